@@ -1,0 +1,31 @@
+# Writes Info.json beside the executables: the application's configuration
+# keys (OAuth client ids). The Google keys come from google-oauth.local.json at
+# the source root when it exists (either Google's downloaded "installed" client
+# file or a flat {"client_id", "client_secret"} object); the GitHub and Zoom
+# keys from cache variables when set.
+set(_info "{}")
+set(_google_file "${CMAKE_SOURCE_DIR}/google-oauth.local.json")
+if(EXISTS "${_google_file}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_google_file}")
+  file(READ "${_google_file}" _google)
+  string(JSON _installed ERROR_VARIABLE _err GET "${_google}" installed)
+  if(NOT _err)
+    set(_google "${_installed}")
+  endif()
+  string(JSON _id ERROR_VARIABLE _err GET "${_google}" client_id)
+  if(NOT _err)
+    string(JSON _info SET "${_info}" TessalyGoogleClientID "\"${_id}\"")
+  endif()
+  string(JSON _secret ERROR_VARIABLE _err GET "${_google}" client_secret)
+  if(NOT _err)
+    string(JSON _info SET "${_info}" TessalyGoogleClientSecret "\"${_secret}\"")
+  endif()
+endif()
+if(TESSALY_GITHUB_CLIENT_ID)
+  string(JSON _info SET "${_info}" TessalyGitHubClientID "\"${TESSALY_GITHUB_CLIENT_ID}\"")
+endif()
+if(TESSALY_ZOOM_CLIENT_ID)
+  string(JSON _info SET "${_info}" TessalyZoomClientID "\"${TESSALY_ZOOM_CLIENT_ID}\"")
+endif()
+string(JSON _info SET "${_info}" CFBundleShortVersionString "\"${PROJECT_VERSION}\"")
+file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/bin/Info.json" CONTENT "${_info}\n")

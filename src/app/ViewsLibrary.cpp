@@ -1,0 +1,1 @@
+// Anchors the views library; the view classes are the rest of this folder.

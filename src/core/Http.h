@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/Cancel.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPair>
+#include <QUrl>
+
+#include <chrono>
+#include <stdexcept>
+
+class QNetworkAccessManager;
+
+namespace tessaly {
+
+// An HTTP answer, whatever its status; 4xx and 5xx are answers too.
+struct HttpResponse {
+    int status = 0;
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QUrl url;
+
+    QByteArray header(const QByteArray& name) const;
+    bool ok() const { return status >= 200 && status < 300; }
+};
+
+// No HTTP answer at all: the connection failed, timed out, or the answer was
+// larger than the caller allows.
+class NetworkError : public std::runtime_error {
+public:
+    enum class Kind { Transport, TimedOut, TooLarge };
+    NetworkError(Kind kind, QNetworkReply::NetworkError code, const QString& text);
+    Kind kind() const { return m_kind; }
+    QNetworkReply::NetworkError code() const { return m_code; }
+    QString text() const { return m_text; }
+
+private:
+    Kind m_kind;
+    QNetworkReply::NetworkError m_code;
+    QString m_text;
+};
+
+struct HttpOptions {
+    // Idle time after which the request fails; every service uses 60 s.
+    std::chrono::milliseconds timeout = std::chrono::seconds(60);
+    // Answers longer than this are aborted.
+    qint64 maxBody = 32 * 1024 * 1024;
+};
+
+// The process-wide network access manager; GUI thread only.
+QNetworkAccessManager& network();
+
+// Sends one request and returns the answer. Throws NetworkError when there is
+// no answer and Cancelled when `cancel` fires (the reply is aborted).
+QCoro::Task<HttpResponse> httpSend(QNetworkRequest request, QByteArray verb, QByteArray body,
+                                   CancelFlag cancel = {}, HttpOptions options = {});
+
+} // namespace tessaly

@@ -1,0 +1,223 @@
+#include "core/Json.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <cmath>
+
+namespace tessaly {
+
+namespace {
+
+// Integers must be exact: a JSON double is accepted when it has no fraction
+// and lies inside the range a double holds exactly.
+bool exactInteger(double d, qint64* out)
+{
+    constexpr double limit = 9007199254740992.0; // 2^53
+    if (!std::isfinite(d) || std::trunc(d) != d || d > limit || d < -limit)
+        return false;
+    *out = static_cast<qint64>(d);
+    return true;
+}
+
+} // namespace
+
+JsonError::JsonError(const QString& path, const QString& reason)
+    : std::runtime_error((path.isEmpty() ? reason : path + QStringLiteral(": ") + reason).toStdString())
+    , m_path(path)
+    , m_reason(reason)
+{
+}
+
+JsonObject::JsonObject(QJsonObject object, QString path)
+    : m_object(std::move(object))
+    , m_path(std::move(path))
+{
+}
+
+JsonObject JsonObject::parse(const QByteArray& text)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw JsonError(QString(), error.errorString());
+    if (!doc.isObject())
+        throw JsonError(QString(), QStringLiteral("not an object"));
+    return JsonObject(doc.object());
+}
+
+JsonObject JsonObject::from(const QJsonValue& value, const QString& path)
+{
+    if (!value.isObject())
+        throw JsonError(path, QStringLiteral("expected an object"));
+    return JsonObject(value.toObject(), path);
+}
+
+QString JsonObject::pathOf(QLatin1StringView key) const
+{
+    return m_path.isEmpty() ? QString(key) : m_path + QLatin1Char('.') + key;
+}
+
+bool JsonObject::has(QLatin1StringView key) const
+{
+    const auto it = m_object.constFind(key);
+    return it != m_object.constEnd() && !it->isNull() && !it->isUndefined();
+}
+
+bool JsonObject::contains(QLatin1StringView key) const
+{
+    return m_object.contains(key);
+}
+
+QJsonValue JsonObject::required(QLatin1StringView key, const char* type) const
+{
+    const auto it = m_object.constFind(key);
+    if (it == m_object.constEnd())
+        throw JsonError(pathOf(key), QStringLiteral("missing (expected %1)").arg(QLatin1String(type)));
+    if (it->isNull() || it->isUndefined())
+        throw JsonError(pathOf(key), QStringLiteral("null (expected %1)").arg(QLatin1String(type)));
+    return *it;
+}
+
+void JsonObject::wrongType(QLatin1StringView key, const char* type) const
+{
+    throw JsonError(pathOf(key), QStringLiteral("expected %1").arg(QLatin1String(type)));
+}
+
+QString JsonObject::string(QLatin1StringView key) const
+{
+    const QJsonValue v = required(key, "a string");
+    if (!v.isString())
+        wrongType(key, "a string");
+    return v.toString();
+}
+
+std::optional<QString> JsonObject::optString(QLatin1StringView key) const
+{
+    if (!has(key))
+        return std::nullopt;
+    return string(key);
+}
+
+qint64 JsonObject::integer(QLatin1StringView key) const
+{
+    const QJsonValue v = required(key, "an integer");
+    qint64 out = 0;
+    if (!v.isDouble() || !exactInteger(v.toDouble(), &out))
+        wrongType(key, "an integer");
+    return out;
+}
+
+std::optional<qint64> JsonObject::optInteger(QLatin1StringView key) const
+{
+    if (!has(key))
+        return std::nullopt;
+    return integer(key);
+}
+
+double JsonObject::number(QLatin1StringView key) const
+{
+    const QJsonValue v = required(key, "a number");
+    if (!v.isDouble())
+        wrongType(key, "a number");
+    return v.toDouble();
+}
+
+std::optional<double> JsonObject::optNumber(QLatin1StringView key) const
+{
+    if (!has(key))
+        return std::nullopt;
+    return number(key);
+}
+
+bool JsonObject::boolean(QLatin1StringView key) const
+{
+    const QJsonValue v = required(key, "a boolean");
+    if (!v.isBool())
+        wrongType(key, "a boolean");
+    return v.toBool();
+}
+
+std::optional<bool> JsonObject::optBoolean(QLatin1StringView key) const
+{
+    if (!has(key))
+        return std::nullopt;
+    return boolean(key);
+}
+
+JsonObject JsonObject::object(QLatin1StringView key) const
+{
+    return from(required(key, "an object"), pathOf(key));
+}
+
+std::optional<JsonObject> JsonObject::optObject(QLatin1StringView key) const
+{
+    if (!has(key))
+        return std::nullopt;
+    return object(key);
+}
+
+QJsonArray JsonObject::array(QLatin1StringView key) const
+{
+    const QJsonValue v = required(key, "an array");
+    if (!v.isArray())
+        wrongType(key, "an array");
+    return v.toArray();
+}
+
+std::optional<QJsonArray> JsonObject::optArray(QLatin1StringView key) const
+{
+    if (!has(key))
+        return std::nullopt;
+    return array(key);
+}
+
+QList<JsonObject> JsonObject::objects(QLatin1StringView key) const
+{
+    const QJsonArray items = array(key);
+    QList<JsonObject> out;
+    out.reserve(items.size());
+    const QString base = pathOf(key);
+    for (qsizetype i = 0; i < items.size(); ++i)
+        out.append(from(items.at(i), base + QStringLiteral("[%1]").arg(i)));
+    return out;
+}
+
+std::optional<QList<JsonObject>> JsonObject::optObjects(QLatin1StringView key) const
+{
+    if (!has(key))
+        return std::nullopt;
+    return objects(key);
+}
+
+namespace json {
+
+QString toString(const QJsonValue& value, const QString& path)
+{
+    if (!value.isString())
+        throw JsonError(path, QStringLiteral("expected a string"));
+    return value.toString();
+}
+
+qint64 toInteger(const QJsonValue& value, const QString& path)
+{
+    qint64 out = 0;
+    if (!value.isDouble() || !exactInteger(value.toDouble(), &out))
+        throw JsonError(path, QStringLiteral("expected an integer"));
+    return out;
+}
+
+QJsonArray parseArray(const QByteArray& text)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw JsonError(QString(), error.errorString());
+    if (!doc.isArray())
+        throw JsonError(QString(), QStringLiteral("not an array"));
+    return doc.array();
+}
+
+} // namespace json
+
+} // namespace tessaly

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace tessaly {
+
+// A decode failure: the text is not JSON, or a required field is missing,
+// null or of the wrong type. `path` names the field ("items[3].start").
+class JsonError : public std::runtime_error {
+public:
+    explicit JsonError(const QString& path, const QString& reason);
+    QString path() const { return m_path; }
+    QString reason() const { return m_reason; }
+
+private:
+    QString m_path;
+    QString m_reason;
+};
+
+// A strict view of one JSON object. Required getters throw JsonError when the
+// field is missing, null or mistyped; optional getters answer empty for both
+// a missing and a null field and still throw for a wrong type.
+class JsonObject {
+public:
+    JsonObject() = default;
+    explicit JsonObject(QJsonObject object, QString path = {});
+
+    // The whole text as one object; throws JsonError otherwise.
+    static JsonObject parse(const QByteArray& text);
+    // A value that must be an object.
+    static JsonObject from(const QJsonValue& value, const QString& path);
+
+    bool has(QLatin1StringView key) const;        // present and not null
+    bool contains(QLatin1StringView key) const;   // present, maybe null
+
+    QString string(QLatin1StringView key) const;
+    std::optional<QString> optString(QLatin1StringView key) const;
+    qint64 integer(QLatin1StringView key) const;
+    std::optional<qint64> optInteger(QLatin1StringView key) const;
+    double number(QLatin1StringView key) const;
+    std::optional<double> optNumber(QLatin1StringView key) const;
+    bool boolean(QLatin1StringView key) const;
+    std::optional<bool> optBoolean(QLatin1StringView key) const;
+    JsonObject object(QLatin1StringView key) const;
+    std::optional<JsonObject> optObject(QLatin1StringView key) const;
+    QJsonArray array(QLatin1StringView key) const;
+    std::optional<QJsonArray> optArray(QLatin1StringView key) const;
+
+    // Objects of an array field, each as a strict view with its index in the path.
+    QList<JsonObject> objects(QLatin1StringView key) const;
+    std::optional<QList<JsonObject>> optObjects(QLatin1StringView key) const;
+
+    const QJsonObject& raw() const { return m_object; }
+    const QString& path() const { return m_path; }
+    QString pathOf(QLatin1StringView key) const;
+
+private:
+    QJsonValue required(QLatin1StringView key, const char* type) const;
+    [[noreturn]] void wrongType(QLatin1StringView key, const char* type) const;
+
+    QJsonObject m_object;
+    QString m_path;
+};
+
+// Strict conversions of single values, used for array elements.
+namespace json {
+QString toString(const QJsonValue& value, const QString& path);
+qint64 toInteger(const QJsonValue& value, const QString& path);
+QJsonArray parseArray(const QByteArray& text);
+} // namespace json
+
+} // namespace tessaly

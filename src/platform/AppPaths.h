@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace tessaly {
+
+// The application's own folder for data files ($XDG_DATA_HOME/Tessaly) and
+// the safe way to write files there.
+namespace AppPaths {
+// The folder, created 0700 when missing. Empty when it cannot be created.
+QString supportFolder();
+// `folder` created with any parents, the last one 0700; false on failure.
+bool ensurePrivateFolder(const QString& folder);
+// Replaces `path` with `bytes` atomically; the file is 0600. False on failure.
+bool writeAtomically(const QString& path, const QByteArray& bytes);
+} // namespace AppPaths
+
+} // namespace tessaly

@@ -1,0 +1,207 @@
+#include "core/Cancel.h"
+#include "core/Clock.h"
+#include "core/Endpoints.h"
+#include "core/Json.h"
+#include "support/Await.h"
+#include "support/ManualClock.h"
+#include "support/TestHome.h"
+
+#include <QApplication>
+#include <QtTest>
+
+using namespace tessaly;
+using namespace Qt::StringLiterals;
+
+class CoreTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void requiredFields_data();
+    void requiredFields();
+    void optionalFieldsTreatNullAsAbsent();
+    void optionalFieldOfWrongTypeFails();
+    void integersMustBeExact_data();
+    void integersMustBeExact();
+    void arrayElementsCarryTheirPath();
+    void malformedTextFails_data();
+    void malformedTextFails();
+    void manualSleepEndsOnAdvanceInOrder();
+    void cancelEndsSleepEarly();
+    void systemSleepWaits();
+    void endpointsFollowEnvironment();
+    void joinKeepsOneSlash();
+};
+
+void CoreTest::requiredFields_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("present") << R"({"id":"a"})"_ba << true;
+    QTest::newRow("missing") << R"({})"_ba << false;
+    QTest::newRow("null") << R"({"id":null})"_ba << false;
+    QTest::newRow("number") << R"({"id":5})"_ba << false;
+    QTest::newRow("empty string") << R"({"id":""})"_ba << true;
+}
+
+void CoreTest::requiredFields()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, ok);
+    const JsonObject o = JsonObject::parse(json);
+    if (ok) {
+        QCOMPARE(o.string("id"_L1).isNull(), false);
+    } else {
+        try {
+            (void)o.string("id"_L1);
+            QFAIL("decoded a bad field");
+        } catch (const JsonError& e) {
+            QCOMPARE(e.path(), u"id"_s);
+        }
+    }
+}
+
+void CoreTest::optionalFieldsTreatNullAsAbsent()
+{
+    const JsonObject o = JsonObject::parse(R"({"a":null,"b":"x"})");
+    QVERIFY(!o.optString("a"_L1));
+    QVERIFY(!o.optString("missing"_L1));
+    QCOMPARE(*o.optString("b"_L1), u"x"_s);
+    QVERIFY(o.contains("a"_L1));
+    QVERIFY(!o.has("a"_L1));
+}
+
+void CoreTest::optionalFieldOfWrongTypeFails()
+{
+    const JsonObject o = JsonObject::parse(R"({"n":"3","o":{"x":[1,"a"]}})");
+    QVERIFY_THROWS_EXCEPTION(JsonError, o.optInteger("n"_L1));
+    try {
+        (void)json::toInteger(o.object("o"_L1).array("x"_L1).at(1), o.object("o"_L1).pathOf("x"_L1) + u"[1]"_s);
+        QFAIL("decoded a string as an integer");
+    } catch (const JsonError& e) {
+        QCOMPARE(e.path(), u"o.x[1]"_s);
+    }
+}
+
+void CoreTest::integersMustBeExact_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("int") << R"({"n":42})"_ba << true;
+    QTest::newRow("negative") << R"({"n":-7})"_ba << true;
+    QTest::newRow("fraction") << R"({"n":1.5})"_ba << false;
+    QTest::newRow("huge") << R"({"n":1e300})"_ba << false;
+    QTest::newRow("bool") << R"({"n":true})"_ba << false;
+}
+
+void CoreTest::integersMustBeExact()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(bool, ok);
+    const JsonObject o = JsonObject::parse(json);
+    bool decoded = true;
+    try {
+        (void)o.integer("n"_L1);
+    } catch (const JsonError&) {
+        decoded = false;
+    }
+    QCOMPARE(decoded, ok);
+}
+
+void CoreTest::arrayElementsCarryTheirPath()
+{
+    const JsonObject o = JsonObject::parse(R"({"items":[{"id":"a"},{"id":1}]})");
+    const auto items = o.objects("items"_L1);
+    QCOMPARE(items.size(), 2);
+    try {
+        (void)items[1].string("id"_L1);
+        QFAIL("decoded a number as a string");
+    } catch (const JsonError& e) {
+        QCOMPARE(e.path(), u"items[1].id"_s);
+    }
+    QVERIFY_THROWS_EXCEPTION(JsonError, JsonObject::parse(R"({"items":[1]})").objects("items"_L1));
+}
+
+void CoreTest::malformedTextFails_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("truncated") << R"({"a":)"_ba;
+    QTest::newRow("array") << "[1,2]"_ba;
+    QTest::newRow("invalid utf-8") << QByteArray("{\"a\":\"\xff\xfe\"}");
+    QTest::newRow("html") << "<html>502</html>"_ba;
+}
+
+void CoreTest::malformedTextFails()
+{
+    QFETCH(QByteArray, text);
+    QVERIFY_THROWS_EXCEPTION(JsonError, JsonObject::parse(text));
+}
+
+void CoreTest::manualSleepEndsOnAdvanceInOrder()
+{
+    test::ManualClock clock;
+    QStringList order;
+    auto sleeper = [](test::ManualClock& c, int ms, QString name, QStringList& out) -> QCoro::Task<> {
+        co_await c.sleep(std::chrono::milliseconds(ms), {});
+        out.append(name);
+    };
+    auto a = sleeper(clock, 700, u"a"_s, order);
+    auto b = sleeper(clock, 350, u"b"_s, order);
+    QCOMPARE(clock.pendingSleeps(), 2);
+    clock.advance(std::chrono::milliseconds(349));
+    QVERIFY(order.isEmpty());
+    clock.advance(std::chrono::milliseconds(1));
+    QCOMPARE(order, QStringList{u"b"_s});
+    clock.advance(std::chrono::milliseconds(1000));
+    QCOMPARE(order, (QStringList{u"b"_s, u"a"_s}));
+    QCOMPARE(clock.now(), QDateTime(QDate(2026, 12, 9), QTime(9, 0)).addMSecs(1350));
+}
+
+void CoreTest::cancelEndsSleepEarly()
+{
+    test::ManualClock clock;
+    CancelFlag flag;
+    bool cancelled = false;
+    auto task = [](test::ManualClock& c, CancelFlag f, bool& out) -> QCoro::Task<> {
+        try {
+            co_await c.sleep(std::chrono::seconds(8), f);
+        } catch (const Cancelled&) {
+            out = true;
+        }
+    }(clock, flag, cancelled);
+    flag.cancel();
+    QCoreApplication::processEvents();
+    QVERIFY(cancelled);
+    QCOMPARE(clock.pendingSleeps(), 0);
+}
+
+void CoreTest::systemSleepWaits()
+{
+    QElapsedTimer timer;
+    timer.start();
+    test::await(Clock::system().sleep(std::chrono::milliseconds(30), {}));
+    QVERIFY(timer.elapsed() >= 25);
+
+    CancelFlag flag;
+    QTimer::singleShot(10, [flag] { flag.cancel(); });
+    QVERIFY_THROWS_EXCEPTION(Cancelled, test::await(Clock::system().sleep(std::chrono::seconds(30), flag)));
+}
+
+void CoreTest::endpointsFollowEnvironment()
+{
+    QCOMPARE(endpoints::googleApi(), QUrl(u"https://www.googleapis.com/calendar/v3"_s));
+    qputenv("TESSALY_GOOGLE_API_URL", "http://127.0.0.1:4567/calendar/v3");
+    QCOMPARE(endpoints::googleApi(), QUrl(u"http://127.0.0.1:4567/calendar/v3"_s));
+    qputenv("TESSALY_GOOGLE_API_URL", "file:///etc/passwd");
+    QCOMPARE(endpoints::googleApi(), QUrl(u"https://www.googleapis.com/calendar/v3"_s));
+    qunsetenv("TESSALY_GOOGLE_API_URL");
+}
+
+void CoreTest::joinKeepsOneSlash()
+{
+    QCOMPARE(endpoints::join(QUrl(u"http://h/a/"_s), u"/b/c%23d"_s).toString(QUrl::FullyEncoded),
+             u"http://h/a/b/c%23d"_s);
+    QCOMPARE(endpoints::join(QUrl(u"http://h"_s), u"token"_s).toString(), u"http://h/token"_s);
+}
+
+TESSALY_TEST_MAIN(CoreTest)
+#include "CoreTest.moc"

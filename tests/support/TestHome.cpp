@@ -1,0 +1,49 @@
+#include "support/TestHome.h"
+
+#include "platform/Keychain.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace tessaly::test {
+
+TestHome::TestHome(Keyring keyring, const QByteArray& tz)
+    : m_dir(QDir::tempPath() + QStringLiteral("/tessaly-test-XXXXXX"))
+{
+    const QString root = m_dir.path();
+    const auto set = [&](const char* name, const QString& sub) {
+        const QString p = root + QLatin1Char('/') + sub;
+        QDir().mkpath(p);
+        qputenv(name, QFile::encodeName(p));
+    };
+    set("HOME", QStringLiteral("home"));
+    set("XDG_DATA_HOME", QStringLiteral("home/.local/share"));
+    set("XDG_CONFIG_HOME", QStringLiteral("home/.config"));
+    set("XDG_CACHE_HOME", QStringLiteral("home/.cache"));
+    set("XDG_STATE_HOME", QStringLiteral("home/.local/state"));
+    if (keyring == Keyring::Memory) {
+        // The real keyring test keeps the session's runtime folder, where
+        // the D-Bus session and the keyring daemon live.
+        set("XDG_RUNTIME_DIR", QStringLiteral("runtime"));
+        QFile::setPermissions(root + QStringLiteral("/runtime"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        Keychain::setStore(std::make_unique<MemorySecretStore>());
+    }
+    qputenv("TZ", tz);
+    tzset();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("LANG", "C.UTF-8");
+    // Service overrides from the caller's shell never leak into a test.
+    for (const char* name : {"TESSALY_GOOGLE_AUTH_URL", "TESSALY_GOOGLE_TOKEN_URL", "TESSALY_GOOGLE_API_URL",
+                             "TESSALY_GITHUB_URL", "TESSALY_GITHUB_API_URL", "TESSALY_ZOOM_URL",
+                             "TESSALY_ZOOM_API_URL", "MORVIK_FEEDBACK_URL", "MORVIK_UPDATE_FEED",
+                             "TESSALY_PERF", "TESSALY_BENCH"})
+        qunsetenv(name);
+}
+
+TestHome::~TestHome() = default;
+
+} // namespace tessaly::test
