@@ -11,7 +11,7 @@ namespace tessaly {
 
 QString OrbanaToolsFooter::taglineText()
 {
-    return QStringLiteral("Orbana は、ひとりの仕事を静かに支える小さな道具をつくっています。");
+    return QStringLiteral("ひとりの仕事を静かに支える、小さな道具。");
 }
 
 OrbanaToolsFooter::OrbanaToolsFooter(QWidget* parent)

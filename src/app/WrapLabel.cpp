@@ -77,22 +77,27 @@ QSize WrapLabel::sizeHint() const
     qreal w = 0;
     for (const QString& paragraph : m_text.split(QLatin1Char('\n')))
         w = std::max(w, fm.horizontalAdvance(paragraph));
-    const int width = int(std::ceil(w));
-    return {width, heightForWidth(std::max(width, 1))};
+    const QMargins m = contentsMargins();
+    const int width = int(std::ceil(w)) + m.left() + m.right();
+    return {width, heightForWidth(width)};
 }
 
 QSize WrapLabel::minimumSizeHint() const
 {
     // Any width will do: the text wraps, it never widens its container.
     const QFontMetricsF fm(font());
-    return {int(std::ceil(fm.averageCharWidth())), int(std::ceil(fm.height()))};
+    const QMargins m = contentsMargins();
+    return {int(std::ceil(fm.averageCharWidth())) + m.left() + m.right(),
+            int(std::ceil(fm.height())) + m.top() + m.bottom()};
 }
 
 int WrapLabel::heightForWidth(int width) const
 {
+    const QMargins m = contentsMargins();
+    width -= m.left() + m.right();
     if (m_text.isEmpty())
-        return int(std::ceil(QFontMetricsF(font()).height()));
-    qreal height = 0;
+        return int(std::ceil(QFontMetricsF(font()).height())) + m.top() + m.bottom();
+    qreal height = m.top() + m.bottom();
     for (const QString& paragraph : m_text.split(QLatin1Char('\n'))) {
         QTextLayout layout(paragraph, font());
         height += paragraph.isEmpty() ? QFontMetricsF(font()).height() : layoutText(layout, width);
@@ -102,6 +107,7 @@ int WrapLabel::heightForWidth(int width) const
 
 QStringList WrapLabel::lines(int width) const
 {
+    width -= contentsMargins().left() + contentsMargins().right();
     QStringList out;
     for (const QString& paragraph : m_text.split(QLatin1Char('\n'))) {
         QTextLayout layout(paragraph, font());
@@ -121,21 +127,22 @@ void WrapLabel::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setPen(m_colour ? m_colour() : OrbanaToolsDesign::primary());
     const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), m_alignment);
-    qreal y = 0;
+    const QRect box = contentsRect();
+    qreal y = box.top();
     for (const QString& paragraph : m_text.split(QLatin1Char('\n'))) {
         QTextLayout layout(paragraph, font());
         if (paragraph.isEmpty()) {
             y += QFontMetricsF(font()).height();
             continue;
         }
-        layoutText(layout, width());
+        layoutText(layout, box.width());
         for (int i = 0; i < layout.lineCount(); ++i) {
             QTextLine line = layout.lineAt(i);
-            qreal x = 0;
+            qreal x = box.left();
             if (align & Qt::AlignRight)
-                x = width() - line.naturalTextWidth();
+                x += box.width() - line.naturalTextWidth();
             else if (align & Qt::AlignHCenter)
-                x = (width() - line.naturalTextWidth()) / 2;
+                x += (box.width() - line.naturalTextWidth()) / 2;
             line.draw(&painter, QPointF(x, y));
         }
         y += layout.boundingRect().height();
@@ -144,7 +151,7 @@ void WrapLabel::paintEvent(QPaintEvent*)
 
 void WrapLabel::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ContentsRectChange)
         updateGeometry();
     QWidget::changeEvent(event);
 }

@@ -27,7 +27,7 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
-    // The lines the text breaks into at a width (for tests).
+    // The lines the text breaks into at a widget width (for tests).
     QStringList lines(int width) const;
 
 protected:
