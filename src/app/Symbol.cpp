@@ -80,18 +80,20 @@ void Symbol::paint(QPainter& painter, const QString& name, const QRectF& box, qr
         painter.setBrush(colour);
         painter.drawPath(rounded.subtracted(mark));
     } else if (name == "mappin.and.ellipse"_L1) {
-        // A pin standing on a flat ellipse.
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        const qreal headR = r.width() * 0.26;
-        const QPointF head(r.center().x(), r.top() + headR + stroke / 2);
-        painter.drawEllipse(head, headR, headR);
-        painter.drawLine(QPointF(head.x(), head.y() + headR), QPointF(head.x(), r.top() + r.height() * 0.78));
+        // A pin (solid head, thin needle) standing in a flat ellipse.
+        const qreal headR = r.width() * 0.24;
+        const QPointF head(r.center().x(), r.top() + headR);
+        const qreal tip = r.top() + r.height() * 0.8;
         QPen thin = pen;
-        thin.setWidthF(stroke * 0.8);
+        thin.setWidthF(std::max(1.0, stroke * 0.8));
         painter.setPen(thin);
-        painter.drawEllipse(QRectF(r.left() + stroke / 2, r.top() + r.height() * 0.68, r.width() - stroke,
-                                   r.height() * 0.3 - stroke / 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(QRectF(r.left() + thin.widthF() / 2, r.top() + r.height() * 0.68,
+                                   r.width() - thin.widthF(), r.height() * 0.3));
+        painter.drawLine(QPointF(head.x(), head.y()), QPointF(head.x(), tip));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawEllipse(head, headR, headR);
     }
     painter.restore();
 }
