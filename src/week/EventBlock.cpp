@@ -167,6 +167,27 @@ QStringList EventBlock::rows(const QSizeF& frame) const
     return out;
 }
 
+void EventBlock::paintShadow(QPainter& painter, const QRectF& frame, qreal opacity)
+{
+    if (opacity <= 0)
+        return;
+    // A blur of radius 6 approximated by rings of falling density: cheap
+    // enough to draw on every frame of a drag.
+    constexpr int rings = 6;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    const QRectF base = frame.translated(0, 2);
+    for (int i = rings; i >= 1; --i) {
+        const qreal spread = 6.0 * i / rings - 3;
+        const QRectF r = base.adjusted(-spread, -spread, spread, spread);
+        const qreal radius = std::max(cornerRadius + spread, qreal(1));
+        painter.setBrush(QColor::fromRgbF(0, 0, 0, float(opacity / rings)));
+        painter.drawRoundedRect(r, radius, radius);
+    }
+    painter.restore();
+}
+
 void EventBlock::paint(QPainter& painter, const QRectF& frame) const
 {
     prepare(frame.size());

@@ -63,6 +63,13 @@ public:
     // Draws the block into `frame` (column coordinates, as DayColumn gives).
     void paint(QPainter& painter, const QRectF& frame) const;
 
+    // The soft black shadow under a widened or dragged block (opacity from
+    // DayColumn::Block::shadowOpacity; nothing at 0): radius 6, 2 pixels
+    // down. Paint it before the block.
+    static void paintShadow(QPainter& painter, const QRectF& frame, qreal opacity);
+    // The area the shadow may cover, for repainting.
+    static QRectF shadowBounds(const QRectF& frame) { return frame.adjusted(-6, -4, 6, 8); }
+
     static constexpr qreal cornerRadius = 4;
     static constexpr qreal barWidth = 3;
 

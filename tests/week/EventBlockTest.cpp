@@ -65,6 +65,7 @@ private Q_SLOTS:
     void tintBarAndOpacity_data();
     void tintBarAndOpacity();
     void selectionRingOnlyWhenSelected();
+    void shadowOnlyWhenAsked();
 };
 
 void EventBlockTest::rowsByHeight_data()
@@ -223,6 +224,30 @@ void EventBlockTest::selectionRingOnlyWhenSelected()
     QCOMPARE(plain.pixelColor(120, 101), QColor(Qt::white));
     QVERIFY(near(chosen.pixelColor(120, 101), OrbanaToolsDesign::accent()));
     QCOMPARE(chosen.pixelColor(120, 104), QColor(Qt::white));
+}
+
+void EventBlockTest::shadowOnlyWhenAsked()
+{
+    const QRectF frame(20, 20, 200, 80);
+    const auto shadow = [&](qreal opacity) {
+        QImage image(240, 120, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        EventBlock::paintShadow(painter, frame, opacity);
+        return image;
+    };
+    QImage none = shadow(0);
+    QImage blank(240, 120, QImage::Format_ARGB32);
+    blank.fill(Qt::white);
+    QCOMPARE(none, blank);
+
+    const QImage soft = shadow(0.18);
+    // Below the block (the shadow falls 2 pixels down) it darkens the
+    // ground a little; beyond its reach it leaves it alone.
+    const QColor under = soft.pixelColor(120, 102);
+    QVERIFY(under.red() < 255 && under.red() > 200);
+    QCOMPARE(soft.pixelColor(120, 110), QColor(Qt::white));
+    QVERIFY(EventBlock::shadowBounds(frame).contains(QRectF(frame).translated(0, 2).adjusted(-3, -3, 3, 3)));
 }
 
 TESSALY_TEST_MAIN(EventBlockTest)
