@@ -34,9 +34,9 @@ QDateTime at(const QDateTime& day, QString text)
 }
 
 // "id 9:00 10:30"
-CalendarEvent makeEvent(const QDateTime& day, const QString& spec)
+CalendarEvent makeEvent(const QDateTime& day, const QString& line)
 {
-    const QStringList parts = spec.split(u' ');
+    const QStringList parts = line.split(u' ');
     Q_ASSERT(parts.size() == 3);
     CalendarEvent e;
     e.id = parts[0];
@@ -46,10 +46,10 @@ CalendarEvent makeEvent(const QDateTime& day, const QString& spec)
     return e;
 }
 
-QList<CalendarEvent> events(const QDateTime& day, const QStringList& specs)
+QList<CalendarEvent> events(const QDateTime& day, const QStringList& lines)
 {
     QList<CalendarEvent> out;
-    for (const QString& s : specs)
+    for (const QString& s : lines)
         out << makeEvent(day, s);
     return out;
 }
@@ -155,7 +155,7 @@ void DayColumnTest::layout()
 void DayColumnTest::verticalGeometry_data()
 {
     QTest::addColumn<QDateTime>("day");
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("line");
     QTest::addColumn<qreal>("top");
     QTest::addColumn<qreal>("height");
     QTest::addColumn<QString>("clippedStart");
@@ -188,12 +188,12 @@ void DayColumnTest::verticalGeometry_data()
 void DayColumnTest::verticalGeometry()
 {
     QFETCH(QDateTime, day);
-    QFETCH(QString, spec);
+    QFETCH(QString, line);
     QFETCH(qreal, top);
     QFETCH(qreal, height);
     QFETCH(QString, clippedStart);
     QFETCH(QString, clippedEnd);
-    const CalendarEvent e = makeEvent(day, spec);
+    const CalendarEvent e = makeEvent(day, line);
     const auto placed = DayColumn::layout({e}, day);
     QCOMPARE(placed.size(), 1);
     const auto& p = placed.first();
