@@ -205,6 +205,7 @@ QCoro::Task<QString> GoogleAuth::validAccessToken(bool forceRefresh, CancelFlag 
     const auto refreshToken = Keychain::read(key);
     if (!refreshToken)
         throw GoogleError::notSignedIn();
+    const quint64 signOuts = m_signOuts;
 
     TokenResponse reply;
     bool rejected = false;
@@ -226,6 +227,9 @@ QCoro::Task<QString> GoogleAuth::validAccessToken(bool forceRefresh, CancelFlag 
     if (!self)
         throw Cancelled();
     cancel.check();
+    // A token that arrives after the user signed out is not kept.
+    if (self->m_signOuts != signOuts)
+        throw GoogleError::notSignedIn();
     self->remember(reply);
     co_return QString(reply.accessToken);
 }
@@ -238,6 +242,7 @@ void GoogleAuth::signOut()
     Keychain::remove(key);
     m_accessToken.reset();
     m_expiry = distantPast();
+    ++m_signOuts;
 }
 
 QCoro::Task<> GoogleAuth::revoke(QString token)

@@ -88,6 +88,7 @@ private:
     QDateTime m_expiry;
     QPointer<LoopbackReceiver> m_receiver;
     CancelFlag m_signIn;
+    quint64 m_signOuts = 0;
 };
 
 } // namespace tessaly

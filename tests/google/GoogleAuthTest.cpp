@@ -107,6 +107,7 @@ private Q_SLOTS:
     void noStoredTokenMeansNotSignedIn();
     void signOutRevokesAndForgets();
     void signOutWithoutTokenSendsNothing();
+    void refreshFinishingAfterSignOutIsDropped();
 
 private:
     // Signs in through the fake browser, approving the consent page; use
@@ -568,6 +569,19 @@ void GoogleAuthTest::signOutWithoutTokenSendsNothing()
     // Give a revocation the chance it must not take.
     test::waitUntil([] { return false; }, std::chrono::milliseconds(100));
     QCOMPARE(m_google->count(u"/revoke"_s), 0);
+}
+
+void GoogleAuthTest::refreshFinishingAfterSignOutIsDropped()
+{
+    QVERIFY(Keychain::write(tokenKey, m_google->oauth().issueRefreshToken()));
+    m_google->script(u"/token"_s, {.delay = std::chrono::milliseconds(200)});
+    // The revocation lands only after the refresh was answered.
+    m_google->script(u"/revoke"_s, {.delay = std::chrono::milliseconds(600)});
+    auto refresh = [](GoogleAuth& a) -> QCoro::Task<> { co_await a.validAccessToken(false); }(*m_auth);
+    QVERIFY(test::waitUntil([&] { return m_google->count(u"/token"_s) == 1; }));
+    m_auth->signOut();
+    QCOMPARE(kindOf(std::move(refresh)), GoogleError::Kind::NotSignedIn);
+    QVERIFY(!m_auth->accessToken());
 }
 
 TESSALY_TEST_MAIN(GoogleAuthTest)
