@@ -1,9 +1,10 @@
 #include "google/GoogleAPIFailure.h"
 
+#include "core/Utf8.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringDecoder>
 
 using namespace Qt::StringLiterals;
 
@@ -50,10 +51,7 @@ std::optional<QUrl> activationLink(const QList<QJsonObject>& details)
 GoogleAPIFailure::GoogleAPIFailure(int status, const QByteArray& data)
     : status(status)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    raw = decoder.decode(data);
-    if (decoder.hasError())
-        raw.clear();
+    raw = strictUtf8(data).value_or(QString());
 
     const QJsonDocument doc = QJsonDocument::fromJson(data);
     if (!doc.isObject())

@@ -5,6 +5,7 @@
 #include "core/Endpoints.h"
 #include "core/Http.h"
 #include "core/Json.h"
+#include "core/Utf8.h"
 #include "google/GoogleError.h"
 #include "google/LoopbackReceiver.h"
 #include "platform/AppActivation.h"
@@ -14,7 +15,6 @@
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QScopeGuard>
-#include <QStringDecoder>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -76,13 +76,6 @@ QNetworkRequest formRequest(const QUrl& url)
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded"_ba);
     return request;
-}
-
-QString utf8OrEmpty(const QByteArray& bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    return decoder.hasError() ? QString() : text;
 }
 
 } // namespace
@@ -260,7 +253,7 @@ QCoro::Task<GoogleAuth::TokenResponse> GoogleAuth::tokenRequest(GoogleClientConf
                                                     "POST"_ba, GoogleAuth::form(form), cancel);
     cancel.check();
     if (response.status != 200)
-        throw GoogleError::http(response.status, utf8OrEmpty(response.body));
+        throw GoogleError::http(response.status, strictUtf8(response.body).value_or(QString()));
     co_return decodeTokenResponse(response.body);
 }
 

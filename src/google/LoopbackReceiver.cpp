@@ -2,10 +2,10 @@
 
 #include "core/Cancel.h"
 #include "core/SleepWaiter.h"
+#include "core/Utf8.h"
 
 #include <QCoro/QCoroSignal>
 #include <QHostAddress>
-#include <QStringDecoder>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -31,10 +31,7 @@ struct Connection {
 // The path of a request line: its second word, "/" when there is none.
 QString pathOf(const QByteArray& requestLine)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString line = decoder.decode(requestLine);
-    if (decoder.hasError())
-        line.clear();
+    const QString line = strictUtf8(requestLine).value_or(QString());
     const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
     return words.size() < 2 ? u"/"_s : words.at(1);
 }
