@@ -45,7 +45,6 @@ public:
     void revokeRefreshToken(const QString& token);
 
     bool isAccessTokenValid(const QString& token) const;
-    bool isRefreshTokenValid(const QString& token) const { return m_refreshTokens.contains(token); }
     QStringList refreshTokens() const { return m_refreshTokens; }
     QStringList revokedTokens() const { return m_revoked; }
 

@@ -1,7 +1,7 @@
 #include "fakes/FakeHttpServer.h"
 
 #include <QHostAddress>
-#include <QJsonObject>
+#include <QJsonDocument>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -132,17 +132,12 @@ std::optional<QString> FakeRequest::formValue(const QString& name) const
     return firstValue(form(), name);
 }
 
-FakeResponse FakeResponse::json(int status, const QJsonDocument& document)
+FakeResponse FakeResponse::json(int status, const QJsonObject& object)
 {
     FakeResponse r;
     r.status = status;
-    r.body = document.toJson(QJsonDocument::Indented);
+    r.body = QJsonDocument(object).toJson(QJsonDocument::Indented);
     return r;
-}
-
-FakeResponse FakeResponse::json(int status, const QJsonObject& object)
-{
-    return json(status, QJsonDocument(object));
 }
 
 FakeResponse FakeResponse::noContent()
@@ -309,16 +304,11 @@ void FakeHttpServer::serve(QTcpSocket* socket, FakeRequest request)
             return errorFor(*script->status, request);
         return handle(request);
     };
-    const QString path = request.path;
     if (script && script->delay.count() > 0) {
-        QTimer::singleShot(script->delay, socket, [this, socket, answer, path] {
-            respond(socket, answer());
-            Q_EMIT requestHandled(path);
-        });
+        QTimer::singleShot(script->delay, socket, [this, socket, answer] { respond(socket, answer()); });
         return;
     }
     respond(socket, answer());
-    Q_EMIT requestHandled(path);
 }
 
 void FakeHttpServer::respond(QTcpSocket* socket, const FakeResponse& response)

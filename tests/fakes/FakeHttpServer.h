@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -43,7 +43,6 @@ struct FakeResponse {
     QByteArray contentType = "application/json; charset=UTF-8";
     QList<QPair<QByteArray, QByteArray>> headers;
 
-    static FakeResponse json(int status, const QJsonDocument& document);
     static FakeResponse json(int status, const QJsonObject& object);
     static FakeResponse noContent();
     static FakeResponse html(int status, const QString& text);
@@ -103,9 +102,6 @@ public:
     QList<FakeRequest> requests(const QString& path, const QByteArray& method = {}) const;
     int count(const QString& path, const QByteArray& method = {}) const;
     void clearRequests() { m_log.clear(); }
-
-Q_SIGNALS:
-    void requestHandled(const QString& path);
 
 protected:
     virtual FakeResponse handle(const FakeRequest& request) = 0;
