@@ -371,21 +371,40 @@ FakeResponse FakeGoogleCalendar::handle(const FakeRequest& request, const QStrin
     Calendar* calendar = find(route[1]);
     if (!calendar)
         return notFound();
-    if (route.size() == 3) {
-        if (method == "GET")
-            return listEvents(request, *calendar);
-        if (method == "POST")
-            return insertEvent(request, *calendar);
-        return notFound();
-    }
-    const QString& eventId = route[3];
     if (method == "GET")
-        return getEvent(*calendar, eventId);
-    if (method == "PATCH")
-        return patchEvent(request, *calendar, eventId);
-    if (method == "DELETE")
-        return deleteEvent(request, *calendar, eventId);
-    return notFound();
+        return route.size() == 3 ? listEvents(request, *calendar) : getEvent(*calendar, route[3]);
+
+    const bool insert = route.size() == 3 && method == "POST";
+    const bool change = route.size() == 4 && (method == "PATCH" || method == "DELETE");
+    if (!insert && !change)
+        return notFound();
+    if (roleRank(calendar->entry.value("accessRole"_L1).toString()) < roleRank(u"writer"_s))
+        return error(403, u"You need to have writer access to this calendar."_s, u"requiredAccessLevel"_s,
+                     u"PERMISSION_DENIED"_s);
+    const auto sendUpdates = request.queryValue(u"sendUpdates"_s);
+    if (sendUpdates && *sendUpdates != "all"_L1 && *sendUpdates != "externalOnly"_L1 && *sendUpdates != "none"_L1)
+        return badRequest(u"Invalid value for: sendUpdates"_s, u"invalidParameter"_s);
+    if (insert)
+        return insertEvent(request, *calendar);
+
+    const auto it = findEvent(*calendar, route[3]);
+    if (it == calendar->events.end())
+        return notFound();
+    if (it->value("status"_L1).toString() == "cancelled"_L1)
+        return deleted();
+    return method == "PATCH" ? patchEvent(request, *calendar, *it) : deleteEvent(request, *calendar, *it);
+}
+
+QList<QJsonObject>::iterator FakeGoogleCalendar::findEvent(Calendar& calendar, const QString& eventId)
+{
+    return std::find_if(calendar.events.begin(), calendar.events.end(),
+                        [&](const QJsonObject& e) { return e.value("id"_L1).toString() == eventId; });
+}
+
+void FakeGoogleCalendar::recordWrite(const FakeRequest& request, const Calendar& calendar, const QString& eventId)
+{
+    m_writes.append({request.method, calendar.entry.value("id"_L1).toString(), eventId,
+                     request.queryValue(u"sendUpdates"_s)});
 }
 
 FakeResponse FakeGoogleCalendar::calendarList(const FakeRequest& request)
@@ -522,30 +541,17 @@ std::optional<FakeResponse> FakeGoogleCalendar::checkTimes(const QJsonObject& ev
     return std::nullopt;
 }
 
-std::optional<FakeResponse> FakeGoogleCalendar::checkSendUpdates(const FakeRequest& request) const
+FakeResponse FakeGoogleCalendar::getEvent(Calendar& calendar, const QString& eventId)
 {
-    const auto value = request.queryValue(u"sendUpdates"_s);
-    if (value && *value != "all"_L1 && *value != "externalOnly"_L1 && *value != "none"_L1)
-        return badRequest(u"Invalid value for: sendUpdates"_s, u"invalidParameter"_s);
-    return std::nullopt;
-}
-
-FakeResponse FakeGoogleCalendar::getEvent(const Calendar& calendar, const QString& eventId) const
-{
-    for (const QJsonObject& e : calendar.events) {
-        if (e.value("id"_L1).toString() == eventId)
-            return e.value("status"_L1).toString() == "cancelled"_L1 ? deleted() : FakeResponse::json(200, e);
-    }
-    return notFound();
+    const auto it = findEvent(calendar, eventId);
+    if (it == calendar.events.end())
+        return notFound();
+    return it->value("status"_L1).toString() == "cancelled"_L1 ? deleted() : FakeResponse::json(200, *it);
 }
 
 FakeResponse FakeGoogleCalendar::insertEvent(const FakeRequest& request, Calendar& calendar)
 {
     const QString calendarId = calendar.entry.value("id"_L1).toString();
-    if (roleRank(calendar.entry.value("accessRole"_L1).toString()) < roleRank(u"writer"_s))
-        return error(403, u"You need to have writer access to this calendar."_s, u"requiredAccessLevel"_s, u"PERMISSION_DENIED"_s);
-    if (const auto bad = checkSendUpdates(request))
-        return *bad;
     const QJsonDocument doc = QJsonDocument::fromJson(request.body);
     if (!doc.isObject())
         return badRequest(u"Parse Error"_s, u"parseError"_s);
@@ -565,22 +571,12 @@ FakeResponse FakeGoogleCalendar::insertEvent(const FakeRequest& request, Calenda
         event.remove(QLatin1String(key));
     stamp(event, calendarId);
     calendar.events.append(event);
-    m_writes.append({request.method, calendarId, event.value("id"_L1).toString(), request.queryValue(u"sendUpdates"_s)});
+    recordWrite(request, calendar, event.value("id"_L1).toString());
     return FakeResponse::json(200, event);
 }
 
-FakeResponse FakeGoogleCalendar::patchEvent(const FakeRequest& request, Calendar& calendar, const QString& eventId)
+FakeResponse FakeGoogleCalendar::patchEvent(const FakeRequest& request, const Calendar& calendar, QJsonObject& stored)
 {
-    if (roleRank(calendar.entry.value("accessRole"_L1).toString()) < roleRank(u"writer"_s))
-        return error(403, u"You need to have writer access to this calendar."_s, u"requiredAccessLevel"_s, u"PERMISSION_DENIED"_s);
-    if (const auto bad = checkSendUpdates(request))
-        return *bad;
-    const auto it = std::find_if(calendar.events.begin(), calendar.events.end(),
-                                 [&](const QJsonObject& e) { return e.value("id"_L1).toString() == eventId; });
-    if (it == calendar.events.end())
-        return notFound();
-    if (it->value("status"_L1).toString() == "cancelled"_L1)
-        return deleted();
     const QJsonDocument doc = QJsonDocument::fromJson(request.body);
     if (!doc.isObject())
         return badRequest(u"Parse Error"_s, u"parseError"_s);
@@ -588,33 +584,22 @@ FakeResponse FakeGoogleCalendar::patchEvent(const FakeRequest& request, Calendar
     // Fields the server owns are not the client's to change.
     for (const char* key : {"id", "kind", "etag", "htmlLink", "created", "updated", "iCalUID", "creator", "organizer"})
         patch.remove(QLatin1String(key));
-    QJsonObject event = merged(*it, patch);
+    QJsonObject event = merged(stored, patch);
     if (const auto bad = checkTimes(event, calendar))
         return *bad;
-    if (event.value("start"_L1) != it->value("start"_L1) || event.value("end"_L1) != it->value("end"_L1))
-        event.insert(u"sequence"_s, it->value("sequence"_L1).toInt() + 1);
-    const QString calendarId = calendar.entry.value("id"_L1).toString();
-    stamp(event, calendarId);
-    *it = event;
-    m_writes.append({request.method, calendarId, eventId, request.queryValue(u"sendUpdates"_s)});
+    if (event.value("start"_L1) != stored.value("start"_L1) || event.value("end"_L1) != stored.value("end"_L1))
+        event.insert(u"sequence"_s, stored.value("sequence"_L1).toInt() + 1);
+    stamp(event, calendar.entry.value("id"_L1).toString());
+    stored = event;
+    recordWrite(request, calendar, event.value("id"_L1).toString());
     return FakeResponse::json(200, event);
 }
 
-FakeResponse FakeGoogleCalendar::deleteEvent(const FakeRequest& request, Calendar& calendar, const QString& eventId)
+FakeResponse FakeGoogleCalendar::deleteEvent(const FakeRequest& request, const Calendar& calendar, QJsonObject& stored)
 {
-    if (roleRank(calendar.entry.value("accessRole"_L1).toString()) < roleRank(u"writer"_s))
-        return error(403, u"You need to have writer access to this calendar."_s, u"requiredAccessLevel"_s, u"PERMISSION_DENIED"_s);
-    if (const auto bad = checkSendUpdates(request))
-        return *bad;
-    const auto it = std::find_if(calendar.events.begin(), calendar.events.end(),
-                                 [&](const QJsonObject& e) { return e.value("id"_L1).toString() == eventId; });
-    if (it == calendar.events.end())
-        return notFound();
-    if (it->value("status"_L1).toString() == "cancelled"_L1)
-        return deleted();
-    it->insert(u"status"_s, u"cancelled"_s);
-    stamp(*it, calendar.entry.value("id"_L1).toString());
-    m_writes.append({request.method, calendar.entry.value("id"_L1).toString(), eventId, request.queryValue(u"sendUpdates"_s)});
+    stored.insert(u"status"_s, u"cancelled"_s);
+    stamp(stored, calendar.entry.value("id"_L1).toString());
+    recordWrite(request, calendar, stored.value("id"_L1).toString());
     return FakeResponse::noContent();
 }
 

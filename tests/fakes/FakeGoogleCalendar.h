@@ -69,12 +69,13 @@ private:
     FakeResponse calendarList(const FakeRequest& request);
     FakeResponse listEvents(const FakeRequest& request, const Calendar& calendar);
     FakeResponse insertEvent(const FakeRequest& request, Calendar& calendar);
-    FakeResponse patchEvent(const FakeRequest& request, Calendar& calendar, const QString& eventId);
-    FakeResponse deleteEvent(const FakeRequest& request, Calendar& calendar, const QString& eventId);
-    FakeResponse getEvent(const Calendar& calendar, const QString& eventId) const;
+    FakeResponse patchEvent(const FakeRequest& request, const Calendar& calendar, QJsonObject& stored);
+    FakeResponse deleteEvent(const FakeRequest& request, const Calendar& calendar, QJsonObject& stored);
+    FakeResponse getEvent(Calendar& calendar, const QString& eventId);
 
+    static QList<QJsonObject>::iterator findEvent(Calendar& calendar, const QString& eventId);
+    void recordWrite(const FakeRequest& request, const Calendar& calendar, const QString& eventId);
     std::optional<FakeResponse> checkTimes(const QJsonObject& event, const Calendar& calendar) const;
-    std::optional<FakeResponse> checkSendUpdates(const FakeRequest& request) const;
     void stamp(QJsonObject& event, const QString& calendarId);
     // Offset of the first item of a page; empty for an unknown token.
     std::optional<int> pageStart(const FakeRequest& request) const;

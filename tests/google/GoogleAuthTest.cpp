@@ -114,6 +114,8 @@ private:
     // through SIGN_IN so a failure ends the test.
     void signIn();
     QString stateOfLastAuthorization() const;
+    // Signs in approving the consent page and returns how it failed.
+    std::optional<GoogleError> failedSignIn();
 
     std::unique_ptr<FakeGoogle> m_google;
     std::unique_ptr<FakeBrowser> m_browser;
@@ -150,6 +152,20 @@ void GoogleAuthTest::signIn()
     QCOMPARE(visit.status, 200);
     QCOMPARE(visit.body, LoopbackReceiver::returnPage());
     test::await(std::move(task));
+}
+
+std::optional<GoogleError> GoogleAuthTest::failedSignIn()
+{
+    auto task = m_auth->signIn();
+    if (!m_browser->waitForOpened())
+        return std::nullopt;
+    test::await(m_browser->approve());
+    try {
+        test::await(std::move(task));
+    } catch (const GoogleError& e) {
+        return e;
+    }
+    return std::nullopt;
 }
 
 QString GoogleAuthTest::stateOfLastAuthorization() const
@@ -296,16 +312,10 @@ void GoogleAuthTest::accessTokenExpiresAMinuteEarly()
 void GoogleAuthTest::consentDeniedFailsWithDenied()
 {
     m_google->oauth().setConsent(FakeGoogleOAuth::Consent::Deny);
-    auto task = m_auth->signIn();
-    QVERIFY(m_browser->waitForOpened());
-    test::await(m_browser->approve());
-    try {
-        test::await(std::move(task));
-        QFAIL("signed in although consent was denied");
-    } catch (const GoogleError& e) {
-        QCOMPARE(e.kind(), GoogleError::Kind::Denied);
-        QCOMPARE(e.message(), u"Google でのログインが取り消されました（access_denied）。"_s);
-    }
+    const auto error = failedSignIn();
+    QVERIFY(error);
+    QCOMPARE(error->kind(), GoogleError::Kind::Denied);
+    QCOMPARE(error->message(), u"Google でのログインが取り消されました（access_denied）。"_s);
     QCOMPARE(m_google->count(u"/token"_s), 0);
     QVERIFY(!Keychain::read(tokenKey));
 }
@@ -377,18 +387,12 @@ void GoogleAuthTest::failedExchangeStoresNothing()
     if (status)
         m_google->script(u"/token"_s, {.status = status});
     m_google->oauth().setIssueRefreshTokens(refreshToken);
-    auto task = m_auth->signIn();
-    QVERIFY(m_browser->waitForOpened());
-    test::await(m_browser->approve());
-    try {
-        test::await(std::move(task));
-        QFAIL("signed in");
-    } catch (const GoogleError& e) {
-        QCOMPARE(e.kind(), kind);
-        if (kind == GoogleError::Kind::Http) {
-            QCOMPARE(e.status(), status);
-            QVERIFY(e.body().contains(u"error"_s));
-        }
+    const auto error = failedSignIn();
+    QVERIFY(error);
+    QCOMPARE(error->kind(), kind);
+    if (kind == GoogleError::Kind::Http) {
+        QCOMPARE(error->status(), status);
+        QVERIFY(error->body().contains(u"error"_s));
     }
     QVERIFY(!Keychain::read(tokenKey));
     QVERIFY(!m_auth->accessToken());
@@ -397,16 +401,10 @@ void GoogleAuthTest::failedExchangeStoresNothing()
 void GoogleAuthTest::keychainWriteFailureFailsTheSignIn()
 {
     Keychain::setStore(std::make_unique<RefusingStore>());
-    auto task = m_auth->signIn();
-    QVERIFY(m_browser->waitForOpened());
-    test::await(m_browser->approve());
-    try {
-        test::await(std::move(task));
-        QFAIL("reported success without a stored token");
-    } catch (const GoogleError& e) {
-        QCOMPARE(e.kind(), GoogleError::Kind::TokenNotStored);
-        QVERIFY(e.message().contains(u"保存できませんでした"_s));
-    }
+    const auto error = failedSignIn();
+    QVERIFY(error);
+    QCOMPARE(error->kind(), GoogleError::Kind::TokenNotStored);
+    QVERIFY(error->message().contains(u"保存できませんでした"_s));
     QVERIFY(!m_auth->accessToken());
     QVERIFY(!m_auth->receiver());
 }
