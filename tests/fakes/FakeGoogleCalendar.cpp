@@ -324,17 +324,6 @@ QList<QJsonObject> FakeGoogleCalendar::events(const QString& calendarId, bool in
     return out;
 }
 
-std::optional<int> FakeGoogleCalendar::pageStart(const FakeRequest& request) const
-{
-    const auto token = request.queryValue(u"pageToken"_s);
-    if (!token)
-        return 0;
-    const auto it = m_pageTokens.constFind(*token);
-    if (it == m_pageTokens.constEnd())
-        return std::nullopt;
-    return *it;
-}
-
 QString FakeGoogleCalendar::pageToken(int offset)
 {
     if (m_pageTokens.size() > 10000)
@@ -346,19 +335,37 @@ QString FakeGoogleCalendar::pageToken(int offset)
     return token;
 }
 
-std::optional<int> FakeGoogleCalendar::pageSize(const FakeRequest& request, int fallback, int limit) const
+FakeResponse FakeGoogleCalendar::page(const FakeRequest& request, QJsonObject reply, const QList<QJsonObject>& all,
+                                      int defaultSize, int maxSize)
 {
-    int size = fallback;
+    int start = 0;
+    if (const auto token = request.queryValue(u"pageToken"_s)) {
+        const auto it = m_pageTokens.constFind(*token);
+        if (it == m_pageTokens.constEnd())
+            return badRequest(u"Invalid page token value."_s, u"invalid"_s);
+        start = *it;
+    }
+    int size = defaultSize;
     if (const auto text = request.queryValue(u"maxResults"_s)) {
         bool ok = false;
         size = text->toInt(&ok);
         if (!ok || size <= 0)
-            return std::nullopt;
-        size = std::min(size, limit);
+            return badRequest(u"Invalid value for: maxResults"_s, u"invalidParameter"_s);
+        size = std::min(size, maxSize);
     }
     if (m_maxPageSize > 0)
         size = std::min(size, m_maxPageSize);
-    return size;
+
+    QJsonArray items;
+    const int end = std::min<int>(start + size, all.size());
+    for (int i = start; i < end; ++i)
+        items.append(all[i]);
+    if (end < all.size())
+        reply.insert(u"nextPageToken"_s, pageToken(end));
+    else
+        reply.insert(u"nextSyncToken"_s, u"CPjv0vKI_Y8DEhFtZUBleGFtcGxlLmNvbRgBIAA="_s);
+    reply.insert(u"items"_s, items);
+    return FakeResponse::json(200, reply);
 }
 
 FakeResponse FakeGoogleCalendar::handle(const FakeRequest& request, const QStringList& route)
@@ -409,12 +416,6 @@ void FakeGoogleCalendar::recordWrite(const FakeRequest& request, const Calendar&
 
 FakeResponse FakeGoogleCalendar::calendarList(const FakeRequest& request)
 {
-    const auto start = pageStart(request);
-    if (!start)
-        return badRequest(u"Invalid page token value."_s, u"invalid"_s);
-    const auto size = pageSize(request, DefaultCalendarsPage, MaxCalendarsPage);
-    if (!size)
-        return badRequest(u"Invalid value for: maxResults"_s, u"invalidParameter"_s);
     const int minRank = roleRank(request.queryValue(u"minAccessRole"_s).value_or(u"freeBusyReader"_s));
     const bool showHidden = request.queryValue(u"showHidden"_s) == u"true"_s;
 
@@ -426,17 +427,8 @@ FakeResponse FakeGoogleCalendar::calendarList(const FakeRequest& request)
             continue;
         matching.append(c.entry);
     }
-    QJsonArray items;
-    const int end = std::min<int>(*start + *size, matching.size());
-    for (int i = *start; i < end; ++i)
-        items.append(matching[i]);
-    QJsonObject reply{{u"kind"_s, u"calendar#calendarList"_s}, {u"etag"_s, u"\"p33c9ff5l8mvng0o\""_s}};
-    if (end < matching.size())
-        reply.insert(u"nextPageToken"_s, pageToken(end));
-    else
-        reply.insert(u"nextSyncToken"_s, u"CPjv0vKI_Y8DEhFtZUBleGFtcGxlLmNvbQ=="_s);
-    reply.insert(u"items"_s, items);
-    return FakeResponse::json(200, reply);
+    const QJsonObject reply{{u"kind"_s, u"calendar#calendarList"_s}, {u"etag"_s, u"\"p33c9ff5l8mvng0o\""_s}};
+    return page(request, reply, matching, DefaultCalendarsPage, MaxCalendarsPage);
 }
 
 FakeResponse FakeGoogleCalendar::listEvents(const FakeRequest& request, const Calendar& calendar)
@@ -461,12 +453,6 @@ FakeResponse FakeGoogleCalendar::listEvents(const FakeRequest& request, const Ca
         return badRequest(u"Invalid value for: orderBy"_s, u"invalidParameter"_s);
     if (orderBy == "startTime"_L1 && !singleEvents)
         return badRequest(u"The requested ordering is not available for the particular query."_s);
-    const auto start = pageStart(request);
-    if (!start)
-        return badRequest(u"Invalid page token value."_s, u"invalid"_s);
-    const auto size = pageSize(request, DefaultEventsPage, MaxEventsPage);
-    if (!size)
-        return badRequest(u"Invalid value for: maxResults"_s, u"invalidParameter"_s);
     const bool showDeleted = request.queryValue(u"showDeleted"_s) == u"true"_s;
     const QStringList terms = request.queryValue(u"q"_s).value_or(QString()).split(u' ', Qt::SkipEmptyParts);
 
@@ -498,11 +484,10 @@ FakeResponse FakeGoogleCalendar::listEvents(const FakeRequest& request, const Ca
         });
     }
 
-    QJsonArray items;
-    const int end = std::min<int>(*start + *size, matching.size());
-    for (int i = *start; i < end; ++i)
-        items.append(matching[i].event);
-    QJsonObject reply{
+    QList<QJsonObject> events;
+    for (const Match& m : std::as_const(matching))
+        events.append(m.event);
+    const QJsonObject reply{
         {u"kind"_s, u"calendar#events"_s},
         {u"etag"_s, u"\"%1\""_s.arg(m_etag)},
         {u"summary"_s, calendar.entry.value("summaryOverride"_L1).toString(calendar.entry.value("summary"_L1).toString())},
@@ -512,12 +497,7 @@ FakeResponse FakeGoogleCalendar::listEvents(const FakeRequest& request, const Ca
         {u"accessRole"_s, calendar.entry.value("accessRole"_L1)},
         {u"defaultReminders"_s, calendar.entry.value("defaultReminders"_L1)},
     };
-    if (end < matching.size())
-        reply.insert(u"nextPageToken"_s, pageToken(end));
-    else
-        reply.insert(u"nextSyncToken"_s, u"CKDp4ruI_Y8DEKDp4ruI_Y8DGAUgkqjK0gI="_s);
-    reply.insert(u"items"_s, items);
-    return FakeResponse::json(200, reply);
+    return page(request, reply, events, DefaultEventsPage, MaxEventsPage);
 }
 
 std::optional<FakeResponse> FakeGoogleCalendar::checkTimes(const QJsonObject& event, const Calendar& calendar) const

@@ -77,10 +77,10 @@ private:
     void recordWrite(const FakeRequest& request, const Calendar& calendar, const QString& eventId);
     std::optional<FakeResponse> checkTimes(const QJsonObject& event, const Calendar& calendar) const;
     void stamp(QJsonObject& event, const QString& calendarId);
-    // Offset of the first item of a page; empty for an unknown token.
-    std::optional<int> pageStart(const FakeRequest& request) const;
+    // The page of `all` that pageToken and maxResults ask for, in `reply`.
+    FakeResponse page(const FakeRequest& request, QJsonObject reply, const QList<QJsonObject>& all, int defaultSize,
+                      int maxSize);
     QString pageToken(int offset);
-    std::optional<int> pageSize(const FakeRequest& request, int fallback, int limit) const;
 
     QList<Calendar> m_calendars;
     QHash<QString, int> m_pageTokens;
