@@ -4,7 +4,7 @@
 #include "app/OrbanaToolsDesign.h"
 #include "app/SecondaryButtonStyle.h"
 #include "app/Symbol.h"
-#include "app/UrlOpener.h"
+#include "platform/UrlOpener.h"
 #include "app/WrapLabel.h"
 #include "panels/IconButton.h"
 

@@ -3,7 +3,7 @@
 #include "app/OrbanaAppearance.h"
 #include "app/OrbanaToolsDesign.h"
 #include "app/Symbol.h"
-#include "app/UrlOpener.h"
+#include "platform/UrlOpener.h"
 
 #include <QPainter>
 

@@ -25,6 +25,20 @@ UrlOpener& desktop()
     return opener;
 }
 
+class FunctionUrlOpener final : public UrlOpener {
+public:
+    std::function<bool(const QUrl&)> handler;
+
+protected:
+    bool openUrl(const QUrl& url) override { return handler(url); }
+};
+
+FunctionUrlOpener& functionOpener()
+{
+    static FunctionUrlOpener opener;
+    return opener;
+}
+
 } // namespace
 
 bool UrlOpener::isAllowed(const QUrl& url)
@@ -50,6 +64,12 @@ bool UrlOpener::open(const QUrl& url)
 void UrlOpener::setInstance(UrlOpener* opener)
 {
     current() = opener;
+}
+
+void UrlOpener::setHandlerForTesting(std::function<bool(const QUrl&)> handler)
+{
+    functionOpener().handler = std::move(handler);
+    current() = functionOpener().handler ? &functionOpener() : nullptr;
 }
 
 } // namespace tessaly

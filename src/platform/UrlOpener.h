@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include <functional>
+
 namespace tessaly {
 
 // Hands URLs to the user's default applications (the browser, the mail
@@ -23,6 +25,9 @@ public:
     // Makes `opener` the process-wide instance (not owned); nullptr puts the
     // desktop opener back.
     static void setInstance(UrlOpener* opener);
+    // Shorthand for tests: `handler` sees every allowed URL in place of the
+    // desktop; an empty function puts the desktop opener back.
+    static void setHandlerForTesting(std::function<bool(const QUrl&)> handler);
 
 protected:
     // Called only with URLs that passed isAllowed().

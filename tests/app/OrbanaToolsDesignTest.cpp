@@ -3,7 +3,7 @@
 #include "app/OrbanaStatusBar.h"
 #include "app/OrbanaToolsDesign.h"
 #include "app/OrbanaToolsFooter.h"
-#include "app/UrlOpener.h"
+#include "platform/UrlOpener.h"
 #include "app/WebsiteLink.h"
 #include "app/WrapLabel.h"
 #include "support/TestHome.h"

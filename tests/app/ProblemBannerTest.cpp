@@ -1,6 +1,6 @@
 #include "app/OrbanaAppearance.h"
 #include "app/ProblemBanner.h"
-#include "app/UrlOpener.h"
+#include "platform/UrlOpener.h"
 #include "app/WrapLabel.h"
 #include "panels/IconButton.h"
 #include "support/TestHome.h"
