@@ -180,24 +180,40 @@ RawReply FakeGitHub::handle(const RawRequest& request)
     logged.request = request;
     logged.path = request.path();
     RawReply reply;
-    if (logged.path == "/graphql"_L1 && request.method == "POST")
-        reply = graphQLReply(logged);
-    else if (logged.path == "/login/device/code"_L1 && request.method == "POST")
-        reply = deviceCodeReply(logged);
-    else if (logged.path == "/login/oauth/access_token"_L1 && request.method == "POST")
-        reply = tokenReply(logged);
-    else if (logged.path.startsWith("/repos/"_L1))
-        reply = restReply(logged);
-    else
-        reply = jsonReply(404, {{"message"_L1, u"Not Found"_s}});
-    m_log.append(logged);
-
     auto scripted = m_scripted.find(logged.path);
-    if (scripted != m_scripted.end() && !scripted->isEmpty())
+    if (scripted != m_scripted.end() && !scripted->isEmpty()) {
+        // A scripted answer stands in for GitHub: nothing changes here.
         reply = scripted->takeFirst();
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        logged.query = body.value("query"_L1).toString();
+        logged.variables = body.value("variables"_L1).toObject();
+    } else if (logged.path == "/graphql"_L1 && request.method == "POST") {
+        reply = graphQLReply(logged);
+    } else if (logged.path == "/login/device/code"_L1 && request.method == "POST") {
+        reply = deviceCodeReply(logged);
+    } else if (logged.path == "/login/oauth/access_token"_L1 && request.method == "POST") {
+        reply = tokenReply(logged);
+    } else if (logged.path.startsWith("/repos/"_L1)) {
+        reply = restReply(logged);
+    } else {
+        reply = jsonReply(404, {{"message"_L1, u"Not Found"_s}});
+    }
+    if (logged.form.isEmpty())
+        readForm(logged);
+    m_log.append(logged);
     if (delayMs > 0)
         reply.delayMs = std::max(reply.delayMs, delayMs);
     return reply;
+}
+
+void FakeGitHub::readForm(Logged& logged)
+{
+    if (!logged.form.isEmpty() || logged.request.header("Content-Type") != "application/x-www-form-urlencoded")
+        return;
+    // "+" is a blank in forms; QUrlQuery would keep it.
+    const QUrlQuery form(QString::fromUtf8(QByteArray(logged.request.body).replace('+', "%20")));
+    for (const auto& [key, value] : form.queryItems(QUrl::FullyDecoded))
+        logged.form.insert(key, value);
 }
 
 bool FakeGitHub::bearerOk(const RawRequest& request) const
@@ -207,9 +223,7 @@ bool FakeGitHub::bearerOk(const RawRequest& request) const
 
 RawReply FakeGitHub::deviceCodeReply(Logged& logged)
 {
-    const QUrlQuery form(QString::fromUtf8(logged.request.body));
-    for (const auto& [key, value] : form.queryItems(QUrl::FullyDecoded))
-        logged.form.insert(key, value);
+    readForm(logged);
     if (logged.form.value(u"client_id"_s).isEmpty())
         return jsonReply(404, {{"error"_L1, u"Not Found"_s}});
     return jsonReply(200, {
@@ -223,9 +237,7 @@ RawReply FakeGitHub::deviceCodeReply(Logged& logged)
 
 RawReply FakeGitHub::tokenReply(Logged& logged)
 {
-    const QUrlQuery form(QString::fromUtf8(logged.request.body));
-    for (const auto& [key, value] : form.queryItems(QUrl::FullyDecoded))
-        logged.form.insert(key, value);
+    readForm(logged);
     const auto error = [](const QString& code, const QString& description) {
         return jsonReply(200, {{"error"_L1, code}, {"error_description"_L1, description},
                                {"error_uri"_L1, u"https://docs.github.com/developers/apps/authorizing-oauth-apps"_s}});

@@ -148,6 +148,7 @@ private:
     RawReply restReply(Logged& logged);
     RawReply graphQLReply(Logged& logged);
     bool bearerOk(const RawRequest& request) const;
+    static void readForm(Logged& logged);
     QDateTime stamp();
 
     // GraphQL, in FakeGitHubGraphQL.cpp. Each answers the documents of one
