@@ -79,6 +79,7 @@ private:
     std::shared_ptr<Polling> start(GitHubDeviceCode c, CancelFlag cancel = {})
     {
         auto state = std::make_shared<Polling>();
+        m_running.append({state, cancel});
         run(auth().waitForToken(std::move(c), std::move(cancel)), state);
         return state;
     }
@@ -105,6 +106,7 @@ private:
 
     std::unique_ptr<FakeGitHub> m_fake;
     std::unique_ptr<ManualClock> m_clock;
+    QList<QPair<std::shared_ptr<Polling>, CancelFlag>> m_running;
 };
 
 void GitHubAuthTest::init()
@@ -119,6 +121,12 @@ void GitHubAuthTest::init()
 
 void GitHubAuthTest::cleanup()
 {
+    // A sign-in still polling is cancelled and let end.
+    for (const auto& [state, cancel] : std::as_const(m_running)) {
+        cancel.cancel();
+        QVERIFY(waitUntil([state = state] { return state->done; }));
+    }
+    m_running.clear();
     m_fake.reset();
     m_clock.reset();
 }

@@ -60,6 +60,7 @@ private Q_SLOTS:
     void issueDetailWithManyComments();
     void issueDetailOfUnknownIdFails();
     void issueBodyAsGitHubHoldsIt();
+    void demoDataServesTheClient();
 
 private:
     GitHubAPI api() const { return GitHubAPI(m_fake->token); }
@@ -357,6 +358,34 @@ void GitHubQueriesTest::issueBodyAsGitHubHoldsIt()
     const QString body = u"Line\r\n\r\n<!-- tessaly-due: 2025-03-07 -->"_s;
     const QString id = m_fake->addIssue(u"acme/widgets"_s, u"t"_s, body).id;
     QCOMPARE(test::await(api().issueBody(id)), body);
+}
+
+void GitHubQueriesTest::demoDataServesTheClient()
+{
+    m_fake->seedDemo(QDate(2026, 12, 9));
+    const auto viewer = test::await(api().viewer());
+    QCOMPARE(viewer.login, u"demo"_s);
+    QStringList repos;
+    for (const RepoSummary& r : viewer.repos)
+        repos.append(r.nameWithOwner);
+    QCOMPARE(repos.first(), u"morvik/tessaly"_s);
+    QVERIFY(!repos.contains(u"acme/old-site"_s));
+
+    const auto issues = test::await(api().issues(repos, std::nullopt));
+    QStringList dues;
+    for (const auto& listed : issues) {
+        QVERIFY(listed.open);
+        if (listed.issue.due)
+            dues.append(*listed.issue.due);
+    }
+    QVERIFY(dues.contains(u"2026-12-09"_s));  // due today
+    QVERIFY(dues.contains(u"2026-12-08"_s));  // overdue
+    QVERIFY(dues.contains(u"2026-12-29"_s));  // the body with CRLF line ends
+    QVERIFY(dues.size() < issues.size());     // and issues without a day
+
+    const auto milestones = test::await(api().milestones(repos));
+    QVERIFY(std::any_of(milestones.begin(), milestones.end(), [](const GitHubMilestone& m) { return m.dueOn.has_value(); }));
+    QVERIFY(std::any_of(milestones.begin(), milestones.end(), [](const GitHubMilestone& m) { return !m.dueOn; }));
 }
 
 TESSALY_TEST_MAIN(GitHubQueriesTest)
