@@ -44,7 +44,7 @@ QString DayFormatter::format(const QDateTime& instant) const
 {
     if (!instant.isValid())
         return {};
-    const QDate day = (m_spec == Qt::UTC ? instant.toUTC() : instant.toLocalTime()).date();
+    const QDate day = (m_timeSpec == Qt::UTC ? instant.toUTC() : instant.toLocalTime()).date();
     if (!day.isValid() || day.year() < 1 || day.year() > 9999)
         return {};
     return QString::asprintf("%04d-%02d-%02d", day.year(), day.month(), day.day());
@@ -58,7 +58,7 @@ std::optional<QDateTime> DayFormatter::parse(QStringView day) const
     if (!date.isValid())
         return std::nullopt;
     // startOfDay() also copes with zones whose clocks skip midnight.
-    const QDateTime start = date.startOfDay(m_spec);
+    const QDateTime start = date.startOfDay(m_timeSpec);
     if (!start.isValid())
         return std::nullopt;
     return start;

@@ -31,8 +31,8 @@ public:
     static bool hasDayShape(QStringView text);
 
 private:
-    explicit DayFormatter(Qt::TimeSpec spec) : m_spec(spec) {}
-    Qt::TimeSpec m_spec;
+    explicit DayFormatter(Qt::TimeSpec timeSpec) : m_timeSpec(timeSpec) {}
+    Qt::TimeSpec m_timeSpec;
 };
 
 } // namespace tessaly
