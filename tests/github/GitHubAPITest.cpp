@@ -18,20 +18,6 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-// Awaits `task` and gives the GitHubError it failed with; none when it
-// succeeded or failed otherwise.
-template <typename T>
-std::optional<GitHubError> githubError(QCoro::Task<T> task)
-{
-    try {
-        test::await(std::move(task));
-    } catch (const GitHubError& e) {
-        return e;
-    } catch (...) {
-    }
-    return std::nullopt;
-}
-
 const QString anyQuery = u"query { viewer { login } }"_s;
 } // namespace
 
@@ -110,7 +96,7 @@ void GitHubAPITest::secondUnauthorizedFailsAfterTwoSeconds()
     m_clock->advance(1999ms);
     QCOMPARE(m_fake->requestCount(u"/graphql"_s), 1);
     m_clock->advance(1ms);
-    const auto error = githubError(std::move(task));
+    const auto error = awaitError<GitHubError>(std::move(task));
     QVERIFY(error);
     QCOMPARE(error->kind(), GitHubError::Kind::Unauthorized);
     QCOMPARE(error->text(), uR"({"message":"Bad credentials"})"_s);
@@ -157,7 +143,7 @@ void GitHubAPITest::otherStatusFailsAtOnce()
         QVERIFY(waitUntil([&] { return m_clock->pendingSleeps() == 1; }));
         m_clock->advance(2s);
     }
-    const auto error = githubError(std::move(task));
+    const auto error = awaitError<GitHubError>(std::move(task));
     QVERIFY(error);
     QCOMPARE(error->kind(), GitHubError::Kind::Http);
     QCOMPARE(error->status(), status);
@@ -191,7 +177,7 @@ void GitHubAPITest::envelope()
         QCOMPARE(data.integer("x"_L1), 1);
         return;
     }
-    const auto error = githubError(api().graphQL(anyQuery));
+    const auto error = awaitError<GitHubError>(api().graphQL(anyQuery));
     QVERIFY(error);
     QCOMPARE(error->kind(), GitHubError::Kind::GraphQL);
     QCOMPARE(error->text(), text);
@@ -225,7 +211,7 @@ void GitHubAPITest::answerThatIsNoHttpPassesThrough()
 
 void GitHubAPITest::unknownDocumentIsRefused()
 {
-    const auto error = githubError(api().graphQL(u"query { repository(owner: \"a\", name: \"b\") { id } }"_s));
+    const auto error = awaitError<GitHubError>(api().graphQL(u"query { repository(owner: \"a\", name: \"b\") { id } }"_s));
     QVERIFY(error);
     QCOMPARE(error->kind(), GitHubError::Kind::GraphQL);
     QVERIFY(error->text().startsWith(u"Parse error"_s));
@@ -282,7 +268,7 @@ void GitHubAPITest::viewerFailureDropsEarlierPages()
         "pageInfo":{"hasNextPage":true,"endCursor":"A"},
         "nodes":[{"nameWithOwner":"a/one","url":"u","issues":{"totalCount":1},"milestones":{"totalCount":0}}]}}}})"));
     m_fake->scriptNext(u"/graphql"_s, RawReply::json(502, "Bad gateway"));
-    const auto error = githubError(api().viewer());
+    const auto error = awaitError<GitHubError>(api().viewer());
     QVERIFY(error);
     QCOMPARE(error->status(), 502);
     QCOMPARE(m_fake->requests(u"/graphql"_s)[1].variables, (QJsonObject{{"cursor"_L1, u"A"_s}}));

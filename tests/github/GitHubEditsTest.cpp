@@ -17,18 +17,6 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-template <typename T>
-std::optional<GitHubError> githubError(QCoro::Task<T> task)
-{
-    try {
-        test::await(std::move(task));
-    } catch (const GitHubError& e) {
-        return e;
-    } catch (...) {
-    }
-    return std::nullopt;
-}
-
 // The GraphQL operation names the fake received, in order.
 QStringList mutations(const FakeGitHub& fake)
 {
@@ -133,7 +121,7 @@ void GitHubEditsTest::closeCommentKeepsItsBlanks()
 void GitHubEditsTest::refusedCommentStopsTheClose()
 {
     m_fake->issue(m_issue)->locked = true;
-    const auto error = githubError(api().close(m_issue, u"Done"_s));
+    const auto error = awaitError<GitHubError>(api().close(m_issue, u"Done"_s));
     QVERIFY(error);
     QCOMPARE(error->kind(), GitHubError::Kind::GraphQL);
     QCOMPARE(error->text(), u"Unable to create comment because issue is locked."_s);
@@ -144,7 +132,7 @@ void GitHubEditsTest::refusedCommentStopsTheClose()
 void GitHubEditsTest::failedCommentRequestStopsTheClose()
 {
     m_fake->scriptNext(u"/graphql"_s, RawReply::json(502, "Bad gateway"));
-    const auto error = githubError(api().close(m_issue, u"Done"_s));
+    const auto error = awaitError<GitHubError>(api().close(m_issue, u"Done"_s));
     QCOMPARE(error, GitHubError::http(502, u"Bad gateway"_s));
     QCOMPARE(m_fake->requestCount(u"/graphql"_s), 1);
     QVERIFY(!m_fake->issue(m_issue)->closed);
@@ -152,13 +140,13 @@ void GitHubEditsTest::failedCommentRequestStopsTheClose()
 
 void GitHubEditsTest::refusedCloseIsAFailure()
 {
-    const auto unknown = githubError(api().close(u"I_nothing"_s, QString()));
+    const auto unknown = awaitError<GitHubError>(api().close(u"I_nothing"_s, QString()));
     QVERIFY(unknown);
     QCOMPARE(unknown->kind(), GitHubError::Kind::GraphQL);
     QCOMPARE(unknown->text(), u"Could not resolve to a node with the global id of 'I_nothing'."_s);
 
     m_fake->scriptNext(u"/graphql"_s, RawReply::json(200, R"({"data":{"closeIssue":null}})"));
-    const auto bare = githubError(api().close(m_issue, QString()));
+    const auto bare = awaitError<GitHubError>(api().close(m_issue, QString()));
     QVERIFY(bare);
     QCOMPARE(bare->text(), uR"({"data":{"closeIssue":null}})"_s);
     QVERIFY(!m_fake->issue(m_issue)->closed);
@@ -202,7 +190,7 @@ void GitHubEditsTest::restUpdatesTheMilestone()
 void GitHubEditsTest::restUnauthorizedFailsAtOnce()
 {
     GitHubAPI stale(u"gho_revoked"_s, GitHubAPI::Options{m_clock.get(), {}, 60s});
-    const auto error = githubError(stale.rest("PATCH"_ba, u"repos/acme/widgets/milestones/1"_s, {{"title"_L1, u"x"_s}}));
+    const auto error = awaitError<GitHubError>(stale.rest("PATCH"_ba, u"repos/acme/widgets/milestones/1"_s, {{"title"_L1, u"x"_s}}));
     QVERIFY(error);
     QCOMPARE(error->kind(), GitHubError::Kind::Unauthorized);
     QVERIFY(error->text().contains(u"Bad credentials"_s));
@@ -213,7 +201,7 @@ void GitHubEditsTest::restUnauthorizedFailsAtOnce()
 void GitHubEditsTest::restValidationFailure()
 {
     const auto error =
-        githubError(api().rest("PATCH"_ba, u"repos/acme/widgets/milestones/1"_s, {{"due_on"_L1, u"tomorrow"_s}}));
+        awaitError<GitHubError>(api().rest("PATCH"_ba, u"repos/acme/widgets/milestones/1"_s, {{"due_on"_L1, u"tomorrow"_s}}));
     QVERIFY(error);
     QCOMPARE(error->kind(), GitHubError::Kind::Http);
     QCOMPARE(error->status(), 422);
@@ -223,7 +211,7 @@ void GitHubEditsTest::restValidationFailure()
 
 void GitHubEditsTest::restStaysOnTheApiHost()
 {
-    const auto error = githubError(api().rest("PATCH"_ba, u"http://evil.example/x"_s, {}));
+    const auto error = awaitError<GitHubError>(api().rest("PATCH"_ba, u"http://evil.example/x"_s, {}));
     QVERIFY(error);
     QCOMPARE(error->status(), 404);
     QCOMPARE(m_fake->requests().size(), 1);
