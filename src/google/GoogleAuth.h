@@ -2,6 +2,7 @@
 
 #include "core/Cancel.h"
 #include "google/GoogleClientConfig.h"
+#include "google/LoopbackReceiver.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -16,7 +17,6 @@
 namespace tessaly {
 
 class Clock;
-class LoopbackReceiver;
 
 // Google sign-in through the system browser (OAuth 2.0 authorization code
 // with PKCE and a loopback redirect), and the access tokens of the Calendar

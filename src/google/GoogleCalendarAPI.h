@@ -1,0 +1,117 @@
+#pragma once
+
+#include "core/Cancel.h"
+#include "google/CalendarEvent.h"
+#include "google/CalendarInfo.h"
+#include "google/EventDraft.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <optional>
+
+namespace tessaly {
+
+class GoogleAuth;
+
+// The one client of the Google Calendar API v3. Stateless: a small value over
+// the shared GoogleAuth, made afresh wherever it is needed and copied into
+// each operation, so a temporary client may go away while its call runs.
+//
+// Reads (the calendar list and event ranges) are repeated once when Google
+// answers 401, with a freshly refreshed access token; writes are sent exactly
+// once. Failures:
+// - GoogleError::api for a status the operation does not accept;
+// - whatever GoogleAuth::validAccessToken throws (GoogleError::notSignedIn...);
+// - NetworkError when there is no answer (60-second idle time-out);
+// - JsonError when a page does not decode, or when the server hands out a
+//   page token it gave before (the paging would never end);
+// - Cancelled when the cancel flag fires or the GoogleAuth is gone.
+class GoogleCalendarAPI {
+public:
+    using QueryItems = QList<QPair<QString, QString>>;
+
+    struct Options {
+        CancelFlag cancel; // aborts the request in flight
+        std::chrono::milliseconds timeout = std::chrono::seconds(60);
+    };
+
+    // Items per page, Google's maximum.
+    static constexpr int PageSize = 250;
+    // A text search reads at most this many pages per calendar.
+    static constexpr int MaxSearchPages = 8;
+
+    explicit GoogleCalendarAPI(GoogleAuth* auth);
+    GoogleCalendarAPI(GoogleAuth* auth, Options options);
+
+    GoogleAuth* auth() const { return m_auth; }
+    const Options& options() const { return m_options; }
+    // The same client with another cancel flag.
+    GoogleCalendarAPI withCancel(CancelFlag cancel) const;
+
+    // Every entry of every page of the user's calendar list, in Google's order.
+    QCoro::Task<QList<CalendarInfo>> calendars() const;
+    // The events of `calendar` overlapping [from, to), recurring events
+    // expanded, ordered by start as Google orders them; events that are not
+    // shown (cancelled, declined) are left out. With a search text (even an
+    // empty one) Google filters by it, and at most MaxSearchPages pages are read.
+    QCoro::Task<QList<CalendarEvent>> events(CalendarInfo calendar, QDateTime from, QDateTime to,
+                                             std::optional<QString> query = std::nullopt) const;
+
+    // Inserts the draft into its calendar; the new event's Google id, or none
+    // when the reply does not name it (the event was created all the same).
+    QCoro::Task<std::optional<QString>> create(EventDraft draft) const;
+    // Patches event `eventID` of the draft's calendar with the draft's body.
+    QCoro::Task<> update(EventDraft draft, QString eventID, bool notify) const;
+    QCoro::Task<> patch(QString calendarID, QString eventID, QJsonObject body, bool notify) const;
+    QCoro::Task<> patch(CalendarEvent event, QJsonObject body, bool notify) const;
+    // Deletes without notifying guests. An event already gone (410) counts as deleted.
+    QCoro::Task<> deleteEvent(QString calendarID, QString eventID) const;
+    QCoro::Task<> deleteEvent(CalendarEvent event, bool notify) const;
+    // Moves the event to [start, end); for an all-day event `end` is the
+    // exclusive end: the midnight after the last day.
+    QCoro::Task<> move(CalendarEvent event, QDateTime start, QDateTime end, bool notify) const;
+
+    // A calendar or event id as one path segment: ASCII letters, digits and
+    // "-._~@" stay, every other UTF-8 byte becomes %XX.
+    static QString pathSegment(const QString& part);
+    // A query string: names as they are, values with every byte outside
+    // ASCII letters, digits and "-._~" written as %XX ("C++" is "C%2B%2B").
+    static QString query(const QueryItems& items);
+    // The body of move(): dates for all-day events, UTC date-times with the
+    // system's time zone name for timed ones.
+    static QJsonObject moveBody(const CalendarEvent& event, const QDateTime& start, const QDateTime& end);
+
+private:
+    // The URL of `path` below the API root, with `items` as its query.
+    static QUrl url(const QString& path, const QueryItems& items = {});
+    static QString eventPath(const QString& calendarID, const QString& eventID);
+    static QueryItems notifyItem(bool notify);
+
+    // A GET answered 200, its body; one repeat after a first 401.
+    static QCoro::Task<QByteArray> get(GoogleCalendarAPI api, QString path, QueryItems items);
+    // A write; the reply body when its status is in `accepted`.
+    static QCoro::Task<QByteArray> send(GoogleCalendarAPI api, QByteArray method, QUrl url,
+                                        std::optional<QJsonObject> body, QList<int> accepted);
+    static QCoro::Task<QString> token(GoogleCalendarAPI api, bool forceRefresh);
+
+    static QCoro::Task<QList<CalendarInfo>> calendarsOf(GoogleCalendarAPI api);
+    static QCoro::Task<QList<CalendarEvent>> eventsOf(GoogleCalendarAPI api, CalendarInfo calendar, QDateTime from,
+                                                      QDateTime to, std::optional<QString> query);
+    static QCoro::Task<std::optional<QString>> createWith(GoogleCalendarAPI api, EventDraft draft);
+    static QCoro::Task<> write(GoogleCalendarAPI api, QByteArray method, QUrl url, std::optional<QJsonObject> body,
+                               QList<int> accepted);
+
+    QPointer<GoogleAuth> m_auth;
+    Options m_options;
+};
+
+} // namespace tessaly

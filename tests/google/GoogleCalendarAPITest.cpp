@@ -1,0 +1,498 @@
+#include "core/Http.h"
+#include "core/Json.h"
+#include "fakes/FakeGoogle.h"
+#include "google/GoogleAuth.h"
+#include "google/GoogleCalendarAPI.h"
+#include "google/GoogleError.h"
+#include "platform/Keychain.h"
+#include "support/Await.h"
+#include "support/TestHome.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimeZone>
+#include <QtTest>
+
+using namespace tessaly;
+using namespace tessaly::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString primary = u"me@example.com"_s;
+
+QDateTime local(int month, int day, int hour = 0, int minute = 0)
+{
+    return QDateTime(QDate(2024, month, day), QTime(hour, minute));
+}
+
+QJsonObject timed(const QString& summary, const QString& start, const QString& end)
+{
+    return {{u"summary"_s, summary}, {u"start"_s, QJsonObject{{u"dateTime"_s, start}}},
+            {u"end"_s, QJsonObject{{u"dateTime"_s, end}}}};
+}
+
+QJsonObject with(QJsonObject object, const QString& key, const QJsonValue& value)
+{
+    object.insert(key, value);
+    return object;
+}
+
+QJsonObject allDay(const QString& summary, const QString& first, const QString& next)
+{
+    return {{u"summary"_s, summary}, {u"start"_s, QJsonObject{{u"date"_s, first}}},
+            {u"end"_s, QJsonObject{{u"date"_s, next}}}};
+}
+
+QStringList titles(const QList<CalendarEvent>& events)
+{
+    QStringList out;
+    for (const CalendarEvent& e : events)
+        out.append(e.title);
+    return out;
+}
+
+QString eventsPath(const QString& calendarId)
+{
+    return u"/calendar/v3/calendars/"_s + calendarId + u"/events"_s;
+}
+
+// The names of a request target's query items, in order.
+QStringList queryNames(const QByteArray& target)
+{
+    QStringList names;
+    const QByteArray query = target.mid(target.indexOf('?') + 1);
+    for (const QByteArray& item : query.split('&'))
+        names.append(QString::fromLatin1(item.left(item.indexOf('='))));
+    return names;
+}
+
+template <typename T>
+std::optional<int> apiFailureStatus(QCoro::Task<T> task)
+{
+    const auto error = test::awaitError<GoogleError>(std::move(task));
+    if (!error || error->kind() != GoogleError::Kind::Api)
+        return std::nullopt;
+    return error->failure().status;
+}
+
+} // namespace
+
+class GoogleCalendarAPITest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void calendarListFollowsEveryPage();
+    void eventsRequestCarriesItsQueryInOrder();
+    void searchTextIsEncodedWhole_data();
+    void searchTextIsEncodedWhole();
+    void searchReadsAtMostEightPages();
+    void pageWithoutItemsStillPages();
+    void repeatedPageTokenFails_data();
+    void repeatedPageTokenFails();
+    void undecodablePageFailsTheRead();
+    void oddIdsArePercentEncodedPathSegments_data();
+    void oddIdsArePercentEncodedPathSegments();
+
+    void readIsRepeatedOnceAfter401();
+    void twoUnauthorizedReadsFail();
+    void writeIsNeverRepeated();
+    void noSignInSendsNothing();
+    void slowAnswerTimesOut();
+
+    void createReturnsTheNewId();
+    void createWithUnreadableReplyStillSucceeds();
+    void deleteOfAGoneEventSucceeds();
+    void deleteOfAnUnknownEventFails();
+    void notifyChoosesSendUpdates();
+    void moveSendsDatesOrDateTimes();
+    void updateSendsTheDraftBody();
+
+private:
+    CalendarInfo calendar(const QString& id) const;
+
+    std::unique_ptr<FakeGoogle> m_google;
+    std::unique_ptr<GoogleAuth> m_auth;
+};
+
+void GoogleCalendarAPITest::init()
+{
+    Keychain::setStore(std::make_unique<MemorySecretStore>());
+    m_google = std::make_unique<FakeGoogle>();
+    QVERIFY(m_google->listen());
+    m_google->exportEnvironment();
+    m_google->calendar().addCalendar({{u"id"_s, primary}, {u"primary"_s, true}, {u"summary"_s, u"自分"_s}});
+    QVERIFY(Keychain::write(QString::fromLatin1(GoogleAuth::RefreshTokenKey), m_google->oauth().issueRefreshToken()));
+    m_auth = std::make_unique<GoogleAuth>(
+        GoogleClientConfig{m_google->oauth().clientID(), m_google->oauth().clientSecret()});
+}
+
+void GoogleCalendarAPITest::cleanup()
+{
+    m_auth.reset();
+    m_google.reset();
+}
+
+CalendarInfo GoogleCalendarAPITest::calendar(const QString& id) const
+{
+    return CalendarInfo::fromJson(JsonObject(*m_google->calendar().calendarEntry(id)));
+}
+
+void GoogleCalendarAPITest::calendarListFollowsEveryPage()
+{
+    m_google->calendar().addCalendar({{u"id"_s, u"b@group.calendar.google.com"_s}, {u"accessRole"_s, u"reader"_s}});
+    m_google->calendar().addCalendar({{u"id"_s, u"c@group.calendar.google.com"_s}, {u"selected"_s, true}});
+    m_google->calendar().setMaxPageSize(1);
+
+    const auto list = test::await(GoogleCalendarAPI(m_auth.get()).calendars());
+    QCOMPARE(list.size(), 3);
+    QCOMPARE(list[0].id, primary);
+    QCOMPARE(list[0].primary, true);
+    QCOMPARE(list[1].accessRole, u"reader"_s);
+    QCOMPARE(list[2].selected, true);
+
+    const auto requests = m_google->requests(u"/calendar/v3/users/me/calendarList"_s, "GET");
+    QCOMPARE(requests.size(), 3);
+    QCOMPARE(requests[0].query, (Pairs{{u"maxResults"_s, u"250"_s}}));
+    QCOMPARE(queryNames(requests[1].target), (QStringList{u"maxResults"_s, u"pageToken"_s}));
+    QVERIFY(requests[2].header("Authorization").startsWith("Bearer ya29."));
+}
+
+void GoogleCalendarAPITest::eventsRequestCarriesItsQueryInOrder()
+{
+    m_google->calendar().addEvent(primary, timed(u"朝会"_s, u"2024-05-01T10:00:00+09:00"_s, u"2024-05-01T10:30:00+09:00"_s));
+    m_google->calendar().addEvent(primary, with(timed(u"gone"_s, u"2024-05-01T11:00:00+09:00"_s, u"2024-05-01T12:00:00+09:00"_s),
+                                                u"status"_s, u"cancelled"_s));
+    const auto events = test::await(GoogleCalendarAPI(m_auth.get()).events(calendar(primary), local(5, 1), local(5, 2)));
+    QCOMPARE(titles(events), QStringList{u"朝会"_s});
+    QCOMPARE(events[0].id, primary + u"/"_s + events[0].googleEventID());
+    QCOMPARE(events[0].calendarName, u"自分"_s);
+
+    const FakeRequest request = m_google->requests(eventsPath(primary)).first();
+    QCOMPARE(queryNames(request.target),
+             (QStringList{u"timeMin"_s, u"timeMax"_s, u"singleEvents"_s, u"orderBy"_s, u"maxResults"_s}));
+    QCOMPARE(request.queryValue(u"timeMin"_s), u"2024-04-30T15:00:00Z"_s);
+    QCOMPARE(request.queryValue(u"timeMax"_s), u"2024-05-01T15:00:00Z"_s);
+    QCOMPARE(request.queryValue(u"singleEvents"_s), u"true"_s);
+    QCOMPARE(request.queryValue(u"orderBy"_s), u"startTime"_s);
+    QCOMPARE(request.queryValue(u"maxResults"_s), u"250"_s);
+    // The "@" of the calendar id stays as it is in the path.
+    QVERIFY(request.target.startsWith("/calendar/v3/calendars/me@example.com/events?"));
+}
+
+void GoogleCalendarAPITest::searchTextIsEncodedWhole_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("onTheWire");
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("plus signs") << u"C++"_s << "q=C%2B%2B"_ba << QStringList{u"C++ 勉強会"_s};
+    QTest::newRow("ampersand and equals") << u"R&D=1"_s << "q=R%26D%3D1"_ba << QStringList{u"R&D=1 review"_s};
+    QTest::newRow("Japanese and a space") << u"勉強会 C"_s << "q=%E5%8B%89%E5%BC%B7%E4%BC%9A%20C"_ba
+                                          << QStringList{u"C++ 勉強会"_s, u"C 勉強会"_s};
+    QTest::newRow("empty text is still sent") << u""_s << "q="_ba
+                                              << QStringList{u"C++ 勉強会"_s, u"C 勉強会"_s, u"R&D=1 review"_s};
+}
+
+void GoogleCalendarAPITest::searchTextIsEncodedWhole()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, onTheWire);
+    QFETCH(QStringList, found);
+    m_google->calendar().addEvent(primary, timed(u"C++ 勉強会"_s, u"2024-05-01T10:00:00Z"_s, u"2024-05-01T11:00:00Z"_s));
+    m_google->calendar().addEvent(primary, timed(u"C 勉強会"_s, u"2024-05-02T10:00:00Z"_s, u"2024-05-02T11:00:00Z"_s));
+    m_google->calendar().addEvent(primary, timed(u"R&D=1 review"_s, u"2024-05-03T10:00:00Z"_s, u"2024-05-03T11:00:00Z"_s));
+
+    const auto events = test::await(GoogleCalendarAPI(m_auth.get()).events(calendar(primary), local(4, 1), local(6, 1), text));
+    QCOMPARE(titles(events), found);
+    const FakeRequest request = m_google->requests(eventsPath(primary)).first();
+    QVERIFY2(request.target.endsWith("&" + onTheWire), request.target.constData());
+    QCOMPARE(queryNames(request.target).last(), u"q"_s);
+}
+
+void GoogleCalendarAPITest::searchReadsAtMostEightPages()
+{
+    for (int i = 0; i < 12; ++i) {
+        const QString start = u"2024-05-01T%1:00:00Z"_s.arg(i, 2, 10, QLatin1Char('0'));
+        const QString end = u"2024-05-01T%1:30:00Z"_s.arg(i, 2, 10, QLatin1Char('0'));
+        m_google->calendar().addEvent(primary, timed(u"review %1"_s.arg(i), start, end));
+    }
+    m_google->calendar().setMaxPageSize(1);
+    const GoogleCalendarAPI api(m_auth.get());
+
+    const auto found = test::await(api.events(calendar(primary), local(4, 1), local(6, 1), u"review"_s));
+    QCOMPARE(found.size(), 8);
+    QCOMPARE(m_google->count(eventsPath(primary)), 8);
+
+    m_google->clearRequests();
+    const auto all = test::await(api.events(calendar(primary), local(4, 1), local(6, 1)));
+    QCOMPARE(all.size(), 12);
+    QCOMPARE(m_google->count(eventsPath(primary)), 12);
+    // From the second page on, the token comes before nothing else.
+    QCOMPARE(queryNames(m_google->requests(eventsPath(primary))[1].target).last(), u"pageToken"_s);
+}
+
+void GoogleCalendarAPITest::pageWithoutItemsStillPages()
+{
+    const QString path = eventsPath(primary);
+    m_google->script(path, {.body = R"({"nextPageToken":"t-2"})"_ba});
+    m_google->script(path, {.body = R"({"items":[{"id":"a1","summary":"後のページ","start":{"date":"2024-05-01"},"end":{"date":"2024-05-02"}}]})"_ba});
+    const auto events = test::await(GoogleCalendarAPI(m_auth.get()).events(calendar(primary), local(5, 1), local(5, 8)));
+    QCOMPARE(titles(events), QStringList{u"後のページ"_s});
+    QVERIFY(events[0].isAllDay);
+    QCOMPARE(m_google->requests(path)[1].queryValue(u"pageToken"_s), u"t-2"_s);
+}
+
+void GoogleCalendarAPITest::repeatedPageTokenFails_data()
+{
+    QTest::addColumn<bool>("calendarList");
+    QTest::newRow("events") << false;
+    QTest::newRow("calendar list") << true;
+}
+
+void GoogleCalendarAPITest::repeatedPageTokenFails()
+{
+    QFETCH(bool, calendarList);
+    const QString path = calendarList ? u"/calendar/v3/users/me/calendarList"_s : eventsPath(primary);
+    // A server that keeps answering with the same token.
+    m_google->script(path, {.body = R"({"items":[],"nextPageToken":"again"})"_ba, .times = 100});
+    const GoogleCalendarAPI api(m_auth.get());
+    if (calendarList)
+        QVERIFY_THROWS_EXCEPTION(JsonError, test::await(api.calendars()));
+    else
+        QVERIFY_THROWS_EXCEPTION(JsonError, test::await(api.events(calendar(primary), local(5, 1), local(5, 8))));
+    QCOMPARE(m_google->count(path), 2);
+}
+
+void GoogleCalendarAPITest::undecodablePageFailsTheRead()
+{
+    const QString path = eventsPath(primary);
+    m_google->script(path, {.body = R"({"items":[{"summary":"no id"}]})"_ba});
+    QVERIFY_THROWS_EXCEPTION(JsonError, test::await(GoogleCalendarAPI(m_auth.get()).events(calendar(primary), local(5, 1), local(5, 8))));
+}
+
+void GoogleCalendarAPITest::oddIdsArePercentEncodedPathSegments_data()
+{
+    QTest::addColumn<QString>("calendarId");
+    QTest::addColumn<QString>("eventId");
+    QTest::addColumn<QByteArray>("encodedCalendar");
+    QTest::addColumn<QByteArray>("encodedEvent");
+    QTest::newRow("hash and at") << u"ja.japanese#holiday@group.v.calendar.google.com"_s << u"ev#1@x"_s
+                                 << "ja.japanese%23holiday@group.v.calendar.google.com"_ba << "ev%231@x"_ba;
+    QTest::newRow("Japanese") << u"家族"_s << u"予定"_s << "%E5%AE%B6%E6%97%8F"_ba << "%E4%BA%88%E5%AE%9A"_ba;
+    QTest::newRow("reserved characters") << u"a/b+c:d%e f"_s << u"x?y&z=1"_s << "a%2Fb%2Bc%3Ad%25e%20f"_ba
+                                         << "x%3Fy%26z%3D1"_ba;
+}
+
+void GoogleCalendarAPITest::oddIdsArePercentEncodedPathSegments()
+{
+    QFETCH(QString, calendarId);
+    QFETCH(QString, eventId);
+    QFETCH(QByteArray, encodedCalendar);
+    QFETCH(QByteArray, encodedEvent);
+    m_google->calendar().addCalendar({{u"id"_s, calendarId}});
+    m_google->calendar().addEvent(
+        calendarId, with(timed(u"odd"_s, u"2024-05-01T01:00:00Z"_s, u"2024-05-01T02:00:00Z"_s), u"id"_s, eventId));
+    const GoogleCalendarAPI api(m_auth.get());
+
+    const auto events = test::await(api.events(calendar(calendarId), local(5, 1), local(5, 2)));
+    QCOMPARE(events.size(), 1);
+    const CalendarEvent event = events.first();
+    QCOMPARE(event.googleEventID(), eventId);
+    test::await(api.patch(event, QJsonObject{{u"summary"_s, u"renamed"_s}}, false));
+    QCOMPARE(m_google->calendar().event(calendarId, eventId)->value(u"summary"_s).toString(), u"renamed"_s);
+
+    const auto requests = m_google->requests();
+    QVERIFY(requests[requests.size() - 2].target.startsWith("/calendar/v3/calendars/" + encodedCalendar + "/events?"));
+    QCOMPARE(requests.last().target,
+             "/calendar/v3/calendars/" + encodedCalendar + "/events/" + encodedEvent + "?sendUpdates=none");
+}
+
+void GoogleCalendarAPITest::readIsRepeatedOnceAfter401()
+{
+    const QString path = eventsPath(primary);
+    m_google->calendar().addEvent(primary, timed(u"a"_s, u"2024-05-01T01:00:00Z"_s, u"2024-05-01T02:00:00Z"_s));
+    const GoogleCalendarAPI api(m_auth.get());
+    test::await(api.calendars());
+    QCOMPARE(m_google->count(u"/token"_s), 1);
+
+    m_google->script(path, {.status = 401});
+    QCOMPARE(test::await(api.events(calendar(primary), local(5, 1), local(5, 2))).size(), 1);
+    const auto tries = m_google->requests(path);
+    QCOMPARE(tries.size(), 2);
+    // The repeat went out with a token refreshed for it.
+    QCOMPARE(m_google->count(u"/token"_s), 2);
+    QVERIFY(tries[0].header("Authorization") != tries[1].header("Authorization"));
+    QCOMPARE(tries[1].header("Authorization"), "Bearer " + m_auth->accessToken()->toLatin1());
+}
+
+void GoogleCalendarAPITest::twoUnauthorizedReadsFail()
+{
+    const QString path = u"/calendar/v3/users/me/calendarList"_s;
+    m_google->script(path, {.status = 401, .times = 2});
+    QCOMPARE(apiFailureStatus(GoogleCalendarAPI(m_auth.get()).calendars()), 401);
+    QCOMPARE(m_google->count(path), 2);
+}
+
+void GoogleCalendarAPITest::writeIsNeverRepeated()
+{
+    const QJsonObject stored = m_google->calendar().addEvent(
+        primary, timed(u"a"_s, u"2024-05-01T01:00:00Z"_s, u"2024-05-01T02:00:00Z"_s));
+    const QString path = eventsPath(primary) + u"/"_s + stored.value(u"id"_s).toString();
+    m_google->script(path, {.status = 401});
+    QCOMPARE(apiFailureStatus(GoogleCalendarAPI(m_auth.get())
+                                  .patch(primary, stored.value(u"id"_s).toString(), {{u"summary"_s, u"b"_s}}, true)),
+             401);
+    QCOMPARE(m_google->count(path), 1);
+    QCOMPARE(m_google->count(u"/token"_s), 1);
+    QCOMPARE(m_google->calendar().event(primary, stored.value(u"id"_s).toString())->value(u"summary"_s).toString(), u"a"_s);
+}
+
+void GoogleCalendarAPITest::noSignInSendsNothing()
+{
+    Keychain::remove(QString::fromLatin1(GoogleAuth::RefreshTokenKey));
+    const auto error = test::awaitError<GoogleError>(GoogleCalendarAPI(m_auth.get()).calendars());
+    QVERIFY(error);
+    QCOMPARE(error->kind(), GoogleError::Kind::NotSignedIn);
+    QVERIFY(m_google->requests().isEmpty());
+}
+
+void GoogleCalendarAPITest::slowAnswerTimesOut()
+{
+    m_google->script(u"/calendar/v3/users/me/calendarList"_s, {.delay = std::chrono::milliseconds(3000)});
+    const GoogleCalendarAPI api(m_auth.get(), {.cancel = {}, .timeout = std::chrono::milliseconds(300)});
+    const auto error = test::awaitError<NetworkError>(api.calendars());
+    QVERIFY(error);
+    QCOMPARE(error->kind(), NetworkError::Kind::TimedOut);
+}
+
+void GoogleCalendarAPITest::createReturnsTheNewId()
+{
+    EventDraft draft;
+    draft.calendarID = primary;
+    draft.title = u"新しい予定"_s;
+    draft.start = local(5, 1, 10);
+    draft.end = local(5, 1, 11);
+    const auto id = test::await(GoogleCalendarAPI(m_auth.get()).create(draft));
+    QVERIFY(id);
+    const auto stored = m_google->calendar().event(primary, *id);
+    QVERIFY(stored);
+    QCOMPARE(stored->value(u"summary"_s).toString(), u"新しい予定"_s);
+    const FakeRequest request = m_google->requests().last();
+    QCOMPARE(request.method, "POST"_ba);
+    QCOMPARE(request.target, "/calendar/v3/calendars/me@example.com/events"_ba);
+    QCOMPARE(request.header("Content-Type"), "application/json"_ba);
+    QCOMPARE(QJsonDocument::fromJson(request.body).object(), draft.body());
+}
+
+void GoogleCalendarAPITest::createWithUnreadableReplyStillSucceeds()
+{
+    m_google->script(eventsPath(primary), {.body = ""_ba, .method = "POST"});
+    EventDraft draft;
+    draft.calendarID = primary;
+    draft.start = local(5, 1, 10);
+    draft.end = local(5, 1, 11);
+    QCOMPARE(test::await(GoogleCalendarAPI(m_auth.get()).create(draft)), std::nullopt);
+}
+
+void GoogleCalendarAPITest::deleteOfAGoneEventSucceeds()
+{
+    const QString id = m_google->calendar()
+                           .addEvent(primary, timed(u"a"_s, u"2024-05-01T01:00:00Z"_s, u"2024-05-01T02:00:00Z"_s))
+                           .value(u"id"_s)
+                           .toString();
+    const GoogleCalendarAPI api(m_auth.get());
+    test::await(api.deleteEvent(primary, id));
+    // Google answers 410 the second time; that counts as deleted.
+    test::await(api.deleteEvent(primary, id));
+    QCOMPARE(m_google->calendar().writes().size(), 1);
+    QCOMPARE(m_google->count(eventsPath(primary) + u"/"_s + id, "DELETE"), 2);
+}
+
+void GoogleCalendarAPITest::deleteOfAnUnknownEventFails()
+{
+    QCOMPARE(apiFailureStatus(GoogleCalendarAPI(m_auth.get()).deleteEvent(primary, u"unknown1"_s)), 404);
+}
+
+void GoogleCalendarAPITest::notifyChoosesSendUpdates()
+{
+    auto& fake = m_google->calendar();
+    const auto add = [&] {
+        return fake.addEvent(primary, timed(u"a"_s, u"2024-05-01T01:00:00Z"_s, u"2024-05-01T02:00:00Z"_s))
+            .value(u"id"_s)
+            .toString();
+    };
+    const GoogleCalendarAPI api(m_auth.get());
+    const auto events = [&] { return test::await(api.events(calendar(primary), local(5, 1), local(5, 2))); };
+    const QString first = add();
+    const QString second = add();
+    const QString third = add();
+    const QList<CalendarEvent> listed = events();
+    QCOMPARE(listed.size(), 3);
+
+    test::await(api.patch(listed[0], QJsonObject{{u"location"_s, u"会議室"_s}}, true));
+    test::await(api.deleteEvent(listed[1], false));
+    test::await(api.deleteEvent(listed[2], true));
+    test::await(api.patch(primary, first, QJsonObject{{u"location"_s, u""_s}}, false));
+
+    const auto& writes = fake.writes();
+    QCOMPARE(writes.size(), 4);
+    QCOMPARE(writes[0].eventId, first);
+    QCOMPARE(writes[0].sendUpdates, u"all"_s);
+    QCOMPARE(writes[1].eventId, second);
+    QCOMPARE(writes[1].sendUpdates, u"none"_s);
+    QCOMPARE(writes[2].eventId, third);
+    QCOMPARE(writes[2].sendUpdates, u"all"_s);
+    QCOMPARE(writes[3].sendUpdates, u"none"_s);
+}
+
+void GoogleCalendarAPITest::moveSendsDatesOrDateTimes()
+{
+    auto& fake = m_google->calendar();
+    fake.addEvent(primary, allDay(u"休み"_s, u"2024-04-29"_s, u"2024-04-30"_s));
+    fake.addEvent(primary, timed(u"会議"_s, u"2024-04-29T10:00:00+09:00"_s, u"2024-04-29T11:00:00+09:00"_s));
+    const GoogleCalendarAPI api(m_auth.get());
+    const auto listed = test::await(api.events(calendar(primary), local(4, 29), local(4, 30)));
+    QCOMPARE(titles(listed), (QStringList{u"休み"_s, u"会議"_s}));
+
+    test::await(api.move(listed[0], local(5, 1), local(5, 3), false));
+    QCOMPARE(QJsonDocument::fromJson(m_google->requests().last().body).object(),
+             (QJsonObject{{u"start"_s, QJsonObject{{u"date"_s, u"2024-05-01"_s}}},
+                          {u"end"_s, QJsonObject{{u"date"_s, u"2024-05-03"_s}}}}));
+
+    test::await(api.move(listed[1], local(5, 1, 9, 30), local(5, 1, 10, 45), true));
+    const FakeRequest request = m_google->requests().last();
+    QCOMPARE(request.method, "PATCH"_ba);
+    QCOMPARE(request.queryValue(u"sendUpdates"_s), u"all"_s);
+    QCOMPARE(QJsonDocument::fromJson(request.body).object(),
+             (QJsonObject{{u"start"_s, QJsonObject{{u"dateTime"_s, u"2024-05-01T00:30:00Z"_s}, {u"timeZone"_s, u"Asia/Tokyo"_s}}},
+                          {u"end"_s, QJsonObject{{u"dateTime"_s, u"2024-05-01T01:45:00Z"_s}, {u"timeZone"_s, u"Asia/Tokyo"_s}}}}));
+    // Google took both.
+    const auto moved = test::await(api.events(calendar(primary), local(5, 1), local(5, 3)));
+    QCOMPARE(titles(moved), (QStringList{u"休み"_s, u"会議"_s}));
+    QCOMPARE(moved[1].start, local(5, 1, 9, 30));
+}
+
+void GoogleCalendarAPITest::updateSendsTheDraftBody()
+{
+    const QString id = m_google->calendar()
+                           .addEvent(primary, timed(u"a"_s, u"2024-05-01T01:00:00Z"_s, u"2024-05-01T02:00:00Z"_s))
+                           .value(u"id"_s)
+                           .toString();
+    const GoogleCalendarAPI api(m_auth.get());
+    const auto listed = test::await(api.events(calendar(primary), local(5, 1), local(5, 2)));
+    EventDraft draft(listed.first());
+    draft.title = u"b"_s;
+    test::await(api.update(draft, id, true));
+    const FakeRequest request = m_google->requests().last();
+    QCOMPARE(request.method, "PATCH"_ba);
+    QCOMPARE(request.queryValue(u"sendUpdates"_s), u"all"_s);
+    QCOMPARE(QJsonDocument::fromJson(request.body).object(), draft.body());
+    QCOMPARE(m_google->calendar().event(primary, id)->value(u"summary"_s).toString(), u"b"_s);
+}
+
+TESSALY_TEST_MAIN(GoogleCalendarAPITest)
+#include "GoogleCalendarAPITest.moc"
