@@ -4,6 +4,7 @@
 #include "google/CalendarEvent.h"
 #include "google/CalendarInfo.h"
 #include "google/EventDraft.h"
+#include "google/GoogleAuth.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -19,8 +20,6 @@
 #include <optional>
 
 namespace tessaly {
-
-class GoogleAuth;
 
 // The one client of the Google Calendar API v3. Stateless: a small value over
 // the shared GoogleAuth, made afresh wherever it is needed and copied into

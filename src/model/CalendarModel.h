@@ -1,0 +1,350 @@
+#pragma once
+
+#include "core/Cancel.h"
+#include "core/Clock.h"
+#include "core/DateInterval.h"
+#include "core/Problem.h"
+#include "google/CalendarEvent.h"
+#include "google/CalendarInfo.h"
+#include "google/EventDraft.h"
+#include "google/GoogleCalendarAPI.h"
+#include "meetings/MeetingService.h"
+#include "model/PendingEdit.h"
+#include "model/PendingMove.h"
+#include "model/Selected.h"
+#include "model/UndoStep.h"
+#include "model/WindowFrame.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+namespace tessaly {
+
+class GoogleAuth;
+
+// The observable state of the calendar side: the shown week and its events,
+// today's and the coming days' events, the user's calendars and which of them
+// are shown, selection, problems, change notices, the undo stack, search, and
+// the Google connection. One instance lives for the whole run; views read its
+// getters, listen to the change signals and call its operations.
+//
+// Every published field has a getter and a change signal without arguments,
+// emitted on every assignment (also of an equal value). Everything runs on the
+// GUI thread; network work runs in coroutines that resume there. Failures of
+// loads never escape: they end in problem().
+//
+// The work of one Google session (from one connect to the next disconnect)
+// shares a cancel flag: a disconnect or a newer connect aborts what is in
+// flight, and a load that ends after that publishes and caches nothing.
+//
+// The operations are split by responsibility over several files:
+// CalendarModel.cpp (state, settings, notices, undo, activation and day
+// change), CalendarModelLoading.cpp (weeks, the week cache, today's and the
+// upcoming lists, the benchmark), CalendarModelNavigation.cpp (navigation,
+// day queries, search) and CalendarModelConnection.cpp (visibility, mini
+// mode, connect, disconnect).
+class CalendarModel : public QObject {
+    Q_OBJECT
+public:
+    enum class Phase {
+        NotConfigured, // no Google client configuration: nothing can load
+        SignedOut,     // configured, no refresh token stored
+        SigningIn,     // a browser sign-in is under way
+        Ready,         // a refresh token is stored; loads run
+    };
+    Q_ENUM(Phase)
+
+    // The times an event had before a chain of quick moves began.
+    struct MoveOrigin {
+        QString id;
+        DateInterval times;
+    };
+
+    static constexpr int MaxUndoSteps = 30;
+    static constexpr std::chrono::seconds NoticeDuration{8};
+    // A cached week younger than this is shown without asking Google; an
+    // activation reloads only when the last load is older.
+    static constexpr std::chrono::seconds WeekFreshness{60};
+    // Today's list (when today is outside the shown week) and the upcoming
+    // list are fetched again only after this long, unless forced.
+    static constexpr std::chrono::seconds ListFreshness{300};
+    static constexpr int UpcomingDays = 8;
+    static constexpr std::chrono::milliseconds SearchPause{350};
+    static constexpr int MiniWidth = 320;
+    static constexpr int MiniHeight = 600;
+    static constexpr int FullWidth = 1180;
+    static constexpr int FullHeight = 760;
+
+    // User-defaults keys.
+    static constexpr auto WeekStartKey = "weekStart";
+    static constexpr auto VisibilityKey = "calendarVisibility";
+
+    // Reads the settings and the sign-in state, and (when ready) starts the
+    // first load on the next turn of the event loop. `clock` must outlive
+    // the model; tests pass a manual one.
+    explicit CalendarModel(Clock& clock = Clock::system(), QObject* parent = nullptr);
+    ~CalendarModel() override;
+
+    // Published state ------------------------------------------------------
+
+    Phase phase() const { return m_phase; }
+    // A moment inside the shown week (local time).
+    QDateTime anchor() const { return m_anchor; }
+    // The shown week's events in the model's event order (eventLess()).
+    const QList<CalendarEvent>& weekEvents() const { return m_weekEvents; }
+    // The events overlapping today.
+    const QList<CalendarEvent>& todayEvents() const { return m_todayEvents; }
+    // The events from now to eight days ahead.
+    const QList<CalendarEvent>& upcomingEvents() const { return m_upcomingEvents; }
+    // The user's calendar list as last fetched.
+    const QList<CalendarInfo>& calendars() const { return m_calendars; }
+    // A full week load is running.
+    bool loading() const { return m_loading; }
+    // The signed-in account as shown: the id of the primary calendar.
+    const std::optional<QString>& account() const { return m_account; }
+    const std::optional<Problem>& problem() const { return m_problem; }
+    const std::optional<Selected>& selected() const { return m_selected; }
+    // Newest last, at most MaxUndoSteps.
+    const QList<UndoStep>& undoStack() const { return m_undoStack; }
+    const std::optional<QString>& changeNotice() const { return m_changeNotice; }
+    const std::optional<PendingMove>& askNotify() const { return m_askNotify; }
+    const std::optional<EventDraft>& draft() const { return m_draft; }
+    const std::optional<CalendarEvent>& confirmDelete() const { return m_confirmDelete; }
+    const std::optional<PendingEdit>& pendingEdit() const { return m_pendingEdit; }
+    bool showSidebar() const { return m_showSidebar; }
+    bool mini() const { return m_mini; }
+    // First day of the week: 1 = Sunday, 2 = Monday ... 7 = Saturday.
+    int weekStart() const { return m_weekStart; }
+    // The user's own show/hide choices by calendar id.
+    const QMap<QString, bool>& visibility() const { return m_visibility; }
+    // None: no search is active; an empty list: the search found nothing.
+    const std::optional<QList<CalendarEvent>>& searchResults() const { return m_searchResults; }
+    // A search is waiting for its pause or its requests.
+    bool searching() const { return m_searching; }
+
+    // Set by views.
+    void setSelected(std::optional<Selected> selected);
+    void setShowSidebar(bool show);
+    // Stores the setting and reloads, also when the value is unchanged. A
+    // value outside 1...7 is taken as 1.
+    void setWeekStart(int weekStart);
+    // The banner's close button clears the problem.
+    void setProblem(std::optional<Problem> problem);
+
+    // Collaborators --------------------------------------------------------
+
+    // The meetings model, handed over by the root view; not owned.
+    MeetingService* zoom() const { return m_zoom; }
+    void setZoom(MeetingService* zoom) { m_zoom = zoom; }
+    // The main window for the mini mode, handed over by the windowing side;
+    // not owned.
+    WindowFrame* window() const { return m_window; }
+    void setWindow(WindowFrame* window) { m_window = window; }
+    // The Google sign-in; null when the application is not configured.
+    GoogleAuth* auth() const { return m_auth; }
+
+    // State operations -----------------------------------------------------
+
+    // The user's choice for the calendar, else shown when Google marks it
+    // selected or it is the primary calendar.
+    bool isVisible(const CalendarInfo& calendar) const;
+    // Pushes a step, dropping the oldest beyond MaxUndoSteps.
+    void appendUndo(UndoStep step);
+    // Shows `text` as the change notice for NoticeDuration; a newer notice
+    // always gets its full time.
+    void announce(const QString& text);
+
+    // The model's event order: all-day events first, then by start, then by
+    // title (plain string order). Sorting with it is stable.
+    static bool eventLess(const CalendarEvent& a, const CalendarEvent& b);
+    static void sortEvents(QList<CalendarEvent>& events);
+
+    // Weeks and loading ----------------------------------------------------
+
+    // The shown week: local midnight of its first day (by weekStart) to local
+    // midnight seven days later. Across a daylight-saving change the week is
+    // an hour shorter or longer.
+    DateInterval weekRange() const;
+    // The first moments of the seven days of the shown week.
+    QList<QDateTime> weekDays() const;
+    bool inWeek(const QDateTime& date) const;
+    // Loads the shown week: from the week cache when it is younger than
+    // WeekFreshness, else from Google (the calendar list first when there is
+    // none or `refreshCalendars`), then today's and the upcoming lists and the
+    // weeks around. `refreshCalendars` and `force` empty the week cache;
+    // `force` also refetches today's and the upcoming lists. Never throws;
+    // does nothing unless ready.
+    QCoro::Task<> reload(bool refreshCalendars, bool force);
+
+    // Navigation, day queries and search ------------------------------------
+
+    // Moves the anchor by whole weeks (same clock time) and reloads.
+    void move(int weeks);
+    // Shows the week of today (anchor at today's midnight) and reloads.
+    void goToday();
+    // Shows the week of `date` (anchor at that day's midnight) and reloads.
+    void go(const QDateTime& date);
+    // The shown week's events overlapping the local day that begins at `day`.
+    QList<CalendarEvent> events(const QDateTime& day) const;
+    // The calendars the user may write to ("owner" or "writer"), the primary
+    // one first, then by shown name in plain string order.
+    QList<CalendarInfo> writableCalendars() const;
+    // Searches the visible calendars a year back and ahead, after a pause of
+    // SearchPause in which a newer call replaces this one. A blank text ends
+    // the search (searchResults() none).
+    void search(const QString& text);
+
+    // Visibility, mini mode, connection --------------------------------------
+
+    // Stores the user's choice for the calendar and reloads the week.
+    void setVisible(const CalendarInfo& calendar, bool visible);
+    // Switches the main window between its full frame and the mini frame
+    // (MiniWidth x MiniHeight), keeping its top-right corner.
+    void toggleMini();
+    // Signs in to Google through the browser, then loads with the calendar
+    // list. Nothing without a Google configuration. (Hides QObject::connect
+    // inside this class: signal connections here use QObject::connect.)
+    void connect();
+    // Signs out, forgets the account's calendars and events, and leaves
+    // mini mode. Work of the ended session publishes nothing. (Hides
+    // QObject::disconnect; to disconnect signals use QObject::disconnect.)
+    void disconnect();
+
+Q_SIGNALS:
+    void phaseChanged();
+    void anchorChanged();
+    void weekEventsChanged();
+    void todayEventsChanged();
+    void upcomingEventsChanged();
+    void calendarsChanged();
+    void loadingChanged();
+    void accountChanged();
+    void problemChanged();
+    void selectedChanged();
+    void undoStackChanged();
+    void changeNoticeChanged();
+    void askNotifyChanged();
+    void draftChanged();
+    void confirmDeleteChanged();
+    void pendingEditChanged();
+    void showSidebarChanged();
+    void miniChanged();
+    void weekStartChanged();
+    void visibilityChanged();
+    void searchResultsChanged();
+    void searchingChanged();
+
+private:
+    struct CachedWeek {
+        QList<CalendarEvent> events;
+        QDateTime loadedAt;
+    };
+
+    // Setters of the published fields: store and signal, nothing else.
+    void setPhase(Phase phase);
+    void setAnchor(const QDateTime& anchor);
+    void setWeekEvents(QList<CalendarEvent> events);
+    void setTodayEvents(QList<CalendarEvent> events);
+    void setUpcomingEvents(QList<CalendarEvent> events);
+    void setCalendars(QList<CalendarInfo> calendars);
+    void setLoading(bool loading);
+    void setAccount(std::optional<QString> account);
+    void setUndoStack(QList<UndoStep> steps);
+    void setChangeNotice(std::optional<QString> notice);
+    void setMini(bool mini);
+    void setVisibility(QMap<QString, bool> visibility);
+    void setSearchResults(std::optional<QList<CalendarEvent>> results);
+    void setSearching(bool searching);
+
+    // State.
+    static int readWeekStart();
+    static QMap<QString, bool> readVisibility();
+    QCoro::Task<> clearNoticeLater(CancelFlag task);
+    void applicationBecameActive();
+    void dayChanged();
+    QCoro::Task<> watchDay(CancelFlag alive);
+    // The session's client over auth().
+    GoogleCalendarAPI api() const;
+    // Whether work started in `session` may still publish.
+    bool isCurrent(const CancelFlag& session) const;
+    QList<CalendarInfo> visibleCalendars() const;
+    QDateTime startOfToday() const;
+
+    // Loading.
+    static QCoro::Task<QList<CalendarEvent>> fetch(GoogleCalendarAPI api, QList<CalendarInfo> calendars,
+                                                   QDateTime from, QDateTime to);
+    QCoro::Task<> loadToday(GoogleCalendarAPI api, DateInterval range, bool force);
+    void loadUpcoming(GoogleCalendarAPI api, bool force);
+    QCoro::Task<> upcomingLoad(GoogleCalendarAPI api, CancelFlag task);
+    void prefetch(DateInterval range, GoogleCalendarAPI api);
+    QCoro::Task<> prefetchWeek(GoogleCalendarAPI api, QDateTime start, QDateTime end);
+    QCoro::Task<> runBench();
+
+    // Search.
+    QCoro::Task<> runSearch(QString query, CancelFlag task);
+
+    // Connection.
+    QCoro::Task<> signIn(CancelFlag session);
+    // Cancels the session's work and starts a new session.
+    void renewSession();
+    // The week (by weekStart) that holds `day`: its first day.
+    QDate weekStartDate(const QDate& day) const;
+    static qint64 cacheKey(const QDateTime& weekStart) { return weekStart.toMSecsSinceEpoch(); }
+
+    Clock& m_clock;
+
+    // Published.
+    Phase m_phase = Phase::NotConfigured;
+    QDateTime m_anchor;
+    QList<CalendarEvent> m_weekEvents;
+    QList<CalendarEvent> m_todayEvents;
+    QList<CalendarEvent> m_upcomingEvents;
+    QList<CalendarInfo> m_calendars;
+    bool m_loading = false;
+    std::optional<QString> m_account;
+    std::optional<Problem> m_problem;
+    std::optional<Selected> m_selected;
+    QList<UndoStep> m_undoStack;
+    std::optional<QString> m_changeNotice;
+    std::optional<PendingMove> m_askNotify;
+    std::optional<EventDraft> m_draft;
+    std::optional<CalendarEvent> m_confirmDelete;
+    std::optional<PendingEdit> m_pendingEdit;
+    bool m_showSidebar = true;
+    bool m_mini = false;
+    int m_weekStart = 1;
+    QMap<QString, bool> m_visibility;
+    std::optional<QList<CalendarEvent>> m_searchResults;
+    bool m_searching = false;
+
+    // Internal.
+    std::optional<CancelFlag> m_noticeTask;
+    std::optional<MoveOrigin> m_moveOrigin;
+    std::optional<CancelFlag> m_sending;
+    GoogleAuth* m_auth = nullptr;
+    QPointer<MeetingService> m_zoom;
+    QPointer<WindowFrame> m_window;
+    std::optional<QRect> m_fullFrame;
+    QDateTime m_lastLoaded;
+    QHash<qint64, CachedWeek> m_weekCache;
+    std::optional<QDateTime> m_todayLoadedAt;
+    std::optional<QDateTime> m_upcomingLoadedAt;
+    std::optional<CancelFlag> m_upcomingTask;
+    std::optional<CancelFlag> m_searchTask;
+    // The current Google session; replaced (after cancelling) by connect and disconnect.
+    CancelFlag m_session;
+    // Fires when the model goes: ends the day watcher and the benchmark's sleeps.
+    CancelFlag m_alive;
+};
+
+} // namespace tessaly

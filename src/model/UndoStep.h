@@ -1,0 +1,21 @@
+#pragma once
+
+#include "google/GoogleCalendarAPI.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <functional>
+
+namespace tessaly {
+
+// One entry of the undo stack: how to put one event back as it was.
+struct UndoStep {
+    // The notice shown once the step has been undone.
+    QString label;
+    // Restores the earlier state through the client it is given; may throw
+    // whatever the client throws. Runs on the GUI thread.
+    std::function<QCoro::Task<>(GoogleCalendarAPI)> undo;
+};
+
+} // namespace tessaly
