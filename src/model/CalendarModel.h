@@ -18,12 +18,14 @@
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QHash>
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <optional>
@@ -220,6 +222,99 @@ public:
     // QObject::disconnect; to disconnect signals use QObject::disconnect.)
     void disconnect();
 
+
+    // Writes ------------------------------------------------------------------
+    //
+    // Every write goes: the request; on success an undo step whose label is
+    // also the change notice, the notice, a forced reload, and the edited
+    // event selected again. Meeting changes skip the undo step and the
+    // notice; a deletion and a move correct the lists locally and empty the
+    // week cache instead of reloading. Events with guests (an attendee that
+    // is not the user) are written with `notify` (Google mails the guests);
+    // inline edits, moves and deletions of such events ask first through
+    // pendingEdit(), askNotify() and confirmDelete().
+    //
+    // save(), addZoom(), reissueZoom() and replaceMeetingURL() throw to the
+    // calling view (GoogleError, ZoomError, NetworkError; Cancelled when the
+    // session ended or the model went: show nothing then). The other writes
+    // never throw: their failures end in problem().
+    //
+    // Files: CalendarModelWrites.cpp (drafts, saving, inline edits,
+    // deletion), CalendarModelMeetings.cpp, CalendarModelMoves.cpp and
+    // CalendarModelUndo.cpp.
+
+    // The open editor's draft; the editor writes it back as the user types.
+    void setDraft(std::optional<EventDraft> draft);
+    // The main window drops an unanswered question this way.
+    void setPendingEdit(std::optional<PendingEdit> edit);
+    void setConfirmDelete(std::optional<CalendarEvent> event);
+
+    // Whether the event has guests: an attendee that is not the user.
+    static bool hasGuests(const CalendarEvent& event);
+    // Whether the user may write to the event's calendar ("owner" or
+    // "writer"); false when the calendar is not in the list.
+    bool canWrite(const CalendarEvent& event) const;
+
+    // Opens the editor on a new event in the first writable calendar: from
+    // `start` (else the next full hour) to `end` (else an hour later). Does
+    // nothing when no calendar is writable.
+    void newEvent(std::optional<QDateTime> start = std::nullopt, std::optional<QDateTime> end = std::nullopt);
+    // Inserts a new draft (with a Zoom meeting made first when it asks for
+    // one) or patches the edited event (its meeting added afterwards through
+    // addZoom()). Closes the editor only when the draft shown is still the
+    // one saved. Throws; a failed save leaves the draft open.
+    QCoro::Task<> save(EventDraft draft);
+    // The patch body that puts the event's values back for exactly `keys`
+    // ("summary", "location", "description", "start", "end", "reminders";
+    // other keys are left out): the undo body of every edit and move.
+    static QJsonObject snapshot(const CalendarEvent& event, const QStringList& keys);
+
+    // An inline change of title, place or times (`important`), or of
+    // reminders or notes. An empty body does nothing; an important change of
+    // an event with guests waits in pendingEdit() for the answer; anything
+    // else is sent at once without notifying.
+    QCoro::Task<> applyEdit(CalendarEvent event, QJsonObject body, bool important);
+    // Sends the change (clearing pendingEdit()) with an undo step and a
+    // notice. Failures end in problem().
+    QCoro::Task<> sendEdit(CalendarEvent event, QJsonObject body, bool notify);
+    // Deletes the event (clearing confirmDelete()) with an undo step and a
+    // notice, and takes it out of the lists and the selection. Failures end
+    // in problem().
+    QCoro::Task<> deleteEvent(CalendarEvent event, bool notify);
+
+    // Makes a Zoom meeting for the event and writes its link (into an empty
+    // place) and its text (after the notes) into the event. Nothing without
+    // a sign-in or a meetings model. Throws.
+    QCoro::Task<> addZoom(CalendarEvent event);
+    // Makes a new Zoom meeting and puts it in place of the event's meeting.
+    // Throws.
+    QCoro::Task<> reissueZoom(CalendarEvent event);
+    // Puts `url` in place of the event's meeting link in its place and notes;
+    // with a meeting, also its ID and pass-code lines. Throws.
+    QCoro::Task<> replaceMeetingURL(CalendarEvent event, QString url, std::optional<ZoomMeeting> meeting);
+
+    // Moves the event to start at `start` (an all-day event by whole days),
+    // keeping its length. Shown at once; sent MoveDebounce later, when no
+    // further move of the same event came meanwhile. A waiting move of
+    // another event is sent (or asked about) at once instead of being
+    // dropped. With guests, askNotify() asks first.
+    void move(const CalendarEvent& event, const QDateTime& start);
+    // Sends a move (the answer to askNotify(), or the debounce's own call).
+    // On failure the event goes back and problem() tells why.
+    QCoro::Task<> send(PendingMove move, bool notify);
+    // The user declined to answer: the event goes back, nothing is sent.
+    void cancelMove(const PendingMove& move);
+    // Alt+arrow keys: moves the selected event by minutes (timed events
+    // only) or days; the shown week follows the event.
+    void moveSelected(int minutes, int days);
+
+    // Takes back the newest change, tells the user and reloads. The step is
+    // used up even when its request fails (problem() then).
+    QCoro::Task<> undo();
+    // The Delete key: deletes the selected event at once, or asks through
+    // confirmDelete() when it has guests. Ignores read-only calendars.
+    void deleteSelected();
+
 Q_SIGNALS:
     void phaseChanged();
     void anchorChanged();
@@ -301,6 +396,22 @@ private:
     QDate weekStartDate(const QDate& day) const;
     static qint64 cacheKey(const QDateTime& weekStart) { return weekStart.toMSecsSinceEpoch(); }
 
+    // Writes.
+    static constexpr std::chrono::milliseconds MoveDebounce{700};
+    void setAskNotify(std::optional<PendingMove> move);
+    // Selects the reloaded version of the event, when the week holds it.
+    void reselect(const QString& id);
+    // Swaps the event's new value into the three lists and the selection.
+    void replace(const CalendarEvent& event);
+    // The meeting's text after the notes d (HTML or plain).
+    static QString withMeetingText(const QString& d, const ZoomMeeting& meeting);
+    QCoro::Task<> debounceMove(PendingMove move, CancelFlag task);
+    // What a move's debounce ends in: a question or the send.
+    void deliverMove(const PendingMove& move);
+    // The move waiting out its debounce goes on at once.
+    void flushWaitingMove();
+    void clearMoveOrigin(const QString& id);
+
     Clock& m_clock;
 
     // Published.
@@ -345,6 +456,13 @@ private:
     CancelFlag m_session;
     // Fires when the model goes: ends the day watcher and the benchmark's sleeps.
     CancelFlag m_alive;
+
+    // Writes.
+    // The move waiting out its debounce (its task is m_sending).
+    std::optional<PendingMove> m_waitingMove;
+    // Moves waiting for the guests answer, oldest first; askNotify() shows
+    // the first.
+    QList<PendingMove> m_questions;
 };
 
 } // namespace tessaly

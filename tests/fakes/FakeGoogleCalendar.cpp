@@ -397,7 +397,9 @@ FakeResponse FakeGoogleCalendar::handle(const FakeRequest& request, const QStrin
     const auto it = findEvent(*calendar, route[3]);
     if (it == calendar->events.end())
         return notFound();
-    if (it->value("status"_L1).toString() == "cancelled"_L1)
+    // A deleted event is gone for a second delete, but a patch may bring it
+    // back ("status": "confirmed"), as Google allows.
+    if (method == "DELETE" && it->value("status"_L1).toString() == "cancelled"_L1)
         return deleted();
     return method == "PATCH" ? patchEvent(request, *calendar, *it) : deleteEvent(request, *calendar, *it);
 }

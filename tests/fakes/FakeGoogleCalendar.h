@@ -15,7 +15,8 @@ namespace tessaly::test {
 // The Calendar API v3 surface the application uses: the calendar list and,
 // per calendar, events list, insert, patch and delete. Events are kept as
 // the raw JSON objects Google would hold, so the fake knows nothing of the
-// application's own records. Deleted events stay, cancelled, and answer 410.
+// application's own records. Deleted events stay, cancelled: a second
+// delete answers 410, a patch with "status": "confirmed" brings them back.
 class FakeGoogleCalendar {
 public:
     // A write as received, for tests of the guest-notification choice.

@@ -53,7 +53,7 @@ private Q_SLOTS:
     void calendarListPages();
     void eventsListFiltersSortsAndPages();
     void writesStayAndAreRecorded();
-    void deleteAnswers204Then410AndUnknown404();
+    void deleteAnswers204Then410AndAPatchRestores();
     void oddIdsTravelPercentEncoded();
     void scriptsReplaceTheNextAnswers();
     void demoWeekIsFull();
@@ -212,7 +212,7 @@ void FakeGoogleTest::writesStayAndAreRecorded()
     QCOMPARE(m_google->calendar().events(primary).size(), 1);
 }
 
-void FakeGoogleTest::deleteAnswers204Then410AndUnknown404()
+void FakeGoogleTest::deleteAnswers204Then410AndAPatchRestores()
 {
     const QJsonObject event = m_google->calendar().addEvent(
         primary, timed(u"x"_s, u"2026-12-09T10:00:00+09:00"_s, u"2026-12-09T11:00:00+09:00"_s));
@@ -226,6 +226,10 @@ void FakeGoogleTest::deleteAnswers204Then410AndUnknown404()
     QCOMPARE(call("DELETE", path + u"x"_s).status, 404);
     QVERIFY(m_google->calendar().events(primary).isEmpty());
     QCOMPARE(m_google->calendar().events(primary, true).size(), 1);
+
+    // A patch brings it back.
+    QCOMPARE(call("PATCH", path, QJsonObject{{u"status"_s, u"confirmed"_s}}).status, 200);
+    QCOMPARE(m_google->calendar().events(primary).size(), 1);
 }
 
 void FakeGoogleTest::oddIdsTravelPercentEncoded()

@@ -1,0 +1,148 @@
+// Zoom meetings and meeting links put into events that already exist.
+
+#include "model/CalendarModel.h"
+
+#include <QRegularExpression>
+#include <QStringView>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+namespace {
+
+// Every match of `pattern` in `text` replaced by `replacement` exactly as
+// it is. (QString::replace with a pattern reads "\1" and the like in the
+// replacement, and a join URL or a pass code may hold such characters.)
+QString replaceLiterally(const QString& text, const QRegularExpression& pattern, const QString& replacement)
+{
+    QString out;
+    qsizetype from = 0;
+    QRegularExpressionMatchIterator matches = pattern.globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        out += QStringView(text).mid(from, match.capturedStart() - from);
+        out += replacement;
+        from = match.capturedEnd();
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
+// The form of `url` that `text` holds: as encoded, or as a reader would
+// write it; none when the text holds neither.
+std::optional<QString> linkIn(const std::optional<QUrl>& url, const QString& text)
+{
+    if (!url)
+        return std::nullopt;
+    for (const QString& form : {url->toString(QUrl::FullyEncoded), url->toString()}) {
+        if (!form.isEmpty() && text.contains(form))
+            return form;
+    }
+    return std::nullopt;
+}
+
+const QString idLabel = u"ミーティング ID"_s;
+const QString passcodeLabel = u"パスコード："_s;
+
+} // namespace
+
+QString CalendarModel::withMeetingText(const QString& d, const ZoomMeeting& meeting)
+{
+    const QString text = meeting.text();
+    if (d.isEmpty())
+        return text;
+    if (d.contains(u'<')) {
+        // An HTML description: line breaks as the HTML has them.
+        QString html = text;
+        html.replace(u"\n"_s, u"<br>"_s);
+        return d + u"<br><br>"_s + html;
+    }
+    return d + u"\n\n"_s + text;
+}
+
+QCoro::Task<> CalendarModel::addZoom(CalendarEvent event)
+{
+    if (!m_auth || !m_zoom)
+        co_return;
+    QPointer<CalendarModel> self(this);
+    const GoogleCalendarAPI api = this->api();
+    const QPointer<MeetingService> zoom = m_zoom;
+    const ZoomMeeting meeting = co_await zoom->createMeeting(event.title, event.start, event.end);
+    if (!self)
+        throw Cancelled();
+
+    QJsonObject body;
+    if (event.location.value_or(QString()).isEmpty())
+        body.insert(u"location"_s, meeting.join_url);
+    body.insert(u"description"_s, withMeetingText(event.rawNotes.value_or(QString()), meeting));
+    co_await api.patch(event, body, hasGuests(event));
+    if (!self)
+        throw Cancelled();
+    co_await reload(false, true);
+    if (!self)
+        throw Cancelled();
+    reselect(event.id);
+}
+
+QCoro::Task<> CalendarModel::reissueZoom(CalendarEvent event)
+{
+    if (!m_zoom)
+        co_return;
+    QPointer<CalendarModel> self(this);
+    const QPointer<MeetingService> zoom = m_zoom;
+    ZoomMeeting meeting = co_await zoom->createMeeting(event.title, event.start, event.end);
+    if (!self)
+        throw Cancelled();
+    const QString url = meeting.join_url;
+    co_await replaceMeetingURL(std::move(event), url, std::move(meeting));
+}
+
+QCoro::Task<> CalendarModel::replaceMeetingURL(CalendarEvent event, QString url, std::optional<ZoomMeeting> meeting)
+{
+    if (!m_auth)
+        co_return;
+    QPointer<CalendarModel> self(this);
+    const GoogleCalendarAPI api = this->api();
+    QJsonObject body;
+
+    const QString l = event.location.value_or(QString());
+    if (const auto old = linkIn(event.meetingURL, l))
+        body.insert(u"location"_s, QString(l).replace(*old, url));
+    else if (l.isEmpty())
+        body.insert(u"location"_s, url);
+
+    const QString d = event.rawNotes.value_or(QString());
+    if (const auto old = linkIn(event.meetingURL, d)) {
+        QString d2 = QString(d).replace(*old, url);
+        if (meeting) {
+            static const QRegularExpression idLine(u"ミーティング ID：[0-9 ]+"_s);
+            // A pass code ends at white space or, in an HTML description,
+            // at the next tag: what follows it on the line is the user's.
+            static const QRegularExpression passcodeLine(u"パスコード：[^\\s<]+"_s,
+                                                         QRegularExpression::UseUnicodePropertiesOption);
+            QString newIdLine;
+            for (const QString& line : meeting->text().split(u'\n')) {
+                if (line.startsWith(idLabel)) {
+                    newIdLine = line;
+                    break;
+                }
+            }
+            d2 = replaceLiterally(d2, idLine, newIdLine);
+            d2 = replaceLiterally(d2, passcodeLine, meeting->password ? passcodeLabel + *meeting->password : QString());
+        }
+        body.insert(u"description"_s, d2);
+    } else if (meeting) {
+        body.insert(u"description"_s, withMeetingText(d, *meeting));
+    }
+
+    co_await api.patch(event, body, hasGuests(event));
+    if (!self)
+        throw Cancelled();
+    co_await reload(false, true);
+    if (!self)
+        throw Cancelled();
+    reselect(event.id);
+}
+
+} // namespace tessaly

@@ -1,0 +1,229 @@
+// Moving events by drag or by keys: shown at once, sent after a pause in
+// which further moves of the same event join the first, with the question
+// whether to tell the guests.
+
+#include "model/CalendarModel.h"
+
+#include "core/Detach.h"
+
+#include <QLocale>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+namespace {
+
+CalendarEvent at(CalendarEvent event, const DateInterval& times)
+{
+    event.start = times.start;
+    event.end = times.end;
+    return event;
+}
+
+// "12月9日(水) 10:00"; all-day events without the time.
+QString movedTo(const CalendarEvent& event)
+{
+    static const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    return japanese.toString(event.start.toLocalTime(), event.isAllDay ? u"M月d日(ddd)"_s : u"M月d日(ddd) H:mm"_s);
+}
+
+} // namespace
+
+void CalendarModel::move(const CalendarEvent& event, const QDateTime& start)
+{
+    if (!canWrite(event) || start == event.start)
+        return;
+
+    // Moves of one event that follow each other quickly are one change: its
+    // origin is where the event stood before the first of them, also while
+    // an earlier move of it waits for the guests answer.
+    DateInterval origin{event.start, event.end};
+    const auto asked = std::find_if(m_questions.cbegin(), m_questions.cend(),
+                                    [&](const PendingMove& m) { return m.id() == event.id; });
+    if (m_moveOrigin && m_moveOrigin->id == event.id)
+        origin = m_moveOrigin->times;
+    else if (asked != m_questions.cend())
+        origin = asked->original;
+    m_moveOrigin = MoveOrigin{event.id, origin};
+
+    CalendarEvent moved = event;
+    if (event.isAllDay) {
+        const qint64 days = event.start.toLocalTime().date().daysTo(start.toLocalTime().date());
+        if (days == 0)
+            return;
+        moved.start = event.start.toLocalTime().addDays(days).toUTC();
+        moved.end = event.end.toLocalTime().addDays(days).toUTC();
+        if (!moved.start.isValid() || !moved.end.isValid())
+            return;
+    } else {
+        moved.start = start.toUTC();
+        moved.end = start.addMSecs(event.start.msecsTo(event.end)).toUTC();
+    }
+    replace(moved);
+
+    // Only a further move of the same event replaces the waiting one; a
+    // waiting move of another event goes on now rather than being lost.
+    if (m_waitingMove && m_waitingMove->id() != event.id)
+        flushWaitingMove();
+    else if (m_sending)
+        m_sending->cancel();
+
+    const PendingMove pending{moved, origin};
+    const CancelFlag task;
+    m_sending = task;
+    m_waitingMove = pending;
+    detach(debounceMove(pending, task));
+}
+
+QCoro::Task<> CalendarModel::debounceMove(PendingMove move, CancelFlag task)
+{
+    QPointer<CalendarModel> self(this);
+    const CancelFlag session = m_session;
+    try {
+        co_await m_clock.sleep(MoveDebounce, task);
+    } catch (const Cancelled&) {
+    }
+    if (!self || task.isCancelled() || !isCurrent(session))
+        co_return;
+    m_waitingMove.reset();
+    deliverMove(move);
+}
+
+void CalendarModel::flushWaitingMove()
+{
+    if (!m_waitingMove)
+        return;
+    const PendingMove waiting = *m_waitingMove;
+    m_waitingMove.reset();
+    if (m_sending)
+        m_sending->cancel();
+    deliverMove(waiting);
+}
+
+void CalendarModel::deliverMove(const PendingMove& move)
+{
+    if (!hasGuests(move.event)) {
+        detach(send(move, false));
+        return;
+    }
+    // One question at a time; a newer move of an event already asked about
+    // takes its place in the line.
+    const auto same = std::find_if(m_questions.begin(), m_questions.end(),
+                                   [&](const PendingMove& m) { return m.id() == move.id(); });
+    if (same != m_questions.end()) {
+        *same = move;
+        if (same == m_questions.begin())
+            setAskNotify(move);
+        return;
+    }
+    m_questions.append(move);
+    if (m_questions.size() == 1)
+        setAskNotify(move);
+}
+
+void CalendarModel::clearMoveOrigin(const QString& id)
+{
+    // A chain of another event that began meanwhile keeps its origin.
+    if (m_moveOrigin && m_moveOrigin->id == id)
+        m_moveOrigin.reset();
+}
+
+QCoro::Task<> CalendarModel::send(PendingMove move, bool notify)
+{
+    if (!m_auth)
+        co_return;
+    QPointer<CalendarModel> self(this);
+    const GoogleCalendarAPI api = this->api();
+    // The answered question leaves the line; the next one is asked.
+    m_questions.removeIf([&](const PendingMove& m) { return m.id() == move.id(); });
+    setAskNotify(m_questions.isEmpty() ? std::nullopt : std::optional(m_questions.first()));
+
+    std::exception_ptr failure;
+    try {
+        co_await api.move(move.event, move.event.start, move.event.end, notify);
+    } catch (const Cancelled&) {
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    clearMoveOrigin(move.id());
+    if (failure) {
+        replace(at(move.event, move.original));
+        setProblem(problemFrom(failure));
+        co_return;
+    }
+
+    const QString text = u"「"_s + move.event.title + u"」を "_s + movedTo(move.event) + u" に動かしました"_s;
+    const QJsonObject body = snapshot(at(move.event, move.original), {u"start"_s, u"end"_s});
+    appendUndo({text, [calendarID = move.event.calendarID, eventID = move.event.googleEventID(), body,
+                       notify](GoogleCalendarAPI api) { return api.patch(calendarID, eventID, body, notify); }});
+    announce(text);
+    // The lists already show the new place; other weeks are asked afresh.
+    m_weekCache.clear();
+}
+
+void CalendarModel::cancelMove(const PendingMove& move)
+{
+    m_questions.removeIf([&](const PendingMove& m) { return m.id() == move.id(); });
+    setAskNotify(m_questions.isEmpty() ? std::nullopt : std::optional(m_questions.first()));
+    clearMoveOrigin(move.id());
+    replace(at(move.event, move.original));
+}
+
+void CalendarModel::replace(const CalendarEvent& event)
+{
+    const auto swapIn = [&](QList<CalendarEvent>& list) {
+        const auto found = std::find_if(list.begin(), list.end(), [&](const CalendarEvent& e) { return e.id == event.id; });
+        if (found == list.end())
+            return false;
+        *found = event;
+        return true;
+    };
+    QList<CalendarEvent> week = m_weekEvents;
+    swapIn(week);
+    QList<CalendarEvent> today = m_todayEvents;
+    if (swapIn(today))
+        setTodayEvents(std::move(today));
+    QList<CalendarEvent> upcoming = m_upcomingEvents;
+    if (swapIn(upcoming))
+        setUpcomingEvents(std::move(upcoming));
+    if (m_selected && m_selected->event() && m_selected->event()->id == event.id)
+        setSelected(Selected(event));
+    sortEvents(week);
+    setWeekEvents(std::move(week));
+}
+
+void CalendarModel::moveSelected(int minutes, int days)
+{
+    if (!m_selected || !m_selected->event())
+        return;
+    const CalendarEvent selected = *m_selected->event();
+    const auto sameId = [&](const CalendarEvent& e) { return e.id == selected.id; };
+    CalendarEvent current = selected;
+    if (const auto it = std::find_if(m_weekEvents.cbegin(), m_weekEvents.cend(), sameId); it != m_weekEvents.cend())
+        current = *it;
+    else if (const auto it2 = std::find_if(m_todayEvents.cbegin(), m_todayEvents.cend(), sameId);
+             it2 != m_todayEvents.cend())
+        current = *it2;
+    if (current.isAllDay && days == 0)
+        return;
+
+    const QDateTime t = current.start.addSecs(qint64(minutes) * 60);
+    // Whole calendar days keep the clock time across a daylight-saving change.
+    QDateTime target = t.toLocalTime().addDays(days);
+    if (!target.isValid())
+        target = t;
+    move(current, target);
+    if (days != 0 && !inWeek(target)) {
+        // The shown week follows the event, also when it could not move.
+        setAnchor(target.toLocalTime().date().startOfDay());
+        detach(reload(false, false));
+    }
+}
+
+} // namespace tessaly

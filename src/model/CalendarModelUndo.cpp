@@ -1,0 +1,62 @@
+// Taking back the newest change, and the Delete key.
+
+#include "model/CalendarModel.h"
+
+#include "core/Detach.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+QCoro::Task<> CalendarModel::undo()
+{
+    if (!m_auth || m_undoStack.isEmpty())
+        co_return;
+    QPointer<CalendarModel> self(this);
+    const GoogleCalendarAPI api = this->api();
+    // The step is used up now, whatever its request does: two quick presses
+    // take back two different changes.
+    QList<UndoStep> steps = m_undoStack;
+    const UndoStep step = steps.takeLast();
+    setUndoStack(std::move(steps));
+
+    std::exception_ptr failure;
+    try {
+        co_await step.undo(api);
+    } catch (const Cancelled&) {
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        setProblem(problemFrom(failure));
+        co_return;
+    }
+    QString label = step.label;
+    label.replace(u"しました"_s, u"したのを"_s);
+    announce(u"元に戻しました（"_s + label + u"）"_s);
+    co_await reload(false, true);
+    if (!self)
+        co_return;
+    if (m_selected && m_selected->event())
+        reselect(m_selected->event()->id);
+}
+
+void CalendarModel::deleteSelected()
+{
+    if (!m_selected || !m_selected->event())
+        return;
+    // The event as it was selected.
+    const CalendarEvent event = *m_selected->event();
+    if (!canWrite(event))
+        return;
+    if (hasGuests(event)) {
+        setConfirmDelete(event);
+        return;
+    }
+    detach(deleteEvent(event, false));
+}
+
+} // namespace tessaly

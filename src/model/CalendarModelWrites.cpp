@@ -1,0 +1,307 @@
+// The editor's draft and saving it, the undo body of edits, inline edits and
+// deletion.
+
+#include "model/CalendarModel.h"
+
+#include "core/DayFormatter.h"
+#include "google/RawEvent.h"
+
+#include <QJsonValue>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+namespace {
+
+QString edited(const QString& title)
+{
+    return u"「"_s + title + u"」を直しました"_s;
+}
+
+QString removed(const QString& title)
+{
+    return u"「"_s + title + u"」を削除しました"_s;
+}
+
+// The event at Google as it was: a patch with this body puts it back.
+UndoStep patchBack(const QString& label, const CalendarEvent& event, QJsonObject body, bool notify)
+{
+    // Not a coroutine: the patch's task holds copies of everything it needs,
+    // whatever becomes of this step while the request runs.
+    return {label, [calendarID = event.calendarID, eventID = event.googleEventID(), body = std::move(body),
+                    notify](GoogleCalendarAPI api) { return api.patch(calendarID, eventID, body, notify); }};
+}
+
+// `events` without the event `id`, in their order; whether any was removed.
+bool removeEvent(QList<CalendarEvent>& events, const QString& id)
+{
+    return events.removeIf([&](const CalendarEvent& e) { return e.id == id; }) > 0;
+}
+
+} // namespace
+
+// Published fields ----------------------------------------------------------------
+
+void CalendarModel::setDraft(std::optional<EventDraft> draft)
+{
+    m_draft = std::move(draft);
+    Q_EMIT draftChanged();
+}
+
+void CalendarModel::setPendingEdit(std::optional<PendingEdit> edit)
+{
+    m_pendingEdit = std::move(edit);
+    Q_EMIT pendingEditChanged();
+}
+
+void CalendarModel::setConfirmDelete(std::optional<CalendarEvent> event)
+{
+    m_confirmDelete = std::move(event);
+    Q_EMIT confirmDeleteChanged();
+}
+
+void CalendarModel::setAskNotify(std::optional<PendingMove> move)
+{
+    m_askNotify = std::move(move);
+    Q_EMIT askNotifyChanged();
+}
+
+// Rules ------------------------------------------------------------------------------
+
+bool CalendarModel::hasGuests(const CalendarEvent& event)
+{
+    return std::any_of(event.attendees.cbegin(), event.attendees.cend(),
+                       [](const EventAttendee& a) { return !a.isSelf; });
+}
+
+bool CalendarModel::canWrite(const CalendarEvent& event) const
+{
+    const auto calendar = std::find_if(m_calendars.cbegin(), m_calendars.cend(),
+                                       [&](const CalendarInfo& c) { return c.id == event.calendarID; });
+    if (calendar == m_calendars.cend() || !calendar->accessRole)
+        return false;
+    return *calendar->accessRole == u"owner"_s || *calendar->accessRole == u"writer"_s;
+}
+
+void CalendarModel::reselect(const QString& id)
+{
+    const auto found = std::find_if(m_weekEvents.cbegin(), m_weekEvents.cend(),
+                                    [&](const CalendarEvent& e) { return e.id == id; });
+    if (found != m_weekEvents.cend())
+        setSelected(Selected(*found));
+}
+
+// Creating and saving ------------------------------------------------------------------
+
+void CalendarModel::newEvent(std::optional<QDateTime> start, std::optional<QDateTime> end)
+{
+    const QList<CalendarInfo> writable = writableCalendars();
+    if (writable.isEmpty())
+        return;
+    QDateTime from;
+    if (start) {
+        from = *start;
+    } else {
+        // The next full hour strictly after now: the start of this hour,
+        // one hour on (as instants, so a daylight-saving change is no gap).
+        const QDateTime now = m_clock.now().toLocalTime();
+        const QTime time = now.time();
+        const QDateTime hourStart = now.addMSecs(-(qint64(time.minute()) * 60000 + time.second() * 1000 + time.msec()));
+        from = hourStart.addSecs(3600);
+        if (!from.isValid())
+            from = now;
+    }
+    setSelected(std::nullopt);
+    EventDraft draft;
+    draft.calendarID = writable.first().id;
+    draft.start = from.toUTC();
+    draft.end = end ? end->toUTC() : from.addSecs(3600).toUTC();
+    setDraft(std::move(draft));
+}
+
+QCoro::Task<> CalendarModel::save(EventDraft draft)
+{
+    if (!m_auth)
+        co_return;
+    QPointer<CalendarModel> self(this);
+    const GoogleCalendarAPI api = this->api();
+    const QUuid pass = draft.id;
+    // Only this editing pass closes the editor; a draft opened while the
+    // request ran stays open.
+    const auto closeEditor = [this, pass] {
+        if (m_draft && m_draft->id == pass)
+            setDraft(std::nullopt);
+    };
+
+    if (!draft.original) {
+        if (draft.addZoom && m_zoom) {
+            const QPointer<MeetingService> zoom = m_zoom;
+            const ZoomMeeting meeting = co_await zoom->createMeeting(draft.title, draft.start, draft.end);
+            if (!self)
+                throw Cancelled();
+            if (draft.location.isEmpty())
+                draft.location = meeting.join_url;
+            draft.notes = draft.notes.isEmpty() ? meeting.text() : meeting.text() + u"\n\n"_s + draft.notes;
+        }
+        const std::optional<QString> id = co_await api.create(draft);
+        if (!self)
+            throw Cancelled();
+        if (id) {
+            const QString label = u"「"_s + (draft.title.isEmpty() ? CalendarEvent::untitled : draft.title)
+                + u"」を作りました"_s;
+            appendUndo({label, [calendarID = draft.calendarID, eventID = *id](GoogleCalendarAPI api) {
+                            return api.deleteEvent(calendarID, eventID);
+                        }});
+            announce(label);
+        }
+        closeEditor();
+        co_await reload(false, true);
+        co_return;
+    }
+
+    const CalendarEvent original = *draft.original;
+    const bool notify = hasGuests(original);
+    const QStringList keys = draft.body().keys();
+    co_await api.update(draft, original.googleEventID(), notify);
+    if (!self)
+        throw Cancelled();
+    const QString label = edited(original.title);
+    appendUndo(patchBack(label, original, snapshot(original, keys), notify));
+    announce(label);
+    closeEditor();
+    co_await reload(false, true);
+    if (!self)
+        throw Cancelled();
+
+    // The meeting goes into the event as saved, while the week still shows it.
+    const auto found = std::find_if(m_weekEvents.cbegin(), m_weekEvents.cend(),
+                                    [&](const CalendarEvent& e) { return e.id == original.id; });
+    if (found == m_weekEvents.cend())
+        co_return;
+    const CalendarEvent saved = *found;
+    setSelected(Selected(saved));
+    if (draft.addZoom)
+        co_await addZoom(saved);
+}
+
+QJsonObject CalendarModel::snapshot(const CalendarEvent& event, const QStringList& keys)
+{
+    const auto time = [&](const QDateTime& at) {
+        if (event.isAllDay)
+            return QJsonObject{{u"date"_s, DayFormatter::local().format(at)},
+                               {u"dateTime"_s, QJsonValue(QJsonValue::Null)}};
+        return QJsonObject{{u"dateTime"_s, RawEvent::iso(at)},
+                           {u"timeZone"_s, RawEvent::timeZoneName()},
+                           {u"date"_s, QJsonValue(QJsonValue::Null)}};
+    };
+    QJsonObject body;
+    for (const QString& key : keys) {
+        if (key == u"summary"_s)
+            body.insert(key, event.title == CalendarEvent::untitled ? QString() : event.title);
+        else if (key == u"location"_s)
+            body.insert(key, event.location.value_or(QString()));
+        else if (key == u"description"_s)
+            body.insert(key, event.rawNotes.value_or(QString()));
+        else if (key == u"start"_s)
+            body.insert(key, time(event.start));
+        else if (key == u"end"_s)
+            body.insert(key, time(event.end));
+        else if (key == u"reminders"_s)
+            body.insert(key, event.reminders.body());
+    }
+    return body;
+}
+
+// Inline edits --------------------------------------------------------------------------
+
+QCoro::Task<> CalendarModel::applyEdit(CalendarEvent event, QJsonObject body, bool important)
+{
+    if (body.isEmpty())
+        co_return;
+    if (important && hasGuests(event)) {
+        setPendingEdit(PendingEdit{std::move(event), std::move(body)});
+        co_return;
+    }
+    co_await sendEdit(std::move(event), std::move(body), false);
+}
+
+QCoro::Task<> CalendarModel::sendEdit(CalendarEvent event, QJsonObject body, bool notify)
+{
+    if (!m_auth)
+        co_return;
+    QPointer<CalendarModel> self(this);
+    const GoogleCalendarAPI api = this->api();
+    setPendingEdit(std::nullopt);
+    std::exception_ptr failure;
+    try {
+        co_await api.patch(event, body, notify);
+    } catch (const Cancelled&) {
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        setProblem(problemFrom(failure));
+        co_return;
+    }
+    const QString label = edited(event.title);
+    appendUndo(patchBack(label, event, snapshot(event, body.keys()), notify));
+    announce(label);
+    co_await reload(false, true);
+    if (self)
+        reselect(event.id);
+}
+
+// Deletion -------------------------------------------------------------------------------
+
+QCoro::Task<> CalendarModel::deleteEvent(CalendarEvent event, bool notify)
+{
+    if (!m_auth)
+        co_return;
+    QPointer<CalendarModel> self(this);
+    const GoogleCalendarAPI api = this->api();
+    setConfirmDelete(std::nullopt);
+    std::exception_ptr failure;
+    try {
+        co_await api.deleteEvent(event, notify);
+    } catch (const Cancelled&) {
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        setProblem(problemFrom(failure));
+        co_return;
+    }
+    const QString label = removed(event.title);
+    appendUndo(patchBack(label, event, QJsonObject{{u"status"_s, u"confirmed"_s}}, notify));
+    announce(label);
+
+    // No reload: the lists are corrected here, and every cached week goes so
+    // that the next load asks Google.
+    QList<CalendarEvent> week = m_weekEvents;
+    if (removeEvent(week, event.id))
+        setWeekEvents(std::move(week));
+    QList<CalendarEvent> today = m_todayEvents;
+    if (removeEvent(today, event.id))
+        setTodayEvents(std::move(today));
+    QList<CalendarEvent> upcoming = m_upcomingEvents;
+    if (removeEvent(upcoming, event.id))
+        setUpcomingEvents(std::move(upcoming));
+    m_weekCache.clear();
+    if (m_selected) {
+        const CalendarEvent* shown = m_selected->event();
+        const Deadline* due = m_selected->deadline();
+        if ((shown && shown->id == event.id) || (due && due->id() == event.id))
+            setSelected(std::nullopt);
+    }
+}
+
+} // namespace tessaly
