@@ -1,0 +1,360 @@
+// Zoom meetings put into events: with a new event, after an edit, added from
+// the detail panel, re-issued, and an own meeting link put in place of the
+// old one. The meetings side is a test double of the model's MeetingService.
+
+#include "meetings/MeetingService.h"
+#include "meetings/ZoomError.h"
+#include "model/WriteHelpers.h"
+#include "support/TestHome.h"
+
+#include <QApplication>
+#include <QtTest>
+
+using namespace tessaly;
+using namespace tessaly::test;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(tessaly::ZoomMeeting)
+
+namespace {
+
+const QDate wednesday(2026, 12, 9);
+const QString oldURL = u"https://us02web.zoom.us/j/11122223333?pwd=old"_s;
+const QString newURL = u"https://us02web.zoom.us/j/99988887777?pwd=new"_s;
+
+// Hands out the meeting it is given, or fails as told, and remembers what
+// it was asked for.
+class TestMeetings : public MeetingService {
+public:
+    struct Request {
+        QString topic;
+        QDateTime start;
+        QDateTime end;
+    };
+
+    ZoomMeeting next{99988887777, newURL, u"pass1"_s};
+    std::optional<ZoomError> failure;
+    QList<Request> requests;
+
+    QCoro::Task<ZoomMeeting> createMeeting(QString topic, QDateTime start, QDateTime end) override
+    {
+        requests.append({topic, start, end});
+        if (failure)
+            throw *failure;
+        co_return next;
+    }
+};
+
+QJsonObject lastInsert(ModelTestBed& bed)
+{
+    const auto posts = bed.google.requests(ModelTestBed::eventsPath(ModelTestBed::Primary), "POST");
+    return posts.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(posts.last().body).object();
+}
+
+} // namespace
+
+class MeetingsInEventsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void newEventWithAMeeting_data();
+    void newEventWithAMeeting();
+    void newEventWithoutMeetingsModelIsSavedWithoutOne();
+    void failedMeetingEndsTheSave();
+    void addZoomMergesIntoPlaceAndNotes_data();
+    void addZoomMergesIntoPlaceAndNotes();
+    void editedEventGetsItsMeetingAfterTheUpdate_data();
+    void editedEventGetsItsMeetingAfterTheUpdate();
+    void reissueReplacesLinkIdAndPasscode_data();
+    void reissueReplacesLinkIdAndPasscode();
+    void ownMeetingURL_data();
+    void ownMeetingURL();
+    void nothingWithoutMeetingsModel();
+};
+
+void MeetingsInEventsTest::newEventWithAMeeting_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<QString>("sentLocation");
+    QTest::addColumn<QString>("sentNotes");
+    const QString text = ZoomMeeting{99988887777, newURL, u"pass1"_s}.text();
+    QTest::newRow("nothing typed") << QString() << QString() << newURL << text;
+    QTest::newRow("place and notes typed") << u"本社 5F"_s << u"持ち物：資料"_s << u"本社 5F"_s
+                                           << text + u"\n\n持ち物：資料"_s;
+}
+
+void MeetingsInEventsTest::newEventWithAMeeting()
+{
+    QFETCH(QString, location);
+    QFETCH(QString, notes);
+    QFETCH(QString, sentLocation);
+    QFETCH(QString, sentNotes);
+    ModelTestBed bed;
+    CalendarModel& model = bed.makeModel();
+    TestMeetings zoom;
+    model.setZoom(&zoom);
+    model.newEvent(at(wednesday, 15), at(wednesday, 16));
+    EventDraft draft = *model.draft();
+    draft.title = u"顧客打ち合わせ"_s;
+    draft.location = location;
+    draft.notes = notes;
+    draft.addZoom = true;
+
+    test::await(model.save(draft));
+    bed.settle();
+    QCOMPARE(zoom.requests.size(), 1);
+    QCOMPARE(zoom.requests[0].topic, u"顧客打ち合わせ"_s);
+    QCOMPARE(zoom.requests[0].start, at(wednesday, 15));
+    QCOMPARE(zoom.requests[0].end, at(wednesday, 16));
+    const QJsonObject sent = lastInsert(bed);
+    QCOMPARE(sent.value(u"location"_s).toString(), sentLocation);
+    QCOMPARE(sent.value(u"description"_s).toString(), sentNotes);
+    QCOMPARE(shown(model, u"顧客打ち合わせ"_s).meetingURL, QUrl(newURL));
+    QCOMPARE(model.changeNotice(), u"「顧客打ち合わせ」を作りました"_s);
+}
+
+void MeetingsInEventsTest::newEventWithoutMeetingsModelIsSavedWithoutOne()
+{
+    ModelTestBed bed;
+    CalendarModel& model = bed.makeModel();
+    model.newEvent(at(wednesday, 15), at(wednesday, 16));
+    EventDraft draft = *model.draft();
+    draft.title = u"顧客打ち合わせ"_s;
+    draft.addZoom = true;
+
+    test::await(model.save(draft));
+    bed.settle();
+    QCOMPARE(lastInsert(bed).value(u"description"_s).toString(), QString());
+    QCOMPARE(lastInsert(bed).value(u"location"_s).toString(), QString());
+    QVERIFY(isShown(model, u"顧客打ち合わせ"_s));
+}
+
+void MeetingsInEventsTest::failedMeetingEndsTheSave()
+{
+    ModelTestBed bed;
+    CalendarModel& model = bed.makeModel();
+    TestMeetings zoom;
+    zoom.failure = ZoomError::notSignedIn();
+    model.setZoom(&zoom);
+    model.newEvent(at(wednesday, 15), at(wednesday, 16));
+    EventDraft draft = *model.draft();
+    draft.addZoom = true;
+
+    const auto error = test::awaitError<ZoomError>(model.save(draft));
+    QVERIFY(error);
+    QCOMPARE(error->message(), u"Zoom への接続が切れています。もう一度接続してください。"_s);
+    QCOMPARE(bed.google.count(ModelTestBed::eventsPath(ModelTestBed::Primary), "POST"), 0);
+    QVERIFY(model.draft());
+    QVERIFY(!model.problem());
+}
+
+void MeetingsInEventsTest::addZoomMergesIntoPlaceAndNotes_data()
+{
+    QTest::addColumn<QJsonObject>("extra");
+    QTest::addColumn<QJsonObject>("body");
+    QTest::addColumn<QString>("sendUpdates");
+    const QString text = ZoomMeeting{99988887777, newURL, u"pass1"_s}.text();
+    QString html = text;
+    html.replace(u"\n"_s, u"<br>"_s);
+    QTest::newRow("no notes, no place")
+        << QJsonObject() << QJsonObject{{u"location"_s, newURL}, {u"description"_s, text}} << u"none"_s;
+    QTest::newRow("plain notes, a place")
+        << QJsonObject{{u"description"_s, u"memo"_s}, {u"location"_s, u"本社"_s}}
+        << QJsonObject{{u"description"_s, u"memo\n\n"_s + text}} << u"none"_s;
+    QTest::newRow("HTML notes")
+        << QJsonObject{{u"description"_s, u"<b>memo</b>"_s}}
+        << QJsonObject{{u"location"_s, newURL}, {u"description"_s, u"<b>memo</b><br><br>"_s + html}} << u"none"_s;
+    QJsonObject guests = attendees(true);
+    guests.insert(u"location"_s, u"本社"_s);
+    QTest::newRow("guests are told") << guests << QJsonObject{{u"description"_s, text}} << u"all"_s;
+}
+
+void MeetingsInEventsTest::addZoomMergesIntoPlaceAndNotes()
+{
+    QFETCH(QJsonObject, extra);
+    QFETCH(QJsonObject, body);
+    QFETCH(QString, sendUpdates);
+    ModelTestBed bed;
+    addEvent(bed, ModelTestBed::Primary, u"定例"_s, at(wednesday, 10), at(wednesday, 11), extra);
+    CalendarModel& model = bed.makeModel();
+    TestMeetings zoom;
+    model.setZoom(&zoom);
+    const CalendarEvent event = shown(model, u"定例"_s);
+    model.setSelected(Selected(event));
+
+    test::await(model.addZoom(event));
+    bed.settle();
+    QCOMPARE(zoom.requests.size(), 1);
+    QCOMPARE(zoom.requests[0].topic, u"定例"_s);
+    QCOMPARE(patches(bed, event), QList<QJsonObject>{body});
+    QCOMPARE(bed.google.calendar().writes().last().sendUpdates, sendUpdates);
+    // Selected again as reloaded; no undo step, no notice.
+    QCOMPARE(model.selected()->event()->meetingURL, QUrl(newURL));
+    QVERIFY(model.undoStack().isEmpty());
+    QVERIFY(!model.changeNotice());
+}
+
+void MeetingsInEventsTest::editedEventGetsItsMeetingAfterTheUpdate_data()
+{
+    QTest::addColumn<int>("days");
+    QTest::addColumn<int>("patchCount");
+    QTest::newRow("still in the week") << 0 << 2;
+    QTest::newRow("moved out of the week") << 7 << 1;
+}
+
+void MeetingsInEventsTest::editedEventGetsItsMeetingAfterTheUpdate()
+{
+    QFETCH(int, days);
+    QFETCH(int, patchCount);
+    ModelTestBed bed;
+    addEvent(bed, ModelTestBed::Primary, u"定例"_s, at(wednesday, 10), at(wednesday, 11));
+    CalendarModel& model = bed.makeModel();
+    TestMeetings zoom;
+    model.setZoom(&zoom);
+    const CalendarEvent event = shown(model, u"定例"_s);
+    EventDraft draft(event);
+    draft.addZoom = true;
+    draft.start = draft.start.addDays(days);
+    draft.end = draft.end.addDays(days);
+
+    test::await(model.save(draft));
+    bed.settle();
+    const QList<QJsonObject> sent = patches(bed, event);
+    QCOMPARE(sent.size(), patchCount);
+    QCOMPARE(zoom.requests.size(), patchCount - 1);
+    QCOMPARE(model.undoStack().size(), 1);
+    if (days == 0) {
+        // The update first, then the meeting, into the event as saved.
+        QVERIFY(sent[0].contains(u"start"_s));
+        QCOMPARE(sent[1].keys(), (QStringList{u"description"_s, u"location"_s}));
+        QCOMPARE(model.selected()->event()->meetingURL, QUrl(newURL));
+    } else {
+        QVERIFY(!model.selected());
+    }
+}
+
+void MeetingsInEventsTest::reissueReplacesLinkIdAndPasscode_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<ZoomMeeting>("meeting");
+    QTest::addColumn<QString>("sentLocation");
+    QTest::addColumn<QString>("sentNotes");
+
+    const ZoomMeeting fresh{99988887777, newURL, u"pass1"_s};
+    const QString plain = u"メモ\n\nZoom ミーティングに参加\n"_s + oldURL
+        + u"\nミーティング ID：111 2222 3333\nパスコード：old1\n後で"_s;
+    QTest::newRow("plain notes") << oldURL << plain << fresh << newURL
+                                 << u"メモ\n\nZoom ミーティングに参加\n"_s + newURL
+                                        + u"\nミーティング ID：999 8888 7777\nパスコード：pass1\n後で"_s;
+    QTest::newRow("no pass code any more")
+        << QString() << plain << ZoomMeeting{99988887777, newURL, std::nullopt} << newURL
+        << u"メモ\n\nZoom ミーティングに参加\n"_s + newURL + u"\nミーティング ID：999 8888 7777\n\n後で"_s;
+    // Characters a pattern replacement would read as references.
+    const QString oddURL = u"https://us02web.zoom.us/j/99988887777?pwd=a\\1$0"_s;
+    QTest::newRow("backslash and dollar")
+        << u"会議室 / "_s + oldURL << plain << ZoomMeeting{99988887777, oddURL, u"p\\0$1&x"_s}
+        << u"会議室 / "_s + oddURL
+        << u"メモ\n\nZoom ミーティングに参加\n"_s + oddURL
+               + u"\nミーティング ID：999 8888 7777\nパスコード：p\\0$1&x\n後で"_s;
+    QTest::newRow("HTML notes")
+        << u"本社"_s
+        << u"<p>メモ</p><br><br>Zoom ミーティングに参加<br>"_s + oldURL
+               + u"<br>ミーティング ID：111 2222 3333<br>パスコード：old1<br>よろしく"_s
+        << fresh << QString() // a place without the link stays as it is
+        << u"<p>メモ</p><br><br>Zoom ミーティングに参加<br>"_s + newURL
+               + u"<br>ミーティング ID：999 8888 7777<br>パスコード：pass1<br>よろしく"_s;
+}
+
+void MeetingsInEventsTest::reissueReplacesLinkIdAndPasscode()
+{
+    QFETCH(QString, location);
+    QFETCH(QString, notes);
+    QFETCH(ZoomMeeting, meeting);
+    QFETCH(QString, sentLocation);
+    QFETCH(QString, sentNotes);
+    ModelTestBed bed;
+    addEvent(bed, ModelTestBed::Primary, u"定例"_s, at(wednesday, 10), at(wednesday, 11),
+             {{u"location"_s, location}, {u"description"_s, notes}});
+    CalendarModel& model = bed.makeModel();
+    TestMeetings zoom;
+    zoom.next = meeting;
+    model.setZoom(&zoom);
+    const CalendarEvent event = shown(model, u"定例"_s);
+    QCOMPARE(event.meetingURL, QUrl(oldURL));
+
+    test::await(model.reissueZoom(event));
+    bed.settle();
+    QCOMPARE(zoom.requests.size(), 1);
+    const QList<QJsonObject> sent = patches(bed, event);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].value(u"location"_s).toString(), sentLocation);
+    QCOMPARE(sent[0].value(u"description"_s).toString(), sentNotes);
+    QVERIFY(model.undoStack().isEmpty());
+}
+
+void MeetingsInEventsTest::ownMeetingURL_data()
+{
+    QTest::addColumn<QJsonObject>("extra");
+    QTest::addColumn<QJsonObject>("body");
+    QTest::newRow("no link, no place") << QJsonObject() << QJsonObject{{u"location"_s, newURL}};
+    QTest::newRow("no link, a place") << QJsonObject{{u"location"_s, u"本社"_s}} << QJsonObject();
+    QTest::newRow("link in the place")
+        << QJsonObject{{u"location"_s, u"Zoom: "_s + oldURL}, {u"description"_s, u"memo"_s}}
+        << QJsonObject{{u"location"_s, u"Zoom: "_s + newURL}};
+    QTest::newRow("link in the notes")
+        << QJsonObject{{u"location"_s, u"本社"_s}, {u"description"_s, oldURL + u"\nパスコード：old1"_s}}
+        << QJsonObject{{u"description"_s, newURL + u"\nパスコード：old1"_s}};
+}
+
+void MeetingsInEventsTest::ownMeetingURL()
+{
+    QFETCH(QJsonObject, extra);
+    QFETCH(QJsonObject, body);
+    ModelTestBed bed;
+    addEvent(bed, ModelTestBed::Primary, u"定例"_s, at(wednesday, 10), at(wednesday, 11), extra);
+    CalendarModel& model = bed.makeModel();
+    const CalendarEvent event = shown(model, u"定例"_s);
+    model.setSelected(Selected(event));
+    bed.google.clearRequests();
+
+    test::await(model.replaceMeetingURL(event, newURL, std::nullopt));
+    bed.settle();
+    // Sent even when empty, and the week is loaded again.
+    QCOMPARE(patches(bed, event), QList<QJsonObject>{body});
+    QCOMPARE(bed.eventRequests(at(thisSunday())).size(), 2);
+    QCOMPARE(model.selected()->event()->id, event.id);
+}
+
+void MeetingsInEventsTest::nothingWithoutMeetingsModel()
+{
+    ModelTestBed bed;
+    addEvent(bed, ModelTestBed::Primary, u"定例"_s, at(wednesday, 10), at(wednesday, 11));
+    CalendarModel& model = bed.makeModel();
+    const CalendarEvent event = shown(model, u"定例"_s);
+    bed.google.clearRequests();
+    test::await(model.addZoom(event));
+    test::await(model.reissueZoom(event));
+    bed.settle();
+    QVERIFY(bed.google.requests().isEmpty());
+
+    // A meetings model that goes away is let go of too.
+    auto zoom = std::make_unique<TestMeetings>();
+    model.setZoom(zoom.get());
+    zoom.reset();
+    test::await(model.addZoom(event));
+    bed.settle();
+    QVERIFY(bed.google.requests().isEmpty());
+
+    // A failed meeting is thrown on, and nothing is written.
+    TestMeetings failing;
+    failing.failure = ZoomError::http(500, u"oops"_s);
+    model.setZoom(&failing);
+    QVERIFY(test::awaitError<ZoomError>(model.addZoom(event)));
+    QVERIFY(test::awaitError<ZoomError>(model.reissueZoom(event)));
+    bed.settle();
+    QVERIFY(bed.google.requests().isEmpty());
+}
+
+TESSALY_TEST_MAIN(MeetingsInEventsTest)
+#include "MeetingsInEventsTest.moc"
