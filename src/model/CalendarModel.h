@@ -411,6 +411,8 @@ private:
     // The move waiting out its debounce goes on at once.
     void flushWaitingMove();
     void clearMoveOrigin(const QString& id);
+    // Takes the event's move out of the line of questions.
+    void dropQuestion(const QString& id);
 
     Clock& m_clock;
 

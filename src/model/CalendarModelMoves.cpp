@@ -124,6 +124,14 @@ void CalendarModel::deliverMove(const PendingMove& move)
         setAskNotify(move);
 }
 
+void CalendarModel::dropQuestion(const QString& id)
+{
+    // Questions about other events stay open.
+    if (m_questions.removeIf([&](const PendingMove& m) { return m.id() == id; }) == 0)
+        return;
+    setAskNotify(m_questions.isEmpty() ? std::nullopt : std::optional(m_questions.first()));
+}
+
 void CalendarModel::clearMoveOrigin(const QString& id)
 {
     // A chain of another event that began meanwhile keeps its origin.
@@ -138,8 +146,7 @@ QCoro::Task<> CalendarModel::send(PendingMove move, bool notify)
     QPointer<CalendarModel> self(this);
     const GoogleCalendarAPI api = this->api();
     // The answered question leaves the line; the next one is asked.
-    m_questions.removeIf([&](const PendingMove& m) { return m.id() == move.id(); });
-    setAskNotify(m_questions.isEmpty() ? std::nullopt : std::optional(m_questions.first()));
+    dropQuestion(move.id());
 
     std::exception_ptr failure;
     try {
@@ -169,8 +176,7 @@ QCoro::Task<> CalendarModel::send(PendingMove move, bool notify)
 
 void CalendarModel::cancelMove(const PendingMove& move)
 {
-    m_questions.removeIf([&](const PendingMove& m) { return m.id() == move.id(); });
-    setAskNotify(m_questions.isEmpty() ? std::nullopt : std::optional(m_questions.first()));
+    dropQuestion(move.id());
     clearMoveOrigin(move.id());
     replace(at(move.event, move.original));
 }

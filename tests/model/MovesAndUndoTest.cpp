@@ -37,6 +37,7 @@ private Q_SLOTS:
     void guestsAreAskedFirst_data();
     void guestsAreAskedFirst();
     void questionsOfTwoEventsWaitInLine();
+    void openQuestionStaysWhileAnotherMoveIsSent();
     void moveSelected_data();
     void moveSelected();
     void failedUndoConsumesItsStep();
@@ -298,6 +299,26 @@ void MovesAndUndoTest::questionsOfTwoEventsWaitInLine()
     bed.settle();
     QCOMPARE(sendUpdates(bed), (QStringList{u"PATCH all"_s, u"PATCH none"_s}));
     QCOMPARE(model.undoStack().size(), 2);
+}
+
+void MovesAndUndoTest::openQuestionStaysWhileAnotherMoveIsSent()
+{
+    ModelTestBed bed;
+    addEvent(bed, ModelTestBed::Primary, u"A"_s, at(wednesday, 10), at(wednesday, 11), attendees(true));
+    addEvent(bed, ModelTestBed::Primary, u"B"_s, at(wednesday, 13), at(wednesday, 14));
+    CalendarModel& model = bed.makeModel();
+    const CalendarEvent a = shown(model, u"A"_s);
+    model.move(a, at(wednesday, 11));
+    bed.clock.advance(debounce);
+    QCOMPARE(model.askNotify()->id(), a.id);
+
+    QSignalSpy asked(&model, &CalendarModel::askNotifyChanged);
+    model.move(shown(model, u"B"_s), at(wednesday, 15));
+    bed.clock.advance(debounce);
+    QVERIFY(test::waitUntil([&] { return model.undoStack().size() == 1; }));
+    QCOMPARE(asked.count(), 0);
+    QCOMPARE(model.askNotify()->id(), a.id);
+    QCOMPARE(shown(model, u"A"_s).start, at(wednesday, 11));
 }
 
 void MovesAndUndoTest::moveSelected_data()
