@@ -222,7 +222,6 @@ public:
     // QObject::disconnect; to disconnect signals use QObject::disconnect.)
     void disconnect();
 
-
     // Writes ------------------------------------------------------------------
     //
     // Every write goes: the request; on success an undo step whose label is
@@ -242,6 +241,9 @@ public:
     // Files: CalendarModelWrites.cpp (drafts, saving, inline edits,
     // deletion), CalendarModelMeetings.cpp, CalendarModelMoves.cpp and
     // CalendarModelUndo.cpp.
+
+    // How long a move waits for further moves of the same event.
+    static constexpr std::chrono::milliseconds MoveDebounce{700};
 
     // The open editor's draft; the editor writes it back as the user types.
     void setDraft(std::optional<EventDraft> draft);
@@ -297,7 +299,8 @@ public:
     // keeping its length. Shown at once; sent MoveDebounce later, when no
     // further move of the same event came meanwhile. A waiting move of
     // another event is sent (or asked about) at once instead of being
-    // dropped. With guests, askNotify() asks first.
+    // dropped. With guests, askNotify() asks first; questions about several
+    // events are asked one after the other, oldest first.
     void move(const CalendarEvent& event, const QDateTime& start);
     // Sends a move (the answer to askNotify(), or the debounce's own call).
     // On failure the event goes back and problem() tells why.
@@ -397,7 +400,6 @@ private:
     static qint64 cacheKey(const QDateTime& weekStart) { return weekStart.toMSecsSinceEpoch(); }
 
     // Writes.
-    static constexpr std::chrono::milliseconds MoveDebounce{700};
     void setAskNotify(std::optional<PendingMove> move);
     // Selects the reloaded version of the event, when the week holds it.
     void reselect(const QString& id);
