@@ -66,12 +66,14 @@ void GitHubModel::setRepos(QList<RepoSummary> repos)
 void GitHubModel::setIssues(QList<GitHubIssue> issues)
 {
     m_issues = std::move(issues);
+    m_duesCache.reset();
     Q_EMIT issuesChanged();
 }
 
 void GitHubModel::setMilestones(QList<GitHubMilestone> milestones)
 {
     m_milestones = std::move(milestones);
+    m_duesCache.reset();
     Q_EMIT milestonesChanged();
 }
 

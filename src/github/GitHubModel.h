@@ -42,6 +42,13 @@ namespace tessaly {
 class GitHubModel : public QObject {
     Q_OBJECT
 public:
+    // A project of the sidebar and the number of issues in it.
+    struct Project {
+        QString title;
+        qint64 count = 0;
+        bool operator==(const Project&) const = default;
+    };
+
     enum class Phase {
         NotConfigured,  // no GitHub client id: GitHub features are off
         SignedOut,      // no token in the keyring
@@ -105,6 +112,21 @@ public:
     // Does nothing without a client, a token, or while needsReconnect().
     QCoro::Task<> reload();
 
+    // Due items ----------------------------------------------------------
+    // Every open issue with a due day and open milestone with a due date,
+    // by day, then by label followed by title (issues before milestones
+    // when both are equal). Computed once after each change of the lists.
+    QList<Deadline> dues() const;
+    // The items due on the local day of `on`, in dues() order.
+    QList<Deadline> dues(const QDateTime& on) const;
+    // The items whose day lies before today's local day, in dues() order.
+    QList<Deadline> overdue() const;
+    // The repositories with an open issue or an open milestone, as GitHub
+    // counted them with the repository list.
+    QList<RepoSummary> activeRepos() const;
+    // The projects of the issues with their issue counts, by title.
+    QList<Project> projects() const;
+
 Q_SIGNALS:
     void phaseChanged();
     void loginChanged();
@@ -134,6 +156,21 @@ private:
     void setRepos(QList<RepoSummary> repos);
     void setIssues(QList<GitHubIssue> issues);
     void setMilestones(QList<GitHubMilestone> milestones);
+    // Changes one element of the lists (a change of the list all the same).
+    template <typename F>
+    void changeIssue(qsizetype index, F change)
+    {
+        change(m_issues[index]);
+        m_duesCache.reset();
+        Q_EMIT issuesChanged();
+    }
+    template <typename F>
+    void changeMilestone(qsizetype index, F change)
+    {
+        change(m_milestones[index]);
+        m_duesCache.reset();
+        Q_EMIT milestonesChanged();
+    }
     void setLoading(bool loading);
     void setNeedsReconnect(bool needsReconnect);
 
@@ -166,6 +203,15 @@ private:
     bool m_needsReconnect = false;
     std::optional<Problem> m_problem;
     std::optional<DueEditing> m_editing;
+
+    // The memo of dues() with each item's day; dropped whenever the issues
+    // or milestones change.
+    struct DueMemo {
+        QList<Deadline> items;
+        QStringList days;
+    };
+    const DueMemo& dueMemo() const;
+    mutable std::optional<DueMemo> m_duesCache;
 
     // The incremental base: when the last complete sync started fetching
     // issues, and the sorted active repositories it fetched.
