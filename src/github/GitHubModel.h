@@ -5,6 +5,7 @@
 #include "core/Problem.h"
 #include "github/Deadline.h"
 #include "github/DueEditing.h"
+#include "github/GitHubAPI.h"
 #include "github/GitHubAuth.h"
 #include "github/GitHubDeviceCode.h"
 #include "github/GitHubIssue.h"
@@ -184,6 +185,10 @@ private:
     // Whether the sign-in with these flags is the one that may publish.
     bool isCurrentSignIn(const CancelFlag& flag, const CancelFlag& session) const;
     void endSignIn(Phase before, const std::optional<Problem>& problem);
+
+    // Each id once, the first occurrence kept.
+    static QList<GitHubIssue> firstOfEach(QList<GitHubIssue> issues);
+    static QList<GitHubMilestone> firstOfEach(QList<GitHubMilestone> milestones);
 
     void loadCache();
     void saveCache();

@@ -40,6 +40,16 @@ QList<T> firstOfEachId(QList<T> list)
 }
 } // namespace
 
+QList<GitHubIssue> GitHubModel::firstOfEach(QList<GitHubIssue> issues)
+{
+    return firstOfEachId(std::move(issues));
+}
+
+QList<GitHubMilestone> GitHubModel::firstOfEach(QList<GitHubMilestone> milestones)
+{
+    return firstOfEachId(std::move(milestones));
+}
+
 QString GitHubModel::cachePath()
 {
     const QString folder = AppPaths::supportFolder();
@@ -68,8 +78,8 @@ std::optional<GitHubModel::Cache> GitHubModel::readCache(const QByteArray& bytes
         cache.milestones.reserve(milestones.size());
         for (const JsonObject& milestone : milestones)
             cache.milestones.append(GitHubMilestone::fromJson(milestone));
-        cache.issues = firstOfEachId(std::move(cache.issues));
-        cache.milestones = firstOfEachId(std::move(cache.milestones));
+        cache.issues = firstOfEach(std::move(cache.issues));
+        cache.milestones = firstOfEach(std::move(cache.milestones));
         return cache;
     } catch (const JsonError&) {
         return std::nullopt;

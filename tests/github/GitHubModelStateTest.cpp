@@ -304,6 +304,7 @@ void GitHubModelStateTest::disconnectForgetsEverything()
     h.writeCache(goodCache());
     auto m = h.model();
     QCOMPARE(m->issues().size(), 1);
+    QVERIFY(m->loading());
 
     m->disconnect();
     QCOMPARE(m->phase(), GitHubModel::Phase::SignedOut);
