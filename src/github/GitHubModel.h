@@ -10,6 +10,7 @@
 #include "github/GitHubDeviceCode.h"
 #include "github/GitHubIssue.h"
 #include "github/GitHubMilestone.h"
+#include "github/IssueDetailData.h"
 #include "github/RepoSummary.h"
 
 #include <QCoro/QCoroTask>
@@ -128,6 +129,39 @@ public:
     // The projects of the issues with their issue counts, by title.
     QList<Project> projects() const;
 
+    // Edits -------------------------------------------------------------
+    // Each reads the token afresh (GitHubError::notSignedIn without a client
+    // or a token, before anything is sent), sends the change, and only once
+    // GitHub has accepted it brings the lists in line and writes the cache
+    // file. GitHub's and the transport's failures reach the caller
+    // unchanged; they never set problem(). An edit still running when the
+    // session ends (disconnect, connect) ends with Cancelled and changes
+    // nothing here.
+
+    // The issue's body with its first comments; changes nothing.
+    QCoro::Task<IssueDetailData> detail(GitHubIssue issue);
+    // Writes the local day of `date` into the issue's body marker, or
+    // removes the marker when `date` is none.
+    QCoro::Task<> setDue(GitHubIssue issue, std::optional<QDateTime> date);
+    // Replaces the issue's text, keeping the due day GitHub has. `original`
+    // is the text the editing started from (line feeds, no marker); when the
+    // body on GitHub no longer reads the same, fails with
+    // GitHubError::changedElsewhere and sends nothing.
+    QCoro::Task<> setBody(GitHubIssue issue, QString text, QString original);
+    // A milestone's due date: none leaves it, a date sets it (noon UTC of
+    // that local day), an empty date removes it.
+    using DueChange = std::optional<std::optional<QDateTime>>;
+    // Renames the milestone (when `title` is given) and changes its due
+    // date; issues of its repository follow the new title.
+    QCoro::Task<> updateMilestone(GitHubMilestone milestone, std::optional<QString> title, DueChange due);
+    // Closes the issue as completed after posting `comment` (unless blank).
+    QCoro::Task<> close(GitHubIssue issue, QString comment);
+    // Every issue of the milestone, open and closed; remembered for
+    // cachedIssues().
+    QCoro::Task<QList<GitHubIssue>> issues(GitHubMilestone milestone);
+    // The issues of the milestone as last fetched in this run, if ever.
+    std::optional<QList<GitHubIssue>> cachedIssues(const GitHubMilestone& milestone) const;
+
 Q_SIGNALS:
     void phaseChanged();
     void loginChanged();
@@ -190,6 +224,10 @@ private:
     static QList<GitHubIssue> firstOfEach(QList<GitHubIssue> issues);
     static QList<GitHubMilestone> firstOfEach(QList<GitHubMilestone> milestones);
 
+    // A client with the stored token; throws GitHubError::notSignedIn.
+    GitHubAPI signedInAPI(const CancelFlag& session) const;
+    qsizetype indexOfIssue(const QString& id) const;
+
     void loadCache();
     void saveCache();
     static std::optional<Cache> readCache(const QByteArray& bytes);
@@ -229,6 +267,9 @@ private:
     CancelFlag m_connecting;
     bool m_signingIn = false;
     Phase m_phaseBeforeSignIn = Phase::SignedOut;
+
+    // The issues of each milestone (by id) as last fetched; memory only.
+    QHash<QString, QList<GitHubIssue>> m_milestoneIssues;
 
     // What the cache file holds now, so that a sync that found nothing new
     // leaves the file alone.
