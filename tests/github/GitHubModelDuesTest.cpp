@@ -50,6 +50,7 @@ private Q_SLOTS:
     void overdueIsBeforeToday();
     void duesAreKeptUntilTheListsChange();
     void projectsAreCountedByTitle();
+    void demoDataThroughASync();
 
 private:
     // A ready model showing `issues` and `milestones` from its cache file;
@@ -168,6 +169,25 @@ void GitHubModelDuesTest::projectsAreCountedByTitle()
     });
     const QList<GitHubModel::Project> projects = m->projects();
     QCOMPARE(projects, (QList<GitHubModel::Project>{{u"Caf\u00e9"_s, 2}, {u"Docs"_s, 1}, {u"Roadmap"_s, 2}}));
+}
+
+void GitHubModelDuesTest::demoDataThroughASync()
+{
+    const QDate today = h.clock->now().date();
+    h.fake->seedDemo(today);
+    auto m = h.syncedModel();
+    QVERIFY(!m->problem());
+    QStringList titles;
+    for (const Deadline& d : m->overdue())
+        titles.append(d.issue() ? d.issue()->title : d.milestone()->title);
+    QCOMPARE(titles, QStringList{u"通知の時刻がずれる"_s});
+    titles.clear();
+    for (const Deadline& d : m->dues(h.clock->now()))
+        titles.append(d.label() + u' ' + d.issue()->title);
+    QCOMPARE(titles, QStringList{u"widgets#1 Fix the login page"_s});
+    // Issues with due days (one with CRLF line ends) and milestones with due dates.
+    QCOMPARE(m->dues().size(), 6 + 3);
+    QCOMPARE(m->projects(), (QList<GitHubModel::Project>{{u"ロードマップ"_s, 2}}));
 }
 
 TESSALY_TEST_MAIN(GitHubModelDuesTest)
