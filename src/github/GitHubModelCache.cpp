@@ -110,8 +110,8 @@ void GitHubModel::loadCache()
     QFile file(cachePath());
     if (!file.open(QIODevice::ReadOnly) || file.size() > maxCacheBytes)
         return;
-    const QByteArray bytes = file.read(maxCacheBytes + 1);
-    if (bytes.size() > maxCacheBytes)
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() > maxCacheBytes) // grown since the size was read
         return;
     std::optional<Cache> cache = readCache(bytes);
     if (!cache)
