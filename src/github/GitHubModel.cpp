@@ -205,10 +205,8 @@ void GitHubModel::disconnect()
         m_signingIn = false;
         setDeviceCode(std::nullopt);
     }
-    if (m_auth) {
-        const Keychain::Query item = Keychain::base(GitHubAuth::tokenAccount);
-        Keychain::store().remove(item.service, item.account);
-    }
+    if (m_auth)
+        Keychain::remove(GitHubAuth::tokenAccount);
     setNeedsReconnect(false);
     setLogin(std::nullopt);
     setRepos({});
