@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QUrl>
+
+namespace tessaly {
+
+// The colour tokens and type of the tool family. Every view takes its
+// colours from here, at painting time, so that switching between the light
+// and the dark appearance recolours everything without rebuilding a view
+// (repaint on OrbanaAppearance::changed()).
+class OrbanaToolsDesign {
+public:
+    OrbanaToolsDesign() = delete;
+
+    static QColor accent();     // primary buttons, links, selection
+    static QColor background(); // window background; text on accent fills
+    static QColor surface();    // faint fill of bars and secondary buttons
+    static QColor primary();    // main text
+    static QColor muted();      // secondary text
+    static QColor divider();    // hairlines and outlines
+
+    // The colour for the current appearance.
+    static QColor dynamic(const QColor& dark, const QColor& light);
+
+    // The same tokens for a given appearance, whatever is current.
+    struct Palette {
+        QColor accent, background, surface, primary, muted, divider;
+    };
+    static Palette palette(bool dark);
+
+    // The orange of warnings (the problem banner's sign and tint).
+    static QColor warning();
+
+    // The maker's web site, the target of the footer and status-bar links.
+    static QUrl website();
+    static QString websiteHost();
+
+    // The interface font at a size in device-independent pixels (sizes are
+    // given in pixels throughout; the conversion assumes the standard 96
+    // logical dots per inch). Japanese falls back to Noto Sans CJK JP so
+    // that kanji take their Japanese forms.
+    static QFont font(qreal pixels, QFont::Weight weight = QFont::Normal);
+};
+
+} // namespace tessaly

@@ -1,0 +1,52 @@
+#include "app/WebsiteLink.h"
+
+#include "app/OrbanaAppearance.h"
+#include "app/OrbanaToolsDesign.h"
+#include "app/Symbol.h"
+#include "platform/UrlOpener.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+WebsiteLink::WebsiteLink(qreal textPixels, qreal arrowPixels, int spacing, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_arrowPixels(arrowPixels)
+    , m_spacing(spacing)
+{
+    setFont(OrbanaToolsDesign::font(textPixels));
+    setText(OrbanaToolsDesign::websiteHost());
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(text());
+    connect(this, &QAbstractButton::clicked, this, [] { UrlOpener::open(OrbanaToolsDesign::website()); });
+    connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
+}
+
+QSize WebsiteLink::sizeHint() const
+{
+    const QFontMetricsF fm(font());
+    const QSizeF arrow = Symbol::size(u"arrow.up.right"_s, m_arrowPixels);
+    const qreal w = fm.horizontalAdvance(text()) + m_spacing + arrow.width();
+    return {int(std::ceil(w)), int(std::ceil(std::max(fm.height(), arrow.height())))};
+}
+
+void WebsiteLink::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QColor colour = OrbanaToolsDesign::accent();
+    const QFontMetricsF fm(font());
+    const qreal textWidth = fm.horizontalAdvance(text());
+    const QRectF textBox(0, (height() - fm.height()) / 2, textWidth, fm.height());
+    painter.setPen(colour);
+    painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter, text());
+    const QSizeF arrow = Symbol::size(u"arrow.up.right"_s, m_arrowPixels);
+    const QRectF arrowBox(textWidth + m_spacing, (height() - arrow.height()) / 2, arrow.width(), arrow.height());
+    Symbol::paint(painter, u"arrow.up.right"_s, arrowBox, m_arrowPixels, colour);
+}
+
+} // namespace tessaly

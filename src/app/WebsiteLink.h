@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QAbstractButton>
+
+namespace tessaly {
+
+// The link to the maker's web site: its host name and an arrow pointing up
+// and right, in the accent colour. A click opens the site in the browser.
+class WebsiteLink : public QAbstractButton {
+    Q_OBJECT
+public:
+    // Text of `textPixels`, arrow of `arrowPixels`, `spacing` between them.
+    WebsiteLink(qreal textPixels, qreal arrowPixels, int spacing, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    qreal m_arrowPixels;
+    int m_spacing;
+};
+
+} // namespace tessaly

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+#include <functional>
+
+namespace tessaly {
+
+// A label of plain text (never rich text) that wraps onto as many lines as
+// its width needs, breaking inside long words or URLs rather than growing
+// wider. Its colour is asked for at every paint, so a colour token follows
+// the appearance.
+class WrapLabel : public QWidget {
+    Q_OBJECT
+public:
+    explicit WrapLabel(const QString& text = {}, QWidget* parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+
+    void setColour(std::function<QColor()> colour);
+    void setAlignment(Qt::Alignment horizontal);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+    // The lines the text breaks into at a widget width (for tests).
+    QStringList lines(int width) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QString m_text;
+    std::function<QColor()> m_colour;
+    Qt::Alignment m_alignment = Qt::AlignLeft;
+};
+
+} // namespace tessaly

@@ -1,0 +1,68 @@
+#include "google/GoogleError.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+GoogleError::GoogleError(Kind kind, QString text, int status, GoogleAPIFailure failure)
+    : m_kind(kind)
+    , m_text(std::move(text))
+    , m_status(status)
+    , m_failure(std::move(failure))
+{
+    setWhat(message());
+}
+
+GoogleError GoogleError::denied(const QString& value) { return GoogleError(Kind::Denied, value); }
+GoogleError GoogleError::http(int status, const QString& body) { return GoogleError(Kind::Http, body, status); }
+GoogleError GoogleError::api(const GoogleAPIFailure& failure)
+{
+    return GoogleError(Kind::Api, {}, failure.status, failure);
+}
+GoogleError GoogleError::badRedirect() { return GoogleError(Kind::BadRedirect); }
+GoogleError GoogleError::noRefreshToken() { return GoogleError(Kind::NoRefreshToken); }
+GoogleError GoogleError::notSignedIn() { return GoogleError(Kind::NotSignedIn); }
+GoogleError GoogleError::tokenNotStored() { return GoogleError(Kind::TokenNotStored); }
+
+QString GoogleError::message() const
+{
+    switch (m_kind) {
+    case Kind::Denied:
+        return u"Google でのログインが取り消されました（"_s + m_text + u"）。"_s;
+    case Kind::Http:
+        return u"Google へのログインで失敗しました（"_s + QString::number(m_status) + u"）。もう一度接続してください。"_s;
+    case Kind::Api:
+        return m_failure.message();
+    case Kind::BadRedirect:
+        return u"ブラウザからの戻りが正しくありませんでした。もう一度接続してください。"_s;
+    case Kind::NoRefreshToken:
+        return u"Google からログインの鍵を受け取れませんでした。もう一度接続してください。"_s;
+    case Kind::NotSignedIn:
+        return u"Google カレンダーへの接続が切れています。もう一度接続してください。"_s;
+    case Kind::TokenNotStored:
+        return u"Google のログインの鍵を保存できませんでした。キーリング（パスワードの保管場所）が使えるか確かめてから、もう一度接続してください。"_s;
+    }
+    return {};
+}
+
+std::optional<Problem::Action> GoogleError::action() const
+{
+    if (m_kind != Kind::Api || !m_failure.actionURL)
+        return std::nullopt;
+    const QString title = m_failure.serviceDisabled() ? u"有効にする画面を開く"_s : u"開く"_s;
+    return Problem::Action{title, *m_failure.actionURL};
+}
+
+std::optional<QString> GoogleError::detail() const
+{
+    switch (m_kind) {
+    case Kind::Http:
+        return m_text;
+    case Kind::Api:
+        return m_failure.raw;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace tessaly

@@ -1,0 +1,229 @@
+#include "google/LoopbackReceiver.h"
+
+#include "core/Cancel.h"
+#include "core/SleepWaiter.h"
+#include "core/Utf8.h"
+
+#include <QCoro/QCoroSignal>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+namespace {
+
+// How long an answered connection may take to finish sending its headers
+// before it is closed anyway.
+constexpr int LingerMs = 2000;
+
+struct Connection {
+    QByteArray head; // what the client sent, capped at MaxRequestBytes
+    bool answered = false;
+    bool closing = false;
+};
+
+// The path of a request line: its second word, "/" when there is none.
+QString pathOf(const QByteArray& requestLine)
+{
+    const QString line = strictUtf8(requestLine).value_or(QString());
+    const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
+    return words.size() < 2 ? u"/"_s : words.at(1);
+}
+
+} // namespace
+
+LoopbackError::LoopbackError(const QString& reason)
+    : std::runtime_error(reason.toStdString())
+    , m_message(u"ブラウザからの戻りを受け取る準備ができませんでした（"_s + reason + u"）。"_s)
+{
+}
+
+LoopbackReceiver::LoopbackReceiver(std::optional<quint16> port, QObject* parent)
+    : QObject(parent)
+    , m_requestedPort(port)
+    , m_server(new QTcpServer(this))
+{
+    connect(m_server, &QTcpServer::newConnection, this, &LoopbackReceiver::acceptConnections);
+}
+
+LoopbackReceiver::~LoopbackReceiver()
+{
+    // Waiters find the receiver gone and end with Cancelled.
+    for (const auto& waiter : std::exchange(m_waiters, {})) {
+        if (waiter)
+            waiter->finish();
+    }
+}
+
+quint16 LoopbackReceiver::start()
+{
+    if (!m_server->listen(QHostAddress::LocalHost, m_requestedPort.value_or(0)))
+        throw LoopbackError(m_server->errorString());
+    return m_server->serverPort();
+}
+
+void LoopbackReceiver::stop()
+{
+    m_server->close();
+}
+
+bool LoopbackReceiver::isListening() const
+{
+    return m_server->isListening();
+}
+
+quint16 LoopbackReceiver::port() const
+{
+    return m_server->serverPort();
+}
+
+void LoopbackReceiver::acceptConnections()
+{
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+        socket->setReadBufferSize(MaxRequestBytes);
+        auto state = std::make_shared<Connection>();
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+
+        const auto close = [socket, state] {
+            if (state->closing)
+                return;
+            state->closing = true;
+            socket->disconnectFromHost();
+        };
+        const auto answerOnce = [this, socket, state, close](const QByteArray& line) {
+            state->answered = true;
+            answer(socket, line);
+            // Closing with request bytes still unread would reset the
+            // connection and could lose the page: wait for the end of the
+            // headers, but not for long.
+            if (state->head.contains("\r\n\r\n") || state->head.size() >= MaxRequestBytes)
+                close();
+            else
+                QTimer::singleShot(LingerMs, socket, close);
+        };
+
+        connect(socket, &QTcpSocket::readyRead, this, [socket, state, answerOnce, close] {
+            const QByteArray data = socket->readAll();
+            state->head.append(data.left(MaxRequestBytes - state->head.size()));
+            // A client that closes before its request line is complete is
+            // gone before it could be answered, and changes nothing.
+            if (!state->answered) {
+                const qsizetype eol = state->head.indexOf("\r\n");
+                if (eol >= 0)
+                    answerOnce(state->head.left(eol));
+                else if (state->head.size() >= MaxRequestBytes)
+                    answerOnce(state->head);
+            } else if (state->head.contains("\r\n\r\n") || state->head.size() >= MaxRequestBytes) {
+                close();
+            }
+        });
+    }
+}
+
+void LoopbackReceiver::answer(QTcpSocket* socket, const QByteArray& requestLine)
+{
+    const QUrl url(u"http://127.0.0.1"_s + pathOf(requestLine), QUrl::StrictMode);
+    bool redirect = false;
+    if (url.isValid()) {
+        for (const QueryItem& item : queryItems(url)) {
+            if (item.name == "code"_L1 || item.name == "error"_L1) {
+                redirect = true;
+                break;
+            }
+        }
+    }
+
+    const QByteArray body = redirect ? returnPage() : QByteArray();
+    QByteArray reply = "HTTP/1.1 ";
+    reply += redirect ? "200 OK" : "404 Not Found";
+    reply += "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: ";
+    reply += QByteArray::number(body.size());
+    reply += "\r\nConnection: close\r\n\r\n";
+    reply += body;
+    socket->write(reply);
+
+    if (redirect)
+        finish(Outcome::Redirected, url);
+}
+
+void LoopbackReceiver::finish(Outcome outcome, const QUrl& redirect)
+{
+    if (m_outcome != Outcome::Pending)
+        return;
+    m_outcome = outcome;
+    m_redirect = redirect;
+    for (const auto& waiter : std::exchange(m_waiters, {})) {
+        if (waiter)
+            waiter->finish();
+    }
+}
+
+void LoopbackReceiver::cancel()
+{
+    finish(Outcome::Cancelled);
+}
+
+QCoro::Task<QUrl> LoopbackReceiver::waitForRedirect()
+{
+    QPointer<LoopbackReceiver> self(this);
+    if (m_outcome == Outcome::Pending) {
+        std::unique_ptr<SleepWaiter, void (*)(SleepWaiter*)> waiter(new SleepWaiter, [](SleepWaiter* w) {
+            w->deleteLater();
+        });
+        m_waiters.append(waiter.get());
+        co_await qCoro(waiter.get(), &SleepWaiter::finished);
+        if (!self)
+            throw Cancelled();
+    }
+    if (m_outcome == Outcome::Cancelled)
+        throw Cancelled();
+    // A copy: QCoro 0.8 moves from a non-const lvalue given to co_return,
+    // which would empty the stored outcome for the next wait.
+    co_return QUrl(m_redirect);
+}
+
+QList<LoopbackReceiver::QueryItem> LoopbackReceiver::queryItems(const QUrl& url)
+{
+    QList<QueryItem> items;
+    if (!url.hasQuery())
+        return items;
+    const QString query = url.query(QUrl::FullyEncoded);
+    const auto decode = [](QStringView text) { return QUrl::fromPercentEncoding(text.toUtf8()); };
+    for (const QStringView piece : QStringView(query).split(u'&')) {
+        const qsizetype eq = piece.indexOf(u'=');
+        if (eq < 0)
+            items.append({decode(piece), std::nullopt});
+        else
+            items.append({decode(piece.left(eq)), decode(piece.mid(eq + 1))});
+    }
+    return items;
+}
+
+std::optional<QString> LoopbackReceiver::queryValue(const QUrl& url, const QString& name)
+{
+    for (const QueryItem& item : queryItems(url)) {
+        if (item.name == name)
+            return item.value;
+    }
+    return std::nullopt;
+}
+
+QByteArray LoopbackReceiver::returnPage()
+{
+    static const QByteArray page = QStringList{
+        u"<!doctype html><html lang=\"ja\"><meta charset=\"utf-8\"><title>TESSALY</title>"_s,
+        u"<body style=\"margin:0;height:100vh;display:grid;place-items:center;background:#131616;color:#fff;"
+        "font-family:-apple-system,sans-serif\">"_s,
+        u"<div style=\"text-align:center\"><p style=\"font-size:20px;font-weight:700\">TESSALY に戻ってください</p>"_s,
+        u"<p style=\"font-size:14px;color:rgba(255,255,255,.48)\">このタブは閉じてかまいません。</p></div></body></html>"_s,
+    }.join(u'\n').toUtf8();
+    return page;
+}
+
+} // namespace tessaly

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace tessaly {
+
+// The live offset of the one timed block being dragged in the week table.
+// The week grid holds at most one for all its day columns.
+struct DragState {
+    QString id;     // the dragged event's id
+    QDateTime day;  // start of the day column where the drag began
+    int minutes = 0; // vertical offset, a multiple of 15 (negative: upwards)
+    int days = 0;    // horizontal offset in whole day columns (negative: left)
+
+    bool operator==(const DragState&) const = default;
+};
+
+} // namespace tessaly

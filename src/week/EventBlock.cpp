@@ -1,0 +1,274 @@
+#include "week/EventBlock.h"
+
+#include "app/OrbanaToolsDesign.h"
+#include "app/Symbol.h"
+#include "panels/EventTexts.h"
+#include "week/SelectionRing.h"
+
+#include <QFontMetricsF>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+namespace {
+
+constexpr qreal padLeft = 8;
+constexpr qreal padRight = 5;
+constexpr qreal padTop = 4;
+constexpr qreal rowSpacing = 1;
+constexpr qreal placeIconGap = 4;
+constexpr qreal detailPixels = 11;
+
+struct Fonts {
+    QFont preview = OrbanaToolsDesign::font(11.5, QFont::Bold);
+    QFont title = OrbanaToolsDesign::font(12.5, QFont::DemiBold);
+    QFont detail = OrbanaToolsDesign::font(detailPixels);
+};
+
+const Fonts& fonts()
+{
+    static const Fonts f;
+    return f;
+}
+
+// Rows are set like the platform's interface font: 1.2 em apart, the
+// baseline 0.95 em below a row's top, whatever the fallback font's own
+// (taller) line metrics say.
+qreal rowHeight(const QFont& font)
+{
+    return font.pointSizeF() * 96.0 / 72.0 * 1.2;
+}
+
+qreal textTop(const QFont& font)
+{
+    return font.pointSizeF() * 96.0 / 72.0 * 0.95 - QFontMetricsF(font).ascent();
+}
+
+QStaticText staticText(const QString& text, const QFont& font)
+{
+    // Titles and places come from outside: never read them as markup.
+    QStaticText s(text);
+    s.setTextFormat(Qt::PlainText);
+    s.prepare(QTransform(), font);
+    return s;
+}
+
+// At most `limit` lines of `text` within `width`; the last one elided.
+QStringList wrapped(const QString& text, const QFont& font, qreal width, int limit)
+{
+    const QFontMetricsF fm(font);
+    if (limit <= 1 || fm.horizontalAdvance(text) <= width)
+        return {fm.elidedText(text, Qt::ElideRight, width)};
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    int consumed = 0;
+    while (lines.size() < limit - 1) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength());
+        consumed = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    const QString rest = text.mid(consumed);
+    if (!rest.isEmpty())
+        lines << fm.elidedText(rest, Qt::ElideRight, width);
+    return lines;
+}
+
+} // namespace
+
+EventBlock::EventBlock(CalendarEvent event, qreal height, bool past, bool selected,
+                       std::optional<QDateTime> preview)
+    : m_event(std::move(event))
+    , m_height(height)
+    , m_past(past)
+    , m_selected(selected)
+    , m_preview(std::move(preview))
+    , m_colour(colorFromHex(m_event.colorHex))
+    , m_place(tessaly::place(m_event))
+{
+    m_timeLine = timeText(m_event);
+    if (m_event.meetingURL)
+        m_timeLine += joinTitle(m_event) == zoomJoinTitle ? u"・Zoom"_s : u"・会議"_s;
+}
+
+void EventBlock::setPreview(std::optional<QDateTime> preview)
+{
+    if (preview == m_preview)
+        return;
+    m_preview = std::move(preview);
+    m_preparedFor = QSizeF(-1, -1);
+}
+
+QColor EventBlock::colour() const
+{
+    return m_colour.value_or(OrbanaToolsDesign::accent());
+}
+
+QString EventBlock::toolTip() const
+{
+    QStringList lines{m_event.title, timeText(m_event)};
+    if (m_place)
+        lines << *m_place;
+    lines << m_event.calendarName;
+    return lines.join(u'\n');
+}
+
+QString EventBlock::previewText(const QDateTime& at)
+{
+    static const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    const QDateTime local = at.toLocalTime();
+    return japanese.toString(local.date(), u"M/d(ddd)"_s) + u' ' + shortTime(local);
+}
+
+void EventBlock::prepare(const QSizeF& frame) const
+{
+    if (frame == m_preparedFor)
+        return;
+    m_preparedFor = frame;
+    m_rows.clear();
+    const Fonts& f = fonts();
+    const qreal width = std::max(frame.width() - padLeft - padRight, qreal(1));
+    const auto add = [&](const QString& line, const QFont& font, bool place = false) {
+        m_rows.append(Row{staticText(line, font), line, rowHeight(font), textTop(font), place});
+    };
+    if (m_preview)
+        add(QFontMetricsF(f.preview).elidedText(previewText(*m_preview), Qt::ElideRight, width), f.preview);
+    for (const QString& line : wrapped(m_event.title, f.title, width, titleLineLimit()))
+        add(line, f.title);
+    if (showsTimeLine())
+        add(QFontMetricsF(f.detail).elidedText(m_timeLine, Qt::ElideRight, width), f.detail);
+    if (showsPlace()) {
+        const qreal icon = Symbol::size(u"mappin.and.ellipse"_s, detailPixels).width() + placeIconGap;
+        add(QFontMetricsF(f.detail).elidedText(*m_place, Qt::ElideRight, std::max(width - icon, qreal(1))),
+            f.detail, true);
+    }
+}
+
+QStringList EventBlock::rows(const QSizeF& frame) const
+{
+    prepare(frame);
+    QStringList out;
+    for (const Row& r : m_rows)
+        out << r.plain;
+    return out;
+}
+
+void EventBlock::paintShadow(QPainter& painter, const QRectF& frame, qreal opacity)
+{
+    if (opacity <= 0)
+        return;
+    // A blur of radius 6 approximated by rings of falling density: cheap
+    // enough to draw on every frame of a drag.
+    constexpr int rings = 6;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    const QRectF base = frame.translated(0, 2);
+    for (int i = rings; i >= 1; --i) {
+        const qreal spread = 6.0 * i / rings - 3;
+        const QRectF r = base.adjusted(-spread, -spread, spread, spread);
+        const qreal radius = std::max(cornerRadius + spread, qreal(1));
+        painter.setBrush(QColor::fromRgbF(0, 0, 0, float(opacity / rings)));
+        painter.drawRoundedRect(r, radius, radius);
+    }
+    painter.restore();
+}
+
+void EventBlock::paint(QPainter& painter, const QRectF& frame) const
+{
+    prepare(frame.size());
+    const QColor background = OrbanaToolsDesign::background();
+    const QColor colour = this->colour();
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    if (m_past && !m_selected)
+        painter.setOpacity(painter.opacity() * 0.6);
+
+    QPainterPath card;
+    card.addRoundedRect(frame, cornerRadius, cornerRadius);
+    painter.fillPath(card, background);
+    QColor tint = colour;
+    tint.setAlphaF(m_selected ? 0.4f : m_past ? 0.09f : 0.18f);
+    painter.fillPath(card, tint);
+
+    // The bar: rounded on the leading corners only.
+    QPainterPath bar;
+    const qreal r = std::min(cornerRadius, frame.height() / 2);
+    bar.moveTo(frame.left() + barWidth, frame.top());
+    bar.lineTo(frame.left() + barWidth, frame.bottom());
+    bar.lineTo(frame.left() + r, frame.bottom());
+    bar.arcTo(QRectF(frame.left(), frame.bottom() - 2 * r, 2 * r, 2 * r), 270, -90);
+    bar.lineTo(frame.left(), frame.top() + r);
+    bar.arcTo(QRectF(frame.left(), frame.top(), 2 * r, 2 * r), 180, -90);
+    bar.closeSubpath();
+    QColor barColour = colour;
+    barColour.setAlphaF(m_past ? 0.5f : 1.0f);
+    painter.fillPath(bar.intersected(card), barColour);
+
+    // Text rows, clipped to the card.
+    painter.save();
+    painter.setClipRect(frame);
+    const Fonts& f = fonts();
+    QColor detail = m_selected ? OrbanaToolsDesign::primary() : OrbanaToolsDesign::muted();
+    if (m_selected)
+        detail.setAlphaF(detail.alphaF() * 0.75f);
+    qreal y = frame.top() + padTop;
+    int index = 0;
+    const int titleRows = int(m_rows.size()) - (m_preview ? 1 : 0) - (showsTimeLine() ? 1 : 0)
+        - (showsPlace() ? 1 : 0);
+    for (const Row& row : m_rows) {
+        if (y >= frame.bottom())
+            break;
+        const bool isPreview = m_preview && index == 0;
+        const bool isTitle = !isPreview && index < (m_preview ? 1 : 0) + titleRows;
+        qreal x = frame.left() + padLeft;
+        if (isPreview) {
+            painter.setFont(f.preview);
+            painter.setPen(OrbanaToolsDesign::accent());
+        } else if (isTitle) {
+            painter.setFont(f.title);
+            painter.setPen(OrbanaToolsDesign::primary());
+        } else {
+            painter.setFont(f.detail);
+            painter.setPen(detail);
+        }
+        if (row.place) {
+            const QSizeF icon = Symbol::size(u"mappin.and.ellipse"_s, detailPixels);
+            Symbol::paint(painter, u"mappin.and.ellipse"_s,
+                          QRectF(x, y + (row.height - icon.height()) / 2, icon.width(), icon.height()),
+                          detailPixels, detail);
+            x += icon.width() + placeIconGap;
+        }
+        painter.drawStaticText(QPointF(x, y + row.offset), row.text);
+        // Title lines follow each other without the row spacing.
+        const bool nextIsTitle = isTitle && index + 1 < (m_preview ? 1 : 0) + titleRows;
+        y += row.height + (nextIsTitle ? 0 : rowSpacing);
+        ++index;
+    }
+    painter.restore();
+
+    painter.setPen(QPen(background, 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(card);
+
+    painter.restore();
+    if (m_selected)
+        SelectionRing::paint(painter, frame);
+}
+
+} // namespace tessaly

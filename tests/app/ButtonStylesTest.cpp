@@ -1,0 +1,147 @@
+#include "app/OrbanaAppearance.h"
+#include "app/OrbanaToolsDesign.h"
+#include "app/PrimaryButtonStyle.h"
+#include "app/SecondaryButtonStyle.h"
+#include "support/TestHome.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace tessaly;
+using namespace Qt::StringLiterals;
+
+using Mode = OrbanaAppearance::Mode;
+
+namespace {
+
+// The button drawn over an opaque ground (white unless told).
+QImage shot(QPushButton& button, const QColor& ground = Qt::white)
+{
+    QImage image(button.size(), QImage::Format_ARGB32);
+    image.fill(ground);
+    button.render(&image, {}, {}, QWidget::DrawChildren);
+    return image;
+}
+
+QColor over(const QColor& top, const QColor& ground)
+{
+    const qreal a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + ground.redF() * (1 - a)),
+                            float(top.greenF() * a + ground.greenF() * (1 - a)),
+                            float(top.blueF() * a + ground.blueF() * (1 - a)));
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance = 2)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+} // namespace
+
+class ButtonStylesTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { OrbanaAppearance::instance()->setForced(std::nullopt); }
+    void primaryFillLetsTheGroundThroughWhilePressed_data();
+    void primaryFillLetsTheGroundThroughWhilePressed();
+    void secondaryFillDoublesWhilePressedOutlineStays();
+    void paddingAndFont();
+    void disabledKeepsTheLook();
+    void appearanceFlipRecolours();
+};
+
+void ButtonStylesTest::primaryFillLetsTheGroundThroughWhilePressed_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void ButtonStylesTest::primaryFillLetsTheGroundThroughWhilePressed()
+{
+    QFETCH(bool, dark);
+    OrbanaAppearance::instance()->setForced(dark ? Mode::Dark : Mode::Light);
+    QPushButton button(u"Google カレンダーに接続"_s);
+    PrimaryButtonStyle::apply(&button);
+    button.resize(button.sizeHint());
+    const QPoint inside(3, button.height() / 2); // fill, clear of the label
+    QVERIFY(near(shot(button).pixelColor(inside), OrbanaToolsDesign::accent()));
+    button.setDown(true);
+    QColor pressed = OrbanaToolsDesign::accent();
+    pressed.setAlphaF(0.75f);
+    QVERIFY(near(shot(button).pixelColor(inside), over(pressed, Qt::white)));
+    button.setDown(false);
+    QVERIFY(near(shot(button).pixelColor(inside), OrbanaToolsDesign::accent()));
+    // The corners are rounded: the very corner pixel stays the ground.
+    QCOMPARE(shot(button).pixelColor(0, 0), QColor(Qt::white));
+}
+
+void ButtonStylesTest::secondaryFillDoublesWhilePressedOutlineStays()
+{
+    OrbanaAppearance::instance()->setForced(Mode::Dark);
+    QPushButton button(u"やめる"_s);
+    SecondaryButtonStyle::apply(&button);
+    button.resize(button.sizeHint());
+    const QPoint inside(4, button.height() / 2);
+    const QPoint edge(button.width() / 2, 0);
+    const QColor ground = OrbanaToolsDesign::background();
+    const QImage up = shot(button, ground);
+    button.setDown(true);
+    const QImage down = shot(button, ground);
+
+    QColor fill = OrbanaToolsDesign::surface();
+    QVERIFY(near(up.pixelColor(inside), over(fill, ground), 1));
+    fill.setAlphaF(0.09f);
+    QVERIFY(near(down.pixelColor(inside), over(fill, ground), 1));
+    QVERIFY(up.pixelColor(inside) != down.pixelColor(inside));
+    // The outline is the same divider line over either fill.
+    QColor upFill = OrbanaToolsDesign::surface();
+    QVERIFY(near(up.pixelColor(edge), over(OrbanaToolsDesign::divider(), over(upFill, ground)), 1));
+    QVERIFY(near(down.pixelColor(edge), over(OrbanaToolsDesign::divider(), over(fill, ground)), 1));
+}
+
+void ButtonStylesTest::paddingAndFont()
+{
+    QPushButton primary(u"接続"_s);
+    PrimaryButtonStyle::apply(&primary);
+    QPushButton secondary(u"接続"_s);
+    SecondaryButtonStyle::apply(&secondary);
+    QCOMPARE(primary.font().weight(), QFont::DemiBold);
+    QCOMPARE(secondary.font().weight(), QFont::Normal);
+    QCOMPARE(QFontInfo(primary.font()).pixelSize(), 13);
+    const QFontMetricsF fm(primary.font());
+    const int text = int(std::ceil(fm.horizontalAdvance(u"接続"_s)));
+    QCOMPARE(primary.sizeHint().width(), text + 28);
+    QCOMPARE(primary.sizeHint().height(), int(std::ceil(fm.height())) + 14);
+    const QFontMetricsF fs(secondary.font());
+    QCOMPARE(secondary.sizeHint().width(), int(std::ceil(fs.horizontalAdvance(u"接続"_s))) + 20);
+    QCOMPARE(secondary.sizeHint().height(), int(std::ceil(fs.height())) + 10);
+}
+
+void ButtonStylesTest::disabledKeepsTheLook()
+{
+    OrbanaAppearance::instance()->setForced(Mode::Light);
+    QPushButton button(u"保存"_s);
+    PrimaryButtonStyle::apply(&button);
+    button.resize(button.sizeHint());
+    const QImage enabled = shot(button);
+    button.setEnabled(false);
+    QCOMPARE(shot(button), enabled);
+}
+
+void ButtonStylesTest::appearanceFlipRecolours()
+{
+    OrbanaAppearance::instance()->setForced(Mode::Light);
+    QPushButton button(u"保存"_s);
+    PrimaryButtonStyle::apply(&button);
+    button.resize(button.sizeHint());
+    const QPoint inside(3, button.height() / 2);
+    QVERIFY(near(shot(button).pixelColor(inside), QColor(56, 99, 68)));
+    OrbanaAppearance::instance()->setForced(Mode::Dark);
+    QVERIFY(near(shot(button).pixelColor(inside), QColor::fromRgbF(0.67f, 0.91f, 0.66f)));
+}
+
+TESSALY_TEST_MAIN(ButtonStylesTest)
+#include "ButtonStylesTest.moc"

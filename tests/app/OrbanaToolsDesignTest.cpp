@@ -1,0 +1,268 @@
+#include "app/OrbanaAppearance.h"
+#include "app/OrbanaPanelDivider.h"
+#include "app/OrbanaStatusBar.h"
+#include "app/OrbanaToolsDesign.h"
+#include "app/OrbanaToolsFooter.h"
+#include "platform/UrlOpener.h"
+#include "app/WebsiteLink.h"
+#include "app/WrapLabel.h"
+#include "support/TestHome.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace tessaly;
+using namespace Qt::StringLiterals;
+
+using Mode = OrbanaAppearance::Mode;
+
+class OrbanaToolsDesignTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup();
+    void tokens_data();
+    void tokens();
+    void followsThePaletteOfTheDesktop_data();
+    void followsThePaletteOfTheDesktop();
+    void forcedAppearanceWinsAndSignals();
+    void dividerIsOnePixelThick();
+    void statusBarKeepsItsHeightAndTopLine();
+    void websiteLinkOpensTheSite();
+    void footerTaglineWrapsWithinItsColumn();
+    void onlySafeSchemesOpen_data();
+    void onlySafeSchemesOpen();
+    void fontSizeIsInPixels();
+};
+
+void OrbanaToolsDesignTest::cleanup()
+{
+    OrbanaAppearance::instance()->setForced(std::nullopt);
+    UrlOpener::setHandlerForTesting({});
+}
+
+void OrbanaToolsDesignTest::tokens_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<QColor>("expected");
+    const auto f = [](double r, double g, double b, double a = 1) {
+        return QColor::fromRgbF(float(r), float(g), float(b), float(a));
+    };
+    const auto n = [&](int r, int g, int b, double a = 1) { return f(r / 255.0, g / 255.0, b / 255.0, a); };
+    QTest::newRow("dark accent") << true << u"accent"_s << f(0.67, 0.91, 0.66);
+    QTest::newRow("dark background") << true << u"background"_s << f(0.075, 0.085, 0.085);
+    QTest::newRow("dark surface") << true << u"surface"_s << f(1, 1, 1, 0.045);
+    QTest::newRow("dark primary") << true << u"primary"_s << f(1, 1, 1);
+    QTest::newRow("dark muted") << true << u"muted"_s << f(1, 1, 1, 0.48);
+    QTest::newRow("dark divider") << true << u"divider"_s << f(1, 1, 1, 0.08);
+    QTest::newRow("light accent") << false << u"accent"_s << n(56, 99, 68);
+    QTest::newRow("light background") << false << u"background"_s << n(255, 255, 255);
+    QTest::newRow("light surface") << false << u"surface"_s << n(32, 38, 33, 0.045);
+    QTest::newRow("light primary") << false << u"primary"_s << n(32, 38, 33);
+    QTest::newRow("light muted") << false << u"muted"_s << n(108, 115, 108);
+    QTest::newRow("light divider") << false << u"divider"_s << n(221, 223, 215);
+}
+
+void OrbanaToolsDesignTest::tokens()
+{
+    QFETCH(bool, dark);
+    QFETCH(QString, token);
+    QFETCH(QColor, expected);
+    OrbanaAppearance::instance()->setForced(dark ? Mode::Dark : Mode::Light);
+    const QHash<QString, QColor> current{
+        {u"accent"_s, OrbanaToolsDesign::accent()},   {u"background"_s, OrbanaToolsDesign::background()},
+        {u"surface"_s, OrbanaToolsDesign::surface()}, {u"primary"_s, OrbanaToolsDesign::primary()},
+        {u"muted"_s, OrbanaToolsDesign::muted()},     {u"divider"_s, OrbanaToolsDesign::divider()},
+    };
+    const QColor got = current.value(token);
+    QVERIFY2(std::abs(got.redF() - expected.redF()) < 1e-4 && std::abs(got.greenF() - expected.greenF()) < 1e-4
+                 && std::abs(got.blueF() - expected.blueF()) < 1e-4
+                 && std::abs(got.alphaF() - expected.alphaF()) < 1e-4,
+             qPrintable(got.name(QColor::HexArgb) + u" != "_s + expected.name(QColor::HexArgb)));
+    // The fixed palette for the same appearance agrees.
+    const auto p = OrbanaToolsDesign::palette(dark);
+    QCOMPARE(p.accent, OrbanaToolsDesign::accent());
+    QCOMPARE(p.divider, OrbanaToolsDesign::divider());
+}
+
+void OrbanaToolsDesignTest::followsThePaletteOfTheDesktop_data()
+{
+    QTest::addColumn<QColor>("window");
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light grey") << QColor(239, 239, 239) << false;
+    QTest::newRow("white") << QColor(Qt::white) << false;
+    QTest::newRow("dark grey") << QColor(53, 53, 53) << true;
+    QTest::newRow("black") << QColor(Qt::black) << true;
+}
+
+void OrbanaToolsDesignTest::followsThePaletteOfTheDesktop()
+{
+    QFETCH(QColor, window);
+    QFETCH(bool, dark);
+    const QPalette saved = QApplication::palette();
+    QPalette p = saved;
+    p.setColor(QPalette::Window, window);
+    QApplication::setPalette(p);
+    QCOMPARE(OrbanaAppearance::instance()->isDark(), dark);
+    QCOMPARE(OrbanaToolsDesign::background(), OrbanaToolsDesign::palette(dark).background);
+    QApplication::setPalette(saved);
+}
+
+void OrbanaToolsDesignTest::forcedAppearanceWinsAndSignals()
+{
+    auto* appearance = OrbanaAppearance::instance();
+    QPalette light = QApplication::palette();
+    light.setColor(QPalette::Window, Qt::white);
+    QApplication::setPalette(light);
+    QVERIFY(!appearance->isDark());
+
+    QSignalSpy spy(appearance, &OrbanaAppearance::changed);
+    appearance->setForced(Mode::Dark);
+    QCOMPARE(spy.count(), 1);
+    QVERIFY(appearance->isDark());
+    appearance->setForced(Mode::Dark);
+    QCOMPARE(spy.count(), 1); // no flip, no signal
+
+    QPalette dark = light;
+    dark.setColor(QPalette::Window, Qt::black);
+    QApplication::setPalette(dark);
+    QCOMPARE(spy.count(), 1);
+    appearance->setForced(Mode::Light);
+    QCOMPARE(spy.count(), 2);
+
+    appearance->setForced(std::nullopt); // follows the (dark) desktop again
+    QCOMPARE(spy.count(), 3);
+    QVERIFY(appearance->isDark());
+    QApplication::setPalette(light);
+    QCOMPARE(spy.count(), 4);
+    QVERIFY(!appearance->isDark());
+}
+
+void OrbanaToolsDesignTest::dividerIsOnePixelThick()
+{
+    QWidget box;
+    auto* row = new QHBoxLayout(&box);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* vertical = new OrbanaPanelDivider(true);
+    row->addWidget(vertical);
+    row->addWidget(new QWidget, 1);
+    box.resize(200, 90);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QCOMPARE(vertical->width(), 1);
+    QCOMPARE(vertical->height(), 90);
+
+    QWidget column;
+    auto* stack = new QVBoxLayout(&column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    auto* horizontal = new OrbanaPanelDivider(false);
+    stack->addWidget(horizontal);
+    stack->addStretch(1);
+    column.resize(150, 60);
+    column.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&column));
+    QCOMPARE(horizontal->height(), 1);
+    QCOMPARE(horizontal->width(), 150);
+}
+
+void OrbanaToolsDesignTest::statusBarKeepsItsHeightAndTopLine()
+{
+    OrbanaAppearance::instance()->setForced(Mode::Light);
+    auto* tall = new QLabel(u"1\n2\n3\n4"_s);
+    auto* trailing = new QLabel(u"読み込み済み"_s);
+    OrbanaStatusBar bar(tall, trailing);
+    bar.resize(600, 100);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    QCOMPARE(bar.height(), 24);
+    QCOMPARE(bar.sizeHint().height(), 24);
+
+    // The slots get the muted colour; the link sits after the trailing slot.
+    QCOMPARE(trailing->palette().color(QPalette::WindowText), OrbanaToolsDesign::muted());
+    QVERIFY(bar.link()->geometry().left() > trailing->geometry().right());
+
+    QImage image(bar.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    bar.render(&image, {}, {}, QWidget::DrawChildren);
+    // Row 0 carries the hairline over the surface fill; below it the faint fill.
+    const QColor line = image.pixelColor(300, 0);
+    QCOMPARE(line, QColor(221, 223, 215));
+    const QColor fill = image.pixelColor(300, 12);
+    QVERIFY(fill.red() < 255 && fill.red() > 240);
+
+    // A flip of the appearance recolours the slots.
+    OrbanaAppearance::instance()->setForced(Mode::Dark);
+    QCOMPARE(trailing->palette().color(QPalette::WindowText), OrbanaToolsDesign::palette(true).muted);
+}
+
+void OrbanaToolsDesignTest::websiteLinkOpensTheSite()
+{
+    QList<QUrl> opened;
+    UrlOpener::setHandlerForTesting([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    OrbanaToolsFooter footer;
+    footer.resize(500, 80);
+    footer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&footer));
+    QCOMPARE(footer.link()->text(), OrbanaToolsDesign::websiteHost());
+    QTest::mouseClick(footer.link(), Qt::LeftButton);
+    QCOMPARE(opened, QList<QUrl>{OrbanaToolsDesign::website()});
+    QCOMPARE(OrbanaToolsDesign::website().scheme(), u"https"_s);
+}
+
+void OrbanaToolsDesignTest::footerTaglineWrapsWithinItsColumn()
+{
+    OrbanaToolsFooter footer;
+    footer.resize(900, 200);
+    footer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&footer));
+    QVERIFY(footer.tagline()->width() <= 300);
+    // Trailing alignment: the column hugs the right edge.
+    const QPoint right = footer.link()->mapTo(&footer, QPoint(footer.link()->width(), 0));
+    QCOMPARE(right.x(), footer.width());
+}
+
+void OrbanaToolsDesignTest::onlySafeSchemesOpen_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("https") << u"https://example.com/a"_s << true;
+    QTest::newRow("http") << u"http://example.com"_s << true;
+    QTest::newRow("mailto") << u"mailto:a@example.com"_s << true;
+    QTest::newRow("scrivel") << u"scrivel://chat?repo=a/b"_s << true;
+    QTest::newRow("file") << u"file:///etc/passwd"_s << false;
+    QTest::newRow("javascript") << u"javascript:alert(1)"_s << false;
+    QTest::newRow("https without host") << u"https:///x"_s << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+void OrbanaToolsDesignTest::onlySafeSchemesOpen()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, allowed);
+    int calls = 0;
+    UrlOpener::setHandlerForTesting([&](const QUrl&) {
+        ++calls;
+        return true;
+    });
+    QCOMPARE(UrlOpener::open(QUrl(url)), allowed);
+    QCOMPARE(calls, allowed ? 1 : 0);
+}
+
+void OrbanaToolsDesignTest::fontSizeIsInPixels()
+{
+    QImage image(10, 10, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    painter.setFont(OrbanaToolsDesign::font(16, QFont::DemiBold));
+    QCOMPARE(QFontInfo(painter.font()).pixelSize(), 16);
+    QCOMPARE(painter.font().weight(), QFont::DemiBold);
+}
+
+TESSALY_TEST_MAIN(OrbanaToolsDesignTest)
+#include "OrbanaToolsDesignTest.moc"

@@ -1,0 +1,83 @@
+// tessaly-fakes: the fake remote services on 127.0.0.1, seeded with a demo
+// data set, for running the application, the benchmark and screenshots
+// without any account. Prints the environment variables that point the
+// application at them.
+
+#include "fakes/FakeGoogle.h"
+#include "fakes/FakeServices.h"
+#include "fakes/GoogleDemoData.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDate>
+#include <QTimeZone>
+
+#include <cstdio>
+
+using namespace tessaly::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::optional<quint16> portOption(const QCommandLineParser& parser, const QString& name)
+{
+    bool ok = false;
+    const uint value = parser.value(name).toUInt(&ok);
+    if (!ok || value > 65535)
+        return std::nullopt;
+    return static_cast<quint16>(value);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"tessaly-fakes"_s);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(u"Fake Google services on 127.0.0.1 with a demo week of events."_s);
+    parser.addHelpOption();
+    parser.addOption({u"google-port"_s, u"Port of the fake Google (0: any free port)."_s, u"port"_s, u"47801"_s});
+    parser.addOption({u"week"_s, u"A day of the week to fill with events (yyyy-MM-dd); default this week."_s, u"day"_s});
+    parser.addOption({u"client-id"_s, u"Accept only this OAuth client id (default: any)."_s, u"id"_s});
+    parser.addOption({u"client-secret"_s, u"The secret that goes with --client-id."_s, u"secret"_s});
+    parser.process(app);
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    const auto googlePort = portOption(parser, u"google-port"_s);
+    if (!googlePort) {
+        err << "tessaly-fakes: --google-port wants a number from 0 to 65535\n";
+        return 2;
+    }
+    QDate day = QDate::currentDate();
+    if (parser.isSet(u"week"_s)) {
+        day = QDate::fromString(parser.value(u"week"_s), u"yyyy-MM-dd"_s);
+        if (!day.isValid()) {
+            err << "tessaly-fakes: --week wants a day as yyyy-MM-dd\n";
+            return 2;
+        }
+    }
+    const QDate monday = day.addDays(1 - day.dayOfWeek());
+
+    auto google = std::make_unique<FakeGoogle>();
+    if (parser.isSet(u"client-id"_s))
+        google->oauth().setClient(parser.value(u"client-id"_s), parser.value(u"client-secret"_s));
+    else
+        google->oauth().setAcceptAnyClient(true);
+    GoogleDemoData::seed(*google, monday, QTimeZone::systemTimeZone());
+
+    FakeServices services;
+    services.add(std::move(google), *googlePort);
+    if (!services.listen(err))
+        return 1;
+
+    services.printEnvironment(out);
+    err << "tessaly-fakes: Google on " << services.find(u"google"_s)->url().toString()
+        << " (sign-in is approved at once), demo week from " << monday.toString(Qt::ISODate) << ".\n"
+        << "tessaly-fakes: set the variables above in the application's environment; Ctrl+C stops.\n";
+    err.flush();
+    return app.exec();
+}

@@ -1,0 +1,290 @@
+// The fake Google itself: enough to trust it as the other side of the
+// Calendar API client's tests, which exercise it in depth.
+
+#include "core/Http.h"
+#include "fakes/FakeGoogle.h"
+#include "fakes/GoogleDemoData.h"
+#include "support/Await.h"
+#include "support/TestHome.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+using namespace tessaly;
+using namespace tessaly::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString primary = u"me@example.com"_s;
+const QString holidays = u"ja.japanese#holiday@group.v.calendar.google.com"_s;
+
+QString encoded(const QString& segment)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(segment));
+}
+
+QJsonObject timed(const QString& summary, const QString& start, const QString& end)
+{
+    return {{u"summary"_s, summary}, {u"start"_s, QJsonObject{{u"dateTime"_s, start}}},
+            {u"end"_s, QJsonObject{{u"dateTime"_s, end}}}};
+}
+
+QStringList summaries(const QJsonObject& page)
+{
+    QStringList out;
+    for (const QJsonValue& item : page.value(u"items"_s).toArray())
+        out.append(item.toObject().value(u"summary"_s).toString());
+    return out;
+}
+
+} // namespace
+
+class FakeGoogleTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void apiNeedsAValidBearerToken();
+    void calendarListPages();
+    void eventsListFiltersSortsAndPages();
+    void writesStayAndAreRecorded();
+    void deleteAnswers204Then410AndUnknown404();
+    void oddIdsTravelPercentEncoded();
+    void scriptsReplaceTheNextAnswers();
+    void demoWeekIsFull();
+
+private:
+    HttpResponse call(const QByteArray& method, const QString& pathAndQuery, const QJsonObject& body = {},
+                      const QString& token = QString());
+    QJsonObject json(const HttpResponse& response);
+
+    std::unique_ptr<FakeGoogle> m_google;
+    QString m_token;
+};
+
+void FakeGoogleTest::init()
+{
+    m_google = std::make_unique<FakeGoogle>();
+    QVERIFY(m_google->listen());
+    m_google->calendar().addCalendar({{u"id"_s, primary}, {u"primary"_s, true}});
+    m_google->calendar().addCalendar({{u"id"_s, holidays}, {u"summary"_s, u"日本の祝日"_s}, {u"accessRole"_s, u"reader"_s}});
+    m_token = m_google->oauth().issueAccessToken();
+}
+
+void FakeGoogleTest::cleanup()
+{
+    m_google.reset();
+}
+
+HttpResponse FakeGoogleTest::call(const QByteArray& method, const QString& pathAndQuery, const QJsonObject& body,
+                                  const QString& token)
+{
+    QNetworkRequest request(QUrl(m_google->apiUrl().toString() + pathAndQuery, QUrl::StrictMode));
+    const QString bearer = token.isNull() ? m_token : token;
+    if (!bearer.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + bearer.toLatin1());
+    QByteArray data;
+    if (!body.isEmpty()) {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json"_ba);
+        data = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    }
+    return test::await(httpSend(request, method, data));
+}
+
+QJsonObject FakeGoogleTest::json(const HttpResponse& response)
+{
+    return QJsonDocument::fromJson(response.body).object();
+}
+
+void FakeGoogleTest::apiNeedsAValidBearerToken()
+{
+    const QString path = u"/users/me/calendarList"_s;
+    QCOMPARE(call("GET", path).status, 200);
+
+    const HttpResponse none = call("GET", path, {}, u""_s);
+    QCOMPARE(none.status, 401);
+    QCOMPARE(json(none)[u"error"_s][u"status"_s].toString(), u"UNAUTHENTICATED"_s);
+    QCOMPARE(json(none)[u"error"_s][u"errors"_s][0][u"reason"_s].toString(), u"authError"_s);
+    QVERIFY(none.header("WWW-Authenticate").startsWith("Bearer"));
+    QCOMPARE(call("GET", path, {}, u"ya29.unknown"_s).status, 401);
+
+    m_google->oauth().expireAccessTokens();
+    QCOMPARE(call("GET", path).status, 401);
+}
+
+void FakeGoogleTest::calendarListPages()
+{
+    for (int i = 0; i < 3; ++i)
+        m_google->calendar().addCalendar({{u"id"_s, u"extra%1@group.calendar.google.com"_s.arg(i)}});
+    m_google->calendar().setMaxPageSize(2);
+
+    QStringList ids;
+    QString pageToken;
+    int pages = 0;
+    do {
+        const QString query = pageToken.isEmpty() ? QString() : u"?pageToken="_s + encoded(pageToken);
+        const QJsonObject page = json(call("GET", u"/users/me/calendarList"_s + query));
+        QCOMPARE(page[u"kind"_s].toString(), u"calendar#calendarList"_s);
+        for (const QJsonValue& item : page[u"items"_s].toArray())
+            ids.append(item[u"id"_s].toString());
+        pageToken = page[u"nextPageToken"_s].toString();
+        ++pages;
+    } while (!pageToken.isEmpty() && pages < 10);
+    QCOMPARE(pages, 3);
+    QCOMPARE(ids, m_google->calendar().calendarIds());
+    QCOMPARE(call("GET", u"/users/me/calendarList?pageToken=bogus"_s).status, 400);
+}
+
+void FakeGoogleTest::eventsListFiltersSortsAndPages()
+{
+    auto& calendar = m_google->calendar();
+    calendar.addEvent(primary, timed(u"late"_s, u"2026-12-09T15:00:00+09:00"_s, u"2026-12-09T16:00:00+09:00"_s));
+    calendar.addEvent(primary, timed(u"early"_s, u"2026-12-09T09:00:00+09:00"_s, u"2026-12-09T10:00:00+09:00"_s));
+    calendar.addEvent(primary, {{u"summary"_s, u"all day C++"_s}, {u"start"_s, QJsonObject{{u"date"_s, u"2026-12-09"_s}}},
+                                {u"end"_s, QJsonObject{{u"date"_s, u"2026-12-10"_s}}}});
+    calendar.addEvent(primary, timed(u"next day"_s, u"2026-12-10T09:00:00+09:00"_s, u"2026-12-10T10:00:00+09:00"_s));
+    calendar.addEvent(primary, timed(u"ends at the start"_s, u"2026-12-08T23:00:00+09:00"_s, u"2026-12-09T00:00:00+09:00"_s));
+
+    const QString day = u"/calendars/"_s + encoded(primary) + u"/events?timeMin=2026-12-09T00:00:00%2B09:00"
+                                                             "&timeMax=2026-12-10T00:00:00%2B09:00"_s;
+    QCOMPARE(summaries(json(call("GET", day))), (QStringList{u"late"_s, u"early"_s, u"all day C++"_s}));
+    QCOMPARE(summaries(json(call("GET", day + u"&singleEvents=true&orderBy=startTime"_s))),
+             (QStringList{u"all day C++"_s, u"early"_s, u"late"_s}));
+    QCOMPARE(call("GET", day + u"&orderBy=startTime"_s).status, 400);
+    QCOMPARE(summaries(json(call("GET", day + u"&q=C%2B%2B"_s))), QStringList{u"all day C++"_s});
+    QCOMPARE(summaries(json(call("GET", day + u"&q=ALL+day"_s))), QStringList{u"all day C++"_s});
+    // "+" in a query is a space, as at Google; only "%2B" is a plus.
+    call("GET", day + u"&q=C++"_s);
+    QCOMPARE(m_google->requests().last().queryValue(u"q"_s), u"C  "_s);
+
+    const QJsonObject first = json(call("GET", day + u"&singleEvents=true&orderBy=startTime&maxResults=2"_s));
+    QCOMPARE(summaries(first), (QStringList{u"all day C++"_s, u"early"_s}));
+    const QString token = first[u"nextPageToken"_s].toString();
+    QVERIFY(!token.isEmpty());
+    const QJsonObject second = json(call("GET", day + u"&singleEvents=true&orderBy=startTime&maxResults=2&pageToken="_s
+                                          + encoded(token)));
+    QCOMPARE(summaries(second), QStringList{u"late"_s});
+    QVERIFY(!second.contains(u"nextPageToken"_s));
+    QCOMPARE(second[u"kind"_s].toString(), u"calendar#events"_s);
+    QCOMPARE(second[u"timeZone"_s].toString(), u"Asia/Tokyo"_s);
+}
+
+void FakeGoogleTest::writesStayAndAreRecorded()
+{
+    const QString events = u"/calendars/"_s + encoded(primary) + u"/events"_s;
+    const HttpResponse inserted = call("POST", events + u"?sendUpdates=none"_s,
+                                       timed(u"新規"_s, u"2026-12-09T10:00:00+09:00"_s, u"2026-12-09T11:00:00+09:00"_s));
+    QCOMPARE(inserted.status, 200);
+    const QJsonObject event = json(inserted);
+    const QString id = event[u"id"_s].toString();
+    QVERIFY(QRegularExpression(u"^[a-v0-9]{26}$"_s).match(id).hasMatch());
+    QCOMPARE(event[u"status"_s].toString(), u"confirmed"_s);
+    QVERIFY(event[u"htmlLink"_s].toString().startsWith(u"https://www.google.com/calendar/event?eid="_s));
+
+    // Patch: members merge, null clears, the other form of the time goes.
+    const HttpResponse patched = call("PATCH", events + u"/"_s + id + u"?sendUpdates=all"_s,
+                                      QJsonObject{{u"location"_s, u"会議室"_s},
+                                                  {u"start"_s, QJsonObject{{u"date"_s, u"2026-12-09"_s}, {u"dateTime"_s, QJsonValue()}}},
+                                                  {u"end"_s, QJsonObject{{u"date"_s, u"2026-12-10"_s}, {u"dateTime"_s, QJsonValue()}}}});
+    QCOMPARE(patched.status, 200);
+    const auto stored = m_google->calendar().event(primary, id);
+    QVERIFY(stored);
+    QCOMPARE((*stored)[u"summary"_s].toString(), u"新規"_s);
+    QCOMPARE((*stored)[u"location"_s].toString(), u"会議室"_s);
+    QCOMPARE((*stored)[u"start"_s].toObject(), (QJsonObject{{u"date"_s, u"2026-12-09"_s}}));
+    QCOMPARE((*stored)[u"sequence"_s].toInt(), 1);
+
+    const auto& writes = m_google->calendar().writes();
+    QCOMPARE(writes.size(), 2);
+    QCOMPARE(writes[0].sendUpdates, u"none"_s);
+    QCOMPARE(writes[1].method, "PATCH"_ba);
+    QCOMPARE(writes[1].sendUpdates, u"all"_s);
+
+    // Bad writes change nothing.
+    QCOMPARE(call("POST", events, QJsonObject{{u"summary"_s, u"x"_s}}).status, 400);
+    QCOMPARE(call("POST", u"/calendars/"_s + encoded(holidays) + u"/events"_s,
+                  timed(u"x"_s, u"2026-12-09T10:00:00Z"_s, u"2026-12-09T11:00:00Z"_s)).status, 403);
+    QCOMPARE(m_google->calendar().events(primary).size(), 1);
+}
+
+void FakeGoogleTest::deleteAnswers204Then410AndUnknown404()
+{
+    const QJsonObject event = m_google->calendar().addEvent(
+        primary, timed(u"x"_s, u"2026-12-09T10:00:00+09:00"_s, u"2026-12-09T11:00:00+09:00"_s));
+    const QString path = u"/calendars/"_s + encoded(primary) + u"/events/"_s + event[u"id"_s].toString();
+    const HttpResponse first = call("DELETE", path);
+    QCOMPARE(first.status, 204);
+    QVERIFY(first.body.isEmpty());
+    const HttpResponse again = call("DELETE", path);
+    QCOMPARE(again.status, 410);
+    QCOMPARE(json(again)[u"error"_s][u"errors"_s][0][u"reason"_s].toString(), u"deleted"_s);
+    QCOMPARE(call("DELETE", path + u"x"_s).status, 404);
+    QVERIFY(m_google->calendar().events(primary).isEmpty());
+    QCOMPARE(m_google->calendar().events(primary, true).size(), 1);
+}
+
+void FakeGoogleTest::oddIdsTravelPercentEncoded()
+{
+    m_google->calendar().addCalendar({{u"id"_s, holidays}, {u"accessRole"_s, u"owner"_s}});
+    const QString odd = u"a#b@c/日本?x"_s;
+    QJsonObject event = timed(u"odd"_s, u"2026-12-09T10:00:00+09:00"_s, u"2026-12-09T11:00:00+09:00"_s);
+    event.insert(u"id"_s, odd);
+    m_google->calendar().addEvent(holidays, event);
+
+    const QString path = u"/calendars/"_s + encoded(holidays) + u"/events/"_s + encoded(odd);
+    QCOMPARE(call("PATCH", path, QJsonObject{{u"summary"_s, u"renamed"_s}}).status, 200);
+    QCOMPARE((*m_google->calendar().event(holidays, odd))[u"summary"_s].toString(), u"renamed"_s);
+    QCOMPARE(m_google->requests().last().segments.last(), odd);
+}
+
+void FakeGoogleTest::scriptsReplaceTheNextAnswers()
+{
+    const QString path = u"/calendar/v3/users/me/calendarList"_s;
+    m_google->script(path, {.status = 503, .times = 2});
+    m_google->script(path, {.body = "{\"items\": [tru"_ba});
+    m_google->script(path, {.delay = std::chrono::milliseconds(300)});
+
+    const HttpResponse failed = call("GET", u"/users/me/calendarList"_s);
+    QCOMPARE(failed.status, 503);
+    QCOMPARE(json(failed)[u"error"_s][u"status"_s].toString(), u"UNAVAILABLE"_s);
+    QCOMPARE(call("GET", u"/users/me/calendarList"_s).status, 503);
+    const HttpResponse malformed = call("GET", u"/users/me/calendarList"_s);
+    QCOMPARE(malformed.status, 200);
+    QCOMPARE(malformed.body, "{\"items\": [tru"_ba);
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(call("GET", u"/users/me/calendarList"_s).status, 200);
+    QVERIFY(timer.elapsed() >= 300);
+    QCOMPARE(m_google->count(path), 4);
+}
+
+void FakeGoogleTest::demoWeekIsFull()
+{
+    FakeGoogle demo;
+    const QTimeZone tokyo("Asia/Tokyo");
+    GoogleDemoData::seed(demo, QDate(2026, 12, 7), tokyo);
+    QCOMPARE(demo.calendar().calendarIds().size(), 5);
+    const QString me = QString::fromLatin1(GoogleDemoData::PrimaryId);
+    QCOMPARE(demo.calendar().calendarEntry(u"primary"_s)->value(u"id"_s).toString(), me);
+
+    int events = 0;
+    for (const QString& id : demo.calendar().calendarIds())
+        events += static_cast<int>(demo.calendar().events(id).size());
+    QVERIFY(events >= 30);
+    bool crossesMidnight = false;
+    for (const QJsonObject& e : demo.calendar().events(me)) {
+        const QString start = e[u"start"_s][u"dateTime"_s].toString();
+        const QString end = e[u"end"_s][u"dateTime"_s].toString();
+        if (!start.isEmpty() && start.left(10) != end.left(10))
+            crossesMidnight = true;
+    }
+    QVERIFY(crossesMidnight);
+}
+
+TESSALY_TEST_MAIN(FakeGoogleTest)
+#include "FakeGoogleTest.moc"

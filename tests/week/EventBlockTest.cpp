@@ -1,0 +1,254 @@
+#include "app/OrbanaAppearance.h"
+#include "app/OrbanaToolsDesign.h"
+#include "week/EventBlock.h"
+#include "support/TestHome.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QtTest>
+
+using namespace tessaly;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+CalendarEvent sample()
+{
+    CalendarEvent e;
+    e.id = u"primary/e1"_s;
+    e.title = u"設計レビュー"_s;
+    e.calendarName = u"仕事"_s;
+    e.start = QDateTime(QDate(2026, 3, 10), QTime(9, 0));
+    e.end = QDateTime(QDate(2026, 3, 10), QTime(10, 0));
+    e.colorHex = u"#4285F4"_s;
+    return e;
+}
+
+// A block drawn over white into a 200 × 80 frame at (20, 20).
+QImage draw(const EventBlock& block)
+{
+    QImage image(240, 120, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    block.paint(painter, QRectF(20, 20, 200, 80));
+    return image;
+}
+
+QColor over(const QColor& top, qreal alpha, const QColor& ground)
+{
+    return QColor::fromRgbF(float(top.redF() * alpha + ground.redF() * (1 - alpha)),
+                            float(top.greenF() * alpha + ground.greenF() * (1 - alpha)),
+                            float(top.blueF() * alpha + ground.blueF() * (1 - alpha)));
+}
+
+bool near(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2
+        && std::abs(a.blue() - b.blue()) <= 2;
+}
+
+} // namespace
+
+class EventBlockTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Light); }
+    void rowsByHeight_data();
+    void rowsByHeight();
+    void meetingOnTheTimeLine_data();
+    void meetingOnTheTimeLine();
+    void previewRowWhileDragged();
+    void colourFallsBackToAccent_data();
+    void colourFallsBackToAccent();
+    void toolTipLines();
+    void titleIsPlainText();
+    void tintBarAndOpacity_data();
+    void tintBarAndOpacity();
+    void selectionRingOnlyWhenSelected();
+    void shadowOnlyWhenAsked();
+};
+
+void EventBlockTest::rowsByHeight_data()
+{
+    QTest::addColumn<qreal>("height");
+    QTest::addColumn<bool>("withPlace");
+    QTest::addColumn<int>("titleLines");
+    QTest::addColumn<bool>("time");
+    QTest::addColumn<bool>("place");
+    QTest::newRow("20: title only") << 20.0 << true << 1 << false << false;
+    QTest::newRow("34: title only") << 34.0 << true << 1 << false << false;
+    QTest::newRow("35: title and time") << 35.0 << true << 1 << true << false;
+    QTest::newRow("48: one title line") << 48.0 << true << 1 << true << false;
+    QTest::newRow("49: two title lines") << 49.0 << true << 2 << true << false;
+    QTest::newRow("52: an hour, no place") << 52.0 << true << 2 << true << false;
+    QTest::newRow("53: place") << 53.0 << true << 2 << true << true;
+    QTest::newRow("53 without a place") << 53.0 << false << 2 << true << false;
+}
+
+void EventBlockTest::rowsByHeight()
+{
+    QFETCH(qreal, height);
+    QFETCH(bool, withPlace);
+    QFETCH(int, titleLines);
+    QFETCH(bool, time);
+    QFETCH(bool, place);
+    CalendarEvent e = sample();
+    e.title = u"とても長いタイトルの予定がここに続いていて一行には収まりません"_s;
+    if (withPlace)
+        e.location = u" 本社 3F "_s;
+    const EventBlock block(e, height, false, false);
+    QCOMPARE(block.titleLineLimit(), titleLines);
+    QCOMPARE(block.showsTimeLine(), time);
+    QCOMPARE(block.showsPlace(), place);
+
+    const QStringList rows = block.rows(QSizeF(120, std::max(height - 2, 18.0)));
+    QCOMPARE(rows.size(), titleLines + (time ? 1 : 0) + (place ? 1 : 0));
+    QVERIFY(rows.first().startsWith(u"とても"_s));
+    if (titleLines == 1)
+        QVERIFY(rows.first().endsWith(QChar(0x2026))); // elided
+    if (time)
+        QCOMPARE(rows[titleLines], u"9:00–10:00"_s);
+    if (place)
+        QCOMPARE(rows.last(), u"本社 3F"_s);
+}
+
+void EventBlockTest::meetingOnTheTimeLine_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("zoom") << u"https://us02web.zoom.us/j/9"_s << u"9:00–10:00・Zoom"_s;
+    QTest::newRow("meet") << u"https://meet.google.com/abc"_s << u"9:00–10:00・会議"_s;
+    QTest::newRow("other") << u"https://example.com/room"_s << u"9:00–10:00・会議"_s;
+    QTest::newRow("none") << QString() << u"9:00–10:00"_s;
+}
+
+void EventBlockTest::meetingOnTheTimeLine()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, line);
+    CalendarEvent e = sample();
+    if (!url.isEmpty())
+        e.meetingURL = QUrl(url);
+    QCOMPARE(EventBlock(e, 52, false, false).timeLine(), line);
+}
+
+void EventBlockTest::previewRowWhileDragged()
+{
+    QCOMPARE(EventBlock::previewText(QDateTime(QDate(2026, 12, 9), QTime(9, 30))), u"12/9(水) 9:30"_s);
+    EventBlock block(sample(), 52, false, false);
+    const QSizeF frame(160, 50);
+    QCOMPARE(block.rows(frame).size(), 2);
+    block.setPreview(QDateTime(QDate(2026, 3, 11), QTime(10, 15)));
+    QCOMPARE(block.rows(frame).first(), u"3/11(水) 10:15"_s);
+    QCOMPARE(block.rows(frame).size(), 3);
+    block.setPreview(std::nullopt);
+    QCOMPARE(block.rows(frame).first(), u"設計レビュー"_s);
+}
+
+void EventBlockTest::colourFallsBackToAccent_data()
+{
+    QTest::addColumn<std::optional<QString>>("hex");
+    QTest::addColumn<bool>("own");
+    QTest::newRow("own colour") << std::optional<QString>(u"#4285F4"_s) << true;
+    QTest::newRow("malformed") << std::optional<QString>(u"#4285F"_s) << false;
+    QTest::newRow("none") << std::optional<QString>() << false;
+}
+
+void EventBlockTest::colourFallsBackToAccent()
+{
+    QFETCH(std::optional<QString>, hex);
+    QFETCH(bool, own);
+    CalendarEvent e = sample();
+    e.colorHex = hex;
+    const EventBlock block(e, 52, false, false);
+    QCOMPARE(block.colour(), own ? QColor(66, 133, 244) : OrbanaToolsDesign::accent());
+    // The bar at the leading edge carries that colour.
+    QVERIFY(near(draw(block).pixelColor(21, 60), block.colour()));
+}
+
+void EventBlockTest::toolTipLines()
+{
+    CalendarEvent e = sample();
+    QCOMPARE(EventBlock(e, 52, false, false).toolTip(), u"設計レビュー\n9:00–10:00\n仕事"_s);
+    e.rooms = QStringList{u"A"_s, u"B"_s};
+    QCOMPARE(EventBlock(e, 52, false, false).toolTip(), u"設計レビュー\n9:00–10:00\nA・B\n仕事"_s);
+}
+
+void EventBlockTest::titleIsPlainText()
+{
+    CalendarEvent e = sample();
+    e.title = u"<b>太字</b> &amp;"_s;
+    const EventBlock block(e, 80, false, false);
+    QCOMPARE(block.rows(QSizeF(400, 78)).first(), u"<b>太字</b> &amp;"_s);
+}
+
+void EventBlockTest::tintBarAndOpacity_data()
+{
+    QTest::addColumn<bool>("past");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<qreal>("tint");
+    QTest::addColumn<qreal>("bar");
+    QTest::addColumn<qreal>("opacity");
+    QTest::newRow("upcoming") << false << false << 0.18 << 1.0 << 1.0;
+    QTest::newRow("past") << true << false << 0.09 << 0.5 << 0.6;
+    QTest::newRow("selected") << false << true << 0.4 << 1.0 << 1.0;
+    QTest::newRow("past and selected") << true << true << 0.4 << 0.5 << 1.0;
+}
+
+void EventBlockTest::tintBarAndOpacity()
+{
+    QFETCH(bool, past);
+    QFETCH(bool, selected);
+    QFETCH(qreal, tint);
+    QFETCH(qreal, bar);
+    QFETCH(qreal, opacity);
+    const EventBlock block(sample(), 80, past, selected);
+    const QImage image = draw(block);
+    const QColor c = block.colour();
+    const QColor white(Qt::white);
+    // The card: the white background token, tinted; the whole at `opacity`.
+    const QColor card = over(c, tint, white);
+    QVERIFY2(near(image.pixelColor(200, 90), over(card, opacity, white)),
+             qPrintable(image.pixelColor(200, 90).name()));
+    // The bar over the card.
+    const QColor barColour = over(c, bar, card);
+    QVERIFY2(near(image.pixelColor(21, 60), over(barColour, opacity, white)),
+             qPrintable(image.pixelColor(21, 60).name()));
+}
+
+void EventBlockTest::selectionRingOnlyWhenSelected()
+{
+    const QImage plain = draw(EventBlock(sample(), 80, false, false));
+    const QImage chosen = draw(EventBlock(sample(), 80, false, true));
+    // 1.5 pixels outside the bottom edge, away from the corners.
+    QCOMPARE(plain.pixelColor(120, 101), QColor(Qt::white));
+    QVERIFY(near(chosen.pixelColor(120, 101), OrbanaToolsDesign::accent()));
+    QCOMPARE(chosen.pixelColor(120, 104), QColor(Qt::white));
+}
+
+void EventBlockTest::shadowOnlyWhenAsked()
+{
+    const QRectF frame(20, 20, 200, 80);
+    const auto shadow = [&](qreal opacity) {
+        QImage image(240, 120, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        EventBlock::paintShadow(painter, frame, opacity);
+        return image;
+    };
+    QImage none = shadow(0);
+    QImage blank(240, 120, QImage::Format_ARGB32);
+    blank.fill(Qt::white);
+    QCOMPARE(none, blank);
+
+    const QImage soft = shadow(0.18);
+    // Below the block (the shadow falls 2 pixels down) it darkens the
+    // ground a little; beyond its reach it leaves it alone.
+    const QColor under = soft.pixelColor(120, 102);
+    QVERIFY(under.red() < 255 && under.red() > 200);
+    QCOMPARE(soft.pixelColor(120, 110), QColor(Qt::white));
+    QVERIFY(EventBlock::shadowBounds(frame).contains(QRectF(frame).translated(0, 2).adjusted(-3, -3, 3, 3)));
+}
+
+TESSALY_TEST_MAIN(EventBlockTest)
+#include "EventBlockTest.moc"
