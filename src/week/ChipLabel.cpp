@@ -1,6 +1,7 @@
 #include "week/ChipLabel.h"
 
-#include "week/PickerTheme.h"
+#include "app/OrbanaAppearance.h"
+#include "app/OrbanaToolsDesign.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -22,12 +23,18 @@ constexpr qreal notePixels = 11.5;
 
 QFont textFont()
 {
-    return PickerTheme::font(textPixels, QFont::DemiBold);
+    return OrbanaToolsDesign::font(textPixels, QFont::DemiBold);
 }
 
 QFont noteFont()
 {
-    return PickerTheme::font(notePixels);
+    return OrbanaToolsDesign::font(notePixels);
+}
+
+QColor faded(QColor colour, qreal opacity)
+{
+    colour.setAlphaF(float(colour.alphaF() * opacity));
+    return colour;
 }
 
 } // namespace
@@ -42,6 +49,7 @@ ChipLabel::ChipLabel(const QString& text, std::optional<QString> note, bool acti
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
 }
 
 void ChipLabel::setNote(std::optional<QString> note)
@@ -77,14 +85,14 @@ void ChipLabel::paintEvent(QPaintEvent*)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath shape;
     shape.addRoundedRect(box, radius, radius);
-    const QColor fill = m_active ? PickerTheme::withAlpha(PickerTheme::accent(this), 0.12)
-                                 : PickerTheme::withAlpha(PickerTheme::surface(this), m_hover ? 1.0 : 0.6);
+    const QColor fill = m_active ? faded(OrbanaToolsDesign::accent(), 0.12)
+                                 : faded(OrbanaToolsDesign::surface(), m_hover ? 1.0 : 0.6);
     p.fillPath(shape, fill);
-    p.setPen(QPen(m_active ? PickerTheme::accent(this) : PickerTheme::divider(this), 1));
+    p.setPen(QPen(m_active ? OrbanaToolsDesign::accent() : OrbanaToolsDesign::divider(), 1));
     p.drawPath(shape);
     // The focus ring only after keyboard navigation, as the styles draw theirs.
     if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-        p.setPen(QPen(PickerTheme::withAlpha(PickerTheme::accent(this), 0.6), 2));
+        p.setPen(QPen(faded(OrbanaToolsDesign::accent(), 0.6), 2));
         p.drawRoundedRect(box.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
     }
 
@@ -93,7 +101,7 @@ void ChipLabel::paintEvent(QPaintEvent*)
     const qreal mainWidth = mainMetrics.horizontalAdvance(text());
     QRectF textBox(sideInset, 0, mainWidth, height());
     p.setFont(main);
-    p.setPen(PickerTheme::primary(this));
+    p.setPen(OrbanaToolsDesign::primary());
     p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
 
     if (m_note) {
@@ -101,7 +109,7 @@ void ChipLabel::paintEvent(QPaintEvent*)
         QRectF noteBox(textBox.right() + spacing, 0,
                        std::max<qreal>(0, width() - sideInset - textBox.right() - spacing), height());
         p.setFont(small);
-        p.setPen(PickerTheme::muted(this));
+        p.setPen(OrbanaToolsDesign::muted());
         p.drawText(noteBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, *m_note);
     }
 }

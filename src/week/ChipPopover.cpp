@@ -1,6 +1,7 @@
 #include "week/ChipPopover.h"
 
-#include "week/PickerTheme.h"
+#include "app/OrbanaAppearance.h"
+#include "app/OrbanaToolsDesign.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -27,6 +28,7 @@ ChipPopover::ChipPopover(QWidget* anchor, QWidget* content)
     layout->setContentsMargins(margin, margin, margin, margin);
     layout->setSpacing(0);
     layout->addWidget(content);
+    connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
 }
 
 void ChipPopover::popup()
@@ -75,8 +77,8 @@ void ChipPopover::hideEvent(QHideEvent* event)
 void ChipPopover::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), PickerTheme::background(this));
-    p.setPen(QPen(PickerTheme::divider(this), 1));
+    p.fillRect(rect(), OrbanaToolsDesign::background());
+    p.setPen(QPen(OrbanaToolsDesign::divider(), 1));
     p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 

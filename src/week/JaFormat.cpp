@@ -1,5 +1,7 @@
 #include "week/JaFormat.h"
 
+#include "panels/EventTexts.h"
+
 #include <QLocale>
 
 using namespace Qt::StringLiterals;
@@ -23,7 +25,7 @@ QString JaFormat::day(const QDateTime& moment)
 
 QString JaFormat::time(const QDateTime& moment)
 {
-    return japanese().toString(moment.toLocalTime().time(), QLocale::ShortFormat);
+    return shortTime(moment);
 }
 
 QString JaFormat::month(const QDate& day)

@@ -1,18 +1,16 @@
 #include "week/MonthPicker.h"
 
+#include "app/OrbanaAppearance.h"
+#include "app/OrbanaToolsDesign.h"
 #include "core/Clock.h"
+#include "panels/IconButton.h"
 #include "platform/UserDefaults.h"
 #include "week/JaFormat.h"
 #include "week/LocalCalendar.h"
-#include "week/PickerTheme.h"
 
-#include <QEvent>
-#include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
-#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -30,42 +28,17 @@ constexpr int cellHeight = 26;
 constexpr int rows = 6;
 constexpr qreal cellRadius = 6;
 constexpr int iconWidth = 30;
-constexpr int iconHeight = 28;
 
-// A chevron pointing left or right, drawn for the icon buttons.
-QIcon chevron(bool left, const QColor& colour, qreal ratio)
+QColor faded(QColor colour, qreal opacity)
 {
-    const QSize size(16, 16);
-    QPixmap pixmap(size * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(colour, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    QPainterPath path;
-    if (left) {
-        path.moveTo(10, 3);
-        path.lineTo(5, 8);
-        path.lineTo(10, 13);
-    } else {
-        path.moveTo(6, 3);
-        path.lineTo(11, 8);
-        path.lineTo(6, 13);
-    }
-    p.drawPath(path);
-    return QIcon(pixmap);
+    colour.setAlphaF(float(colour.alphaF() * opacity));
+    return colour;
 }
 
-QToolButton* iconButton(QWidget* parent, const QString& help)
+// The red of Sundays in the weekday row.
+QColor sundayRed()
 {
-    auto* b = new QToolButton(parent);
-    b->setAutoRaise(true);
-    b->setToolTip(help);
-    b->setAccessibleName(help);
-    b->setFixedSize(iconWidth, iconHeight);
-    b->setIconSize(QSize(16, 16));
-    b->setFocusPolicy(Qt::TabFocus);
-    return b;
+    return OrbanaToolsDesign::dynamic(QColor(255, 69, 58), QColor(255, 59, 48));
 }
 
 } // namespace
@@ -82,20 +55,18 @@ MonthPicker::MonthPicker(const QDateTime& selected, std::optional<QDateTime> fro
     , m_selected(selected)
     , m_from(std::move(from))
     , m_month(MonthGrid::monthStart(LocalCalendar::day(clock.now())))
-    , m_previous(iconButton(this, u"前の月"_s))
-    , m_next(iconButton(this, u"次の月"_s))
+    , m_previous(new IconButton(u"chevron.left"_s, u"前の月"_s, [this] { shift(-1); }, this))
+    , m_next(new IconButton(u"chevron.right"_s, u"次の月"_s, [this] { shift(1); }, this))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_next->move(pickerWidth - iconWidth, 0);
     m_previous->move(pickerWidth - 2 * iconWidth, 0);
-    connect(m_previous, &QToolButton::clicked, this, [this] { shift(-1); });
-    connect(m_next, &QToolButton::clicked, this, [this] { shift(1); });
+    connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
     connect(&UserDefaults::standard(), &UserDefaults::changed, this, [this](const QString& key) {
         if (key == "weekStart"_L1)
             readFirstWeekday();
     });
     readFirstWeekday();
-    updateIcons();
     showSelectedMonth();
 }
 
@@ -129,13 +100,6 @@ void MonthPicker::readFirstWeekday()
 {
     m_firstWeekday = MonthGrid::storedFirstWeekday();
     update();
-}
-
-void MonthPicker::updateIcons()
-{
-    const qreal ratio = devicePixelRatioF();
-    m_previous->setIcon(chevron(true, PickerTheme::primary(this), ratio));
-    m_next->setIcon(chevron(false, PickerTheme::primary(this), ratio));
 }
 
 QList<QList<MonthGrid::Cell>> MonthPicker::cells() const
@@ -185,24 +149,24 @@ void MonthPicker::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
 
     // Month title.
-    p.setFont(PickerTheme::font(13, QFont::Bold));
-    p.setPen(PickerTheme::primary(this));
+    p.setFont(OrbanaToolsDesign::font(13, QFont::Bold));
+    p.setPen(OrbanaToolsDesign::primary());
     p.drawText(QRect(0, 0, pickerWidth - 2 * iconWidth - 4, headerHeight),
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, JaFormat::month(m_month));
 
     // Weekday row.
-    p.setFont(PickerTheme::font(11.5));
+    p.setFont(OrbanaToolsDesign::font(11.5));
     const int weekdayTop = headerHeight + stackSpacing;
     for (int i = 0; i < 7; ++i) {
         const int weekday = MonthGrid::weekdayOfColumn(i, m_firstWeekday);
-        p.setPen(weekday == 0 ? PickerTheme::withAlpha(PickerTheme::sunday(), 0.8) : PickerTheme::muted(this));
+        p.setPen(weekday == 0 ? faded(sundayRed(), 0.8) : OrbanaToolsDesign::muted());
         p.drawText(QRect(i * columnWidth, weekdayTop, columnWidth, weekdayHeight), Qt::AlignCenter,
                    JaFormat::weekdaySymbol(weekday));
     }
 
     // Days.
-    const QFont regular = PickerTheme::font(13);
-    const QFont bold = PickerTheme::font(13, QFont::Bold);
+    const QFont regular = OrbanaToolsDesign::font(13);
+    const QFont bold = OrbanaToolsDesign::font(13, QFont::Bold);
     for (const auto& row : cells()) {
         for (const MonthGrid::Cell& cell : row) {
             const QRect column = cellRect(cell.day);
@@ -210,18 +174,18 @@ void MonthPicker::paintEvent(QPaintEvent*)
             if (cell.selected || cell.today) {
                 QPainterPath shape;
                 shape.addRoundedRect(box, cellRadius, cellRadius);
-                p.fillPath(shape, cell.selected ? PickerTheme::accent(this)
-                                                : PickerTheme::withAlpha(PickerTheme::accent(this), 0.12));
+                p.fillPath(shape, cell.selected ? OrbanaToolsDesign::accent()
+                                                : faded(OrbanaToolsDesign::accent(), 0.12));
             }
             QColor ink;
             if (cell.selected)
                 ink = Qt::white;
             else if (cell.disabled)
-                ink = PickerTheme::withAlpha(PickerTheme::muted(this), 0.4);
+                ink = faded(OrbanaToolsDesign::muted(), 0.4);
             else if (cell.inMonth)
-                ink = PickerTheme::primary(this);
+                ink = OrbanaToolsDesign::primary();
             else
-                ink = PickerTheme::muted(this);
+                ink = OrbanaToolsDesign::muted();
             p.setFont(cell.selected || cell.today ? bold : regular);
             p.setPen(ink);
             p.drawText(box, Qt::AlignCenter, QString::number(cell.day.day()));
@@ -251,13 +215,6 @@ void MonthPicker::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!event->spontaneous())
         showSelectedMonth();
-}
-
-void MonthPicker::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        updateIcons();
 }
 
 } // namespace tessaly

@@ -8,11 +8,10 @@
 
 #include <optional>
 
-class QToolButton;
-
 namespace tessaly {
 
 class Clock;
+class IconButton;
 
 // A small month calendar for picking one day: the month's name with buttons
 // to the previous and next month, a row of weekday names, and six weeks of
@@ -44,8 +43,8 @@ public:
 
     // Where a day of the grid is drawn; empty when it is not in the grid.
     QRect cellRect(const QDate& day) const;
-    QToolButton* previousButton() const { return m_previous; }
-    QToolButton* nextButton() const { return m_next; }
+    IconButton* previousButton() const { return m_previous; }
+    IconButton* nextButton() const { return m_next; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -58,12 +57,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void showSelectedMonth();
     void readFirstWeekday();
-    void updateIcons();
     QList<QList<MonthGrid::Cell>> cells() const;
     std::optional<QDate> dayAt(const QPoint& pos) const;
     int gridTop() const;
@@ -74,8 +71,8 @@ private:
     QDate m_month;
     int m_firstWeekday = 1;
     std::optional<QDate> m_pressed;
-    QToolButton* m_previous;
-    QToolButton* m_next;
+    IconButton* m_previous;
+    IconButton* m_next;
 };
 
 } // namespace tessaly

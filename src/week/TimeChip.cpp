@@ -1,13 +1,14 @@
 #include "week/TimeChip.h"
 
+#include "app/OrbanaAppearance.h"
+#include "app/OrbanaPanelDivider.h"
+#include "app/OrbanaToolsDesign.h"
 #include "week/ChipPopover.h"
 #include "week/JaFormat.h"
-#include "week/PickerTheme.h"
 #include "week/TimeChoices.h"
 #include "week/TimeRowDelegate.h"
 #include "week/TypedTime.h"
 
-#include <QFrame>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
@@ -79,7 +80,7 @@ void TimeChip::setOpen(bool open)
 
     m_field = new QLineEdit(content);
     m_field->setPlaceholderText(u"10:30 のように入れる"_s);
-    m_field->setFont(PickerTheme::font(13));
+    m_field->setFont(OrbanaToolsDesign::font(13));
     m_field->setText(m_typed);
     auto* fieldBox = new QVBoxLayout;
     fieldBox->setContentsMargins(fieldInset, fieldInset, fieldInset, fieldInset);
@@ -88,16 +89,7 @@ void TimeChip::setOpen(bool open)
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) { m_typed = text; });
     connect(m_field, &QLineEdit::returnPressed, this, &TimeChip::applyTyped);
 
-    // A hairline in the divider colour (the shared panel divider, once the
-    // chrome is in the views library).
-    auto* divider = new QFrame(content);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setFixedHeight(1);
-    QPalette dividerPalette = divider->palette();
-    dividerPalette.setColor(QPalette::WindowText, PickerTheme::divider(this));
-    divider->setPalette(dividerPalette);
-    layout->addWidget(divider);
+    layout->addWidget(new OrbanaPanelDivider(false, content));
 
     m_list = new QListWidget(content);
     m_list->setFrameShape(QFrame::NoFrame);
@@ -109,6 +101,8 @@ void TimeChip::setOpen(bool open)
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->viewport()->setAutoFillBackground(false);
+    connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, m_list->viewport(),
+            qOverload<>(&QWidget::update));
     layout->addWidget(m_list, 1);
     fillList();
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {

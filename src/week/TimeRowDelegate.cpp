@@ -1,6 +1,6 @@
 #include "week/TimeRowDelegate.h"
 
-#include "week/PickerTheme.h"
+#include "app/OrbanaToolsDesign.h"
 
 #include <QPainter>
 
@@ -15,24 +15,26 @@ constexpr int sideInset = 12;
 
 void TimeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const QWidget* view = option.widget;
     const bool current = index.data(CurrentRole).toBool();
     const QRect row = option.rect;
 
     painter->save();
-    if (current)
-        painter->fillRect(row, PickerTheme::withAlpha(PickerTheme::accent(view), 0.12));
+    if (current) {
+        QColor tint = OrbanaToolsDesign::accent();
+        tint.setAlphaF(tint.alphaF() * 0.12f);
+        painter->fillRect(row, tint);
+    }
 
     const QRect inner = row.adjusted(sideInset, 0, -sideInset, 0);
-    painter->setFont(PickerTheme::font(13, current ? QFont::Bold : QFont::Normal));
-    painter->setPen(PickerTheme::primary(view));
+    painter->setFont(OrbanaToolsDesign::font(13, current ? QFont::Bold : QFont::Normal));
+    painter->setPen(OrbanaToolsDesign::primary());
     painter->drawText(inner, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                       index.data(Qt::DisplayRole).toString());
 
     const QString length = index.data(LengthRole).toString();
     if (!length.isEmpty()) {
-        painter->setFont(PickerTheme::font(11.5));
-        painter->setPen(PickerTheme::muted(view));
+        painter->setFont(OrbanaToolsDesign::font(11.5));
+        painter->setPen(OrbanaToolsDesign::muted());
         painter->drawText(inner, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, length);
     }
     painter->restore();

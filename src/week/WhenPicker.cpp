@@ -1,17 +1,13 @@
 #include "week/WhenPicker.h"
 
 #include "core/Clock.h"
+#include "week/ChipArrow.h"
 #include "week/DayChip.h"
 #include "week/LocalCalendar.h"
-#include "week/PickerTheme.h"
 #include "week/TimeChip.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QVBoxLayout>
-
-using namespace Qt::StringLiterals;
 
 namespace tessaly {
 
@@ -33,7 +29,7 @@ WhenPicker::WhenPicker(const QDateTime& start, const QDateTime& end, bool isAllD
     , m_allDay(isAllDay)
     , m_startDay(new DayChip(start, std::nullopt, clock, this))
     , m_startTime(new TimeChip(start, {}, std::nullopt, this))
-    , m_arrow(new QLabel(u"→"_s, this))
+    , m_arrow(new ChipArrow(this))
     , m_endTime(new TimeChip(end, {}, std::nullopt, this))
     , m_endDay(new DayChip(end, start, clock, this))
 {
@@ -49,10 +45,6 @@ WhenPicker::WhenPicker(const QDateTime& start, const QDateTime& end, bool isAllD
     row->addWidget(m_endDay, 0, Qt::AlignVCenter);
     row->addStretch(1);
     column->addLayout(row);
-
-    m_arrow->setTextFormat(Qt::PlainText);
-    m_arrow->setAccessibleName(u"から"_s);
-    styleArrow();
 
     connect(m_startDay, &DayChip::picked, this, &WhenPicker::pickStartDay);
     connect(m_startTime, &TimeChip::picked, this, &WhenPicker::pickStartTime);
@@ -136,21 +128,6 @@ void WhenPicker::pickEndTime(const QDateTime& time)
 void WhenPicker::pickEndDay(const QDateTime& day)
 {
     apply({m_span.start, m_allDay ? WhenRules::allDayEndDay(m_span, day) : WhenRules::timedEndDay(m_span, day)});
-}
-
-void WhenPicker::styleArrow()
-{
-    m_arrow->setFont(PickerTheme::font(10, QFont::DemiBold));
-    QPalette palette = m_arrow->palette();
-    palette.setColor(QPalette::WindowText, PickerTheme::muted(this));
-    m_arrow->setPalette(palette);
-}
-
-void WhenPicker::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        styleArrow();
 }
 
 } // namespace tessaly

@@ -5,11 +5,9 @@
 #include <QDateTime>
 #include <QWidget>
 
-class QHBoxLayout;
-class QLabel;
-
 namespace tessaly {
 
+class ChipArrow;
 class Clock;
 class DayChip;
 class TimeChip;
@@ -53,12 +51,8 @@ Q_SIGNALS:
     void endEdited(const QDateTime& end);
     void startEdited(const QDateTime& start);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void refresh();
-    void styleArrow();
     void apply(const WhenRules::Span& span);
     void pickStartDay(const QDateTime& day);
     void pickStartTime(const QDateTime& time);
@@ -69,7 +63,7 @@ private:
     bool m_allDay;
     DayChip* m_startDay;
     TimeChip* m_startTime;
-    QLabel* m_arrow;
+    ChipArrow* m_arrow;
     TimeChip* m_endTime;
     DayChip* m_endDay;
 };

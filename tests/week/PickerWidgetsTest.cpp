@@ -1,3 +1,5 @@
+#include "app/OrbanaAppearance.h"
+#include "app/OrbanaToolsDesign.h"
 #include "platform/UserDefaults.h"
 #include "support/ManualClock.h"
 #include "support/TestHome.h"
@@ -13,7 +15,7 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QToolButton>
+#include "panels/IconButton.h"
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -104,6 +106,7 @@ private Q_SLOTS:
     void monthPickerPicksTheStartOfADay();
     void monthPickerRefusesDaysBeforeFrom();
     void monthPickerFollowsTheWeekStartSetting();
+    void appearanceRecoloursWithoutRebuilding();
     void dayChipPopoverOpensPicksAndCloses();
     void dayChipClosesOnASecondPressAndOnEsc();
     void timeChipListIsCentredOnTheCurrentTime();
@@ -218,6 +221,24 @@ void PickerWidgetsTest::monthPickerFollowsTheWeekStartSetting()
     UserDefaults::standard().setValue(u"weekStart"_s, 12);
     QCOMPARE(picker.firstWeekday(), 1);
     picker.grab(); // paints the weekday row without indexing outside it
+}
+
+void PickerWidgetsTest::appearanceRecoloursWithoutRebuilding()
+{
+    MonthPicker picker(at(5, 12), std::nullopt, m_clock);
+    ChipLabel chip(u"10:00"_s, std::nullopt, true);
+    chip.resize(chip.sizeHint());
+    // Inside the selected day's fill, beside its digits; on the chip's outline.
+    const QPoint inFill = picker.cellRect(QDate(2026, 5, 12)).topLeft() + QPoint(4, 13);
+    const QPoint onOutline(chip.width() / 2, 0);
+    for (const auto mode : {OrbanaAppearance::Mode::Dark, OrbanaAppearance::Mode::Light}) {
+        OrbanaAppearance::instance()->setForced(mode);
+        const auto palette = OrbanaToolsDesign::palette(mode == OrbanaAppearance::Mode::Dark);
+        QCOMPARE(picker.grab().toImage().pixelColor(inFill).rgb(), palette.accent.rgb());
+        const QColor outline = chip.grab().toImage().pixelColor(onOutline);
+        QVERIFY(qAbs(outline.green() - palette.accent.green()) < 40);
+    }
+    OrbanaAppearance::instance()->setForced(std::nullopt);
 }
 
 void PickerWidgetsTest::dayChipPopoverOpensPicksAndCloses()
