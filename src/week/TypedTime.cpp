@@ -34,12 +34,12 @@ bool isAsciiDigit(char32_t c)
     return c >= U'0' && c <= U'9';
 }
 
-// The ASCII digits of a piece, or none when it holds a number character
+// The ASCII digits of a segment, or none when it holds a number character
 // that is not one (which would otherwise read as nothing, or as 0).
-std::optional<QString> digitsOf(const QString& piece)
+std::optional<QString> digitsOf(const QString& segment)
 {
     QString digits;
-    for (char32_t c : piece.toUcs4()) {
+    for (char32_t c : segment.toUcs4()) {
         if (isAsciiDigit(c))
             digits.append(QChar(char16_t(c)));
         else if (QChar::isNumber(c))
@@ -60,13 +60,13 @@ std::optional<QTime> TypedTime::parse(const QString& typed)
     int hour = 0;
     int minute = 0;
     if (text.contains(QLatin1Char(':'))) {
-        const QStringList pieces = text.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+        const QStringList segments = text.split(QLatin1Char(':'), Qt::SkipEmptyParts);
         QList<int> numbers;
-        for (const QString& piece : pieces) {
-            if (piece.trimmed().isEmpty())
+        for (const QString& segment : segments) {
+            if (segment.trimmed().isEmpty())
                 continue;
-            const QString d = digitsOf(piece).value_or(QString());
-            // A piece between colons without a digit ("10:ab") is not a time.
+            const QString d = digitsOf(segment).value_or(QString());
+            // A segment between colons without a digit ("10:ab") is not a time.
             if (d.isEmpty())
                 return std::nullopt;
             numbers.append(d.toInt());
