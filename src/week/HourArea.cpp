@@ -524,6 +524,8 @@ void HourArea::paintArea(QPainter& painter, const QRect& area) const
             ghostDrawn = true;
         };
         const auto drawLine = [&] {
+            // A 2-pixel line centred on the current time across the column,
+            // and a dot of 10 centred on the column's leading edge.
             const qreal y = at.y() + DayColumn::y(m_now, c.input.start);
             painter.save();
             painter.setRenderHint(QPainter::Antialiasing, true);
