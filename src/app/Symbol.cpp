@@ -18,7 +18,9 @@ qreal aspect(const QString& name)
         return 1.12;
     if (name == "mappin.and.ellipse"_L1)
         return 0.9;
-    if (name == "calendar"_L1)
+    if (name == "chevron.left"_L1 || name == "chevron.right"_L1)
+        return 0.6;
+    if (name == "arrow.right"_L1 || name == "calendar"_L1)
         return 1.1;
     if (name == "flag"_L1)
         return 0.85;
@@ -30,7 +32,8 @@ qreal aspect(const QString& name)
 bool Symbol::known(const QString& name)
 {
     return name == "xmark"_L1 || name == "exclamationmark.triangle.fill"_L1 || name == "arrow.up.right"_L1
-        || name == "mappin.and.ellipse"_L1 || name == "calendar"_L1 || name == "flag"_L1 || name == "bell"_L1;
+        || name == "mappin.and.ellipse"_L1 || name == "chevron.left"_L1 || name == "chevron.right"_L1
+        || name == "arrow.right"_L1 || name == "calendar"_L1 || name == "flag"_L1 || name == "bell"_L1;
 }
 
 QSizeF Symbol::size(const QString& name, qreal pixels)
@@ -65,6 +68,22 @@ void Symbol::paint(QPainter& painter, const QString& name, const QRectF& box, qr
         painter.drawLine(QPointF(r.left() + in, r.bottom() - in), tip);
         painter.drawLine(QPointF(r.left() + r.width() * 0.3, tip.y()), tip);
         painter.drawLine(tip, QPointF(tip.x(), r.top() + r.height() * 0.7));
+    } else if (name == "chevron.left"_L1 || name == "chevron.right"_L1) {
+        const qreal in = stroke / 2;
+        const bool left = name == "chevron.left"_L1;
+        const qreal outer = left ? r.right() - in : r.left() + in;
+        const qreal point = left ? r.left() + in : r.right() - in;
+        painter.setPen(pen);
+        painter.drawPolyline(QPolygonF{QPointF(outer, r.top() + in), QPointF(point, r.center().y()),
+                                       QPointF(outer, r.bottom() - in)});
+    } else if (name == "arrow.right"_L1) {
+        const qreal in = stroke / 2;
+        const QPointF tip(r.right() - in, r.center().y());
+        const qreal head = r.height() * 0.42;
+        painter.setPen(pen);
+        painter.drawLine(QPointF(r.left() + in, tip.y()), tip);
+        painter.drawPolyline(QPolygonF{QPointF(tip.x() - head, tip.y() - head), tip,
+                                       QPointF(tip.x() - head, tip.y() + head)});
     } else if (name == "exclamationmark.triangle.fill"_L1) {
         // A filled triangle with the mark cut out of it.
         QPainterPath triangle;
