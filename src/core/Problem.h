@@ -3,6 +3,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <exception>
 #include <optional>
 
 namespace tessaly {
@@ -21,5 +22,18 @@ struct Problem {
 
     bool operator==(const Problem&) const = default;
 };
+
+// The problem for any caught error, at the catch site:
+//     catch (...) { setProblem(problemFrom(std::current_exception())); }
+//
+// - A service's error (GitHubError, GoogleError, ZoomError: every subclass
+//   of ServiceError) gives its Japanese message, detail and action; a new
+//   service needs no change here, only its error class deriving from
+//   ServiceError.
+// - NetworkError (no answer) and JsonError (an answer that does not decode)
+//   give a Japanese message of their own, without detail.
+// - Anything else gives a general message.
+// Cancelled is no failure to show: callers leave it out before coming here.
+Problem problemFrom(std::exception_ptr error);
 
 } // namespace tessaly

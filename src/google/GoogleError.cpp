@@ -10,7 +10,7 @@ GoogleError::GoogleError(Kind kind, QString text, int status, GoogleAPIFailure f
     , m_status(status)
     , m_failure(std::move(failure))
 {
-    m_what = message().toUtf8();
+    setWhat(message());
 }
 
 GoogleError GoogleError::denied(const QString& value) { return GoogleError(Kind::Denied, value); }
@@ -51,6 +51,18 @@ std::optional<Problem::Action> GoogleError::action() const
         return std::nullopt;
     const QString title = m_failure.serviceDisabled() ? u"有効にする画面を開く"_s : u"開く"_s;
     return Problem::Action{title, *m_failure.actionURL};
+}
+
+std::optional<QString> GoogleError::detail() const
+{
+    switch (m_kind) {
+    case Kind::Http:
+        return m_text;
+    case Kind::Api:
+        return m_failure.raw;
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace tessaly

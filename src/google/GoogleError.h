@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Problem.h"
+#include "core/ServiceError.h"
 #include "google/GoogleAPIFailure.h"
 
 #include <QByteArray>
@@ -13,7 +14,7 @@ namespace tessaly {
 
 // The failures of the Google side: sign-in, token handling and the Calendar
 // API. Thrown as an exception; message() is the Japanese text for the user.
-class GoogleError : public std::exception {
+class GoogleError : public ServiceError {
 public:
     enum class Kind {
         Denied,         // the redirect carried "error" (the user refused)
@@ -42,12 +43,12 @@ public:
     // Api: the decoded reply.
     const GoogleAPIFailure& failure() const { return m_failure; }
 
-    QString message() const;
+    QString message() const override;
+    // Http: the reply body; Api: the raw reply text.
+    std::optional<QString> detail() const override;
     // The button the problem banner offers: only for an API failure that
     // carries a link.
-    std::optional<Problem::Action> action() const;
-
-    const char* what() const noexcept override { return m_what.constData(); }
+    std::optional<Problem::Action> action() const override;
 
 private:
     GoogleError(Kind kind, QString text = {}, int status = 0, GoogleAPIFailure failure = {});
@@ -56,7 +57,6 @@ private:
     QString m_text;
     int m_status = 0;
     GoogleAPIFailure m_failure;
-    QByteArray m_what;
 };
 
 } // namespace tessaly

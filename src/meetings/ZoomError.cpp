@@ -7,7 +7,7 @@ ZoomError::ZoomError(Kind kind, int status, QString text)
     , m_status(status)
     , m_text(std::move(text))
 {
-    m_what = message().toUtf8();
+    setWhat(message());
 }
 
 ZoomError ZoomError::denied(const QString& text) { return {Kind::Denied, 0, text}; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ServiceError.h"
+
 #include <QString>
 
 #include <stdexcept>
@@ -7,7 +9,7 @@
 namespace tessaly {
 
 // A failure of the Zoom side: sign-in, token or meetings API.
-class ZoomError : public std::exception {
+class ZoomError : public ServiceError {
 public:
     enum class Kind { Denied, Http, NotConfigured, BadRedirect, NotSignedIn };
 
@@ -23,8 +25,7 @@ public:
     QString text() const { return m_text; }
 
     // The Japanese message shown to the user.
-    QString message() const;
-    const char* what() const noexcept override { return m_what.constData(); }
+    QString message() const override;
 
 private:
     ZoomError(Kind kind, int status, QString text);
@@ -32,7 +33,6 @@ private:
     Kind m_kind;
     int m_status = 0;
     QString m_text;
-    QByteArray m_what;
 };
 
 } // namespace tessaly

@@ -72,6 +72,20 @@ T await(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::se
         return std::move(*state->value);
 }
 
+// Awaits `task` and gives the error of type E it failed with; none when it
+// succeeded or failed with something else.
+template <typename E, typename T>
+std::optional<E> awaitError(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(20))
+{
+    try {
+        await(std::move(task), timeout);
+    } catch (const E& e) {
+        return e;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 // Spins the event loop until `condition` holds or `timeout` passes.
 template <typename F>
 bool waitUntil(F condition, std::chrono::milliseconds timeout = std::chrono::seconds(10))

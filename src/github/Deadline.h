@@ -1,0 +1,42 @@
+#pragma once
+
+#include "github/GitHubIssue.h"
+#include "github/GitHubMilestone.h"
+
+#include <QString>
+
+#include <optional>
+#include <variant>
+
+namespace tessaly {
+
+// A due item: an open issue with a due day, or an open milestone with a due
+// date. Equal when of the same kind with equal records; an issue never
+// equals a milestone, even with the same id.
+class Deadline {
+public:
+    enum class Kind { Issue, Milestone };
+
+    Deadline(GitHubIssue issue) : m_item(std::move(issue)) {}
+    Deadline(GitHubMilestone milestone) : m_item(std::move(milestone)) {}
+
+    Kind kind() const { return m_item.index() == 0 ? Kind::Issue : Kind::Milestone; }
+    const GitHubIssue* issue() const { return std::get_if<GitHubIssue>(&m_item); }
+    const GitHubMilestone* milestone() const { return std::get_if<GitHubMilestone>(&m_item); }
+
+    // The record's node id.
+    QString id() const;
+    // "yyyy-MM-dd": an issue's marker day as stored; a milestone's UTC day.
+    std::optional<QString> due() const;
+    // "widgets#42" for an issue, "⚑ widgets" for a milestone.
+    QString label() const;
+
+    bool operator==(const Deadline&) const = default;
+
+private:
+    std::variant<GitHubIssue, GitHubMilestone> m_item;
+};
+
+size_t qHash(const Deadline& deadline, size_t seed = 0);
+
+} // namespace tessaly

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "core/Cancel.h"
+#include "core/Clock.h"
+#include "core/Json.h"
+#include "github/GitHubIssue.h"
+#include "github/GitHubMilestone.h"
+#include "github/IssueDetailData.h"
+#include "github/RepoSummary.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+namespace tessaly {
+
+// The stateless GitHub client: GraphQL and one REST call, with the user's
+// OAuth token as bearer. The store makes a fresh one from the keyring for
+// each piece of work.
+//
+// Failures: GitHubError for statuses and GraphQL errors; NetworkError when
+// there is no answer; JsonError when a reply does not decode; Cancelled when
+// the cancel flag fires. Every request has a 60-second idle time-out.
+//
+// The operations copy the client into their coroutine, so a temporary
+// GitHubAPI may go away while its operation runs.
+class GitHubAPI {
+public:
+    using Variables = QMap<QString, QString>;
+
+    struct Options {
+        Clock* clock = &Clock::system(); // the two-second wait after a first 401
+        CancelFlag cancel;               // aborts the request in flight
+        std::chrono::milliseconds timeout = std::chrono::seconds(60);
+    };
+
+    struct Viewer {
+        QString login;
+        QList<RepoSummary> repos;
+    };
+
+    // An issue of a listing, and whether it is open (an incremental
+    // listing also brings the issues closed since).
+    struct ListedIssue {
+        GitHubIssue issue;
+        bool open = true;
+        bool operator==(const ListedIssue&) const = default;
+    };
+
+    explicit GitHubAPI(QString token);
+    GitHubAPI(QString token, Options options);
+
+    QString token;
+
+    // Sends a GraphQL document with its variables (all texts) and returns
+    // the reply's "data" object. A first answer 401 is repeated once after
+    // two seconds; only a second 401 fails with unauthorized. Data is
+    // returned even when errors come with it; without data, the errors (or
+    // the body) fail with graphQL.
+    QCoro::Task<JsonObject> graphQL(QString query, Variables variables = {}) const;
+
+    // The signed-in user's login and repositories (owned, collaborating or
+    // through an organisation; not archived; most recently pushed first).
+    QCoro::Task<Viewer> viewer() const;
+
+    // The document of viewer().
+    static const QString viewerQuery;
+
+    // Reads -------------------------------------------------------------
+    // The requests of one operation go one after the other; a failure of
+    // any ends the operation and drops what earlier ones brought.
+
+    // The open issues of `repositories` ("owner/name"), ten repositories to
+    // a request, each paged by its own cursor. With `since`, the issues
+    // updated since then, closed ones included (open false). A repository
+    // GitHub does not resolve is left out.
+    QCoro::Task<QList<ListedIssue>> issues(QStringList repositories, std::optional<QDateTime> since) const;
+    // The first 50 open milestones of each repository, twenty repositories
+    // to a request; repositories GitHub does not resolve are left out.
+    QCoro::Task<QList<GitHubMilestone>> milestones(QStringList repositories) const;
+    // Every issue of a milestone, open and closed (`closed` set), oldest
+    // first; empty when the id names no milestone.
+    QCoro::Task<QList<GitHubIssue>> milestoneIssues(QString id) const;
+    // The issue's body with its first 100 comments.
+    QCoro::Task<IssueDetailData> issueDetail(QString id) const;
+    // The issue's body exactly as GitHub holds it.
+    QCoro::Task<QString> issueBody(QString id) const;
+
+    // Edits -------------------------------------------------------------
+
+    // Replaces the issue's body; returns GitHub's update time of the issue.
+    QCoro::Task<QDateTime> updateIssueBody(QString id, QString body) const;
+    // Closes the issue as completed, after posting `comment` unless it is
+    // blank. A comment GitHub refuses stops the close.
+    QCoro::Task<> close(QString issueID, QString comment) const;
+    // One REST request: `path` below the API root, without a leading "/";
+    // any 2xx is success (the answer is not read), 401 fails with
+    // unauthorized at once, anything else with http. Never repeated.
+    QCoro::Task<> rest(QByteArray method, QString path, QJsonObject json) const;
+
+    // Date-times as GitHub reads them: "2025-03-01T08:15:00Z".
+    static QString iso(const QDateTime& instant);
+
+private:
+    struct Reply {
+        std::optional<JsonObject> data;
+        std::optional<QStringList> errors; // GitHub's messages
+        QString body;
+    };
+
+    static QCoro::Task<Reply> exchange(GitHubAPI api, QString query, Variables variables);
+    static QCoro::Task<JsonObject> dataOf(GitHubAPI api, QString query, Variables variables);
+    static QCoro::Task<Viewer> viewerOf(GitHubAPI api);
+    static QCoro::Task<QList<ListedIssue>> issuesOf(GitHubAPI api, QStringList repositories,
+                                                   std::optional<QDateTime> since);
+    static QCoro::Task<QList<GitHubMilestone>> milestonesOf(GitHubAPI api, QStringList repositories);
+    static QCoro::Task<QList<GitHubIssue>> milestoneIssuesOf(GitHubAPI api, QString id);
+    static QCoro::Task<IssueDetailData> issueDetailOf(GitHubAPI api, QString id);
+    static QCoro::Task<QString> issueBodyOf(GitHubAPI api, QString id);
+    static QCoro::Task<QDateTime> updateIssueBodyWith(GitHubAPI api, QString id, QString body);
+    static QCoro::Task<> closeWith(GitHubAPI api, QString issueID, QString comment);
+    static QCoro::Task<> restWith(GitHubAPI api, QByteArray method, QString path, QJsonObject json);
+    // A mutation's result field must be there: null (with GitHub's errors)
+    // means GitHub refused it.
+    static void requireResult(const Reply& reply, QLatin1StringView field);
+
+    Options m_options;
+};
+
+} // namespace tessaly

@@ -1,0 +1,91 @@
+// The write operations of GitHubAPI: an issue's body, closing an issue with
+// a comment, and the REST request of the milestone update.
+#include "github/GitHubAPI.h"
+
+#include "core/Endpoints.h"
+#include "core/Http.h"
+#include "core/IsoDate.h"
+#include "github/GitHubError.h"
+#include "github/GitHubText.h"
+
+#include <QJsonDocument>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+QCoro::Task<QDateTime> GitHubAPI::updateIssueBody(QString id, QString body) const
+{
+    return updateIssueBodyWith(*this, std::move(id), std::move(body));
+}
+
+QCoro::Task<> GitHubAPI::close(QString issueID, QString comment) const
+{
+    return closeWith(*this, std::move(issueID), std::move(comment));
+}
+
+QCoro::Task<> GitHubAPI::rest(QByteArray method, QString path, QJsonObject json) const
+{
+    return restWith(*this, std::move(method), std::move(path), std::move(json));
+}
+
+void GitHubAPI::requireResult(const Reply& reply, QLatin1StringView field)
+{
+    if (reply.data && reply.data->optObject(field))
+        return;
+    if (reply.errors)
+        throw GitHubError::graphQL(reply.errors->join(u'\n'));
+    throw GitHubError::graphQL(reply.body);
+}
+
+QCoro::Task<QDateTime> GitHubAPI::updateIssueBodyWith(GitHubAPI api, QString id, QString body)
+{
+    const Variables variables{{u"id"_s, id}, {u"body"_s, body}};
+    const JsonObject data = co_await api.graphQL(
+        u"mutation($id: ID!, $body: String!) { updateIssue(input: {id: $id, body: $body}) { issue { updatedAt } } }"_s,
+        variables);
+    co_return IsoDate::read(data.object("updateIssue"_L1).object("issue"_L1), "updatedAt"_L1);
+}
+
+QCoro::Task<> GitHubAPI::closeWith(GitHubAPI api, QString issueID, QString comment)
+{
+    // GitHub answers a refused mutation with its field null beside the
+    // errors; that is a failure, and a refused comment leaves the issue open.
+    if (!comment.trimmed().isEmpty()) {
+        const Variables variables{{u"id"_s, issueID}, {u"body"_s, comment}};
+        const Reply reply = co_await exchange(
+            api,
+            u"mutation($id: ID!, $body: String!) { addComment(input: {subjectId: $id, body: $body}) { clientMutationId } }"_s,
+            variables);
+        requireResult(reply, "addComment"_L1);
+    }
+    const Variables variables{{u"id"_s, issueID}};
+    const Reply reply = co_await exchange(
+        api, u"mutation($id: ID!) { closeIssue(input: {issueId: $id, stateReason: COMPLETED}) { clientMutationId } }"_s,
+        variables);
+    requireResult(reply, "closeIssue"_L1);
+}
+
+QCoro::Task<> GitHubAPI::restWith(GitHubAPI api, QByteArray method, QString path, QJsonObject json)
+{
+    const QUrl base = endpoints::githubApi();
+    // The path is appended to the API root's path, so it cannot lead to
+    // another host; what makes no URL at all fails here.
+    const QUrl url = endpoints::join(base, path);
+    if (!url.isValid() || url.scheme() != base.scheme() || url.host() != base.host() || url.port() != base.port())
+        throw std::invalid_argument("not a path of GitHub's REST interface");
+    QNetworkRequest request(url);
+    request.setRawHeader("Authorization", "Bearer " + api.token.toUtf8());
+    request.setRawHeader("Accept", "application/vnd.github+json");
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json"_ba);
+    const HttpResponse response = co_await httpSend(request, method, QJsonDocument(json).toJson(QJsonDocument::Compact),
+                                                    api.m_options.cancel, HttpOptions{api.m_options.timeout});
+    if (response.status == 401)
+        throw GitHubError::unauthorized(GitHubText::fromUtf8(response.body));
+    if (!response.ok())
+        throw GitHubError::http(response.status, GitHubText::fromUtf8(response.body));
+}
+
+} // namespace tessaly

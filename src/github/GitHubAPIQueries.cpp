@@ -1,0 +1,287 @@
+// The read operations of GitHubAPI: issues and milestones of many
+// repositories in aliased batches, a milestone's issues, an issue's detail
+// and body.
+#include "github/GitHubAPI.h"
+
+#include "core/IsoDate.h"
+#include "github/DueMarker.h"
+
+#include <QSet>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+namespace {
+
+constexpr qsizetype issueBatch = 10;
+constexpr qsizetype milestoneBatch = 20;
+
+const QString issueFields = u"nodes { id number title url updatedAt state body labels(first: 6) { nodes { name } } "
+                            "milestone { title } projectItems(first: 5) { nodes { project { title } } } }"_s;
+
+// "owner/name" → (owner, name), split once; a missing piece is empty.
+// Owners and names go to GitHub as variables, never into the document
+// text, so whatever they hold cannot change the query.
+QPair<QString, QString> split(const QString& repository)
+{
+    QStringView rest(repository);
+    while (rest.startsWith(u'/'))
+        rest = rest.sliced(1);
+    const qsizetype slash = rest.indexOf(u'/');
+    if (slash < 0)
+        return {rest.toString(), QString()};
+    QStringView name = rest.sliced(slash + 1);
+    while (name.startsWith(u'/'))
+        name = name.sliced(1);
+    return {rest.first(slash).toString(), name.toString()};
+}
+
+struct Node {
+    GitHubIssue issue;
+    QString state;
+};
+
+// One issue node of a reply, in the repository as the reply spells it.
+Node issueNode(const JsonObject& n, const QString& nameWithOwner)
+{
+    Node node;
+    GitHubIssue& issue = node.issue;
+    issue.id = n.string("id"_L1);
+    issue.repo = nameWithOwner;
+    issue.number = n.integer("number"_L1);
+    issue.title = n.string("title"_L1);
+    issue.url = n.string("url"_L1);
+    issue.updatedAt = IsoDate::read(n, "updatedAt"_L1);
+    node.state = n.string("state"_L1);
+    issue.due = DueMarker::read(n.optString("body"_L1));
+    if (const auto labels = n.optObject("labels"_L1)) {
+        QStringList names;
+        for (const JsonObject& label : labels->objects("nodes"_L1))
+            names.append(label.string("name"_L1));
+        issue.labels = names;
+    }
+    if (const auto milestone = n.optObject("milestone"_L1))
+        issue.milestone = milestone->string("title"_L1);
+    if (const auto items = n.optObject("projectItems"_L1)) {
+        QStringList titles;
+        for (const JsonObject& item : items->objects("nodes"_L1)) {
+            if (const auto project = item.optObject("project"_L1))
+                titles.append(project->string("title"_L1));
+        }
+        issue.projects = titles;
+    }
+    return node;
+}
+
+// The next cursor of a page, or none when paging ends there: no next page,
+// no cursor, or a cursor already followed (which would loop forever).
+std::optional<QString> nextCursor(const JsonObject& pageInfo, QSet<QString>& seen)
+{
+    const std::optional<QString> cursor = pageInfo.optString("endCursor"_L1);
+    if (!pageInfo.boolean("hasNextPage"_L1) || !cursor || seen.contains(*cursor))
+        return std::nullopt;
+    seen.insert(*cursor);
+    return cursor;
+}
+
+// A repository still to be asked for in a batch.
+struct Pending {
+    QString repository; // as the caller passed it
+    std::optional<QString> cursor;
+    QSet<QString> seen;
+};
+
+} // namespace
+
+QString GitHubAPI::iso(const QDateTime& instant)
+{
+    return IsoDate::format(instant);
+}
+
+QCoro::Task<QList<GitHubAPI::ListedIssue>> GitHubAPI::issues(QStringList repositories,
+                                                             std::optional<QDateTime> since) const
+{
+    return issuesOf(*this, std::move(repositories), std::move(since));
+}
+
+QCoro::Task<QList<GitHubMilestone>> GitHubAPI::milestones(QStringList repositories) const
+{
+    return milestonesOf(*this, std::move(repositories));
+}
+
+QCoro::Task<QList<GitHubIssue>> GitHubAPI::milestoneIssues(QString id) const
+{
+    return milestoneIssuesOf(*this, std::move(id));
+}
+
+QCoro::Task<IssueDetailData> GitHubAPI::issueDetail(QString id) const
+{
+    return issueDetailOf(*this, std::move(id));
+}
+
+QCoro::Task<QString> GitHubAPI::issueBody(QString id) const
+{
+    return issueBodyOf(*this, std::move(id));
+}
+
+QCoro::Task<QList<GitHubAPI::ListedIssue>> GitHubAPI::issuesOf(GitHubAPI api, QStringList repositories,
+                                                               std::optional<QDateTime> since)
+{
+    const QString states = since ? u"[OPEN, CLOSED]"_s : u"[OPEN]"_s;
+    const QString filter = since ? u"filterBy: {since: \""_s + iso(*since) + u"\"}, "_s : QString();
+    QList<ListedIssue> result;
+    for (qsizetype start = 0; start < repositories.size(); start += issueBatch) {
+        QList<Pending> pending;
+        for (const QString& repository : repositories.mid(start, issueBatch))
+            pending.append({repository, std::nullopt, {}});
+        while (!pending.isEmpty()) {
+            QStringList declarations;
+            QStringList lines;
+            Variables variables;
+            for (qsizetype i = 0; i < pending.size(); ++i) {
+                const QString n = QString::number(i);
+                const auto [owner, name] = split(pending[i].repository);
+                variables.insert(u'o' + n, owner);
+                variables.insert(u'n' + n, name);
+                declarations.append(u"$o"_s + n + u": String!, $n"_s + n + u": String!"_s);
+                QString after;
+                if (pending[i].cursor) {
+                    variables.insert(u'c' + n, *pending[i].cursor);
+                    declarations.append(u"$c"_s + n + u": String"_s);
+                    after = u", after: $c"_s + n;
+                }
+                lines.append(u'r' + n + u": repository(owner: $o"_s + n + u", name: $n"_s + n
+                             + u") { nameWithOwner\n  issues(first: 100"_s + after + u", states: "_s + states + u", "_s
+                             + filter + u"orderBy: {field: UPDATED_AT, direction: DESC}) {\n"
+                                        "    pageInfo { hasNextPage endCursor }\n    "_s
+                             + issueFields + u" } }"_s);
+            }
+            const QString query = u"query("_s + declarations.join(u", "_s) + u") { "_s + lines.join(u'\n') + u" }"_s;
+            const JsonObject data = co_await api.graphQL(query, variables);
+
+            QList<Pending> next;
+            for (qsizetype i = 0; i < pending.size(); ++i) {
+                const QByteArray alias = 'r' + QByteArray::number(i);
+                const auto repo = data.optObject(QLatin1StringView(alias));
+                if (!repo)
+                    continue; // GitHub did not resolve it; its error came with the data
+                const QString nameWithOwner = repo->string("nameWithOwner"_L1);
+                const JsonObject issues = repo->object("issues"_L1);
+                const JsonObject pageInfo = issues.object("pageInfo"_L1);
+                for (const JsonObject& n : issues.objects("nodes"_L1)) {
+                    Node node = issueNode(n, nameWithOwner);
+                    result.append({std::move(node.issue), node.state == u"OPEN"_s});
+                }
+                Pending& entry = pending[i];
+                if (const auto cursor = nextCursor(pageInfo, entry.seen))
+                    next.append({entry.repository, cursor, entry.seen});
+            }
+            pending = std::move(next);
+        }
+    }
+    co_return result;
+}
+
+QCoro::Task<QList<GitHubMilestone>> GitHubAPI::milestonesOf(GitHubAPI api, QStringList repositories)
+{
+    QList<GitHubMilestone> result;
+    for (qsizetype start = 0; start < repositories.size(); start += milestoneBatch) {
+        const QStringList batch = repositories.mid(start, milestoneBatch);
+        QStringList declarations;
+        QStringList lines;
+        Variables variables;
+        for (qsizetype i = 0; i < batch.size(); ++i) {
+            const QString n = QString::number(i);
+            const auto [owner, name] = split(batch[i]);
+            variables.insert(u'o' + n, owner);
+            variables.insert(u'n' + n, name);
+            declarations.append(u"$o"_s + n + u": String!, $n"_s + n + u": String!"_s);
+            lines.append(u'r' + n + u": repository(owner: $o"_s + n + u", name: $n"_s + n
+                         + u") { nameWithOwner milestones(first: 50, states: OPEN) { nodes { id number title "
+                           "description dueOn url issues(states: OPEN) { totalCount } } } }"_s);
+        }
+        const QString query = u"query("_s + declarations.join(u", "_s) + u") { "_s + lines.join(u'\n') + u" }"_s;
+        const JsonObject data = co_await api.graphQL(query, variables);
+        for (qsizetype i = 0; i < batch.size(); ++i) {
+            const QByteArray alias = 'r' + QByteArray::number(i);
+            const auto repo = data.optObject(QLatin1StringView(alias));
+            if (!repo)
+                continue;
+            const QString nameWithOwner = repo->string("nameWithOwner"_L1);
+            for (const JsonObject& n : repo->object("milestones"_L1).objects("nodes"_L1)) {
+                GitHubMilestone m;
+                m.id = n.string("id"_L1);
+                m.repo = nameWithOwner;
+                m.title = n.string("title"_L1);
+                m.dueOn = IsoDate::readOptional(n, "dueOn"_L1);
+                m.url = n.string("url"_L1);
+                m.openIssues = n.object("issues"_L1).integer("totalCount"_L1);
+                m.number = n.integer("number"_L1);
+                m.description = n.optString("description"_L1);
+                result.append(std::move(m));
+            }
+        }
+    }
+    co_return result;
+}
+
+QCoro::Task<QList<GitHubIssue>> GitHubAPI::milestoneIssuesOf(GitHubAPI api, QString id)
+{
+    const QString query = u"query($id: ID!, $cursor: String) { node(id: $id) { ... on Milestone { "
+                          "repository { nameWithOwner }\n"
+                          "  issues(first: 100, after: $cursor, orderBy: {field: CREATED_AT, direction: ASC}) {\n"
+                          "    pageInfo { hasNextPage endCursor }\n    "_s
+        + issueFields + u" } } } }"_s;
+    QList<GitHubIssue> result;
+    std::optional<QString> cursor;
+    QSet<QString> seen;
+    for (;;) {
+        Variables variables;
+        variables.insert(u"id"_s, id);
+        if (cursor)
+            variables.insert(u"cursor"_s, *cursor);
+        const JsonObject data = co_await api.graphQL(query, variables);
+        const auto node = data.optObject("node"_L1);
+        if (!node)
+            break;
+        const QString nameWithOwner = node->object("repository"_L1).string("nameWithOwner"_L1);
+        const JsonObject issues = node->object("issues"_L1);
+        for (const JsonObject& n : issues.objects("nodes"_L1)) {
+            Node decoded = issueNode(n, nameWithOwner);
+            decoded.issue.closed = decoded.state != u"OPEN"_s;
+            result.append(std::move(decoded.issue));
+        }
+        cursor = nextCursor(issues.object("pageInfo"_L1), seen);
+        if (!cursor)
+            break;
+    }
+    co_return result;
+}
+
+QCoro::Task<IssueDetailData> GitHubAPI::issueDetailOf(GitHubAPI api, QString id)
+{
+    const QString query = u"query($id: ID!) { node(id: $id) { ... on Issue { body\n"
+                          "  comments(first: 100) { totalCount nodes { id body createdAt url author { login } } } } } }"_s;
+    // (Variables are built apart: GCC 12 fails on a braced list inside co_await.)
+    const Variables variables{{u"id"_s, id}};
+    const JsonObject data = co_await api.graphQL(query, variables);
+    const JsonObject node = data.object("node"_L1);
+    const JsonObject comments = node.object("comments"_L1);
+    IssueDetailData detail;
+    detail.body = node.string("body"_L1);
+    for (const JsonObject& c : comments.objects("nodes"_L1))
+        detail.comments.append(IssueComment::fromReply(c));
+    detail.commentCount = comments.integer("totalCount"_L1);
+    co_return detail;
+}
+
+QCoro::Task<QString> GitHubAPI::issueBodyOf(GitHubAPI api, QString id)
+{
+    const Variables variables{{u"id"_s, id}};
+    const JsonObject data =
+        co_await api.graphQL(u"query($id: ID!) { node(id: $id) { ... on Issue { body } } }"_s, variables);
+    co_return data.object("node"_L1).string("body"_L1);
+}
+
+} // namespace tessaly

@@ -1,0 +1,126 @@
+#include "github/GitHubAuth.h"
+
+#include "core/Endpoints.h"
+#include "core/Http.h"
+#include "github/GitHubError.h"
+#include "github/GitHubText.h"
+#include "platform/AppInfo.h"
+#include "platform/Keychain.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace tessaly {
+
+const QString GitHubAuth::defaultClientID = u"St98voZi9Sv6Qp9Rz8Gc"_s;
+const QString GitHubAuth::tokenAccount = u"github-token"_s;
+
+namespace {
+// Polls never come closer than this, whatever GitHub's interval says.
+constexpr qint64 minimumWait = 5;
+// Nor further apart: a code lives 15 minutes, and longer sleeps would not
+// fit the timer.
+constexpr qint64 maximumWait = 3600;
+
+qint64 boundedWait(qint64 seconds)
+{
+    return std::clamp(seconds, minimumWait, maximumWait);
+}
+} // namespace
+
+std::optional<GitHubAuth> GitHubAuth::create(Clock& clock)
+{
+    const QString id = AppInfo::string(u"TessalyGitHubClientID"_s).value_or(defaultClientID);
+    if (id.isEmpty())
+        return std::nullopt;
+    return GitHubAuth(id, clock);
+}
+
+QCoro::Task<GitHubDeviceCode> GitHubAuth::requestCode(CancelFlag cancel) const
+{
+    return requestCodeWith(*this, std::move(cancel));
+}
+
+QCoro::Task<> GitHubAuth::waitForToken(GitHubDeviceCode code, CancelFlag cancel) const
+{
+    return waitForTokenWith(*this, std::move(code), std::move(cancel));
+}
+
+QCoro::Task<GitHubAuth::Answer> GitHubAuth::post(QUrl address, Form form, CancelFlag cancel)
+{
+    QByteArray body;
+    for (const auto& [name, value] : form) {
+        if (!body.isEmpty())
+            body += '&';
+        // Only letters, digits and "-._~" stay as they are.
+        body += name.toUtf8() + '=' + QUrl::toPercentEncoding(value);
+    }
+    QNetworkRequest request(address);
+    request.setRawHeader("Accept", "application/json");
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded"_ba);
+    const HttpResponse response = co_await httpSend(request, "POST"_ba, body, cancel);
+    co_return Answer{response.body, response.status};
+}
+
+QCoro::Task<GitHubDeviceCode> GitHubAuth::requestCodeWith(GitHubAuth auth, CancelFlag cancel)
+{
+    Form form;
+    form.append({u"client_id"_s, auth.m_clientID});
+    form.append({u"scope"_s, u"repo read:org project"_s});
+    const Answer answer = co_await post(endpoints::join(endpoints::github(), u"login/device/code"_s), form, cancel);
+    if (answer.status != 200)
+        throw GitHubError::http(answer.status, GitHubText::fromUtf8(answer.body));
+    co_return GitHubDeviceCode::fromJson(JsonObject::parse(answer.body));
+}
+
+QCoro::Task<> GitHubAuth::waitForTokenWith(GitHubAuth auth, GitHubDeviceCode code, CancelFlag cancel)
+{
+    Clock& clock = *auth.m_clock;
+    // A code lives minutes; a lifetime of more than a day is no real one.
+    const QDateTime deadline = clock.now().addSecs(std::min<qint64>(code.expires_in, 86400));
+    const auto over = [&] { return !(clock.now() < deadline); };
+    if (over())
+        throw GitHubError::expired();
+    qint64 wait = boundedWait(code.interval);
+    const QUrl tokenUrl = endpoints::join(endpoints::github(), u"login/oauth/access_token"_s);
+    Form form;
+    form.append({u"client_id"_s, auth.m_clientID});
+    form.append({u"device_code"_s, code.device_code});
+    form.append({u"grant_type"_s, u"urn:ietf:params:oauth:grant-type:device_code"_s});
+    for (;;) {
+        co_await clock.sleep(std::chrono::seconds(wait), cancel);
+        const Answer answer = co_await post(tokenUrl, form, cancel);
+        const QString text = GitHubText::fromUtf8(answer.body);
+        if (answer.status != 200)
+            throw GitHubError::http(answer.status, text);
+        const JsonObject reply = JsonObject::parse(answer.body);
+        const std::optional<QString> token = reply.optString("access_token"_L1);
+        const std::optional<QString> error = reply.optString("error"_L1);
+        const std::optional<qint64> interval = reply.optInteger("interval"_L1);
+        if (token) {
+            // Without the token in the keyring the next sync would find the
+            // user signed out: say so now rather than report success.
+            if (!Keychain::write(tokenAccount, *token))
+                throw GitHubError::tokenNotStored();
+            co_return;
+        }
+        if (error == u"authorization_pending"_s) {
+            if (over())
+                throw GitHubError::expired();
+        } else if (error == u"slow_down"_s) {
+            wait = boundedWait(interval.value_or(wait + 5));
+            if (over())
+                throw GitHubError::expired();
+        } else if (error == u"expired_token"_s) {
+            throw GitHubError::expired();
+        } else if (error == u"access_denied"_s) {
+            throw GitHubError::denied();
+        } else {
+            throw GitHubError::http(200, text);
+        }
+    }
+}
+
+} // namespace tessaly

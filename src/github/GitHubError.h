@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/ServiceError.h"
+
+#include <QString>
+
+namespace tessaly {
+
+// Every failure of the GitHub side that is not a transport or decoding
+// failure. The carried text (a reply body or GitHub's messages) never
+// appears in message(); it is the problem's detail.
+class GitHubError final : public ServiceError {
+public:
+    enum class Kind {
+        Unauthorized,     // text: the reply body
+        Http,             // status and text: the reply body
+        GraphQL,          // text: GitHub's messages, one a line, or the body
+        NotConfigured,
+        Expired,
+        Denied,
+        NotSignedIn,
+        ChangedElsewhere,
+        TokenNotStored,   // the keyring refused the token after sign-in
+    };
+
+    static GitHubError unauthorized(QString body) { return {Kind::Unauthorized, 401, std::move(body)}; }
+    static GitHubError http(int status, QString body) { return {Kind::Http, status, std::move(body)}; }
+    static GitHubError graphQL(QString text) { return {Kind::GraphQL, 0, std::move(text)}; }
+    static GitHubError notConfigured() { return {Kind::NotConfigured, 0, {}}; }
+    static GitHubError expired() { return {Kind::Expired, 0, {}}; }
+    static GitHubError denied() { return {Kind::Denied, 0, {}}; }
+    static GitHubError notSignedIn() { return {Kind::NotSignedIn, 0, {}}; }
+    static GitHubError changedElsewhere() { return {Kind::ChangedElsewhere, 0, {}}; }
+    static GitHubError tokenNotStored() { return {Kind::TokenNotStored, 0, {}}; }
+
+    Kind kind() const { return m_kind; }
+    // The HTTP status of Http (401 for Unauthorized, 0 otherwise).
+    int status() const { return m_status; }
+    // The carried text: the reply body or GitHub's messages.
+    QString text() const { return m_text; }
+
+    QString message() const override;
+    // "401 " + body for Unauthorized, the body for Http, the messages for
+    // GraphQL; none for the other kinds.
+    std::optional<QString> detail() const override;
+
+    bool operator==(const GitHubError& other) const
+    {
+        return m_kind == other.m_kind && m_status == other.m_status && m_text == other.m_text;
+    }
+
+private:
+    GitHubError(Kind kind, int status, QString text);
+
+    Kind m_kind;
+    int m_status;
+    QString m_text;
+};
+
+} // namespace tessaly

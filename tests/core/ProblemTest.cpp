@@ -1,0 +1,126 @@
+#include "core/Http.h"
+#include "core/Json.h"
+#include "core/Problem.h"
+#include "core/ServiceError.h"
+#include "github/GitHubError.h"
+#include "google/GoogleError.h"
+#include "meetings/ZoomError.h"
+#include "support/TestHome.h"
+
+#include <QApplication>
+#include <QtTest>
+
+#include <stdexcept>
+
+using namespace tessaly;
+using namespace Qt::StringLiterals;
+
+namespace {
+// Any service's error class: what the banner shows comes from it alone.
+class SampleServiceError final : public ServiceError {
+public:
+    QString message() const override { return u"予定を読み込めませんでした。"_s; }
+    std::optional<QString> detail() const override { return u"raw"_s; }
+    std::optional<Problem::Action> action() const override
+    {
+        return Problem::Action{u"開く"_s, QUrl(u"https://example.com/help"_s)};
+    }
+};
+
+template <typename E>
+Problem problemOf(E error)
+{
+    return problemFrom(std::make_exception_ptr(std::move(error)));
+}
+} // namespace
+
+class ProblemTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void fromGitHubError_data();
+    void fromGitHubError();
+    void fromAnyServiceError();
+    void fromGoogleAndZoomErrors();
+    void fromNetworkAndDecodingErrors();
+    void fromAnythingElse();
+};
+
+void ProblemTest::fromGitHubError_data()
+{
+    QTest::addColumn<GitHubError>("error");
+    QTest::addColumn<std::optional<QString>>("detail");
+    QTest::newRow("unauthorized") << GitHubError::unauthorized(u"{\"message\":\"Bad credentials\"}"_s)
+                                  << std::optional(u"401 {\"message\":\"Bad credentials\"}"_s);
+    QTest::newRow("http") << GitHubError::http(500, u"oops"_s) << std::optional(u"oops"_s);
+    QTest::newRow("graphQL") << GitHubError::graphQL(u"one\ntwo"_s) << std::optional(u"one\ntwo"_s);
+    QTest::newRow("not signed in") << GitHubError::notSignedIn() << std::optional<QString>();
+}
+
+void ProblemTest::fromGitHubError()
+{
+    QFETCH(GitHubError, error);
+    QFETCH(std::optional<QString>, detail);
+    const Problem p = problemOf(error);
+    QCOMPARE(p.message, error.message());
+    QCOMPARE(p.detail, detail);
+    QCOMPARE(p.action, std::nullopt);
+}
+
+void ProblemTest::fromAnyServiceError()
+{
+    const Problem p = problemOf(SampleServiceError());
+    QCOMPARE(p.message, u"予定を読み込めませんでした。"_s);
+    QCOMPARE(p.detail, std::optional(u"raw"_s));
+    QCOMPARE(p.action->url, QUrl(u"https://example.com/help"_s));
+}
+
+void ProblemTest::fromGoogleAndZoomErrors()
+{
+    const Problem http = problemOf(GoogleError::http(400, u"{\"error\":\"invalid_grant\"}"_s));
+    QCOMPARE(http.detail, std::optional(u"{\"error\":\"invalid_grant\"}"_s));
+    QCOMPARE(http.action, std::nullopt);
+
+    const QByteArray body = R"({"error":{"code":403,"message":"Calendar API has not been used",
+        "status":"PERMISSION_DENIED","errors":[{"reason":"accessNotConfigured"}],
+        "details":[{"@type":"type.googleapis.com/google.rpc.Help",
+        "links":[{"url":"https://console.developers.google.com/apis/api/calendar-json.googleapis.com/overview"}]}]}})";
+    const GoogleError api = GoogleError::api(GoogleAPIFailure(403, body));
+    const Problem p = problemOf(api);
+    QCOMPARE(p.message, api.message());
+    QCOMPARE(p.detail, std::optional(QString::fromUtf8(body)));
+    QCOMPARE(p.action, api.action());
+
+    const Problem signedOut = problemOf(GoogleError::notSignedIn());
+    QCOMPARE(signedOut.detail, std::nullopt);
+
+    const Problem zoom = problemOf(ZoomError::http(500, u"oops"_s));
+    QCOMPARE(zoom.message, ZoomError::http(500, u"oops"_s).message());
+    QCOMPARE(zoom.detail, std::nullopt);
+}
+
+void ProblemTest::fromNetworkAndDecodingErrors()
+{
+    const Problem timedOut = problemOf(NetworkError(NetworkError::Kind::TimedOut, QNetworkReply::TimeoutError, u"t"_s));
+    QVERIFY(timedOut.message.contains(u"タイムアウト"_s));
+    QCOMPARE(timedOut.detail, std::nullopt);
+    const Problem noHost =
+        problemOf(NetworkError(NetworkError::Kind::Transport, QNetworkReply::HostNotFoundError, u"h"_s));
+    QVERIFY(noHost.message.contains(u"サーバが見つかりません"_s));
+    const Problem decoding = problemOf(JsonError(u"items[0].id"_s, u"missing"_s));
+    QCOMPARE(decoding.message, u"データが正しい形式ではないため、読み込めませんでした。"_s);
+    QCOMPARE(decoding.detail, std::nullopt);
+    QCOMPARE(decoding.action, std::nullopt);
+}
+
+void ProblemTest::fromAnythingElse()
+{
+    const Problem p = problemOf(std::runtime_error("boom"));
+    QCOMPARE(p.message, u"操作を完了できませんでした。"_s);
+    QCOMPARE(p.detail, std::nullopt);
+    QCOMPARE(p.action, std::nullopt);
+    QCOMPARE(problemOf(42), p);
+    QCOMPARE(problemFrom(nullptr), p);
+}
+
+TESSALY_TEST_MAIN(ProblemTest)
+#include "ProblemTest.moc"

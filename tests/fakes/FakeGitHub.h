@@ -1,0 +1,177 @@
+#pragma once
+
+#include "fakes/RawHttpServer.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QStringList>
+
+#include <optional>
+
+namespace tessaly::test {
+
+// A fake GitHub on 127.0.0.1 that serves both hosts the client talks to:
+// the device flow ("/login/device/code", "/login/oauth/access_token"),
+// GraphQL ("/graphql") and the REST milestone update
+// ("PATCH /repos/<owner>/<name>/milestones/<number>").
+//
+// It is stateful like GitHub (a closed issue stays closed, an edited body
+// stays edited, a comment stays posted), checks the bearer token, and
+// understands exactly the GraphQL documents the client sends: anything else
+// is refused with GitHub's error envelope. Tests script single answers per
+// path (a status, a body, a delay, bytes that are no HTTP) with scriptNext().
+class FakeGitHub : public QObject {
+    Q_OBJECT
+public:
+    struct Comment {
+        QString id;
+        QString body;
+        QDateTime createdAt;
+        std::optional<QString> author; // none: a deleted account
+    };
+    struct Issue {
+        QString id;
+        QString repo; // "owner/name"
+        int number = 0;
+        QString title;
+        std::optional<QString> body;
+        bool closed = false;
+        bool locked = false; // comments are refused
+        QDateTime updatedAt;
+        QStringList labels;
+        std::optional<int> milestone;                // its number in the repository
+        QList<std::optional<QString>> projects;      // none: a project the viewer cannot see
+        QList<Comment> comments;
+    };
+    struct Milestone {
+        QString id;
+        QString repo;
+        int number = 0;
+        QString title;
+        std::optional<QString> description;
+        std::optional<QDateTime> dueOn;
+        bool closed = false;
+    };
+    struct Repo {
+        QString nameWithOwner;
+        std::optional<QDateTime> pushedAt;
+        bool archived = false;
+    };
+
+    // One repository of a batch query: its alias, "owner/name" as asked,
+    // and the cursor it was asked with.
+    struct Ask {
+        QString alias;
+        QString repo;
+        std::optional<QString> cursor;
+        bool operator==(const Ask&) const = default;
+    };
+    // A request as the fake saw it.
+    struct Logged {
+        RawRequest request;
+        QString path;
+        QString query;                // GraphQL document
+        QJsonObject variables;        // GraphQL variables
+        QList<Ask> asks;              // the repositories of a batch query, in alias order
+        QMap<QString, QString> form;  // a device-flow form
+        QJsonObject json;             // a REST body
+    };
+
+    // Answers of the token endpoint, in GitHub's words.
+    enum class TokenAnswer { Pending, SlowDown, Expired, Denied, Granted };
+
+    explicit FakeGitHub(QObject* parent = nullptr);
+
+    bool listen(quint16 port = 0);
+    QUrl url() const { return m_server.url(); }
+    // Points TESSALY_GITHUB_URL and TESSALY_GITHUB_API_URL at this fake.
+    void useForApp() const;
+
+    // The signed-in user and the one token GitHub accepts.
+    QString login = QStringLiteral("mika");
+    QString token = QStringLiteral("gho_fake_token_1");
+    // The time stamped on edits; each edit moves it on by a second.
+    QDateTime now = QDateTime(QDate(2026, 12, 9), QTime(0, 0), Qt::UTC);
+
+    // Data. Ids and numbers are assigned here; references stay valid until
+    // the next add of the same kind.
+    Repo& addRepo(const QString& nameWithOwner, std::optional<QDateTime> pushedAt = std::nullopt);
+    Issue& addIssue(const QString& repo, const QString& title, std::optional<QString> body = QString());
+    Milestone& addMilestone(const QString& repo, const QString& title,
+                            std::optional<QDateTime> dueOn = std::nullopt);
+    Comment& addComment(const QString& issueId, const QString& body,
+                        std::optional<QString> author = QStringLiteral("mika"));
+    Issue* issue(const QString& id);
+    Issue* issue(const QString& repo, int number);
+    Milestone* milestone(const QString& id);
+    Milestone* milestone(const QString& repo, int number);
+    const QList<Issue>& issues() const { return m_issues; }
+    const QList<Milestone>& milestones() const { return m_milestones; }
+
+    // A demo data set for the standalone fakes: a few repositories (one
+    // archived), open issues with and without due markers (one with CRLF line
+    // ends, one overdue), closed ones, comments, and milestones with and
+    // without due dates, laid out around `today`.
+    void seedDemo(QDate today);
+
+    // Device flow. The code handed out, and how the token endpoint answers:
+    // queued answers first, then Granted once approved, Denied once denied,
+    // Pending otherwise.
+    QString deviceCode = QStringLiteral("3584d83530557fdd1f46af8289938c8ef79f9dc5");
+    QString userCode = QStringLiteral("WDJB-MJHT");
+    int expiresIn = 900;
+    int interval = 5;
+    void queueTokenAnswer(TokenAnswer answer, std::optional<int> interval = std::nullopt);
+    void approve() { m_approved = true; }
+    void deny() { m_denied = true; }
+
+    // The next request to `path` gets `reply` instead of the fake's own
+    // answer (queued per path, in order). Every answer is held back by
+    // `delayMs` when set.
+    void scriptNext(const QString& path, RawReply reply);
+    void clearScripts() { m_scripted.clear(); }
+    int delayMs = 0;
+
+    QList<Logged> requests(const QString& path = {}) const;
+    int requestCount(const QString& path) const { return static_cast<int>(requests(path).size()); }
+    void clearLog() { m_log.clear(); }
+
+private:
+    RawReply handle(const RawRequest& request);
+    RawReply deviceCodeReply(Logged& logged);
+    RawReply tokenReply(Logged& logged);
+    RawReply restReply(Logged& logged);
+    RawReply graphQLReply(Logged& logged);
+    bool bearerOk(const RawRequest& request) const;
+    static void readForm(Logged& logged);
+    QDateTime stamp();
+
+    // GraphQL, in FakeGitHubGraphQL.cpp. Each answers the documents of one
+    // shape with a whole envelope ("data", "errors") and gives no value for
+    // documents it does not know.
+    std::optional<QJsonObject> viewerEnvelope(const QString& query, const QJsonObject& variables);
+    std::optional<QJsonObject> batchEnvelope(const QString& query, const QJsonObject& variables, Logged& logged);
+    std::optional<QJsonObject> nodeEnvelope(const QString& query, const QJsonObject& variables);
+    std::optional<QJsonObject> mutationEnvelope(const QString& query, const QJsonObject& variables);
+    QJsonObject issueNode(const Issue& issue, int labels, int projects) const;
+    QList<const Issue*> issuesOf(const QString& repo) const;
+    const Repo* repo(const QString& nameWithOwner) const;
+
+    RawHttpServer m_server;
+    QList<Repo> m_repos;
+    QList<Issue> m_issues;
+    QList<Milestone> m_milestones;
+    QList<QPair<TokenAnswer, std::optional<int>>> m_tokenAnswers;
+    bool m_approved = false;
+    bool m_denied = false;
+    int m_nextId = 1;
+    QHash<QString, QList<RawReply>> m_scripted;
+    QList<Logged> m_log;
+};
+
+} // namespace tessaly::test

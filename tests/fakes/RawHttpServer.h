@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QTcpServer>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class QTcpSocket;
+
+namespace tessaly::test {
+
+// One HTTP/1.1 request as a fake service sees it.
+struct RawRequest {
+    QByteArray method;
+    QByteArray target; // path and query, as sent
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    QByteArray header(const QByteArray& name) const;
+    QString path() const;
+};
+
+// What a fake service answers. `delayMs` holds the answer back (the event
+// loop keeps running); `raw` sends bytes that are no HTTP answer at all, and
+// `drop` closes the connection without answering.
+struct RawReply {
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json; charset=utf-8";
+    QList<QPair<QByteArray, QByteArray>> headers;
+    int delayMs = 0;
+    std::optional<QByteArray> raw;
+    bool drop = false;
+
+    static RawReply json(int status, const QByteArray& body)
+    {
+        RawReply reply;
+        reply.status = status;
+        reply.body = body;
+        return reply;
+    }
+};
+
+// A minimal HTTP/1.1 server on 127.0.0.1 for fakes that need byte-level
+// control: keep-alive, Content-Length bodies, answers that come late or are
+// not HTTP. Requests larger than a few megabytes close the connection.
+class RawHttpServer : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<RawReply(const RawRequest&)>;
+
+    explicit RawHttpServer(Handler handler, QObject* parent = nullptr);
+
+    bool listen(quint16 port = 0, const QHostAddress& address = QHostAddress::LocalHost);
+    quint16 port() const { return m_server.serverPort(); }
+    QUrl url() const;
+
+private:
+    void accept();
+    void read(QTcpSocket* socket);
+    void answer(QTcpSocket* socket, const RawReply& reply);
+
+    struct Connection {
+        QByteArray buffer;
+        bool busy = false; // an answer is still to go out
+    };
+
+    Handler m_handler;
+    QTcpServer m_server;
+    QHash<QTcpSocket*, Connection> m_connections;
+};
+
+} // namespace tessaly::test

@@ -1,0 +1,346 @@
+#include "core/Http.h"
+#include "fakes/FakeGitHub.h"
+#include "github/GitHubAPI.h"
+#include "github/GitHubError.h"
+#include "support/Await.h"
+#include "support/ManualClock.h"
+#include "support/TestHome.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QtTest>
+
+#include <memory>
+
+using namespace tessaly;
+using namespace tessaly::test;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+const QString anyQuery = u"query { viewer { login } }"_s;
+} // namespace
+
+class GitHubAPITest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void sendsBearerAndJson();
+    void secondUnauthorizedFailsAfterTwoSeconds();
+    void firstUnauthorizedIsRepeatedOnce();
+    void otherStatusFailsAtOnce_data();
+    void otherStatusFailsAtOnce();
+    void envelope_data();
+    void envelope();
+    void replyThatIsNoJsonFailsToDecode();
+    void answerThatIsNoHttpPassesThrough();
+    void unknownDocumentIsRefused();
+    void viewerPagesByCursor();
+    void viewerStopsWithoutCursorOrOnRepeat_data();
+    void viewerStopsWithoutCursorOrOnRepeat();
+    void viewerFailureDropsEarlierPages();
+    void requestTimesOut();
+    void waitingKeepsTheEventLoopRunning();
+    void cancelEndsTheWaitAndTheRequest();
+    void errorDetailCarriesTheText_data();
+    void errorDetailCarriesTheText();
+
+private:
+    GitHubAPI api(CancelFlag cancel = {}) const
+    {
+        return GitHubAPI(m_fake->token, GitHubAPI::Options{m_clock.get(), std::move(cancel), 60s});
+    }
+
+    std::unique_ptr<FakeGitHub> m_fake;
+    std::unique_ptr<ManualClock> m_clock;
+};
+
+void GitHubAPITest::init()
+{
+    m_fake = std::make_unique<FakeGitHub>();
+    QVERIFY(m_fake->listen());
+    m_fake->useForApp();
+    m_clock = std::make_unique<ManualClock>();
+}
+
+void GitHubAPITest::cleanup()
+{
+    m_fake.reset();
+    m_clock.reset();
+}
+
+void GitHubAPITest::sendsBearerAndJson()
+{
+    m_fake->addRepo(u"acme/widgets"_s);
+    const auto viewer = test::await(api().viewer());
+    QCOMPARE(viewer.login, u"mika"_s);
+    const auto sent = m_fake->requests(u"/graphql"_s);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].request.header("Authorization"), "Bearer gho_fake_token_1"_ba);
+    QCOMPARE(sent[0].request.header("Content-Type"), "application/json"_ba);
+    const QJsonObject body = QJsonDocument::fromJson(sent[0].request.body).object();
+    QCOMPARE(body.value("query"_L1).toString(), GitHubAPI::viewerQuery);
+    QVERIFY(body.value("variables"_L1).isObject());
+    QVERIFY(body.value("variables"_L1).toObject().isEmpty());
+}
+
+void GitHubAPITest::secondUnauthorizedFailsAfterTwoSeconds()
+{
+    m_fake->scriptNext(u"/graphql"_s, RawReply::json(401, R"({"message":"first"})"));
+    m_fake->scriptNext(u"/graphql"_s, RawReply::json(401, R"({"message":"Bad credentials"})"));
+    auto task = api().graphQL(anyQuery);
+    QVERIFY(waitUntil([&] { return m_clock->pendingSleeps() == 1; }));
+    QCOMPARE(m_fake->requestCount(u"/graphql"_s), 1);
+    m_clock->advance(1999ms);
+    QCOMPARE(m_fake->requestCount(u"/graphql"_s), 1);
+    m_clock->advance(1ms);
+    const auto error = awaitError<GitHubError>(std::move(task));
+    QVERIFY(error);
+    QCOMPARE(error->kind(), GitHubError::Kind::Unauthorized);
+    QCOMPARE(error->text(), uR"({"message":"Bad credentials"})"_s);
+    QCOMPARE(error->detail(), u"401 "_s + uR"({"message":"Bad credentials"})"_s);
+    QCOMPARE(m_fake->requestCount(u"/graphql"_s), 2);
+}
+
+void GitHubAPITest::firstUnauthorizedIsRepeatedOnce()
+{
+    m_fake->addRepo(u"acme/widgets"_s);
+    m_fake->scriptNext(u"/graphql"_s, RawReply::json(401, R"({"message":"Bad credentials"})"));
+    auto task = api().viewer();
+    QVERIFY(waitUntil([&] { return m_clock->pendingSleeps() == 1; }));
+    m_clock->advance(2s);
+    const auto viewer = test::await(std::move(task));
+    QCOMPARE(viewer.repos.size(), 1);
+    QCOMPARE(m_fake->requestCount(u"/graphql"_s), 2);
+    QCOMPARE(m_fake->requests()[0].request.body, m_fake->requests()[1].request.body);
+}
+
+void GitHubAPITest::otherStatusFailsAtOnce_data()
+{
+    QTest::addColumn<bool>("afterUnauthorized");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("403") << false << 403 << R"({"message":"rate limited"})"_ba << uR"({"message":"rate limited"})"_s;
+    QTest::newRow("201 is no success") << false << 201 << "{}"_ba << u"{}"_s;
+    QTest::newRow("500 after a 401") << true << 500 << "oops"_ba << u"oops"_s;
+    QTest::newRow("body that is no UTF-8") << false << 502 << "\xff\xfe"_ba << QString();
+}
+
+void GitHubAPITest::otherStatusFailsAtOnce()
+{
+    QFETCH(bool, afterUnauthorized);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, text);
+    if (afterUnauthorized)
+        m_fake->scriptNext(u"/graphql"_s, RawReply::json(401, "{}"));
+    m_fake->scriptNext(u"/graphql"_s, RawReply::json(status, body));
+    auto task = api().graphQL(anyQuery);
+    if (afterUnauthorized) {
+        QVERIFY(waitUntil([&] { return m_clock->pendingSleeps() == 1; }));
+        m_clock->advance(2s);
+    }
+    const auto error = awaitError<GitHubError>(std::move(task));
+    QVERIFY(error);
+    QCOMPARE(error->kind(), GitHubError::Kind::Http);
+    QCOMPARE(error->status(), status);
+    QCOMPARE(error->text(), text);
+    QCOMPARE(error->detail(), text);
+    QCOMPARE(m_fake->requestCount(u"/graphql"_s), afterUnauthorized ? 2 : 1);
+    if (status == 403)
+        QCOMPARE(error->message(), u"GitHub から失敗が返りました（403）。「詳細をコピー」を押して、中身を送ってください。"_s);
+}
+
+void GitHubAPITest::envelope_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("returnsData");
+    QTest::addColumn<QString>("text"); // of the graphQL failure
+    QTest::newRow("data with errors") << R"({"data":{"x":1},"errors":[{"message":"r1 not found"}]})"_ba << true << QString();
+    QTest::newRow("null data, two errors")
+        << R"({"data":null,"errors":[{"message":"one","type":"X"},{"message":"two"}]})"_ba << false << u"one\ntwo"_s;
+    QTest::newRow("empty object") << "{}"_ba << false << u"{}"_s;
+    QTest::newRow("only unknown keys") << R"({"extensions":{}})"_ba << false << uR"({"extensions":{}})"_s;
+}
+
+void GitHubAPITest::envelope()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, returnsData);
+    QFETCH(QString, text);
+    m_fake->scriptNext(u"/graphql"_s, RawReply::json(200, body));
+    if (returnsData) {
+        const JsonObject data = test::await(api().graphQL(anyQuery));
+        QCOMPARE(data.integer("x"_L1), 1);
+        return;
+    }
+    const auto error = awaitError<GitHubError>(api().graphQL(anyQuery));
+    QVERIFY(error);
+    QCOMPARE(error->kind(), GitHubError::Kind::GraphQL);
+    QCOMPARE(error->text(), text);
+}
+
+void GitHubAPITest::replyThatIsNoJsonFailsToDecode()
+{
+    for (const QByteArray& body : {"<html>Unicorn!</html>"_ba, R"({"data":"text"})"_ba,
+                                  R"({"data":null,"errors":[{"code":1}]})"_ba, "[]"_ba}) {
+        m_fake->scriptNext(u"/graphql"_s, RawReply::json(200, body));
+        QVERIFY_THROWS_EXCEPTION(JsonError, test::await(api().graphQL(anyQuery)));
+    }
+}
+
+void GitHubAPITest::answerThatIsNoHttpPassesThrough()
+{
+    // The network layer itself tries again a few times when a connection
+    // ends without a proper answer; every try here gets the same.
+    RawReply garbage;
+    garbage.raw = "SSH-2.0-OpenSSH_9.2\r\n"_ba;
+    RawReply dropped;
+    dropped.drop = true;
+    for (const RawReply& reply : {garbage, dropped}) {
+        for (int i = 0; i < 8; ++i)
+            m_fake->scriptNext(u"/graphql"_s, reply);
+        QVERIFY_THROWS_EXCEPTION(NetworkError, test::await(api().graphQL(anyQuery)));
+        QCOMPARE(m_clock->pendingSleeps(), 0);
+        m_fake->clearScripts();
+    }
+}
+
+void GitHubAPITest::unknownDocumentIsRefused()
+{
+    const auto error = awaitError<GitHubError>(api().graphQL(u"query { repository(owner: \"a\", name: \"b\") { id } }"_s));
+    QVERIFY(error);
+    QCOMPARE(error->kind(), GitHubError::Kind::GraphQL);
+    QVERIFY(error->text().startsWith(u"Parse error"_s));
+}
+
+void GitHubAPITest::viewerPagesByCursor()
+{
+    for (int i = 0; i < 230; ++i)
+        m_fake->addRepo(u"acme/r%1"_s.arg(i, 3, 10, QLatin1Char('0')), QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC).addSecs(-i));
+    m_fake->addRepo(u"acme/archived"_s, QDateTime(QDate(2025, 2, 1), QTime(0, 0), Qt::UTC)).archived = true;
+    const auto viewer = test::await(api().viewer());
+    QCOMPARE(viewer.repos.size(), 230);
+    QCOMPARE(viewer.repos.first().nameWithOwner, u"acme/r000"_s);
+    QCOMPARE(viewer.repos.last().nameWithOwner, u"acme/r229"_s);
+    const auto sent = m_fake->requests(u"/graphql"_s);
+    QCOMPARE(sent.size(), 3);
+    QVERIFY(sent[0].variables.isEmpty());
+    QVERIFY(!sent[1].variables.value("cursor"_L1).toString().isEmpty());
+    QVERIFY(sent[2].variables.value("cursor"_L1) != sent[1].variables.value("cursor"_L1));
+}
+
+void GitHubAPITest::viewerStopsWithoutCursorOrOnRepeat_data()
+{
+    QTest::addColumn<QByteArrayList>("pages");
+    QTest::addColumn<int>("repos");
+    const auto page = [](const char* pageInfo, const char* repo) {
+        return QByteArray(R"({"data":{"viewer":{"login":"mika","repositories":{"pageInfo":)") + pageInfo
+            + R"(,"nodes":[{"nameWithOwner":")" + repo
+            + R"(","url":"u","pushedAt":null,"issues":{"totalCount":1},"milestones":{"totalCount":0}}]}}}})";
+    };
+    QTest::newRow("more pages but no cursor")
+        << QByteArrayList{page(R"({"hasNextPage":true,"endCursor":null})", "a/one")} << 1;
+    QTest::newRow("a cursor that comes again")
+        << QByteArrayList{page(R"({"hasNextPage":true,"endCursor":"A"})", "a/one"),
+                          page(R"({"hasNextPage":true,"endCursor":"B"})", "a/two"),
+                          page(R"({"hasNextPage":true,"endCursor":"A"})", "a/three")}
+        << 3;
+}
+
+void GitHubAPITest::viewerStopsWithoutCursorOrOnRepeat()
+{
+    QFETCH(QByteArrayList, pages);
+    QFETCH(int, repos);
+    for (const QByteArray& p : pages)
+        m_fake->scriptNext(u"/graphql"_s, RawReply::json(200, p));
+    const auto viewer = test::await(api().viewer());
+    QCOMPARE(viewer.repos.size(), repos);
+    QCOMPARE(m_fake->requestCount(u"/graphql"_s), pages.size());
+}
+
+void GitHubAPITest::viewerFailureDropsEarlierPages()
+{
+    m_fake->scriptNext(u"/graphql"_s, RawReply::json(200, R"({"data":{"viewer":{"login":"mika","repositories":{
+        "pageInfo":{"hasNextPage":true,"endCursor":"A"},
+        "nodes":[{"nameWithOwner":"a/one","url":"u","issues":{"totalCount":1},"milestones":{"totalCount":0}}]}}}})"));
+    m_fake->scriptNext(u"/graphql"_s, RawReply::json(502, "Bad gateway"));
+    const auto error = awaitError<GitHubError>(api().viewer());
+    QVERIFY(error);
+    QCOMPARE(error->status(), 502);
+    QCOMPARE(m_fake->requests(u"/graphql"_s)[1].variables, (QJsonObject{{"cursor"_L1, u"A"_s}}));
+}
+
+void GitHubAPITest::requestTimesOut()
+{
+    m_fake->delayMs = 2000;
+    GitHubAPI impatient(m_fake->token, GitHubAPI::Options{m_clock.get(), {}, 200ms});
+    try {
+        test::await(impatient.graphQL(anyQuery));
+        QFAIL("no time-out");
+    } catch (const NetworkError& e) {
+        QCOMPARE(e.kind(), NetworkError::Kind::TimedOut);
+    }
+}
+
+void GitHubAPITest::waitingKeepsTheEventLoopRunning()
+{
+    m_fake->delayMs = 300;
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    test::await(api().viewer());
+    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+}
+
+void GitHubAPITest::cancelEndsTheWaitAndTheRequest()
+{
+    CancelFlag duringWait;
+    m_fake->scriptNext(u"/graphql"_s, RawReply::json(401, "{}"));
+    auto waiting = api(duringWait).graphQL(anyQuery);
+    QVERIFY(waitUntil([&] { return m_clock->pendingSleeps() == 1; }));
+    duringWait.cancel();
+    QVERIFY_THROWS_EXCEPTION(Cancelled, test::await(std::move(waiting)));
+    QCOMPARE(m_fake->requestCount(u"/graphql"_s), 1);
+
+    CancelFlag inFlight;
+    m_fake->delayMs = 5000;
+    auto sending = api(inFlight).graphQL(anyQuery);
+    QVERIFY(waitUntil([&] { return m_fake->requestCount(u"/graphql"_s) == 2; }));
+    inFlight.cancel();
+    QVERIFY_THROWS_EXCEPTION(Cancelled, test::await(std::move(sending), 1s));
+}
+
+void GitHubAPITest::errorDetailCarriesTheText_data()
+{
+    QTest::addColumn<GitHubError>("error");
+    QTest::addColumn<std::optional<QString>>("detail");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unauthorized") << GitHubError::unauthorized(u"body"_s) << std::optional(u"401 body"_s)
+                                  << u"GitHub の接続が使えなくなりました。「もう一度接続」を押してください（それまでは前に読んだイシューを出しておきます）。"_s;
+    QTest::newRow("http") << GitHubError::http(502, u"body"_s) << std::optional(u"body"_s)
+                          << u"GitHub から失敗が返りました（502）。「詳細をコピー」を押して、中身を送ってください。"_s;
+    QTest::newRow("graphQL") << GitHubError::graphQL(u"one\ntwo"_s) << std::optional(u"one\ntwo"_s)
+                             << u"GitHub から読み込めないものがありました。「詳細をコピー」を押して、中身を送ってください。"_s;
+    QTest::newRow("expired") << GitHubError::expired() << std::optional<QString>()
+                             << u"コードの期限が切れました。もう一度「GitHub に接続」を押してください。"_s;
+    QTest::newRow("changed elsewhere") << GitHubError::changedElsewhere() << std::optional<QString>()
+                                       << u"直しているあいだに、ほかで本文が変わりました。上書きしないよう送るのをやめました。直した文はコピーしてあります。"_s;
+}
+
+void GitHubAPITest::errorDetailCarriesTheText()
+{
+    QFETCH(GitHubError, error);
+    QFETCH(std::optional<QString>, detail);
+    QFETCH(QString, message);
+    QCOMPARE(error.detail(), detail);
+    QCOMPARE(error.message(), message);
+    QCOMPARE(QString::fromUtf8(error.what()), message);
+}
+
+TESSALY_TEST_MAIN(GitHubAPITest)
+#include "GitHubAPITest.moc"
