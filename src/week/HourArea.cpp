@@ -2,6 +2,7 @@
 
 #include "app/OrbanaAppearance.h"
 #include "app/OrbanaToolsDesign.h"
+#include "week/LocalCalendar.h"
 
 #include <QContextMenuEvent>
 #include <QEasingCurve>
@@ -325,8 +326,7 @@ QDateTime HourArea::dropStart(const CalendarEvent& event, const DragState& drag)
 {
     // Calendar days, so the clock time stays across a daylight-saving change.
     const QDateTime t = event.start.toLocalTime().addSecs(qint64(drag.minutes) * 60);
-    const QDateTime moved = t.addDays(drag.days);
-    return (moved.isValid() ? moved : t).toUTC();
+    return LocalCalendar::addDays(t, drag.days).value_or(t).toUTC();
 }
 
 // Makes the frames and drawing order of every column for the current view

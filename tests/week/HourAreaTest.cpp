@@ -156,6 +156,7 @@ private Q_SLOTS:
     void dragOnEmptySpaceCreates();
     void blockDragMoves_data();
     void blockDragMoves();
+    void moveKeepsClockTimeAcrossDaylightSaving_data();
     void moveKeepsClockTimeAcrossDaylightSaving();
     void clicks_data();
     void clicks();
@@ -312,17 +313,28 @@ void HourAreaTest::blockDragMoves()
     QCOMPARE(*f.area->blockFrame(day, id), frame); // back where the layout puts it
 }
 
+void HourAreaTest::moveKeepsClockTimeAcrossDaylightSaving_data()
+{
+    QTest::addColumn<double>("start"); // Saturday 28 March
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("10:00 stays 10:00") << 10.0 << u"move e 03-29 10:00"_s;
+    // Sunday has no 2:30: the clocks jump from 2:00 to 3:00.
+    QTest::newRow("2:30 lands after the gap") << 2.5 << u"move e 03-29 03:00"_s;
+}
+
 void HourAreaTest::moveKeepsClockTimeAcrossDaylightSaving()
 {
+    QFETCH(double, start);
+    QFETCH(QString, expected);
     // Clocks go forward on Sunday 29 March 2026 in Berlin: the day has 23 hours.
     ZoneScope zone("Europe/Berlin");
     const QDate first(2026, 3, 23);
-    Fixture f({u"e 5 10 11"_s}, 1180, first); // Saturday 10:00
-    const QRectF frame = *f.area->blockFrame(5, u"e"_s);
-    const QPoint from = frame.center().toPoint();
-    f.dragTo(from, from + QPoint(int(f.columnWidth()), 0));
-    QTest::mouseRelease(f.area.get(), Qt::LeftButton, {}, from + QPoint(int(f.columnWidth()), 0));
-    QCOMPARE(f.log, (QStringList{u"select e"_s, u"move e 03-29 10:00"_s}));
+    Fixture f({u"e 5 %1 %2"_s.arg(start).arg(start + 1)}, 1180, first);
+    const QPoint from = f.area->blockFrame(5, u"e"_s)->center().toPoint();
+    const QPoint to = from + QPoint(int(f.columnWidth()), 0);
+    f.dragTo(from, to);
+    QTest::mouseRelease(f.area.get(), Qt::LeftButton, {}, to);
+    QCOMPARE(f.log, (QStringList{u"select e"_s, expected}));
 }
 
 void HourAreaTest::clicks_data()
