@@ -18,6 +18,12 @@ qreal aspect(const QString& name)
         return 1.12;
     if (name == "mappin.and.ellipse"_L1)
         return 0.9;
+    if (name == "chevron.left"_L1 || name == "chevron.right"_L1)
+        return 0.6;
+    if (name == "arrow.right"_L1 || name == "calendar"_L1)
+        return 1.1;
+    if (name == "flag"_L1)
+        return 0.85;
     return 1.0;
 }
 
@@ -26,7 +32,8 @@ qreal aspect(const QString& name)
 bool Symbol::known(const QString& name)
 {
     return name == "xmark"_L1 || name == "exclamationmark.triangle.fill"_L1 || name == "arrow.up.right"_L1
-        || name == "mappin.and.ellipse"_L1;
+        || name == "mappin.and.ellipse"_L1 || name == "chevron.left"_L1 || name == "chevron.right"_L1
+        || name == "arrow.right"_L1 || name == "calendar"_L1 || name == "flag"_L1 || name == "bell"_L1;
 }
 
 QSizeF Symbol::size(const QString& name, qreal pixels)
@@ -61,6 +68,22 @@ void Symbol::paint(QPainter& painter, const QString& name, const QRectF& box, qr
         painter.drawLine(QPointF(r.left() + in, r.bottom() - in), tip);
         painter.drawLine(QPointF(r.left() + r.width() * 0.3, tip.y()), tip);
         painter.drawLine(tip, QPointF(tip.x(), r.top() + r.height() * 0.7));
+    } else if (name == "chevron.left"_L1 || name == "chevron.right"_L1) {
+        const qreal in = stroke / 2;
+        const bool left = name == "chevron.left"_L1;
+        const qreal outer = left ? r.right() - in : r.left() + in;
+        const qreal point = left ? r.left() + in : r.right() - in;
+        painter.setPen(pen);
+        painter.drawPolyline(QPolygonF{QPointF(outer, r.top() + in), QPointF(point, r.center().y()),
+                                       QPointF(outer, r.bottom() - in)});
+    } else if (name == "arrow.right"_L1) {
+        const qreal in = stroke / 2;
+        const QPointF tip(r.right() - in, r.center().y());
+        const qreal head = r.height() * 0.42;
+        painter.setPen(pen);
+        painter.drawLine(QPointF(r.left() + in, tip.y()), tip);
+        painter.drawPolyline(QPolygonF{QPointF(tip.x() - head, tip.y() - head), tip,
+                                       QPointF(tip.x() - head, tip.y() + head)});
     } else if (name == "exclamationmark.triangle.fill"_L1) {
         // A filled triangle with the mark cut out of it.
         QPainterPath triangle;
@@ -94,6 +117,73 @@ void Symbol::paint(QPainter& painter, const QString& name, const QRectF& box, qr
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
         painter.drawEllipse(head, headR, headR);
+    } else if (name == "calendar"_L1) {
+        // A leaf with a solid header band and two rows of day dots.
+        const qreal in = stroke / 2;
+        const QRectF leaf = r.adjusted(in, in, -in, -in);
+        const qreal radius = leaf.width() * 0.16;
+        QPainterPath outline;
+        outline.addRoundedRect(leaf, radius, radius);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        QPainterPath header;
+        header.addRect(QRectF(leaf.left(), leaf.top(), leaf.width(), leaf.height() * 0.3));
+        painter.drawPath(header.intersected(outline));
+        const qreal dot = std::max(1.0, leaf.width() * 0.13);
+        for (int row = 0; row < 2; ++row) {
+            for (int col = 0; col < 3; ++col) {
+                const QPointF c(leaf.left() + leaf.width() * (0.27 + 0.23 * col),
+                                leaf.top() + leaf.height() * (0.52 + 0.24 * row));
+                painter.drawRect(QRectF(c.x() - dot / 2, c.y() - dot / 2, dot, dot));
+            }
+        }
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(outline);
+    } else if (name == "flag"_L1) {
+        // A pole with a cloth waving to the right from its top.
+        const qreal in = stroke / 2;
+        const qreal pole = r.left() + in + r.width() * 0.04;
+        painter.setPen(pen);
+        painter.drawLine(QPointF(pole, r.top() + in), QPointF(pole, r.bottom() - in));
+        const qreal top = r.top() + in;
+        const qreal bottom = r.top() + r.height() * 0.6;
+        const qreal right = r.right() - in;
+        const qreal w = right - pole;
+        QPainterPath cloth;
+        cloth.moveTo(pole, top);
+        cloth.cubicTo(pole + w * 0.35, top - r.height() * 0.08, pole + w * 0.6, top + r.height() * 0.1, right,
+                      top + r.height() * 0.02);
+        cloth.lineTo(right, bottom - r.height() * 0.02);
+        cloth.cubicTo(pole + w * 0.6, bottom + r.height() * 0.06, pole + w * 0.35, bottom - r.height() * 0.12, pole,
+                      bottom);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(cloth);
+    } else if (name == "bell"_L1) {
+        // A bell: a dome flaring out to a rim, with the clapper below.
+        const qreal in = stroke / 2;
+        const qreal cx = r.center().x();
+        const qreal rim = r.top() + r.height() * 0.78;
+        const qreal left = r.left() + in;
+        const qreal right = r.right() - in;
+        const qreal dome = r.top() + r.height() * 0.08;
+        const qreal half = r.width() * 0.3;
+        QPainterPath bell;
+        bell.moveTo(left, rim);
+        bell.cubicTo(cx - half * 0.9, rim - r.height() * 0.12, cx - half, rim - r.height() * 0.2, cx - half,
+                     r.top() + r.height() * 0.4);
+        bell.cubicTo(cx - half, dome, cx + half, dome, cx + half, r.top() + r.height() * 0.4);
+        bell.cubicTo(cx + half, rim - r.height() * 0.2, cx + half * 0.9, rim - r.height() * 0.12, right, rim);
+        bell.closeSubpath();
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(bell);
+        painter.drawLine(QPointF(cx, r.top() + in), QPointF(cx, dome + in));
+        QPainterPath clapper;
+        const qreal cr = r.width() * 0.13;
+        clapper.moveTo(cx - cr, rim + in);
+        clapper.arcTo(QRectF(cx - cr, rim + in - cr, cr * 2, cr * 2), 180, 180);
+        painter.drawPath(clapper);
     }
     painter.restore();
 }

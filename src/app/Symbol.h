@@ -10,7 +10,8 @@ class QPainter;
 namespace tessaly {
 
 // The few line symbols the interface draws, by name: "xmark",
-// "exclamationmark.triangle.fill", "arrow.up.right", "mappin.and.ellipse".
+// "exclamationmark.triangle.fill", "arrow.up.right", "mappin.and.ellipse",
+// "chevron.left", "chevron.right", "arrow.right", "calendar", "flag", "bell".
 // Drawn as vector shapes, so they stay sharp at any scale.
 class Symbol {
 public:

@@ -39,6 +39,8 @@ struct CalendarEvent {
     // The event's own id at Google, which write requests need: `id` without
     // the calendar id and the "/" in front of it.
     QString googleEventID() const;
+
+    bool operator==(const CalendarEvent&) const = default;
 };
 
 } // namespace tessaly

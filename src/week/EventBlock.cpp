@@ -1,5 +1,6 @@
 #include "week/EventBlock.h"
 
+#include "app/OrbanaAppearance.h"
 #include "app/OrbanaToolsDesign.h"
 #include "app/Symbol.h"
 #include "panels/EventTexts.h"
@@ -10,8 +11,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <QtMath>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -86,6 +90,43 @@ QStringList wrapped(const QString& text, const QFont& font, qreal width, int lim
     if (!rest.isEmpty())
         lines << fm.elidedText(rest, Qt::ElideRight, width);
     return lines;
+}
+
+// Draws `shapes` for `frame` into `image` (cleared first). The shapes must
+// run straight up and down from 8 pixels below the frame's top to 8 pixels
+// above its bottom: only a short copy of the frame is drawn, and a row from
+// its straight part is repeated to the full height.
+//
+// Why: Qt's raster engine hands a fill of more than about a hundred spans
+// to its thread pool and waits for it; on some machines that hand-over
+// costs far more than the fill. A short frame stays below that.
+void drawStretched(QImage& image, const QRectF& frame,
+                   const std::function<void(QPainter&, const QRectF&)>& shapes)
+{
+    constexpr qreal cap = 8;
+    const qreal scale = image.devicePixelRatio();
+    const int repeat = int(std::floor((frame.height() - 2 * cap) * scale)) - 2;
+    if (repeat <= 0) {
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        shapes(painter, frame);
+        return;
+    }
+    // Shorter by whole device rows, so its bottom lies as the frame's does
+    // within a pixel.
+    QImage small(image.width(), image.height() - repeat, image.format());
+    small.setDevicePixelRatio(scale);
+    small.fill(Qt::transparent);
+    {
+        QPainter painter(&small);
+        shapes(painter, QRectF(frame.x(), frame.y(), frame.width(), frame.height() - repeat / scale));
+    }
+    const int middle = int(std::floor((frame.top() + cap) * scale)) + 1;
+    const auto bytes = size_t(image.bytesPerLine());
+    for (int y = 0; y < image.height(); ++y) {
+        const int from = y <= middle ? y : std::max(middle, y - repeat);
+        std::memcpy(image.scanLine(y), small.constScanLine(from), bytes);
+    }
 }
 
 } // namespace
@@ -188,16 +229,77 @@ void EventBlock::paintShadow(QPainter& painter, const QRectF& frame, qreal opaci
     painter.restore();
 }
 
-void EventBlock::paint(QPainter& painter, const QRectF& frame) const
+void EventBlock::paint(QPainter& painter, const QRectF& frame, qreal shadowOpacity) const
 {
-    prepare(frame.size());
+    const qreal opacity = m_past && !m_selected ? 0.6 : 1.0;
+    const QTransform device = painter.deviceTransform();
+    const qreal scale = device.m11();
+    if (device.type() > QTransform::TxScale || scale != device.m22() || scale <= 0 || frame.isEmpty()
+        || frame.width() > 4096 || frame.height() > 4096) {
+        // Rotated, mirrored or huge: draw directly.
+        paintShadow(painter, frame, shadowOpacity);
+        painter.save();
+        painter.setOpacity(painter.opacity() * opacity);
+        draw(painter, frame);
+        painter.restore();
+        return;
+    }
+    const QPointF at = device.map(frame.topLeft());
+    const QPointF whole(std::floor(at.x()), std::floor(at.y()));
+    const Look look{frame.size(), at - whole, scale, shadowOpacity, m_selected, m_past, m_preview,
+                    OrbanaAppearance::instance()->isDark()};
+    const Cached& c = cached(look);
+    // Whole device pixels: the image is copied, not resampled.
+    const QPointF target = device.inverted().map(whole - QPointF(c.margin, c.margin));
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
+    painter.drawImage(target, c.image);
+    painter.restore();
+}
+
+const EventBlock::Cached& EventBlock::cached(const Look& look) const
+{
+    if (m_images[0].look == look && !m_images[0].image.isNull())
+        return m_images[0];
+    std::swap(m_images[0], m_images[1]);
+    if (m_images[0].look == look && !m_images[0].image.isNull())
+        return m_images[0];
+
+    // Room for the selection ring, or for the shadow.
+    const qreal reach = look.shadow > 0 ? 9 : 4;
+    Cached& c = m_images[0];
+    c.look = look;
+    c.margin = int(std::ceil(reach * look.scale));
+    const QSize size(int(std::ceil(look.size.width() * look.scale)) + 2 * c.margin + 1,
+                     int(std::ceil(look.size.height() * look.scale)) + 2 * c.margin + 1);
+    if (c.image.size() != size || c.image.devicePixelRatio() != look.scale) {
+        c.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        c.image.setDevicePixelRatio(look.scale);
+    }
+    const QRectF frame((c.margin + look.fraction.x()) / look.scale, (c.margin + look.fraction.y()) / look.scale,
+                       look.size.width(), look.size.height());
+    drawStretched(c.image, frame, [&](QPainter& painter, const QRectF& f) {
+        paintShadow(painter, f, look.shadow);
+        drawShapes(painter, f);
+    });
+    QPainter painter(&c.image);
+    drawText(painter, frame);
+    return c;
+}
+
+void EventBlock::draw(QPainter& painter, const QRectF& frame) const
+{
+    drawShapes(painter, frame);
+    drawText(painter, frame);
+}
+
+void EventBlock::drawShapes(QPainter& painter, const QRectF& frame) const
+{
     const QColor background = OrbanaToolsDesign::background();
     const QColor colour = this->colour();
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    if (m_past && !m_selected)
-        painter.setOpacity(painter.opacity() * 0.6);
 
     QPainterPath card;
     card.addRoundedRect(frame, cornerRadius, cornerRadius);
@@ -206,23 +308,37 @@ void EventBlock::paint(QPainter& painter, const QRectF& frame) const
     tint.setAlphaF(m_selected ? 0.4f : m_past ? 0.09f : 0.18f);
     painter.fillPath(card, tint);
 
-    // The bar: rounded on the leading corners only.
+    // The bar: the card's leading 3 pixels, so rounded on the leading
+    // corners only, where it follows the card's corner circles.
     QPainterPath bar;
     const qreal r = std::min(cornerRadius, frame.height() / 2);
-    bar.moveTo(frame.left() + barWidth, frame.top());
-    bar.lineTo(frame.left() + barWidth, frame.bottom());
-    bar.lineTo(frame.left() + r, frame.bottom());
-    bar.arcTo(QRectF(frame.left(), frame.bottom() - 2 * r, 2 * r, 2 * r), 270, -90);
-    bar.lineTo(frame.left(), frame.top() + r);
-    bar.arcTo(QRectF(frame.left(), frame.top(), 2 * r, 2 * r), 180, -90);
+    const qreal w = std::min(barWidth, r);
+    const qreal rise = r - std::sqrt(std::max(r * r - (r - w) * (r - w), qreal(0)));
+    const qreal sweep = qRadiansToDegrees(std::acos((r - w) / r)); // of each corner arc
+    bar.moveTo(frame.left() + w, frame.top() + rise);
+    bar.arcTo(QRectF(frame.left(), frame.top(), 2 * r, 2 * r), 180 - sweep, sweep);
+    bar.lineTo(frame.left(), frame.bottom() - r);
+    bar.arcTo(QRectF(frame.left(), frame.bottom() - 2 * r, 2 * r, 2 * r), 180, sweep);
     bar.closeSubpath();
     QColor barColour = colour;
     barColour.setAlphaF(m_past ? 0.5f : 1.0f);
-    painter.fillPath(bar.intersected(card), barColour);
+    painter.fillPath(bar, barColour);
 
+    painter.setPen(QPen(background, 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(card);
+    painter.restore();
+
+    if (m_selected)
+        SelectionRing::paint(painter, frame);
+}
+
+void EventBlock::drawText(QPainter& painter, const QRectF& frame) const
+{
+    prepare(frame.size());
     // Text rows, clipped to the card.
     painter.save();
-    painter.setClipRect(frame);
+    painter.setClipRect(frame, Qt::IntersectClip);
     const Fonts& f = fonts();
     QColor detail = m_selected ? OrbanaToolsDesign::primary() : OrbanaToolsDesign::muted();
     if (m_selected)
@@ -261,14 +377,6 @@ void EventBlock::paint(QPainter& painter, const QRectF& frame) const
         ++index;
     }
     painter.restore();
-
-    painter.setPen(QPen(background, 1.5));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(card);
-
-    painter.restore();
-    if (m_selected)
-        SelectionRing::paint(painter, frame);
 }
 
 } // namespace tessaly

@@ -3,6 +3,7 @@
 #include "google/CalendarEvent.h"
 
 #include <QColor>
+#include <QImage>
 #include <QDateTime>
 #include <QRectF>
 #include <QStaticText>
@@ -60,8 +61,18 @@ public:
     // The text rows as they would be drawn into a frame (for tests).
     QStringList rows(const QSizeF& frame) const;
 
-    // Draws the block into `frame` (column coordinates, as DayColumn gives).
-    void paint(QPainter& painter, const QRectF& frame) const;
+    // Draws the block into `frame` (column coordinates, as DayColumn gives),
+    // over a shadow of `shadowOpacity` (none at 0). The block is drawn once
+    // into an image and copied from there while its look stays the same
+    // (frame size and position within a pixel, state, appearance); the two
+    // latest looks are kept, so a block that widens and narrows again is
+    // not drawn afresh.
+    void paint(QPainter& painter, const QRectF& frame, qreal shadowOpacity = 0) const;
+
+    // Draws the block straight onto the painter, without the image: at full
+    // opacity (the caller applies the 0.6 of a past block) and without its
+    // shadow. For painters that rotate or shear, and to check the images.
+    void draw(QPainter& painter, const QRectF& frame) const;
 
     // The soft black shadow under a widened or dragged block (opacity from
     // DayColumn::Block::shadowOpacity; nothing at 0): radius 6, 2 pixels
@@ -81,7 +92,28 @@ private:
         qreal offset = 0; // of the text's top within the row
         bool place = false;
     };
+    // Everything an image of the block depends on.
+    struct Look {
+        QSizeF size;
+        QPointF fraction; // of the frame's device position within a pixel
+        qreal scale = 1;  // device pixels per pixel
+        qreal shadow = 0;
+        bool selected = false;
+        bool past = false;
+        std::optional<QDateTime> preview;
+        bool dark = false;
+        bool operator==(const Look&) const = default;
+    };
+    struct Cached {
+        Look look;
+        QImage image;
+        int margin = 0; // device pixels around the frame
+    };
+
     void prepare(const QSizeF& frame) const;
+    void drawShapes(QPainter& painter, const QRectF& frame) const;
+    void drawText(QPainter& painter, const QRectF& frame) const;
+    const Cached& cached(const Look& look) const;
 
     CalendarEvent m_event;
     qreal m_height = 0;
@@ -95,6 +127,9 @@ private:
     // Text laid out for the last frame size.
     mutable QSizeF m_preparedFor{-1, -1};
     mutable QList<Row> m_rows;
+
+    // The latest looks, the most recent first.
+    mutable Cached m_images[2];
 };
 
 } // namespace tessaly

@@ -66,6 +66,9 @@ private Q_SLOTS:
     void tintBarAndOpacity();
     void selectionRingOnlyWhenSelected();
     void shadowOnlyWhenAsked();
+    void imageMatchesDirectDrawing_data();
+    void imageMatchesDirectDrawing();
+    void imageFollowsStateAndAppearance();
 };
 
 void EventBlockTest::rowsByHeight_data()
@@ -248,6 +251,79 @@ void EventBlockTest::shadowOnlyWhenAsked()
     QVERIFY(under.red() < 255 && under.red() > 200);
     QCOMPARE(soft.pixelColor(120, 110), QColor(Qt::white));
     QVERIFY(EventBlock::shadowBounds(frame).contains(QRectF(frame).translated(0, 2).adjusted(-3, -3, 3, 3)));
+}
+
+void EventBlockTest::imageMatchesDirectDrawing_data()
+{
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<QRectF>("frame");
+    QTest::addColumn<qreal>("shadow");
+    QTest::addColumn<bool>("selected");
+    // Short blocks are drawn whole; tall ones from a short copy stretched.
+    for (const qreal scale : {1.0, 2.0}) {
+        for (const QRectF& frame : {QRectF(20.3, 20.6, 150.57, 48), QRectF(20.7, 20.25, 75.3, 200.4),
+                                    QRectF(20, 20, 60, 18), QRectF(20.5, 20.5, 100, 36.7)}) {
+            for (const bool selected : {false, true}) {
+                for (const qreal shadow : {0.0, 0.18}) {
+                    QTest::addRow("%gx %gx%g at %g,%g%s%s", scale, frame.width(), frame.height(), frame.x(),
+                                  frame.y(), selected ? " selected" : "", shadow > 0 ? " shadow" : "")
+                        << scale << frame << shadow << selected;
+                }
+            }
+        }
+    }
+}
+
+void EventBlockTest::imageMatchesDirectDrawing()
+{
+    QFETCH(qreal, scale);
+    QFETCH(QRectF, frame);
+    QFETCH(qreal, shadow);
+    QFETCH(bool, selected);
+    CalendarEvent e = sample();
+    e.location = u"会議室A"_s;
+    const EventBlock block(e, frame.height() + 2, false, selected);
+    const auto render = [&](bool direct) {
+        QImage image(QSize(200, 260) * scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        if (direct) {
+            EventBlock::paintShadow(painter, frame, shadow);
+            block.draw(painter, frame);
+        } else {
+            block.paint(painter, frame, shadow);
+        }
+        return image;
+    };
+    const QImage direct = render(true);
+    const QImage cached = render(false);
+    const QImage again = render(false); // from the kept image
+    int differing = 0;
+    for (int y = 0; y < direct.height(); ++y)
+        for (int x = 0; x < direct.width(); ++x)
+            if (!near(direct.pixelColor(x, y), cached.pixelColor(x, y)))
+                ++differing;
+    QCOMPARE(differing, 0);
+    QCOMPARE(again, cached);
+}
+
+void EventBlockTest::imageFollowsStateAndAppearance()
+{
+    EventBlock block(sample(), 80, false, false);
+    const QImage plain = draw(block);
+    block.setSelected(true);
+    QVERIFY(draw(block) != plain);
+    block.setSelected(false);
+    QCOMPARE(draw(block), plain);
+    block.setPreview(QDateTime(QDate(2026, 3, 11), QTime(10, 15)));
+    QVERIFY(draw(block) != plain);
+    block.setPreview(std::nullopt);
+    OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Dark);
+    const QImage dark = draw(block);
+    OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Light);
+    QVERIFY(dark != plain);
+    QCOMPARE(draw(block), plain);
 }
 
 TESSALY_TEST_MAIN(EventBlockTest)

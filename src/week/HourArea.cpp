@@ -1,0 +1,773 @@
+#include "week/HourArea.h"
+
+#include "app/OrbanaAppearance.h"
+#include "app/OrbanaToolsDesign.h"
+#include "week/LocalCalendar.h"
+
+#include <QContextMenuEvent>
+#include <QEasingCurve>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QStaticText>
+#include <QTextDocument>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+namespace {
+
+const QFont& labelFont()
+{
+    static const QFont f = OrbanaToolsDesign::font(11);
+    return f;
+}
+
+// "0:00" … "23:00", laid out once.
+const std::vector<QStaticText>& hourLabels()
+{
+    static const std::vector<QStaticText> labels = [] {
+        std::vector<QStaticText> out;
+        for (int h = 0; h < 24; ++h) {
+            QStaticText s(u"%1:00"_s.arg(h));
+            s.setTextFormat(Qt::PlainText);
+            s.prepare(QTransform(), labelFont());
+            out.push_back(s);
+        }
+        return out;
+    }();
+    return labels;
+}
+
+// The platform's standard red, for the current-time line.
+QColor nowRed()
+{
+    return OrbanaToolsDesign::dynamic(QColor(255, 69, 58), QColor(255, 59, 48));
+}
+
+// An ease-out curve: quick start, soft landing.
+const QEasingCurve& easeOut()
+{
+    static const QEasingCurve curve = [] {
+        QEasingCurve c(QEasingCurve::BezierSpline);
+        c.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+        return c;
+    }();
+    return curve;
+}
+
+// Fills the part of `rect` inside `area`. Qt's raster engine hands a
+// translucent fill of more than about a hundred rows to its thread pool and
+// waits for it, which costs far more than the fill: tall translucent
+// rectangles go in bands of 64 rows.
+void fillTall(QPainter& painter, const QRectF& rect, const QRect& area, const QColor& colour)
+{
+    const QRectF part = rect.intersected(QRectF(area));
+    if (part.isEmpty())
+        return;
+    if (colour.alpha() == 255) {
+        painter.fillRect(part, colour);
+        return;
+    }
+    const int bottom = int(std::ceil(part.bottom()));
+    for (int y = int(std::floor(part.top())); y < bottom; y += 64) {
+        const qreal top = std::max(part.top(), qreal(y));
+        const qreal end = std::min(part.bottom(), qreal(y + 64));
+        painter.fillRect(QRectF(part.left(), top, part.width(), end - top), colour);
+    }
+}
+
+bool sameBlock(const DayColumn::Block& a, const DayColumn::Block& b)
+{
+    return a.frame == b.frame && a.z == b.z && a.widened == b.widened && a.dragged == b.dragged
+        && a.shadowOpacity == b.shadowOpacity;
+}
+
+// Halves away from zero, bounded before the conversion.
+int roundedSteps(qreal value)
+{
+    return int(std::lround(std::clamp(value, -1e6, 1e6)));
+}
+
+} // namespace
+
+qreal HourArea::columnWidth(qreal offeredWidth)
+{
+    return std::max((offeredWidth - gutterWidth) / columnCount, minimumColumnWidth);
+}
+
+HourArea::HourArea(QWidget* parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setMinimumSize(int(gutterWidth + columnCount * minimumColumnWidth), int(contentHeight));
+    setMaximumHeight(int(contentHeight));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_clock.start();
+    m_tick.setInterval(16);
+    connect(&m_tick, &QTimer::timeout, this, &HourArea::tick);
+    connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
+}
+
+HourArea::~HourArea() = default;
+
+QSize HourArea::sizeHint() const
+{
+    return QSize(1180, int(contentHeight));
+}
+
+qreal HourArea::columnWidth() const
+{
+    return columnWidth(width());
+}
+
+QPointF HourArea::origin(int day) const
+{
+    return QPointF(gutterWidth + day * columnWidth(), topInset);
+}
+
+QRectF HourArea::columnRect(int day) const
+{
+    return QRectF(origin(day), QSizeF(columnWidth(), DayColumn::dayHeight));
+}
+
+int HourArea::columnAt(const QPointF& pos) const
+{
+    for (int d = 0; d < int(m_columns.size()); ++d)
+        if (columnRect(d).contains(pos))
+            return d;
+    return -1;
+}
+
+bool HourArea::isToday(int day) const
+{
+    return m_today.isValid() && m_columns[size_t(day)].date == m_today;
+}
+
+// Columns in painting order: the one where a block drag began comes last,
+// so the dragged block lies over the other days.
+std::vector<int> HourArea::columnOrder() const
+{
+    std::vector<int> order;
+    int raised = -1;
+    for (int d = 0; d < int(m_columns.size()); ++d) {
+        if (m_drag && raised < 0 && m_columns[size_t(d)].input.start == m_drag->day)
+            raised = d;
+        else
+            order.push_back(d);
+    }
+    if (raised >= 0)
+        order.push_back(raised);
+    return order;
+}
+
+int HourArea::indexOf(int day, const QString& id) const
+{
+    if (day < 0 || day >= int(m_columns.size()))
+        return -1;
+    const Column& c = m_columns[size_t(day)];
+    for (int i = 0; i < c.placed.size(); ++i)
+        if (c.placed[i].id() == id)
+            return i;
+    return -1;
+}
+
+qreal HourArea::progress(const Motion& motion) const
+{
+    const qreal t = std::clamp(qreal(m_clock.elapsed() - motion.startMs) / wideningMs, qreal(0), qreal(1));
+    return easeOut().valueForProgress(t);
+}
+
+HourArea::Shown HourArea::shown(int day, int index) const
+{
+    const Column& c = m_columns[size_t(day)];
+    const DayColumn::Block& b = c.arranged[index];
+    const auto it = m_motions.find(MotionKey(day, c.placed[index].id()));
+    if (it == m_motions.end())
+        return {b.frame, b.shadowOpacity};
+    const Motion& m = it->second;
+    const qreal e = progress(m);
+    const qreal dx = b.dragged && m_drag ? columnWidth() * m_drag->days : 0;
+    QRectF frame = b.frame;
+    frame.setX(m.x + (b.frame.x() - dx - m.x) * e + dx);
+    frame.setWidth(m.width + (b.frame.width() - m.width) * e);
+    return {frame, m.shadow + (b.shadowOpacity - m.shadow) * e};
+}
+
+QRect HourArea::repaintBounds(int day, const QRectF& frame) const
+{
+    // Shadow, selection ring and antialiasing reach beyond the frame.
+    return EventBlock::shadowBounds(frame).translated(origin(day)).adjusted(-1, -1, 1, 1).toAlignedRect();
+}
+
+std::optional<HourArea::Hit> HourArea::blockAt(const QPointF& pos) const
+{
+    const std::vector<int> columns = columnOrder();
+    for (auto d = columns.rbegin(); d != columns.rend(); ++d) {
+        const Column& c = m_columns[size_t(*d)];
+        const QPointF local = pos - origin(*d);
+        for (auto i = c.order.rbegin(); i != c.order.rend(); ++i)
+            if (shown(*d, *i).frame.contains(local))
+                return Hit{*d, *i};
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- values
+
+void HourArea::rebuild(Column& column) const
+{
+    column.date = column.input.start.toLocalTime().date();
+    column.placed = DayColumn::layout(column.input.events, column.input.start);
+    column.blocks.clear();
+    column.blocks.reserve(size_t(column.placed.size()));
+    column.ends.clear();
+    for (const DayColumn::Placed& p : column.placed) {
+        column.blocks.emplace_back(p.event, p.height, false, false);
+        column.ends.push_back(p.event.end.toMSecsSinceEpoch());
+    }
+    column.arranged.clear();
+    column.order.clear();
+    column.ghost.reset();
+    column.ghostKey.reset();
+}
+
+void HourArea::setDays(QList<Day> days)
+{
+    if (days == m_days)
+        return;
+    m_days = std::move(days);
+    std::vector<Column> next(size_t(m_days.size()));
+    for (int d = 0; d < m_days.size(); ++d) {
+        Column& c = next[size_t(d)];
+        if (d < int(m_columns.size()) && m_columns[size_t(d)].input == m_days[d]) {
+            c = std::move(m_columns[size_t(d)]);
+            continue;
+        }
+        c.input = m_days[d];
+        rebuild(c);
+        std::erase_if(m_motions, [d](const auto& m) { return m.first.first == d; });
+    }
+    m_columns = std::move(next);
+    std::erase_if(m_motions, [n = int(m_columns.size())](const auto& m) { return m.first.first >= n; });
+    rearrange();
+    update();
+}
+
+void HourArea::setNow(const QDateTime& now)
+{
+    if (now == m_now)
+        return;
+    m_now = now;
+    m_today = now.isValid() ? now.toLocalTime().date() : QDate();
+    rearrange();
+    update(); // the tint and the line of today
+}
+
+void HourArea::setSelectedID(std::optional<QString> id)
+{
+    if (id == m_selectedID)
+        return;
+    m_selectedID = std::move(id);
+    rearrange();
+}
+
+void HourArea::setDraft(std::optional<EventDraft> draft)
+{
+    m_draft = std::move(draft);
+    rearrange();
+}
+
+void HourArea::setActions(Actions actions)
+{
+    m_actions = std::move(actions);
+}
+
+void HourArea::setReduceMotion(bool on)
+{
+    m_reduceMotion = on;
+    if (on && !m_motions.empty()) {
+        m_motions.clear();
+        m_tick.stop();
+        update();
+    }
+}
+
+QDateTime HourArea::minuteOf(int day, int minutes) const
+{
+    return m_columns[size_t(day)].input.start.addSecs(qint64(std::clamp(minutes, 0, 1440)) * 60);
+}
+
+std::optional<HourArea::GhostKey> HourArea::ghostFor(int day) const
+{
+    const Column& c = m_columns[size_t(day)];
+    if (m_creating && m_creating->day == day)
+        return GhostKey{m_creating->from, m_creating->to, QString(), columnWidth()};
+    if (m_draft && !m_draft->original && !m_draft->isAllDay && m_draft->start.isValid() && m_draft->end.isValid()
+        && m_draft->start.toLocalTime().date() == c.date) {
+        // Whole minutes, truncated; bounded, as the draft may end days later.
+        const auto minutes = [&](const QDateTime& at) {
+            return int(std::clamp<qint64>(c.input.start.secsTo(at) / 60, -1440, 2 * 1440));
+        };
+        return GhostKey{minutes(m_draft->start), minutes(m_draft->end), m_draft->title, columnWidth()};
+    }
+    return std::nullopt;
+}
+
+QDateTime HourArea::dropStart(const CalendarEvent& event, const DragState& drag) const
+{
+    // Calendar days, so the clock time stays across a daylight-saving change.
+    const QDateTime t = event.start.toLocalTime().addSecs(qint64(drag.minutes) * 60);
+    return LocalCalendar::addDays(t, drag.days).value_or(t).toUTC();
+}
+
+// Makes the frames and drawing order of every column for the current view
+// state, and repaints what changed. The layout itself is kept.
+void HourArea::rearrange()
+{
+    const qreal width = columnWidth();
+    const qint64 nowMs = m_now.isValid() ? m_now.toMSecsSinceEpoch() : 0;
+    QRegion dirty;
+    for (int d = 0; d < int(m_columns.size()); ++d) {
+        Column& c = m_columns[size_t(d)];
+        DayColumn geometry;
+        geometry.day = c.input.start;
+        geometry.width = width;
+        if (m_hovered && m_hovered->day == d)
+            geometry.hovered = m_hovered->id;
+        geometry.selectedID = m_selectedID;
+        geometry.drag = m_drag;
+        QList<DayColumn::Block> next = geometry.arrange(c.placed);
+        const bool fresh = c.arranged.size() != next.size();
+
+        for (int i = 0; i < c.placed.size(); ++i) {
+            const DayColumn::Placed& p = c.placed[i];
+            EventBlock& block = c.blocks[size_t(i)];
+            const bool selected = m_selectedID && *m_selectedID == p.id();
+            const bool past = m_now.isValid() && c.ends[size_t(i)] <= nowMs;
+            std::optional<QDateTime> preview;
+            if (next[i].dragged)
+                preview = dropStart(p.event, *m_drag);
+            const bool flags = selected != block.selected() || past != block.past() || preview != block.preview();
+            block.setSelected(selected);
+            block.setPast(past);
+            block.setPreview(preview);
+            if (fresh) {
+                dirty += repaintBounds(d, next[i].frame);
+                continue;
+            }
+            if (!flags && sameBlock(c.arranged[i], next[i]))
+                continue;
+            const Shown before = shown(d, i);
+            dirty += repaintBounds(d, before.frame);
+            dirty += repaintBounds(d, next[i].frame);
+            const MotionKey key(d, p.id());
+            if (c.arranged[i].widened != next[i].widened && !m_reduceMotion) {
+                // Ease from where the block is drawn now, without the drag.
+                const qreal dx = c.arranged[i].dragged && m_drag ? width * m_drag->days : 0;
+                m_motions[key] = Motion{before.frame.x() - dx, before.frame.width(), before.shadow, m_clock.elapsed()};
+            }
+        }
+        c.arranged = std::move(next);
+
+        c.order.resize(size_t(c.arranged.size()));
+        for (int i = 0; i < int(c.order.size()); ++i)
+            c.order[size_t(i)] = i;
+        std::stable_sort(c.order.begin(), c.order.end(),
+                         [&](int a, int b) { return c.arranged[a].z < c.arranged[b].z; });
+
+        std::optional<GhostKey> ghost = ghostFor(d);
+        if (ghost != c.ghostKey) {
+            if (c.ghost)
+                dirty += c.ghost->bounds().translated(origin(d)).toAlignedRect().adjusted(-1, -1, 1, 1);
+            c.ghost.reset();
+            if (ghost) {
+                c.ghost.emplace(c.input.start, ghost->from, ghost->to, ghost->title, ghost->width);
+                dirty += c.ghost->bounds().translated(origin(d)).toAlignedRect().adjusted(-1, -1, 1, 1);
+            }
+            c.ghostKey = std::move(ghost);
+        }
+    }
+    if (!m_motions.empty() && !m_tick.isActive())
+        m_tick.start();
+    if (!dirty.isEmpty())
+        update(dirty);
+}
+
+void HourArea::tick()
+{
+    QRegion dirty;
+    const qint64 now = m_clock.elapsed();
+    for (auto it = m_motions.begin(); it != m_motions.end();) {
+        const auto& [day, id] = it->first;
+        const int i = indexOf(day, id);
+        if (i < 0 || i >= m_columns[size_t(day)].arranged.size()) {
+            it = m_motions.erase(it);
+            continue;
+        }
+        const Motion& m = it->second;
+        const DayColumn::Block& b = m_columns[size_t(day)].arranged[i];
+        const QRectF target = b.frame;
+        QRectF start = target;
+        start.setX(m.x + (b.dragged && m_drag ? columnWidth() * m_drag->days : 0));
+        start.setWidth(m.width);
+        dirty += repaintBounds(day, target);
+        dirty += repaintBounds(day, start.united(target));
+        if (now - m.startMs >= wideningMs)
+            it = m_motions.erase(it);
+        else
+            ++it;
+    }
+    if (m_motions.empty())
+        m_tick.stop();
+    update(dirty);
+}
+
+// ---------------------------------------------------------------- queries
+
+std::optional<QRectF> HourArea::blockFrame(int day, const QString& id) const
+{
+    const int i = indexOf(day, id);
+    if (i < 0)
+        return std::nullopt;
+    return shown(day, i).frame.translated(origin(day));
+}
+
+std::optional<int> HourArea::blockZ(int day, const QString& id) const
+{
+    const int i = indexOf(day, id);
+    if (i < 0)
+        return std::nullopt;
+    return m_columns[size_t(day)].arranged[i].z;
+}
+
+std::optional<QRectF> HourArea::previewFrame(int day) const
+{
+    if (day < 0 || day >= int(m_columns.size()) || !m_columns[size_t(day)].ghost)
+        return std::nullopt;
+    return m_columns[size_t(day)].ghost->frame().translated(origin(day));
+}
+
+std::optional<QStringList> HourArea::previewRows(int day) const
+{
+    if (day < 0 || day >= int(m_columns.size()) || !m_columns[size_t(day)].ghost)
+        return std::nullopt;
+    return m_columns[size_t(day)].ghost->rows();
+}
+
+// ---------------------------------------------------------------- painting
+
+void HourArea::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    // Part by part, each under a plain rectangular clip: the raster engine
+    // copies the blocks' images fastest there.
+    const QRegion region = event->region();
+    if (region.rectCount() > 8) {
+        paintArea(painter, region.boundingRect());
+        return;
+    }
+    for (const QRect& area : region) {
+        painter.setClipRect(area);
+        paintArea(painter, area);
+    }
+}
+
+void HourArea::paintArea(QPainter& painter, const QRect& area) const
+{
+    painter.fillRect(area, OrbanaToolsDesign::background());
+
+    // Hour lines across the columns, labels in the gutter.
+    const QColor divider = OrbanaToolsDesign::divider();
+    const qreal right = width();
+    painter.setFont(labelFont());
+    painter.setPen(OrbanaToolsDesign::muted());
+    const qreal labelSize = labelFont().pointSizeF() * 96.0 / 72.0;
+    const qreal baseline = labelSize * 0.95 - QFontMetricsF(labelFont()).ascent();
+    for (int h = 0; h < 24; ++h) {
+        const qreal y = hourY(h);
+        if (y + 10 < area.top() || y - 10 > area.bottom())
+            continue;
+        painter.fillRect(QRectF(gutterWidth, y, right - gutterWidth, 1), divider);
+        const QStaticText& label = hourLabels()[size_t(h)];
+        // Right-aligned 8 pixels before the column, 7 pixels up so it sits
+        // across its line.
+        painter.drawStaticText(QPointF(48 - label.size().width(), y - 7 + baseline), label);
+    }
+
+    const qreal width = columnWidth();
+    for (const int d : columnOrder()) {
+        const Column& c = m_columns[size_t(d)];
+        const QPointF at = origin(d);
+        const bool today = isToday(d);
+        if (today) {
+            QColor tint = OrbanaToolsDesign::accent();
+            tint.setAlphaF(0.035f);
+            fillTall(painter, QRectF(at, QSizeF(width, DayColumn::dayHeight)), area, tint);
+        }
+
+        // Blocks by drawing order; the new-event preview lies at its own
+        // level, the current-time line over blocks of level 0.
+        bool ghostDrawn = !c.ghost;
+        bool lineDrawn = !today;
+        const auto drawGhost = [&] {
+            if (c.ghost->bounds().translated(at).intersects(area))
+                c.ghost->paint(painter, at);
+            ghostDrawn = true;
+        };
+        const auto drawLine = [&] {
+            // A 2-pixel line centred on the current time across the column,
+            // and a dot of 10 centred on the column's leading edge.
+            const qreal y = at.y() + DayColumn::y(m_now, c.input.start);
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.fillRect(QRectF(at.x(), y - 1, width, 2), nowRed());
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(nowRed());
+            painter.drawEllipse(QPointF(at.x(), y), 5, 5);
+            painter.restore();
+            lineDrawn = true;
+        };
+        for (const int i : c.order) {
+            const int z = c.arranged[i].z;
+            if (!lineDrawn && z > 0)
+                drawLine();
+            if (!ghostDrawn && z >= DayColumn::previewZ)
+                drawGhost();
+            const Shown s = shown(d, i);
+            if (!repaintBounds(d, s.frame).intersects(area))
+                continue;
+            c.blocks[size_t(i)].paint(painter, s.frame.translated(at), s.shadow);
+        }
+        if (!lineDrawn)
+            drawLine();
+        if (!ghostDrawn)
+            drawGhost();
+
+        fillTall(painter, QRectF(at, QSizeF(1, DayColumn::dayHeight)), area, divider);
+    }
+}
+
+void HourArea::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_motions.clear();
+    for (Column& c : m_columns)
+        c.arranged.clear();
+    rearrange();
+    update();
+}
+
+void HourArea::hideEvent(QHideEvent* event)
+{
+    cancelPointer();
+    QWidget::hideEvent(event);
+}
+
+// ---------------------------------------------------------------- pointer
+
+void HourArea::setHovered(std::optional<Hovered> hovered)
+{
+    if (hovered == m_hovered)
+        return;
+    m_hovered = std::move(hovered);
+    rearrange();
+}
+
+void HourArea::setDrag(std::optional<DragState> drag)
+{
+    if (drag == m_drag)
+        return;
+    const std::vector<int> before = columnOrder();
+    m_drag = std::move(drag);
+    if (columnOrder() != before)
+        update(); // a column comes to the front or goes back
+    rearrange();
+    Q_EMIT dragChanged();
+}
+
+void HourArea::setCreating(std::optional<Creating> creating)
+{
+    if (creating == m_creating)
+        return;
+    m_creating = std::move(creating);
+    rearrange();
+}
+
+void HourArea::hoverAt(const QPointF& pos)
+{
+    const std::optional<Hit> hit = blockAt(pos);
+    if (!hit) {
+        setHovered(std::nullopt);
+        return;
+    }
+    setHovered(Hovered{hit->day, m_columns[size_t(hit->day)].placed[hit->index].id()});
+}
+
+void HourArea::cancelPointer()
+{
+    m_press.reset();
+    setCreating(std::nullopt);
+    setDrag(std::nullopt);
+    setHovered(std::nullopt);
+}
+
+void HourArea::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    Press press;
+    press.pos = event->position();
+    press.global = event->globalPosition();
+    if (const std::optional<Hit> hit = blockAt(press.pos)) {
+        press.kind = Press::Kind::Block;
+        press.day = hit->day;
+        press.event = m_columns[size_t(hit->day)].placed[hit->index].event;
+    } else if (const int d = columnAt(press.pos); d >= 0) {
+        press.kind = Press::Kind::Empty;
+        press.day = d;
+    }
+    m_press = std::move(press);
+}
+
+void HourArea::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPointF pos = event->position();
+    if (blockAt(pos)) {
+        mousePressEvent(event); // a block takes single clicks only
+        return;
+    }
+    const int d = columnAt(pos);
+    m_press = Press{}; // the release that follows does nothing
+    if (d < 0)
+        return;
+    // A one-hour event at the half hour clicked, cut at midnight.
+    const int m = DayColumn::minutes(pos.y() - topInset, 30);
+    const QDateTime start = minuteOf(d, m);
+    const QDateTime end = minuteOf(d, std::min(m + 60, 1440));
+    if (m_actions.create)
+        m_actions.create(start, end);
+}
+
+void HourArea::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPointF pos = event->position();
+    if (!(event->buttons() & Qt::LeftButton)) {
+        if (m_press) // the release went elsewhere
+            cancelPointer();
+        hoverAt(pos);
+        return;
+    }
+    if (!m_press)
+        return;
+    Press& press = *m_press;
+    if (press.kind == Press::Kind::Block) {
+        const QPointF t = event->globalPosition() - press.global;
+        if (!press.dragging && std::hypot(t.x(), t.y()) < blockDragDistance)
+            return;
+        press.dragging = true;
+        DragState drag;
+        drag.id = press.event.id;
+        drag.day = m_columns[size_t(press.day)].input.start;
+        drag.minutes = roundedSteps(t.y() / DayColumn::hourHeight * 4) * 15;
+        drag.days = roundedSteps(t.x() / columnWidth());
+        setDrag(drag);
+    } else if (press.kind == Press::Kind::Empty) {
+        const QPointF t = pos - press.pos;
+        if (!press.dragging && std::hypot(t.x(), t.y()) < createDragDistance)
+            return;
+        press.dragging = true;
+        const int a = DayColumn::minutes(press.pos.y() - topInset, 15);
+        const int b = DayColumn::minutes(pos.y() - topInset, 15);
+        const int from = std::min(a, b);
+        setCreating(Creating{press.day, from, std::max(from + 15, std::max(a, b))});
+    }
+}
+
+void HourArea::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_press) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    const Press press = *m_press;
+    m_press.reset();
+    QPointer<HourArea> self(this);
+
+    if (press.kind == Press::Kind::Block && press.dragging) {
+        const std::optional<DragState> drag = m_drag;
+        if (drag && drag->id == press.event.id && (drag->minutes != 0 || drag->days != 0)) {
+            const QDateTime start = dropStart(press.event, *drag);
+            if (m_actions.select)
+                m_actions.select(press.event);
+            if (self && m_actions.move)
+                m_actions.move(press.event, start);
+        }
+        if (self)
+            setDrag(std::nullopt);
+    } else if (press.kind == Press::Kind::Block) {
+        if (m_actions.select)
+            m_actions.select(press.event);
+    } else if (press.kind == Press::Kind::Empty && press.dragging) {
+        const std::optional<Creating> creating = m_creating;
+        setCreating(std::nullopt);
+        if (creating && m_actions.create)
+            m_actions.create(minuteOf(creating->day, creating->from), minuteOf(creating->day, creating->to));
+    } else if (press.kind == Press::Kind::Empty) {
+        if (m_actions.deselect)
+            m_actions.deselect();
+    }
+    if (self && rect().contains(event->position().toPoint()))
+        hoverAt(event->position());
+}
+
+void HourArea::leaveEvent(QEvent* event)
+{
+    if (!m_press)
+        setHovered(std::nullopt);
+    QWidget::leaveEvent(event);
+}
+
+void HourArea::contextMenuEvent(QContextMenuEvent* event)
+{
+    const std::optional<Hit> hit = blockAt(event->pos());
+    if (!hit || !m_actions.contextMenu) {
+        event->ignore();
+        return;
+    }
+    const CalendarEvent e = m_columns[size_t(hit->day)].placed[hit->index].event;
+    m_actions.contextMenu(e, event->globalPos());
+}
+
+bool HourArea::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (const std::optional<Hit> hit = blockAt(help->pos())) {
+            const EventBlock& block = m_columns[size_t(hit->day)].blocks[size_t(hit->index)];
+            const QRect area = shown(hit->day, hit->index).frame.translated(origin(hit->day)).toAlignedRect();
+            // Titles and places come from outside: shown as plain text.
+            QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(block.toolTip(), Qt::WhiteSpaceNormal),
+                               this, area);
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+} // namespace tessaly

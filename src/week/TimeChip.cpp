@@ -1,0 +1,163 @@
+#include "week/TimeChip.h"
+
+#include "app/OrbanaAppearance.h"
+#include "app/OrbanaPanelDivider.h"
+#include "app/OrbanaToolsDesign.h"
+#include "week/ChipPopover.h"
+#include "week/JaFormat.h"
+#include "week/TimeChoices.h"
+#include "week/TimeRowDelegate.h"
+#include "week/TypedTime.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+namespace {
+
+constexpr int listWidth = 200;
+constexpr int listHeight = 300;
+constexpr int fieldInset = 8;
+
+} // namespace
+
+TimeChip::TimeChip(const QDateTime& time, QList<QDateTime> choices, std::optional<QString> note, QWidget* parent)
+    : ChipLabel(JaFormat::time(time), std::move(note), false, parent)
+    , m_time(time)
+    , m_choices(std::move(choices))
+{
+    setAccessibleName(text());
+    connect(this, &QAbstractButton::clicked, this, [this] { setOpen(!isOpen()); });
+}
+
+TimeChip::~TimeChip()
+{
+    if (m_popover)
+        m_popover->disconnect(this);
+}
+
+void TimeChip::setTime(const QDateTime& time)
+{
+    m_time = time;
+    setText(JaFormat::time(time));
+    setAccessibleName(text());
+}
+
+void TimeChip::setChoices(QList<QDateTime> choices)
+{
+    m_choices = std::move(choices);
+}
+
+QLineEdit* TimeChip::field() const
+{
+    return m_popover ? m_field : nullptr;
+}
+
+QListWidget* TimeChip::list() const
+{
+    return m_popover ? m_list : nullptr;
+}
+
+void TimeChip::setOpen(bool open)
+{
+    if (open == isOpen())
+        return;
+    if (!open) {
+        m_popover->close();
+        return;
+    }
+
+    auto* content = new QWidget;
+    content->setFixedSize(listWidth, listHeight);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_field = new QLineEdit(content);
+    m_field->setPlaceholderText(u"10:30 のように入れる"_s);
+    m_field->setFont(OrbanaToolsDesign::font(13));
+    m_field->setText(m_typed);
+    auto* fieldBox = new QVBoxLayout;
+    fieldBox->setContentsMargins(fieldInset, fieldInset, fieldInset, fieldInset);
+    fieldBox->addWidget(m_field);
+    layout->addLayout(fieldBox);
+    connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) { m_typed = text; });
+    connect(m_field, &QLineEdit::returnPressed, this, &TimeChip::applyTyped);
+
+    layout->addWidget(new OrbanaPanelDivider(false, content));
+
+    m_list = new QListWidget(content);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setItemDelegate(new TimeRowDelegate(m_list));
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setUniformItemSizes(true);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->viewport()->setAutoFillBackground(false);
+    connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, m_list->viewport(),
+            qOverload<>(&QWidget::update));
+    layout->addWidget(m_list, 1);
+    fillList();
+    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        choose(item->data(TimeRowDelegate::MomentRole).toDateTime());
+    });
+
+    m_popover = new ChipPopover(this, content);
+    connect(m_popover, &ChipPopover::closed, this, [this] {
+        m_popover = nullptr;
+        m_field = nullptr;
+        m_list = nullptr;
+        setActive(false);
+    });
+    setActive(true);
+    m_popover->popup();
+    m_field->setFocus(Qt::PopupFocusReason);
+
+    // Centre the list on the row nearest the current time.
+    const int row = int(m_choices.indexOf(TimeChoices::nearest(m_choices, m_time)));
+    if (row >= 0)
+        m_list->scrollToItem(m_list->item(row), QAbstractItemView::PositionAtCenter);
+}
+
+void TimeChip::fillList()
+{
+    for (const QDateTime& choice : m_choices) {
+        auto* item = new QListWidgetItem(JaFormat::time(choice), m_list);
+        item->setData(TimeRowDelegate::MomentRole, choice);
+        item->setData(TimeRowDelegate::CurrentRole, TimeChoices::isCurrent(choice, m_time));
+        if (note()) {
+            if (const auto length = TimeChoices::rowLength(m_choices, choice))
+                item->setData(TimeRowDelegate::LengthRole, *length);
+        }
+    }
+}
+
+void TimeChip::applyTyped()
+{
+    const std::optional<QDateTime> time = TypedTime::resolve(m_typed, m_choices);
+    if (!time)
+        return;
+    const QPointer<TimeChip> alive(this);
+    Q_EMIT picked(*time);
+    if (!alive)
+        return;
+    m_typed.clear();
+    setOpen(false);
+}
+
+void TimeChip::choose(const QDateTime& time)
+{
+    const QPointer<TimeChip> alive(this);
+    Q_EMIT picked(time);
+    if (alive)
+        setOpen(false);
+}
+
+} // namespace tessaly

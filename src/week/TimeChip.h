@@ -1,0 +1,64 @@
+#pragma once
+
+#include "week/ChipLabel.h"
+#include "week/ChipPopover.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QPointer>
+
+#include <optional>
+
+class QLineEdit;
+class QListWidget;
+
+namespace tessaly {
+
+
+// A chip showing a time ("9:05"), with an optional small note after it (the
+// event's length). Pressing it opens, below it, a field for typing a time and
+// the list of `choices`, centred on the choice nearest the current time. A
+// chosen row, or a typed time confirmed with Return, is reported by `picked`
+// and closes the popover. A typed time lands on the first choice's day, or
+// on the next day when it would come before the first choice. A text that is
+// not a time changes nothing and stays in the field; so does a text left
+// there when the popover closes.
+class TimeChip : public ChipLabel {
+    Q_OBJECT
+public:
+    TimeChip(const QDateTime& time, QList<QDateTime> choices, std::optional<QString> note,
+             QWidget* parent = nullptr);
+    ~TimeChip() override;
+
+    QDateTime time() const { return m_time; }
+    void setTime(const QDateTime& time);
+    QList<QDateTime> choices() const { return m_choices; }
+    void setChoices(QList<QDateTime> choices);
+    // The note is ChipLabel::note(); with a note the rows show lengths too.
+
+    // The text in the typed-time field (kept while the popover is closed).
+    QString typed() const { return m_typed; }
+
+    bool isOpen() const { return m_popover != nullptr; }
+    void setOpen(bool open);
+    // The parts of the open popover; null while it is closed.
+    QLineEdit* field() const;
+    QListWidget* list() const;
+
+Q_SIGNALS:
+    void picked(const QDateTime& time);
+
+private:
+    void applyTyped();
+    void choose(const QDateTime& time);
+    void fillList();
+
+    QDateTime m_time;
+    QList<QDateTime> m_choices;
+    QString m_typed;
+    QPointer<ChipPopover> m_popover;
+    QLineEdit* m_field = nullptr;
+    QListWidget* m_list = nullptr;
+};
+
+} // namespace tessaly
