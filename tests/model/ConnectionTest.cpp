@@ -15,8 +15,6 @@ using Phase = CalendarModel::Phase;
 
 namespace {
 
-const QDate wednesday(2026, 12, 9);
-
 // A main window that only keeps its frame.
 class RecordingFrame : public WindowFrame {
 public:

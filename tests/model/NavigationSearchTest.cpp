@@ -16,8 +16,6 @@ using Phase = CalendarModel::Phase;
 
 namespace {
 
-const QDate wednesday(2026, 12, 9);
-
 CalendarInfo calendar(const QString& id, const QString& role, std::optional<bool> primary = std::nullopt,
                       std::optional<QString> summary = std::nullopt, std::optional<QString> override_ = std::nullopt)
 {
