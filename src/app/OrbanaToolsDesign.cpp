@@ -73,6 +73,11 @@ QColor OrbanaToolsDesign::warning()
     return dynamic(QColor::fromRgbF(1.0f, 0.624f, 0.039f), QColor::fromRgbF(1.0f, 0.584f, 0.0f));
 }
 
+QColor OrbanaToolsDesign::red()
+{
+    return dynamic(rgb255(255, 69, 58), rgb255(255, 59, 48));
+}
+
 QUrl OrbanaToolsDesign::website()
 {
     static const QUrl url(QStringLiteral("https://orbana.example/"));

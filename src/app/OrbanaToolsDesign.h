@@ -33,6 +33,8 @@ public:
 
     // The orange of warnings (the problem banner's sign and tint).
     static QColor warning();
+    // The desktop's standard red: overdue items and failure texts.
+    static QColor red();
 
     // The maker's web site, the target of the footer and status-bar links.
     static QUrl website();

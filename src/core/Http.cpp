@@ -41,8 +41,14 @@ QCoro::Task<HttpResponse> httpSend(QNetworkRequest request, QByteArray verb, QBy
 {
     cancel.check();
     request.setTransferTimeout(static_cast<int>(options.timeout.count()));
+    // A reply aborted before its request went out can emit finished() a
+    // second time later on; the awaiter's connection must not outlive this
+    // coroutine, or that second signal would resume a finished frame.
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        network().sendCustomRequest(request, verb, body), [](QNetworkReply* r) { r->deleteLater(); });
+        network().sendCustomRequest(request, verb, body), [](QNetworkReply* r) {
+            r->disconnect();
+            r->deleteLater();
+        });
     QPointer<QNetworkReply> guard(reply.get());
 
     bool tooLarge = false;

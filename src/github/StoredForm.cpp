@@ -45,9 +45,13 @@ std::optional<QStringList> optStrings(const JsonObject& object, QLatin1StringVie
         return std::nullopt;
     QStringList out;
     out.reserve(array->size());
-    const QString path = object.pathOf(key);
-    for (qsizetype i = 0; i < array->size(); ++i)
-        out.append(json::toString(array->at(i), path + QStringLiteral("[%1]").arg(i)));
+    for (qsizetype i = 0; i < array->size(); ++i) {
+        const QJsonValue value = array->at(i);
+        // The path is only spelled out for the error: the cache file has
+        // tens of thousands of these.
+        out.append(value.isString() ? value.toString()
+                                    : json::toString(value, object.pathOf(key) + QStringLiteral("[%1]").arg(i)));
+    }
     return out;
 }
 

@@ -65,6 +65,8 @@ void OrbanaToolsDesignTest::tokens_data()
     QTest::newRow("light primary") << false << u"primary"_s << n(32, 38, 33);
     QTest::newRow("light muted") << false << u"muted"_s << n(108, 115, 108);
     QTest::newRow("light divider") << false << u"divider"_s << n(221, 223, 215);
+    QTest::newRow("dark red") << true << u"red"_s << n(255, 69, 58);
+    QTest::newRow("light red") << false << u"red"_s << n(255, 59, 48);
 }
 
 void OrbanaToolsDesignTest::tokens()
@@ -77,6 +79,7 @@ void OrbanaToolsDesignTest::tokens()
         {u"accent"_s, OrbanaToolsDesign::accent()},   {u"background"_s, OrbanaToolsDesign::background()},
         {u"surface"_s, OrbanaToolsDesign::surface()}, {u"primary"_s, OrbanaToolsDesign::primary()},
         {u"muted"_s, OrbanaToolsDesign::muted()},     {u"divider"_s, OrbanaToolsDesign::divider()},
+        {u"red"_s, OrbanaToolsDesign::red()},
     };
     const QColor got = current.value(token);
     QVERIFY2(std::abs(got.redF() - expected.redF()) < 1e-4 && std::abs(got.greenF() - expected.greenF()) < 1e-4

@@ -2,27 +2,46 @@
 
 namespace tessaly::test {
 
+namespace {
+class HttpServerService final : public FakeService {
+public:
+    explicit HttpServerService(std::unique_ptr<FakeHttpServer> server) : m_server(std::move(server)) {}
+    QString name() const override { return m_server->name(); }
+    bool listen(quint16 port) override { return m_server->listen(port); }
+    QUrl baseUrl() const override { return m_server->url(); }
+    QList<QPair<QByteArray, QByteArray>> environment() const override { return m_server->environment(); }
+
+private:
+    std::unique_ptr<FakeHttpServer> m_server;
+};
+} // namespace
+
+void FakeServices::add(std::unique_ptr<FakeService> service, quint16 port)
+{
+    m_entries.push_back({std::move(service), port});
+}
+
 void FakeServices::add(std::unique_ptr<FakeHttpServer> server, quint16 port)
 {
-    m_entries.push_back({std::move(server), port});
+    add(std::make_unique<HttpServerService>(std::move(server)), port);
 }
 
 bool FakeServices::listen(QTextStream& errors)
 {
     for (const Entry& entry : m_entries) {
-        if (!entry.server->listen(entry.port)) {
-            errors << "tessaly-fakes: " << entry.server->name() << " cannot listen on 127.0.0.1:" << entry.port << '\n';
+        if (!entry.service->listen(entry.port)) {
+            errors << "tessaly-fakes: " << entry.service->name() << " cannot listen on 127.0.0.1:" << entry.port << '\n';
             return false;
         }
     }
     return true;
 }
 
-FakeHttpServer* FakeServices::find(const QString& name) const
+FakeService* FakeServices::find(const QString& name) const
 {
     for (const Entry& entry : m_entries) {
-        if (entry.server->name() == name)
-            return entry.server.get();
+        if (entry.service->name() == name)
+            return entry.service.get();
     }
     return nullptr;
 }
@@ -31,7 +50,7 @@ QList<QPair<QByteArray, QByteArray>> FakeServices::environment() const
 {
     QList<QPair<QByteArray, QByteArray>> all;
     for (const Entry& entry : m_entries)
-        all += entry.server->environment();
+        all += entry.service->environment();
     return all;
 }
 

@@ -3,6 +3,8 @@
 // without any account. Prints the environment variables that point the
 // application at them.
 
+#include "fakes/FakeGitHub.h"
+#include "fakes/FakeGitHubService.h"
 #include "fakes/FakeGoogle.h"
 #include "fakes/FakeServices.h"
 #include "fakes/GoogleBenchData.h"
@@ -11,6 +13,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDate>
+#include <QDateTime>
 #include <QTimeZone>
 
 #include <cstdio>
@@ -37,10 +40,14 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(u"tessaly-fakes"_s);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(u"Fake Google services on 127.0.0.1 with a demo week of events."_s);
+    parser.setApplicationDescription(
+        u"Fake Google and GitHub services on 127.0.0.1 with a demo week of events and issues."_s);
     parser.addHelpOption();
     parser.addOption({u"google-port"_s, u"Port of the fake Google (0: any free port)."_s, u"port"_s, u"47801"_s});
-    parser.addOption({u"week"_s, u"A day of the week to fill with events (yyyy-MM-dd); default this week."_s, u"day"_s});
+    parser.addOption({u"github-port"_s, u"Port of the fake GitHub (0: any free port)."_s, u"port"_s, u"47802"_s});
+    parser.addOption({u"week"_s,
+                      u"A day of the week to fill with events, and around which issues fall due (yyyy-MM-dd); default today."_s,
+                      u"day"_s});
     parser.addOption({u"client-id"_s, u"Accept only this OAuth client id (default: any)."_s, u"id"_s});
     parser.addOption({u"client-secret"_s, u"The secret that goes with --client-id."_s, u"secret"_s});
     parser.addOption({u"bench-calendars"_s,
@@ -55,6 +62,11 @@ int main(int argc, char** argv)
     const auto googlePort = portOption(parser, u"google-port"_s);
     if (!googlePort) {
         err << "tessaly-fakes: --google-port wants a number from 0 to 65535\n";
+        return 2;
+    }
+    const auto githubPort = portOption(parser, u"github-port"_s);
+    if (!githubPort) {
+        err << "tessaly-fakes: --github-port wants a number from 0 to 65535\n";
         return 2;
     }
     QDate day = QDate::currentDate();
@@ -95,14 +107,25 @@ int main(int argc, char** argv)
     else
         GoogleDemoData::seed(*google, monday, QTimeZone::systemTimeZone());
 
+    auto github = std::make_unique<FakeGitHub>();
+    // Changes are stamped from the time the program starts.
+    github->now = QDateTime::currentDateTimeUtc();
+    github->seedDemo(day);
+    // The device-flow sign-in goes through at the first poll.
+    github->approve();
+
     FakeServices services;
     services.add(std::move(google), *googlePort);
+    services.add(std::make_unique<FakeGitHubService>(std::move(github)), *githubPort);
     if (!services.listen(err))
         return 1;
 
     services.printEnvironment(out);
-    err << "tessaly-fakes: Google on " << services.find(u"google"_s)->url().toString()
+    err << "tessaly-fakes: Google on " << services.find(u"google"_s)->baseUrl().toString()
         << " (sign-in is approved at once), demo week from " << monday.toString(Qt::ISODate) << ".\n"
+        << "tessaly-fakes: GitHub on " << services.find(u"github"_s)->baseUrl().toString()
+        << " (device sign-in is approved at the first poll), issues due around " << day.toString(Qt::ISODate)
+        << ".\n"
         << "tessaly-fakes: set the variables above in the application's environment; Ctrl+C stops.\n";
     err.flush();
     return app.exec();

@@ -1,0 +1,193 @@
+// Prints what the GitHub store costs for a large account (100 repositories,
+// 10,000 open issues, 500 open milestones) against the fake GitHub:
+//   - the first, full sync: requests and time;
+//   - a start-up: reading the cache file and publishing the due items
+//     (target: under 100 ms), and the due list alone;
+//   - an incremental sync that finds nothing new: the requests per batch
+//     and whether the cache file was rewritten (it should not be).
+// Runs in a temporary home with an in-memory keyring; the clock is manual,
+// so the sync's day rule does not depend on the machine's date.
+#include "fakes/FakeGitHub.h"
+#include "github/GitHubAuth.h"
+#include "github/GitHubModel.h"
+#include "platform/AppInfo.h"
+#include "platform/Keychain.h"
+#include "support/Await.h"
+#include "support/ManualClock.h"
+#include "support/TestHome.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace tessaly;
+using namespace tessaly::test;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int repositories = 100;
+constexpr int issuesPerRepository = 100;
+constexpr int milestonesPerRepository = 5;
+constexpr int startUps = 15;
+
+void seed(FakeGitHub& fake)
+{
+    const QDate today(2026, 12, 9);
+    const QStringList kinds{u"表示の崩れ"_s, u"Fix crash on start"_s, u"設定の見直し"_s, u"Docs: new page"_s};
+    for (int r = 0; r < repositories; ++r) {
+        const QString repo = u"org%1/project-%2"_s.arg(r % 7).arg(r);
+        fake.addRepo(repo, fake.now.addSecs(-r * 3600));
+        for (int m = 0; m < milestonesPerRepository; ++m) {
+            const auto due = m % 3 == 2 ? std::nullopt
+                                        : std::optional(QDateTime(today.addDays(m * 7 - 3 + r % 5), QTime(7, 0), Qt::UTC));
+            fake.addMilestone(repo, u"Sprint %1"_s.arg(m + 1), due).description = u"マイルストーンの説明"_s;
+        }
+        for (int i = 0; i < issuesPerRepository; ++i) {
+            const int n = r * issuesPerRepository + i;
+            QString body = u"## 内容\n\n%1 の詳しい説明。\r\nSecond line."_s.arg(n);
+            if (n % 5 < 2) // two in five have a due day
+                body += u"\n\n<!-- tessaly-due: "_s + today.addDays(n % 40 - 10).toString(Qt::ISODate) + u" -->"_s;
+            FakeGitHub::Issue& issue = fake.addIssue(repo, kinds[n % kinds.size()] + u' ' + QString::number(n), body);
+            issue.labels = {u"bug"_s, u"p%1"_s.arg(n % 3)};
+            issue.milestone = 1 + n % milestonesPerRepository;
+            if (n % 4 == 0)
+                issue.projects = {u"ロードマップ"_s};
+        }
+    }
+}
+
+struct Counts {
+    int viewer = 0;
+    int issues = 0;
+    int milestones = 0;
+    int issueBatches = 0;     // distinct first requests of a batch (no cursor)
+    int milestoneBatches = 0;
+};
+
+Counts count(const FakeGitHub& fake)
+{
+    Counts c;
+    for (const auto& logged : fake.requests(u"/graphql"_s)) {
+        if (logged.query.contains(u"viewer {"_s)) {
+            ++c.viewer;
+        } else if (logged.query.contains(u"issues(first: 100"_s)) {
+            ++c.issues;
+            const bool first = std::none_of(logged.asks.begin(), logged.asks.end(),
+                                             [](const FakeGitHub::Ask& a) { return a.cursor.has_value(); });
+            c.issueBatches += first;
+        } else if (logged.query.contains(u"milestones(first: 50"_s)) {
+            ++c.milestones;
+            ++c.milestoneBatches;
+        }
+    }
+    return c;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    TestHome home;
+    QApplication app(argc, argv);
+    AppInfo::setForTesting({});
+    QTextStream out(stdout);
+
+    FakeGitHub fake;
+    if (!fake.listen()) {
+        std::fprintf(stderr, "GitHubStoreBench: the fake GitHub cannot listen\n");
+        return 1;
+    }
+    fake.useForApp();
+    seed(fake);
+    // Every issue was stamped before the clock starts.
+    ManualClock clock(fake.now.addSecs(3600));
+    Keychain::write(GitHubAuth::tokenAccount, fake.token);
+
+    out << "GitHub store, " << repositories << " repositories, " << fake.issues().size() << " open issues, "
+        << fake.milestones().size() << " open milestones\n\n";
+
+    // The first sync: a full listing.
+    QElapsedTimer timer;
+    timer.start();
+    {
+        GitHubModel model(clock);
+        waitUntil([&] { return !model.loading(); }, 120s);
+        if (model.problem()) {
+            out << "first sync failed: " << model.problem()->message << '\n';
+            return 1;
+        }
+        const Counts c = count(fake);
+        out << "full sync: " << timer.elapsed() << " ms; " << c.viewer << " viewer, " << c.issues
+            << " issue requests in " << c.issueBatches << " batches, " << c.milestones
+            << " milestone requests; " << model.issues().size() << " issues, " << model.milestones().size()
+            << " milestones\n" << Qt::flush;
+    }
+    const QString path = GitHubModel::cachePath();
+    out << "cache file: " << QFileInfo(path).size() / 1024 << " KiB\n\n" << Qt::flush;
+
+    // Start-ups: the cache file read and the due items published. The sync
+    // each one starts runs on after the measurement and is let end.
+    std::vector<double> loads;
+    std::vector<double> duesOnly;
+    qsizetype dueCount = 0;
+    for (int run = 0; run < startUps; ++run) {
+        QElapsedTimer t;
+        t.start();
+        auto model = std::make_unique<GitHubModel>(clock);
+        const qint64 loaded = t.nsecsElapsed();
+        dueCount = model->dues().size();
+        const qint64 done = t.nsecsElapsed();
+        loads.push_back(done / 1e6);
+        duesOnly.push_back((done - loaded) / 1e6);
+        waitUntil([&] { return !model->loading(); }, 60s);
+    }
+    const double load = median(loads);
+    out << "start-up (cache file read, " << dueCount << " due items published): median "
+        << QString::number(load, 'f', 1) << " ms, best " << QString::number(*std::min_element(loads.begin(), loads.end()), 'f', 1)
+        << " ms over " << startUps << " runs (target < 100 ms: " << (load < 100 ? "met" : "NOT met") << ")\n";
+    out << "  of which the due list: median " << QString::number(median(duesOnly), 'f', 1) << " ms\n\n" << Qt::flush;
+
+    // An incremental sync ten minutes after the first, with nothing new.
+    {
+        auto model = std::make_unique<GitHubModel>(clock);
+        waitUntil([&] { return !model->loading(); }, 60s); // its start-up sync
+        const QByteArray before = [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        const QDateTime modified = QFileInfo(path).lastModified();
+        clock.advance(600s);
+        fake.clearLog();
+        test::await(model->reload(), 60s);
+        const Counts c = count(fake);
+        QFile f(path);
+        const bool same = f.open(QIODevice::ReadOnly) && f.readAll() == before
+            && QFileInfo(path).lastModified() == modified;
+        out << "incremental sync with nothing new:\n"
+            << "  viewer: " << c.viewer << " request\n"
+            << "  issues: " << c.issues << " requests for " << c.issueBatches << " batches of up to 10 repositories ("
+            << QString::number(c.issueBatches ? double(c.issues) / c.issueBatches : 0, 'f', 1) << " per batch)\n"
+            << "  milestones: " << c.milestones << " requests for " << c.milestoneBatches
+            << " batches of up to 20 repositories ("
+            << QString::number(c.milestoneBatches ? double(c.milestones) / c.milestoneBatches : 0, 'f', 1)
+            << " per batch)\n"
+            << "  cache file rewritten: " << (same ? "no" : "yes") << '\n'
+            << "  problem: " << (model->problem() ? model->problem()->message : u"none"_s) << '\n';
+    }
+    out.flush();
+    return 0;
+}

@@ -1,0 +1,279 @@
+#pragma once
+
+#include "core/Cancel.h"
+#include "core/Clock.h"
+#include "core/Problem.h"
+#include "github/Deadline.h"
+#include "github/DueEditing.h"
+#include "github/GitHubAPI.h"
+#include "github/GitHubAuth.h"
+#include "github/GitHubDeviceCode.h"
+#include "github/GitHubIssue.h"
+#include "github/GitHubMilestone.h"
+#include "github/IssueDetailData.h"
+#include "github/RepoSummary.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace tessaly {
+
+// The GitHub store: the one object through which the application sees
+// GitHub. It holds the sign-in phase, the signed-in login, the user's
+// repositories, the open issues and milestones of the active repositories,
+// the last failure and the due-date editor's item, and publishes each of
+// them with a change signal (emitted on every assignment). It signs in by
+// the device flow, keeps a cache file of the last complete sync
+// ("github-issues.json" in the application's folder) and shows it at start.
+//
+// The token is read from the keyring for every piece of work and never kept.
+//
+// Work belongs to a session: connect() and disconnect() start a new one, and
+// whatever an earlier session still has running (a sync, a sign-in, an
+// edit) is cancelled and publishes nothing, writes nothing.
+//
+// Everything runs on the GUI thread.
+class GitHubModel : public QObject {
+    Q_OBJECT
+public:
+    // A project of the sidebar and the number of issues in it.
+    struct Project {
+        QString title;
+        qint64 count = 0;
+        bool operator==(const Project&) const = default;
+    };
+
+    enum class Phase {
+        NotConfigured,  // no GitHub client id: GitHub features are off
+        SignedOut,      // no token in the keyring
+        WaitingForCode, // a device code is out; the user is to enter it
+        Ready,          // a token is stored; syncs may run
+    };
+    Q_ENUM(Phase)
+
+    // Decides the phase from the configuration and the keyring; when ready,
+    // shows the cache file and starts a sync (not awaited).
+    explicit GitHubModel(Clock& clock = Clock::system(), QObject* parent = nullptr);
+    ~GitHubModel() override;
+
+    // The cache file; its folder is created (0700) on the way.
+    static QString cachePath();
+
+    // Published state ---------------------------------------------------
+    Phase phase() const { return m_phase; }
+    // The signed-in user's login, from the last sync or the cache file.
+    std::optional<QString> login() const { return m_login; }
+    // Set while a sign-in waits for the user to enter the code.
+    std::optional<GitHubDeviceCode> deviceCode() const { return m_deviceCode; }
+    // The user's repositories, in GitHub's order.
+    const QList<RepoSummary>& repos() const { return m_repos; }
+    // The open issues of the active repositories; each id occurs once.
+    const QList<GitHubIssue>& issues() const { return m_issues; }
+    // The open milestones of the active repositories.
+    const QList<GitHubMilestone>& milestones() const { return m_milestones; }
+    // True while a sync runs.
+    bool loading() const { return m_loading; }
+    // GitHub refused the token: no sync runs until the user signs in again.
+    bool needsReconnect() const { return m_needsReconnect; }
+    // The last failure, for the banner; the banner's close sets it to none.
+    std::optional<Problem> problem() const { return m_problem; }
+    void setProblem(std::optional<Problem> problem);
+    // The due-date editor sheet's item; the views set and clear it.
+    std::optional<DueEditing> editing() const { return m_editing; }
+    void setEditing(std::optional<DueEditing> editing);
+
+    // Sign-in -----------------------------------------------------------
+    // Starts the device-flow sign-in and returns at once. Without a client
+    // id it only reports the not-configured problem. A sign-in already
+    // running is cancelled.
+    void connect();
+    // Cancels the running sign-in; the phase returns to what it was.
+    void cancelConnect();
+    // Signs out: forgets the token, everything synced and the cache file,
+    // and cancels whatever is still running.
+    void disconnect();
+    // Puts the shown user code on the clipboard.
+    void copyCode();
+    // Opens the shown verification page in the browser.
+    void openVerificationPage();
+
+    // Sync ----------------------------------------------------------------
+    // Brings login, repositories, issues and milestones up to date: all open
+    // issues when it has to, else only what changed since the last complete
+    // sync (within a day, for the same active repositories), merged into the
+    // list. Writes the cache file after a complete sync. Never fails: a
+    // failure ends in problem(), and a refused token sets needsReconnect().
+    // Does nothing without a client, a token, or while needsReconnect().
+    QCoro::Task<> reload();
+
+    // Due items ----------------------------------------------------------
+    // Every open issue with a due day and open milestone with a due date,
+    // by day, then by label followed by title (issues before milestones
+    // when both are equal). Computed once after each change of the lists.
+    QList<Deadline> dues() const;
+    // The items due on the local day of `on`, in dues() order.
+    QList<Deadline> dues(const QDateTime& on) const;
+    // The items whose day lies before today's local day, in dues() order.
+    QList<Deadline> overdue() const;
+    // The repositories with an open issue or an open milestone, as GitHub
+    // counted them with the repository list.
+    QList<RepoSummary> activeRepos() const;
+    // The projects of the issues with their issue counts, by title.
+    QList<Project> projects() const;
+
+    // Edits -------------------------------------------------------------
+    // Each reads the token afresh (GitHubError::notSignedIn without a client
+    // or a token, before anything is sent), sends the change, and only once
+    // GitHub has accepted it brings the lists in line and writes the cache
+    // file. GitHub's and the transport's failures reach the caller
+    // unchanged; they never set problem(). An edit still running when the
+    // session ends (disconnect, connect) ends with Cancelled and changes
+    // nothing here.
+
+    // The issue's body with its first comments; changes nothing.
+    QCoro::Task<IssueDetailData> detail(GitHubIssue issue);
+    // Writes the local day of `date` into the issue's body marker, or
+    // removes the marker when `date` is none.
+    QCoro::Task<> setDue(GitHubIssue issue, std::optional<QDateTime> date);
+    // Replaces the issue's text, keeping the due day GitHub has. `original`
+    // is the text the editing started from (line feeds, no marker); when the
+    // body on GitHub no longer reads the same, fails with
+    // GitHubError::changedElsewhere and sends nothing.
+    QCoro::Task<> setBody(GitHubIssue issue, QString text, QString original);
+    // A milestone's due date: none leaves it, a date sets it (noon UTC of
+    // that local day), an empty date removes it.
+    using DueChange = std::optional<std::optional<QDateTime>>;
+    // Renames the milestone (when `title` is given) and changes its due
+    // date; issues of its repository follow the new title.
+    QCoro::Task<> updateMilestone(GitHubMilestone milestone, std::optional<QString> title, DueChange due);
+    // Closes the issue as completed after posting `comment` (unless blank).
+    QCoro::Task<> close(GitHubIssue issue, QString comment);
+    // Every issue of the milestone, open and closed; remembered for
+    // cachedIssues().
+    QCoro::Task<QList<GitHubIssue>> issues(GitHubMilestone milestone);
+    // The issues of the milestone as last fetched in this run, if ever.
+    std::optional<QList<GitHubIssue>> cachedIssues(const GitHubMilestone& milestone) const;
+
+Q_SIGNALS:
+    void phaseChanged();
+    void loginChanged();
+    void deviceCodeChanged();
+    void reposChanged();
+    void issuesChanged();
+    void milestonesChanged();
+    void loadingChanged();
+    void needsReconnectChanged();
+    void problemChanged();
+    void editingChanged();
+
+private:
+    // What the cache file holds.
+    struct Cache {
+        std::optional<QString> login;
+        QDateTime syncedAt;
+        QStringList syncedRepos;
+        QList<GitHubIssue> issues;
+        QList<GitHubMilestone> milestones;
+    };
+
+    // Setters of the published fields; each emits its signal.
+    void setPhase(Phase phase);
+    void setLogin(std::optional<QString> login);
+    void setDeviceCode(std::optional<GitHubDeviceCode> code);
+    void setRepos(QList<RepoSummary> repos);
+    void setIssues(QList<GitHubIssue> issues);
+    void setMilestones(QList<GitHubMilestone> milestones);
+    // Changes one element of the lists (a change of the list all the same).
+    template <typename F>
+    void changeIssue(qsizetype index, F change)
+    {
+        change(m_issues[index]);
+        m_duesCache.reset();
+        Q_EMIT issuesChanged();
+    }
+    template <typename F>
+    void changeMilestone(qsizetype index, F change)
+    {
+        change(m_milestones[index]);
+        m_duesCache.reset();
+        Q_EMIT milestonesChanged();
+    }
+    void setLoading(bool loading);
+    void setNeedsReconnect(bool needsReconnect);
+
+    // Cancels the running work of the current session and starts a new one.
+    void newSession();
+    // Throws Cancelled unless the model still exists and `session` is the
+    // current one; called after every await.
+    static void stillCurrent(const QPointer<GitHubModel>& self, const CancelFlag& session);
+
+    QCoro::Task<> signIn(CancelFlag flag, CancelFlag session);
+    // Whether the sign-in with these flags is the one that may publish.
+    bool isCurrentSignIn(const CancelFlag& flag, const CancelFlag& session) const;
+    void endSignIn(Phase before, const std::optional<Problem>& problem);
+
+    // Each id once, the first occurrence kept.
+    static QList<GitHubIssue> firstOfEach(QList<GitHubIssue> issues);
+    static QList<GitHubMilestone> firstOfEach(QList<GitHubMilestone> milestones);
+
+    // A client with the stored token; throws GitHubError::notSignedIn.
+    GitHubAPI signedInAPI(const CancelFlag& session) const;
+    qsizetype indexOfIssue(const QString& id) const;
+
+    void loadCache();
+    void saveCache();
+    static std::optional<Cache> readCache(const QByteArray& bytes);
+    static QByteArray encodeCache(const Cache& cache);
+
+    Clock& m_clock;
+    std::optional<GitHubAuth> m_auth;
+
+    Phase m_phase = Phase::SignedOut;
+    std::optional<QString> m_login;
+    std::optional<GitHubDeviceCode> m_deviceCode;
+    QList<RepoSummary> m_repos;
+    QList<GitHubIssue> m_issues;
+    QList<GitHubMilestone> m_milestones;
+    bool m_loading = false;
+    bool m_needsReconnect = false;
+    std::optional<Problem> m_problem;
+    std::optional<DueEditing> m_editing;
+
+    // The memo of dues() with each item's day; dropped whenever the issues
+    // or milestones change.
+    struct DueMemo {
+        QList<Deadline> items;
+        QStringList days;
+    };
+    const DueMemo& dueMemo() const;
+    mutable std::optional<DueMemo> m_duesCache;
+
+    // The incremental base: when the last complete sync started fetching
+    // issues, and the sorted active repositories it fetched.
+    std::optional<QDateTime> m_syncedAt;
+    QStringList m_syncedRepos;
+
+    // Cancelled when the session ends.
+    CancelFlag m_session;
+    // The running sign-in's flag, and the phase before it began.
+    CancelFlag m_connecting;
+    bool m_signingIn = false;
+    Phase m_phaseBeforeSignIn = Phase::SignedOut;
+
+    // The issues of each milestone (by id) as last fetched; memory only.
+    QHash<QString, QList<GitHubIssue>> m_milestoneIssues;
+
+    // What the cache file holds now, so that a sync that found nothing new
+    // leaves the file alone.
+    std::optional<Cache> m_saved;
+};
+
+} // namespace tessaly

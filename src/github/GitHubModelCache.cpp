@@ -1,0 +1,143 @@
+// GitHubModel: the cache file of the last complete sync.
+#include "github/GitHubModel.h"
+
+#include "core/Json.h"
+#include "github/StoredForm.h"
+#include "platform/AppPaths.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+namespace {
+// A cache of 10,000 issues is a few megabytes; a file far larger than that
+// is not ours, and reading it would only cost memory.
+constexpr qint64 maxCacheBytes = 64 * 1024 * 1024;
+
+// An unchanged cache is still rewritten when its base is this old, so that
+// a restart can go on incrementally from a recent sync.
+constexpr qint64 refreshBaseAfterSeconds = 3600;
+
+// Each id once, the first occurrence kept: a file edited by hand or a listing
+// paged while issues changed could repeat one.
+template <typename T>
+QList<T> firstOfEachId(QList<T> list)
+{
+    QSet<QString> seen;
+    seen.reserve(list.size());
+    list.removeIf([&](const T& item) {
+        if (seen.contains(item.id))
+            return true;
+        seen.insert(item.id);
+        return false;
+    });
+    return list;
+}
+} // namespace
+
+QList<GitHubIssue> GitHubModel::firstOfEach(QList<GitHubIssue> issues)
+{
+    return firstOfEachId(std::move(issues));
+}
+
+QList<GitHubMilestone> GitHubModel::firstOfEach(QList<GitHubMilestone> milestones)
+{
+    return firstOfEachId(std::move(milestones));
+}
+
+QString GitHubModel::cachePath()
+{
+    const QString folder = AppPaths::supportFolder();
+    return folder.isEmpty() ? QString() : folder + u"/github-issues.json"_s;
+}
+
+std::optional<GitHubModel::Cache> GitHubModel::readCache(const QByteArray& bytes)
+{
+    try {
+        const JsonObject o = JsonObject::parse(bytes);
+        // A file of an older version has no milestones: it is not used.
+        if (!o.has("milestones"_L1))
+            return std::nullopt;
+        Cache cache;
+        cache.login = o.optString("login"_L1);
+        cache.syncedAt = StoredForm::instant(o, "syncedAt"_L1);
+        const QJsonArray repos = o.array("syncedRepos"_L1);
+        cache.syncedRepos.reserve(repos.size());
+        for (qsizetype i = 0; i < repos.size(); ++i)
+            cache.syncedRepos.append(json::toString(repos.at(i), u"syncedRepos[%1]"_s.arg(i)));
+        const QList<JsonObject> issues = o.objects("issues"_L1);
+        cache.issues.reserve(issues.size());
+        for (const JsonObject& issue : issues)
+            cache.issues.append(GitHubIssue::fromJson(issue));
+        const QList<JsonObject> milestones = o.objects("milestones"_L1);
+        cache.milestones.reserve(milestones.size());
+        for (const JsonObject& milestone : milestones)
+            cache.milestones.append(GitHubMilestone::fromJson(milestone));
+        cache.issues = firstOfEach(std::move(cache.issues));
+        cache.milestones = firstOfEach(std::move(cache.milestones));
+        return cache;
+    } catch (const JsonError&) {
+        return std::nullopt;
+    }
+}
+
+QByteArray GitHubModel::encodeCache(const Cache& cache)
+{
+    QJsonArray issues;
+    for (const GitHubIssue& issue : cache.issues)
+        issues.append(issue.toJson());
+    QJsonArray milestones;
+    for (const GitHubMilestone& milestone : cache.milestones)
+        milestones.append(milestone.toJson());
+    QJsonObject o{
+        {"syncedAt"_L1, StoredForm::seconds(cache.syncedAt)},
+        {"syncedRepos"_L1, QJsonArray::fromStringList(cache.syncedRepos)},
+        {"issues"_L1, issues},
+        {"milestones"_L1, milestones},
+    };
+    if (cache.login)
+        o.insert("login"_L1, *cache.login);
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+void GitHubModel::loadCache()
+{
+    QFile file(cachePath());
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxCacheBytes)
+        return;
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() > maxCacheBytes) // grown since the size was read
+        return;
+    std::optional<Cache> cache = readCache(bytes);
+    if (!cache)
+        return;
+    setLogin(cache->login);
+    m_syncedAt = cache->syncedAt;
+    m_syncedRepos = cache->syncedRepos;
+    setIssues(cache->issues);
+    setMilestones(cache->milestones);
+    m_saved = std::move(cache);
+}
+
+void GitHubModel::saveCache()
+{
+    if (!m_syncedAt)
+        return;
+    Cache cache{m_login, *m_syncedAt, m_syncedRepos, m_issues, m_milestones};
+    if (m_saved && m_saved->login == cache.login && m_saved->syncedRepos == cache.syncedRepos
+        && m_saved->issues == cache.issues && m_saved->milestones == cache.milestones
+        && m_saved->syncedAt.secsTo(cache.syncedAt) < refreshBaseAfterSeconds) {
+        return;
+    }
+    const QString path = cachePath();
+    if (path.isEmpty() || !AppPaths::writeAtomically(path, encodeCache(cache)))
+        return;
+    m_saved = std::move(cache);
+}
+
+} // namespace tessaly

@@ -1,0 +1,148 @@
+// GitHubModel: the due items and the sidebar's lists.
+#include "github/GitHubModel.h"
+
+#include "github/DueMarker.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <vector>
+
+namespace tessaly {
+
+namespace {
+// Texts are compared by Unicode scalar values, canonically equivalent texts
+// being equal: both sides are in NFC, and UTF-16 code units are compared so
+// that characters above U+FFFF (surrogate pairs) sort after U+E000..U+FFFF.
+int compareScalars(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (x == y)
+            continue;
+        if (x >= 0xD800 && y >= 0xD800) {
+            x = x >= 0xE000 ? char16_t(x - 0x800) : char16_t(x + 0x2000);
+            y = y >= 0xE000 ? char16_t(y - 0x800) : char16_t(y + 0x2000);
+        }
+        return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+QString nfc(const QString& text)
+{
+    return text.normalized(QString::NormalizationForm_C);
+}
+} // namespace
+
+const GitHubModel::DueMemo& GitHubModel::dueMemo() const
+{
+    if (m_duesCache)
+        return *m_duesCache;
+    struct Item {
+        QString day;
+        QString key; // label directly followed by title
+        Deadline deadline;
+    };
+    std::vector<Item> items;
+    items.reserve(m_issues.size() + m_milestones.size());
+    for (const GitHubIssue& issue : m_issues) {
+        if (!issue.due)
+            continue;
+        Deadline d(issue);
+        QString key = nfc(d.label() + issue.title);
+        items.push_back({nfc(*issue.due), std::move(key), std::move(d)});
+    }
+    for (const GitHubMilestone& milestone : m_milestones) {
+        if (!milestone.dueOn)
+            continue;
+        Deadline d(milestone);
+        QString key = nfc(d.label() + milestone.title);
+        items.push_back({DueMarker::utcFormatter().format(*milestone.dueOn), std::move(key), std::move(d)});
+    }
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        const int byDay = compareScalars(a.day, b.day);
+        return byDay != 0 ? byDay < 0 : compareScalars(a.key, b.key) < 0;
+    });
+    DueMemo memo;
+    memo.items.reserve(static_cast<qsizetype>(items.size()));
+    memo.days.reserve(static_cast<qsizetype>(items.size()));
+    for (Item& item : items) {
+        memo.items.append(std::move(item.deadline));
+        memo.days.append(std::move(item.day));
+    }
+    m_duesCache = std::move(memo);
+    return *m_duesCache;
+}
+
+QList<Deadline> GitHubModel::dues() const
+{
+    return dueMemo().items;
+}
+
+QList<Deadline> GitHubModel::dues(const QDateTime& on) const
+{
+    const QString day = DueMarker::formatter().format(on);
+    const DueMemo& memo = dueMemo();
+    QList<Deadline> out;
+    for (qsizetype i = 0; i < memo.items.size(); ++i) {
+        if (memo.days[i] == day)
+            out.append(memo.items[i]);
+    }
+    return out;
+}
+
+QList<Deadline> GitHubModel::overdue() const
+{
+    const QString today = DueMarker::formatter().format(m_clock.now());
+    const DueMemo& memo = dueMemo();
+    QList<Deadline> out;
+    for (qsizetype i = 0; i < memo.items.size(); ++i) {
+        if (compareScalars(memo.days[i], today) < 0)
+            out.append(memo.items[i]);
+    }
+    return out;
+}
+
+QList<RepoSummary> GitHubModel::activeRepos() const
+{
+    QList<RepoSummary> out;
+    for (const RepoSummary& repo : m_repos) {
+        if (repo.issues.totalCount > 0 || repo.milestones.totalCount >= 1)
+            out.append(repo);
+    }
+    return out;
+}
+
+QList<GitHubModel::Project> GitHubModel::projects() const
+{
+    // Keyed by the title in NFC, so canonically equivalent titles count as
+    // one project (shown as first met).
+    std::vector<std::pair<QString, Project>> counted;
+    QHash<QString, size_t> index;
+    for (const GitHubIssue& issue : m_issues) {
+        if (!issue.projects)
+            continue;
+        for (const QString& title : *issue.projects) {
+            QString key = nfc(title);
+            const auto it = index.constFind(key);
+            if (it != index.constEnd()) {
+                ++counted[*it].second.count;
+                continue;
+            }
+            index.insert(key, counted.size());
+            counted.push_back({std::move(key), Project{title, 1}});
+        }
+    }
+    std::stable_sort(counted.begin(), counted.end(),
+                     [](const auto& a, const auto& b) { return compareScalars(a.first, b.first) < 0; });
+    QList<Project> out;
+    out.reserve(static_cast<qsizetype>(counted.size()));
+    for (auto& [key, project] : counted)
+        out.append(std::move(project));
+    return out;
+}
+
+} // namespace tessaly

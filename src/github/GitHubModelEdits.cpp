@@ -1,0 +1,176 @@
+// GitHubModel: edits that go through the store.
+#include "github/GitHubModel.h"
+
+#include "core/IsoDate.h"
+#include "github/DueMarker.h"
+#include "github/GitHubError.h"
+#include "platform/Keychain.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+GitHubAPI GitHubModel::signedInAPI(const CancelFlag& session) const
+{
+    const std::optional<QString> token = m_auth ? Keychain::read(GitHubAuth::tokenAccount) : std::nullopt;
+    if (!token)
+        throw GitHubError::notSignedIn();
+    return GitHubAPI(*token, GitHubAPI::Options{&m_clock, session});
+}
+
+qsizetype GitHubModel::indexOfIssue(const QString& id) const
+{
+    for (qsizetype i = 0; i < m_issues.size(); ++i) {
+        if (m_issues[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
+QCoro::Task<IssueDetailData> GitHubModel::detail(GitHubIssue issue)
+{
+    QPointer<GitHubModel> self(this);
+    const CancelFlag session = m_session;
+    const GitHubAPI api = signedInAPI(session);
+    IssueDetailData data = co_await api.issueDetail(issue.id);
+    stillCurrent(self, session);
+    co_return data;
+}
+
+QCoro::Task<> GitHubModel::setDue(GitHubIssue issue, std::optional<QDateTime> date)
+{
+    QPointer<GitHubModel> self(this);
+    const CancelFlag session = m_session;
+    const GitHubAPI api = signedInAPI(session);
+    std::optional<QString> day;
+    if (date) {
+        day = DueMarker::formatter().format(*date);
+        // An invalid date would write a broken marker.
+        if (day->isEmpty())
+            throw std::invalid_argument("setDue: not a valid date");
+    }
+    const QString body = co_await api.issueBody(issue.id);
+    stillCurrent(self, session);
+    const QDateTime updatedAt = co_await api.updateIssueBody(issue.id, DueMarker::write(body, day));
+    stillCurrent(self, session);
+    if (const qsizetype i = indexOfIssue(issue.id); i >= 0) {
+        changeIssue(i, [&](GitHubIssue& it) { it.due = day; });
+        changeIssue(i, [&](GitHubIssue& it) { it.updatedAt = updatedAt; });
+    }
+    saveCache();
+}
+
+QCoro::Task<> GitHubModel::setBody(GitHubIssue issue, QString text, QString original)
+{
+    QPointer<GitHubModel> self(this);
+    const CancelFlag session = m_session;
+    const GitHubAPI api = signedInAPI(session);
+    // The body as the editor shows it: line feeds only, no marker.
+    const auto shown = [](QString body) { return DueMarker::write(body.replace(u"\r\n"_s, u"\n"_s), std::nullopt); };
+    const QString fresh = co_await api.issueBody(issue.id);
+    stillCurrent(self, session);
+    // The base is brought to the same form, so a caller that passes the
+    // body as fetched is not refused for its carriage returns.
+    if (shown(fresh) != shown(original))
+        throw GitHubError::changedElsewhere();
+    const std::optional<QString> day = DueMarker::read(fresh);
+    const QDateTime updatedAt = co_await api.updateIssueBody(issue.id, DueMarker::write(text, day));
+    stillCurrent(self, session);
+    if (const qsizetype i = indexOfIssue(issue.id); i >= 0)
+        changeIssue(i, [&](GitHubIssue& it) { it.updatedAt = updatedAt; });
+    saveCache();
+}
+
+QCoro::Task<> GitHubModel::updateMilestone(GitHubMilestone milestone, std::optional<QString> title, DueChange due)
+{
+    QPointer<GitHubModel> self(this);
+    const CancelFlag session = m_session;
+    const GitHubAPI api = signedInAPI(session);
+    if (!milestone.number)
+        throw GitHubError::graphQL(u"マイルストーンの番号が分かりません。読み直してからもう一度試してください。"_s);
+
+    QJsonObject json;
+    if (title)
+        json.insert("title"_L1, *title);
+    std::optional<QDateTime> dueOn = milestone.dueOn;
+    if (due) {
+        if (*due) {
+            // Noon UTC keeps the chosen day the same day in every zone.
+            const QString day = DueMarker::formatter().format(**due);
+            if (day.isEmpty())
+                throw std::invalid_argument("updateMilestone: not a valid date");
+            const QString text = day + u"T12:00:00Z"_s;
+            json.insert("due_on"_L1, text);
+            dueOn = IsoDate::parse(text);
+        } else {
+            json.insert("due_on"_L1, QJsonValue(QJsonValue::Null));
+            dueOn.reset();
+        }
+    }
+    co_await api.rest("PATCH"_ba, u"repos/"_s + milestone.repo + u"/milestones/"_s + QString::number(*milestone.number),
+                      json);
+    stillCurrent(self, session);
+
+    qsizetype found = -1;
+    for (qsizetype i = 0; i < m_milestones.size() && found < 0; ++i) {
+        if (m_milestones[i].id == milestone.id)
+            found = i;
+    }
+    if (found >= 0) {
+        const GitHubMilestone old = m_milestones[found];
+        changeMilestone(found, [&](GitHubMilestone& it) {
+            if (title)
+                it.title = *title;
+            it.dueOn = dueOn;
+        });
+        if (title) {
+            // The issues of that repository that carry the old title.
+            const qsizetype count = m_issues.size();
+            for (qsizetype i = 0; i < count; ++i) {
+                const GitHubIssue& issue = m_issues[i];
+                if (issue.repo == old.repo && issue.milestone && *issue.milestone == old.title)
+                    changeIssue(i, [&](GitHubIssue& it) { it.milestone = *title; });
+            }
+        }
+    }
+    saveCache();
+}
+
+QCoro::Task<> GitHubModel::close(GitHubIssue issue, QString comment)
+{
+    QPointer<GitHubModel> self(this);
+    const CancelFlag session = m_session;
+    const GitHubAPI api = signedInAPI(session);
+    co_await api.close(issue.id, comment);
+    stillCurrent(self, session);
+    QList<GitHubIssue> rest = m_issues;
+    rest.removeIf([&](const GitHubIssue& it) { return it.id == issue.id; });
+    setIssues(std::move(rest));
+    saveCache();
+}
+
+QCoro::Task<QList<GitHubIssue>> GitHubModel::issues(GitHubMilestone milestone)
+{
+    QPointer<GitHubModel> self(this);
+    const CancelFlag session = m_session;
+    const GitHubAPI api = signedInAPI(session);
+    QList<GitHubIssue> list = co_await api.milestoneIssues(milestone.id);
+    stillCurrent(self, session);
+    m_milestoneIssues.insert(milestone.id, list);
+    co_return list;
+}
+
+std::optional<QList<GitHubIssue>> GitHubModel::cachedIssues(const GitHubMilestone& milestone) const
+{
+    const auto it = m_milestoneIssues.constFind(milestone.id);
+    if (it == m_milestoneIssues.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+} // namespace tessaly

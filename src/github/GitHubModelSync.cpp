@@ -1,0 +1,152 @@
+// GitHubModel: the sync with GitHub.
+#include "github/GitHubModel.h"
+
+#include "github/GitHubError.h"
+#include "model/Perf.h"
+#include "platform/Keychain.h"
+
+#include <QHash>
+
+#include <chrono>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+namespace {
+// Older syncs are not continued incrementally.
+constexpr qint64 longestIncrementalAgeSeconds = 86400;
+// An incremental fetch reaches back this far before the last sync, for
+// changes GitHub stamped just before it.
+constexpr qint64 overlapSeconds = 60;
+
+// The current issues with the fetched changes applied: open ones replace
+// the entry with their id or are added at the end, closed ones are removed.
+// Untouched issues keep their places.
+QList<GitHubIssue> merged(const QList<GitHubIssue>& current, const QList<GitHubAPI::ListedIssue>& changes)
+{
+    QList<std::optional<GitHubIssue>> slots;
+    slots.reserve(current.size() + changes.size());
+    QHash<QString, qsizetype> slotOf;
+    slotOf.reserve(current.size() + changes.size());
+    for (const GitHubIssue& issue : current) {
+        if (slotOf.contains(issue.id))
+            continue;
+        slotOf.insert(issue.id, slots.size());
+        slots.append(issue);
+    }
+    for (const GitHubAPI::ListedIssue& change : changes) {
+        const auto it = slotOf.find(change.issue.id);
+        if (change.open) {
+            if (it != slotOf.end()) {
+                slots[*it] = change.issue;
+            } else {
+                slotOf.insert(change.issue.id, slots.size());
+                slots.append(change.issue);
+            }
+        } else if (it != slotOf.end()) {
+            slots[*it].reset();
+            slotOf.erase(it);
+        }
+    }
+    QList<GitHubIssue> out;
+    out.reserve(slotOf.size());
+    for (std::optional<GitHubIssue>& slot : slots) {
+        if (slot)
+            out.append(std::move(*slot));
+    }
+    return out;
+}
+} // namespace
+
+QCoro::Task<> GitHubModel::reload()
+{
+    if (!m_auth || m_needsReconnect)
+        co_return;
+    const std::optional<QString> token = Keychain::read(GitHubAuth::tokenAccount);
+    if (!token)
+        co_return;
+
+    QPointer<GitHubModel> self(this);
+    const CancelFlag session = m_session;
+    const GitHubAPI api(*token, GitHubAPI::Options{&m_clock, session});
+    setLoading(true);
+    const double start = Perf::now();
+    try {
+        const GitHubAPI::Viewer viewer = co_await api.viewer();
+        stillCurrent(self, session);
+        setLogin(viewer.login);
+        setRepos(viewer.repos);
+
+        QStringList names;
+        for (const RepoSummary& repo : activeRepos())
+            names.append(repo.nameWithOwner);
+        names.sort();
+        const QDateTime now = m_clock.now();
+        // A base in the future (the clock was set back) is no base: changes
+        // made since the real last sync would never be asked for.
+        const qint64 age = m_syncedAt ? m_syncedAt->secsTo(now) : -1;
+        const bool incremental = m_syncedAt && names == m_syncedRepos && age >= 0
+            && age < longestIncrementalAgeSeconds;
+        const std::optional<QDateTime> since
+            = incremental ? std::optional(m_syncedAt->addSecs(-overlapSeconds)) : std::nullopt;
+
+        const QList<GitHubAPI::ListedIssue> listed = co_await api.issues(names, since);
+        stillCurrent(self, session);
+        // Merged into the list as it stands now: edits made during the
+        // fetch stay unless the fetch brings the same issues.
+        QList<GitHubIssue> issues;
+        if (incremental) {
+            issues = merged(m_issues, listed);
+        } else {
+            issues.reserve(listed.size());
+            for (const GitHubAPI::ListedIssue& item : listed)
+                issues.append(item.issue);
+            issues = firstOfEach(std::move(issues));
+        }
+        // An unchanged list is left alone, and with it the due list.
+        if (issues != m_issues)
+            setIssues(std::move(issues));
+
+        QList<GitHubMilestone> milestones = firstOfEach(co_await api.milestones(names));
+        stillCurrent(self, session);
+        if (milestones != m_milestones)
+            setMilestones(std::move(milestones));
+
+        if (Perf::enabled()) {
+            const double computing = Perf::now();
+            const qsizetype count = dues().size();
+            Perf::log(u"github.dues compute("_s + QString::number(count) + u')', computing);
+        }
+        m_syncedAt = now;
+        m_syncedRepos = names;
+        saveCache();
+        setProblem(std::nullopt);
+        Perf::log(u"github.reload"_s, start);
+        setLoading(false);
+    } catch (const Cancelled&) {
+        // Ended by disconnect(), connect() or the model's end: nothing of it
+        // is published.
+        co_return;
+    } catch (...) {
+        if (!self || session.isCancelled())
+            co_return;
+        const std::exception_ptr error = std::current_exception();
+        try {
+            std::rethrow_exception(error);
+        } catch (const GitHubError& e) {
+            if (e.kind() == GitHubError::Kind::Unauthorized) {
+                setNeedsReconnect(true);
+                setProblem(problemFrom(std::make_exception_ptr(GitHubError::unauthorized(e.text()))));
+            } else {
+                setProblem(problemFrom(error));
+            }
+        } catch (...) {
+            setProblem(problemFrom(error));
+        }
+        Perf::log(u"github.reload"_s, start);
+        setLoading(false);
+    }
+}
+
+} // namespace tessaly

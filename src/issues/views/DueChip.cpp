@@ -1,0 +1,435 @@
+#include "issues/views/DueChip.h"
+
+#include "app/OrbanaAppearance.h"
+#include "app/OrbanaToolsDesign.h"
+#include "core/Clock.h"
+#include "core/Detach.h"
+#include "github/DueMarker.h"
+#include "platform/UrlOpener.h"
+#include "week/SelectionRingFrame.h"
+
+#include <QContextMenuEvent>
+#include <QLocale>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+namespace {
+
+constexpr qreal padLeading = 8;
+constexpr qreal padTrailing = 6;
+constexpr qreal padY = 4;
+constexpr qreal stackSpacing = 1;
+constexpr qreal rowSpacing = 6;
+constexpr qreal dateSpacer = 4;
+constexpr qreal cornerRadius = 4;
+constexpr qreal stripeWidth = 3;
+constexpr int titleLineLimit = 2;
+
+struct Fonts {
+    QFont stackedTitle = OrbanaToolsDesign::font(12.5, QFont::DemiBold);
+    QFont stackedLabel = OrbanaToolsDesign::font(10.5);
+    QFont rowTitle = OrbanaToolsDesign::font(12.5, QFont::Medium);
+    QFont rowLabel = OrbanaToolsDesign::font(11.5);
+};
+
+const Fonts& fonts()
+{
+    static const Fonts f;
+    return f;
+}
+
+qreal pixelsOf(const QFont& font)
+{
+    return font.pointSizeF() * 96.0 / 72.0;
+}
+
+// Lines are set like the interface font of the week's blocks: 1.2 em apart,
+// the baseline 0.95 em below a line's top, whatever the (taller) CJK
+// fallback's own metrics say.
+qreal lineStep(const QFont& font)
+{
+    return pixelsOf(font) * 1.2;
+}
+
+qreal baseline(const QFont& font)
+{
+    return pixelsOf(font) * 0.95;
+}
+
+// Titles and labels come from outside: one paragraph, shown as plain text.
+QString oneLine(QString text)
+{
+    return text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+// At most `limit` lines of `text` within `width`; the last one cut with an
+// ellipsis when the text goes on.
+QStringList wrapped(const QString& text, const QFont& font, qreal width, int limit)
+{
+    const QFontMetricsF fm(font);
+    if (limit <= 1 || fm.horizontalAdvance(text) <= width)
+        return {fm.elidedText(text, Qt::ElideRight, width)};
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    qsizetype consumed = 0;
+    while (lines.size() < limit - 1) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength());
+        consumed = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    const QString rest = text.mid(consumed);
+    if (!rest.isEmpty())
+        lines << fm.elidedText(rest, Qt::ElideRight, width);
+    return lines;
+}
+
+QString verbatim(QString text)
+{
+    return text.replace(u'&', u"&&"_s);
+}
+
+// Opens the item's web page; an address that is not a URL opens nothing.
+void openItem(const Deadline& deadline)
+{
+    const QString address = deadline.issue() ? deadline.issue()->url : deadline.milestone()->url;
+    const QUrl url(address, QUrl::StrictMode);
+    if (!address.isEmpty() && url.isValid())
+        UrlOpener::open(url);
+}
+
+} // namespace
+
+DueChip::DueChip(DueChipActions actions, Deadline deadline, bool stacked, bool showsDate,
+                 std::optional<QString> selectedID, OnSelect onSelect, const Clock& clock, QWidget* parent)
+    : QWidget(parent)
+    , m_actions(std::move(actions))
+    , m_deadline(std::move(deadline))
+    , m_stacked(stacked)
+    , m_showsDate(showsDate)
+    , m_selectedID(std::move(selectedID))
+    , m_onSelect(std::move(onSelect))
+    , m_clock(clock)
+{
+    // As wide as offered, as tall as the content.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
+    refreshState();
+}
+
+void DueChip::setDeadline(Deadline deadline)
+{
+    if (deadline == m_deadline)
+        return;
+    m_deadline = std::move(deadline);
+    refreshState();
+    updateGeometry();
+    update();
+}
+
+void DueChip::setSelectedID(std::optional<QString> selectedID)
+{
+    if (selectedID == m_selectedID)
+        return;
+    m_selectedID = std::move(selectedID);
+    refreshState();
+    update();
+}
+
+void DueChip::refreshState()
+{
+    setToolTip(toolTipText(m_deadline));
+    setAccessibleName(m_deadline.label() + u' ' + title());
+    if (isSelected() && !m_ring)
+        m_ring = new SelectionRingFrame(this);
+    if (m_ring)
+        m_ring->setOn(isSelected());
+}
+
+QString DueChip::today() const
+{
+    return DueMarker::formatter().format(m_clock.now());
+}
+
+bool DueChip::isOverdue(const Deadline& deadline, const QString& today)
+{
+    // A due item always has a day; one without would otherwise sort before
+    // every day and turn red.
+    const QString due = deadline.due().value_or(QString());
+    return !due.isEmpty() && due < today;
+}
+
+QColor DueChip::milestoneColour()
+{
+    return QColor::fromRgbF(0.84f, 0.6f, 0.08f);
+}
+
+QColor DueChip::tint(const Deadline& deadline, const QString& today)
+{
+    if (isOverdue(deadline, today))
+        return OrbanaToolsDesign::red();
+    if (deadline.kind() == Deadline::Kind::Milestone)
+        return milestoneColour();
+    return OrbanaToolsDesign::accent();
+}
+
+QColor DueChip::labelColour() const
+{
+    return isOverdue() ? OrbanaToolsDesign::red() : OrbanaToolsDesign::muted();
+}
+
+QString DueChip::title() const
+{
+    if (const GitHubIssue* issue = m_deadline.issue())
+        return issue->title;
+    return m_deadline.milestone()->title;
+}
+
+QString DueChip::toolTipText(const Deadline& deadline)
+{
+    const QString title = deadline.issue() ? deadline.issue()->title : deadline.milestone()->title;
+    return deadline.label() + u' ' + title + u'\n' + u"期日："_s + deadline.due().value_or(QString())
+        + u"（押すと詳細、2回押すと GitHub で開く）"_s;
+}
+
+std::optional<QString> DueChip::dateText() const
+{
+    if (m_stacked || !m_showsDate)
+        return std::nullopt;
+    const auto day = DueMarker::formatter().parse(m_deadline.due().value_or(QString()));
+    if (!day)
+        return std::nullopt;
+    static const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    return japanese.toString(day->date(), u"M/d"_s);
+}
+
+QStringList DueChip::titleLines(qreal width) const
+{
+    const Fonts& f = fonts();
+    const QString text = oneLine(title());
+    if (m_stacked)
+        return wrapped(text, f.stackedTitle, std::max(width - padLeading - padTrailing, qreal(1)), titleLineLimit);
+    // One line: the label and the day keep their width, the title gets the rest.
+    qreal rest = width - padLeading - padTrailing - QFontMetricsF(f.rowLabel).horizontalAdvance(oneLine(m_deadline.label()))
+        - rowSpacing;
+    if (const auto date = dateText())
+        rest -= dateSpacer + QFontMetricsF(f.rowLabel).horizontalAdvance(*date) + rowSpacing;
+    return {QFontMetricsF(f.rowTitle).elidedText(text, Qt::ElideRight, std::max(rest, qreal(0)))};
+}
+
+QStringList DueChip::titleLines() const
+{
+    return titleLines(width());
+}
+
+int DueChip::heightForWidth(int width) const
+{
+    const Fonts& f = fonts();
+    if (!m_stacked)
+        return int(std::ceil(padY + std::max(lineStep(f.rowTitle), lineStep(f.rowLabel)) + padY));
+    const qreal lines = qreal(titleLines(qreal(width)).size());
+    return int(std::ceil(padY + lines * lineStep(f.stackedTitle) + stackSpacing + lineStep(f.stackedLabel) + padY));
+}
+
+QSize DueChip::sizeHint() const
+{
+    const Fonts& f = fonts();
+    qreal width = padLeading + padTrailing;
+    if (m_stacked) {
+        width += std::max(QFontMetricsF(f.stackedTitle).horizontalAdvance(oneLine(title())),
+                          QFontMetricsF(f.stackedLabel).horizontalAdvance(oneLine(m_deadline.label())));
+    } else {
+        width += QFontMetricsF(f.rowLabel).horizontalAdvance(oneLine(m_deadline.label())) + rowSpacing
+            + QFontMetricsF(f.rowTitle).horizontalAdvance(oneLine(title()));
+        if (const auto date = dateText())
+            width += rowSpacing + dateSpacer + QFontMetricsF(f.rowLabel).horizontalAdvance(*date);
+    }
+    const int w = int(std::ceil(width));
+    return {w, heightForWidth(w)};
+}
+
+QSize DueChip::minimumSizeHint() const
+{
+    // Narrow columns cut or wrap the title rather than widening.
+    const int w = int(padLeading + padTrailing) + 20;
+    return {w, heightForWidth(w)};
+}
+
+void DueChip::paintEvent(QPaintEvent*)
+{
+    const Fonts& f = fonts();
+    const QColor tint = this->tint();
+    const QColor label = labelColour();
+    const QRectF frame(rect());
+
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+
+    QPainterPath chip;
+    chip.addRoundedRect(frame, cornerRadius, cornerRadius);
+    QColor fill = tint;
+    fill.setAlphaF(float(fillOpacity()));
+    painter.fillPath(chip, fill);
+
+    // The stripe: the chip's leading edge, rounded with it, square inside.
+    QPainterPath stripe;
+    stripe.addRect(QRectF(frame.left(), frame.top(), stripeWidth, frame.height()));
+    painter.fillPath(stripe.intersected(chip), tint);
+
+    painter.setClipRect(frame.adjusted(padLeading, 0, -padTrailing, 0));
+    const qreal x = frame.left() + padLeading;
+    const qreal width = frame.width() - padLeading - padTrailing;
+    if (m_stacked) {
+        qreal y = frame.top() + padY;
+        painter.setFont(f.stackedTitle);
+        painter.setPen(OrbanaToolsDesign::primary());
+        for (const QString& line : titleLines(frame.width())) {
+            painter.drawText(QPointF(x, y + baseline(f.stackedTitle)), line);
+            y += lineStep(f.stackedTitle);
+        }
+        y += stackSpacing;
+        painter.setFont(f.stackedLabel);
+        painter.setPen(label);
+        painter.drawText(QPointF(x, y + baseline(f.stackedLabel)),
+                         QFontMetricsF(f.stackedLabel).elidedText(oneLine(m_deadline.label()), Qt::ElideRight, width));
+        return;
+    }
+
+    // One line, on the title's baseline.
+    const qreal base = frame.top() + padY + baseline(f.rowTitle);
+    const QString labelText = oneLine(m_deadline.label());
+    painter.setFont(f.rowLabel);
+    painter.setPen(label);
+    painter.drawText(QPointF(x, base), labelText);
+    const qreal titleX = x + QFontMetricsF(f.rowLabel).horizontalAdvance(labelText) + rowSpacing;
+    painter.setFont(f.rowTitle);
+    painter.setPen(OrbanaToolsDesign::primary());
+    painter.drawText(QPointF(titleX, base), titleLines(frame.width()).value(0));
+    if (const auto date = dateText()) {
+        painter.setFont(f.rowLabel);
+        painter.setPen(label);
+        const qreal dateWidth = QFontMetricsF(f.rowLabel).horizontalAdvance(*date);
+        painter.drawText(QPointF(frame.right() - padTrailing - dateWidth, base), *date);
+    }
+}
+
+void DueChip::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_pressed = true;
+    m_afterDoubleClick = false;
+    event->accept();
+}
+
+void DueChip::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    const bool click = m_pressed && rect().contains(event->position().toPoint());
+    const bool second = m_afterDoubleClick;
+    m_pressed = false;
+    m_afterDoubleClick = false;
+    event->accept();
+    // The release that ends a double click is not a click of its own.
+    if (!click || second)
+        return;
+    if (m_onSelect)
+        m_onSelect(m_deadline);
+    else
+        openOnGitHub();
+}
+
+void DueChip::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    m_pressed = true;
+    m_afterDoubleClick = true;
+    event->accept();
+    // Without a selection handler the first click has opened the page
+    // already; opening it twice would give two browser tabs.
+    if (m_onSelect)
+        openOnGitHub();
+}
+
+void DueChip::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = createMenu(this);
+    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    menu->popup(event->globalPos());
+    event->accept();
+}
+
+void DueChip::openOnGitHub() const
+{
+    openItem(m_deadline);
+}
+
+QMenu* DueChip::createMenu(QWidget* parent) const
+{
+    auto* menu = new QMenu(parent);
+    // The menu works on the item as it was when opened.
+    const Deadline deadline = m_deadline;
+    const DueChipActions actions = m_actions;
+    const auto open = [deadline] { openItem(deadline); };
+    const GitHubIssue* issue = deadline.issue();
+    if (!issue) {
+        menu->addAction(verbatim(u"GitHub で開く"_s), menu, open);
+        return menu;
+    }
+    const GitHubIssue item = *issue;
+
+    QAction* change = menu->addAction(verbatim(u"期日を変える…"_s), menu, [item, actions] {
+        if (!actions.editDue)
+            return;
+        std::optional<QDateTime> day;
+        if (item.due)
+            day = DueMarker::formatter().parse(*item.due);
+        actions.editDue(item, day);
+    });
+    change->setEnabled(bool(actions.editDue));
+
+    QAction* remove = menu->addAction(verbatim(u"期日を外す"_s), menu, [item, actions] {
+        // A failed removal leaves the day in the store, and so the chip.
+        if (actions.setDue)
+            detach(actions.setDue(item, std::nullopt));
+    });
+    remove->setEnabled(bool(actions.setDue));
+
+    menu->addSeparator();
+    menu->addAction(verbatim(u"GitHub で開く"_s), menu, open);
+
+    QAction* scrivel = menu->addAction(verbatim(u"SCRIVEL で開く"_s), menu, [item, actions] {
+        if (actions.openInScrivel)
+            actions.openInScrivel(item);
+    });
+    scrivel->setEnabled(bool(actions.openInScrivel));
+    return menu;
+}
+
+} // namespace tessaly

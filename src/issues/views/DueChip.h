@@ -1,0 +1,107 @@
+#pragma once
+
+#include "github/Deadline.h"
+#include "issues/views/DueChipActions.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QMenu;
+
+namespace tessaly {
+
+class Clock;
+class SelectionRingFrame;
+
+// The chip of one due item (an issue with a due day, a milestone with a due
+// date), tinted by the item's state: red when its day is before today, the
+// milestone colour for a milestone, else the accent colour.
+//
+// Two layouts: stacked (title over label, for the narrow day columns of the
+// week) and one line (label, title and, with `showsDate`, the day at the
+// trailing edge, for lists). A click selects the item through `onSelect`
+// (without one it opens the item on GitHub), a double click opens it on
+// GitHub, and the context menu changes or removes an issue's due day, opens
+// the item on GitHub or hands the issue to Scrivel.
+//
+// The chip takes the width it is given and the height its content needs at
+// that width (heightForWidth). Box layouts stretch such widgets when they
+// have room to spare: give the chips a stretch after them, as a band cell
+// that holds its content at the top does.
+class DueChip : public QWidget {
+    Q_OBJECT
+public:
+    using OnSelect = std::function<void(const Deadline&)>;
+
+    // `clock` gives today (the local day) and must outlive the chip.
+    DueChip(DueChipActions actions, Deadline deadline, bool stacked, bool showsDate,
+            std::optional<QString> selectedID, OnSelect onSelect, const Clock& clock,
+            QWidget* parent = nullptr);
+
+    const Deadline& deadline() const { return m_deadline; }
+    void setDeadline(Deadline deadline);
+    bool stacked() const { return m_stacked; }
+    bool showsDate() const { return m_showsDate; }
+    const std::optional<QString>& selectedID() const { return m_selectedID; }
+    void setSelectedID(std::optional<QString> selectedID);
+
+    // Derived at the time of asking, as when drawn.
+    QString today() const;
+    bool isOverdue() const { return isOverdue(m_deadline, today()); }
+    bool isSelected() const { return m_selectedID && *m_selectedID == m_deadline.id(); }
+    QString title() const;
+    QColor tint() const { return tint(m_deadline, today()); }
+    QColor labelColour() const;
+    // The opacity of the tinted fill: 0.3 selected, else 0.11.
+    qreal fillOpacity() const { return isSelected() ? 0.3 : 0.11; }
+    // One-line layout with `showsDate`: the day as month/day ("12/9");
+    // none when not shown or when the day does not read as a date.
+    std::optional<QString> dateText() const;
+    // The title lines as drawn at the current width.
+    QStringList titleLines() const;
+
+    // The menu of the item, for the caller to show and delete.
+    QMenu* createMenu(QWidget* parent = nullptr) const;
+    // Opens the item's web page; nothing when its address is not a URL.
+    void openOnGitHub() const;
+
+    // Whether the item's day text sorts before `today` ("yyyy-MM-dd"). An
+    // item without a day is never overdue.
+    static bool isOverdue(const Deadline& deadline, const QString& today);
+    static QColor tint(const Deadline& deadline, const QString& today);
+    static QColor milestoneColour();
+    static QString toolTipText(const Deadline& deadline);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void refreshState();
+    QStringList titleLines(qreal width) const;
+
+    DueChipActions m_actions;
+    Deadline m_deadline;
+    bool m_stacked;
+    bool m_showsDate;
+    std::optional<QString> m_selectedID;
+    OnSelect m_onSelect;
+    const Clock& m_clock;
+    QPointer<SelectionRingFrame> m_ring;
+    bool m_pressed = false;
+    bool m_afterDoubleClick = false;
+};
+
+} // namespace tessaly

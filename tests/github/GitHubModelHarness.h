@@ -1,0 +1,98 @@
+#pragma once
+
+// What the GitHubModel tests share: a fake GitHub, a manual clock that
+// starts at the fake's "now" (2026-12-09 09:00 in Tokyo, 00:00 UTC), a fresh
+// keyring and no cache file.
+#include "fakes/FakeGitHub.h"
+#include "github/GitHubAuth.h"
+#include "github/GitHubModel.h"
+#include "platform/AppInfo.h"
+#include "platform/Keychain.h"
+#include "support/Await.h"
+#include "support/ManualClock.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <memory>
+
+namespace tessaly::test {
+
+class GitHubModelHarness {
+public:
+    std::unique_ptr<FakeGitHub> fake;
+    std::unique_ptr<ManualClock> clock;
+
+    bool start()
+    {
+        fake = std::make_unique<FakeGitHub>();
+        if (!fake->listen())
+            return false;
+        fake->useForApp();
+        clock = std::make_unique<ManualClock>(fake->now.toLocalTime());
+        AppInfo::setForTesting({});
+        Keychain::setStore(std::make_unique<MemorySecretStore>());
+        QFile::remove(GitHubModel::cachePath());
+        return true;
+    }
+
+    void stop()
+    {
+        fake.reset();
+        clock.reset();
+    }
+
+    // The keyring holds the token the fake accepts.
+    void signIn() const { Keychain::write(GitHubAuth::tokenAccount, fake->token); }
+
+    std::unique_ptr<GitHubModel> model() const { return std::make_unique<GitHubModel>(*clock); }
+
+    // A ready model whose first sync has ended.
+    std::unique_ptr<GitHubModel> syncedModel() const
+    {
+        signIn();
+        auto m = model();
+        settle(*m);
+        return m;
+    }
+
+    // Waits for the syncs of `m` to end.
+    static bool settle(const GitHubModel& m)
+    {
+        return waitUntil([&] { return !m.loading(); });
+    }
+
+    // Moves both clocks on: the model's and the one the fake stamps edits with.
+    void pass(std::chrono::seconds by) const
+    {
+        clock->advance(by);
+        fake->now = fake->now.addSecs(by.count());
+    }
+
+    static QByteArray cacheBytes()
+    {
+        QFile file(GitHubModel::cachePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static QJsonObject cacheJson() { return QJsonDocument::fromJson(cacheBytes()).object(); }
+    static void writeCache(const QByteArray& bytes)
+    {
+        QFile file(GitHubModel::cachePath());
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(bytes);
+    }
+    static void writeCache(const QJsonObject& object) { writeCache(QJsonDocument(object).toJson()); }
+
+    // The GraphQL requests of the fake's log whose document contains `text`.
+    int graphQLCount(const QString& text) const
+    {
+        int n = 0;
+        for (const auto& logged : fake->requests(QStringLiteral("/graphql")))
+            n += logged.query.contains(text);
+        return n;
+    }
+};
+
+} // namespace tessaly::test

@@ -1,0 +1,363 @@
+#include "GitHubModelHarness.h"
+
+#include "github/GitHubError.h"
+#include "platform/Pasteboard.h"
+#include "platform/UrlOpener.h"
+#include "support/TestHome.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace tessaly;
+using namespace tessaly::test;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+const QString devicePath = u"/login/device/code"_s;
+const QString tokenPath = u"/login/oauth/access_token"_s;
+
+// 2026-12-08 00:00 UTC in the cache file's seconds since 2001.
+constexpr double syncedAt = 818380800.0;
+
+QJsonObject issueJson(const QString& id, const QString& title)
+{
+    return {{"id"_L1, id}, {"repo"_L1, u"acme/widgets"_s}, {"number"_L1, 7}, {"title"_L1, title},
+            {"url"_L1, u"https://github.com/acme/widgets/issues/7"_s}, {"updatedAt"_L1, syncedAt - 60},
+            {"due"_L1, u"2026-12-10"_s}};
+}
+
+QJsonObject milestoneJson()
+{
+    return {{"id"_L1, u"MI_1"_s}, {"repo"_L1, u"acme/widgets"_s}, {"title"_L1, u"Sprint 7"_s},
+            {"dueOn"_L1, syncedAt + 86400 * 3}, {"url"_L1, u"https://github.com/acme/widgets/milestone/1"_s},
+            {"openIssues"_L1, 2}, {"number"_L1, 1}};
+}
+
+QJsonObject goodCache()
+{
+    return {{"login"_L1, u"mika"_s}, {"syncedAt"_L1, syncedAt}, {"syncedRepos"_L1, QJsonArray{u"acme/widgets"_s}},
+            {"issues"_L1, QJsonArray{issueJson(u"I_1"_s, u"Fix the login page"_s)}},
+            {"milestones"_L1, QJsonArray{milestoneJson()}}};
+}
+
+QJsonObject without(QJsonObject o, QLatin1StringView key)
+{
+    o.remove(key);
+    return o;
+}
+
+QJsonObject with(QJsonObject o, QLatin1StringView key, const QJsonValue& value)
+{
+    o.insert(key, value);
+    return o;
+}
+} // namespace
+
+class GitHubModelStateTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void withoutClientIdGitHubIsOff();
+    void withoutTokenTheStoreIsSignedOut();
+    void cacheIsShownBeforeTheFirstSyncAnswers();
+    void cacheVariantsThatAreNotUsed_data();
+    void cacheVariantsThatAreNotUsed();
+    void cacheWithRepeatedIdsKeepsTheFirst();
+    void signInPublishesTheCodeThenIsReady();
+    void failedSignInReportsTheProblem();
+    void cancelledSignInGoesBack();
+    void secondConnectCancelsTheFirst();
+    void disconnectDuringSignInStoresNoToken();
+    void disconnectForgetsEverything();
+    void codeActionsNeedACode();
+    void everyAssignmentIsSignalled();
+
+private:
+    // connect() and wait until the device code is shown.
+    bool connectAndWaitForCode(GitHubModel& m)
+    {
+        m.connect();
+        return waitUntil([&] { return m.deviceCode().has_value(); });
+    }
+    // Waits for the sign-in's sleep, moves the clock past it and waits for
+    // the poll it sends.
+    bool poll(int expectedPolls)
+    {
+        if (!waitUntil([&] { return h.clock->pendingSleeps() == 1; }))
+            return false;
+        h.clock->advance(5s);
+        return waitUntil([&] { return h.fake->requestCount(tokenPath) >= expectedPolls; });
+    }
+
+    GitHubModelHarness h;
+};
+
+void GitHubModelStateTest::init()
+{
+    QVERIFY(h.start());
+    Pasteboard::setText(QString());
+}
+
+void GitHubModelStateTest::cleanup()
+{
+    UrlOpener::setHandlerForTesting({});
+    h.stop();
+}
+
+void GitHubModelStateTest::withoutClientIdGitHubIsOff()
+{
+    AppInfo::setForTesting({{"TessalyGitHubClientID"_L1, u""_s}});
+    h.signIn();
+    h.writeCache(goodCache());
+    auto m = h.model();
+    QCOMPARE(m->phase(), GitHubModel::Phase::NotConfigured);
+    QVERIFY(m->issues().isEmpty());
+    QVERIFY(!m->loading());
+
+    m->connect();
+    QCOMPARE(m->phase(), GitHubModel::Phase::NotConfigured);
+    QVERIFY(m->problem());
+    QCOMPARE(m->problem()->message, GitHubError::notConfigured().message());
+    QTest::qWait(50);
+    QVERIFY(h.fake->requests().isEmpty());
+}
+
+void GitHubModelStateTest::withoutTokenTheStoreIsSignedOut()
+{
+    h.writeCache(goodCache());
+    auto m = h.model();
+    QCOMPARE(m->phase(), GitHubModel::Phase::SignedOut);
+    QVERIFY(m->issues().isEmpty());
+    QVERIFY(!m->login());
+    QVERIFY(!m->loading());
+}
+
+void GitHubModelStateTest::cacheIsShownBeforeTheFirstSyncAnswers()
+{
+    h.fake->delayMs = 60000;
+    h.signIn();
+    h.writeCache(goodCache());
+    auto m = h.model();
+    QCOMPARE(m->phase(), GitHubModel::Phase::Ready);
+    QCOMPARE(m->login(), std::optional(u"mika"_s));
+    QCOMPARE(m->issues().size(), 1);
+    QCOMPARE(m->issues()[0].title, u"Fix the login page"_s);
+    QCOMPARE(m->issues()[0].updatedAt, QDateTime(QDate(2026, 12, 7), QTime(23, 59), Qt::UTC));
+    QCOMPARE(m->milestones().size(), 1);
+    QCOMPARE(m->milestones()[0].dueOn, std::optional(QDateTime(QDate(2026, 12, 11), QTime(0, 0), Qt::UTC)));
+    QVERIFY(!m->problem());
+}
+
+void GitHubModelStateTest::cacheVariantsThatAreNotUsed_data()
+{
+    QTest::addColumn<QByteArray>("bytes"); // empty: no file
+
+    const auto bytes = [](const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); };
+    QTest::newRow("missing") << QByteArray();
+    QTest::newRow("not JSON") << "{\"login\":\"mika\",\"issues\":[{"_ba;
+    QTest::newRow("binary") << QByteArray("\x00\xff\xfe{}", 5);
+    QTest::newRow("an array") << "[1,2,3]"_ba;
+    QTest::newRow("another program's object") << R"({"version":3,"items":{"a":1}})"_ba;
+    QTest::newRow("old format without milestones") << bytes(without(goodCache(), "milestones"_L1));
+    QTest::newRow("null milestones") << bytes(with(goodCache(), "milestones"_L1, QJsonValue()));
+    QTest::newRow("no syncedAt") << bytes(without(goodCache(), "syncedAt"_L1));
+    QTest::newRow("syncedAt as text") << bytes(with(goodCache(), "syncedAt"_L1, u"2026-12-08T00:00:00Z"_s));
+    QTest::newRow("syncedAt out of range") << bytes(with(goodCache(), "syncedAt"_L1, 1e300));
+    QTest::newRow("no syncedRepos") << bytes(without(goodCache(), "syncedRepos"_L1));
+    QTest::newRow("issue without title")
+        << bytes(with(goodCache(), "issues"_L1, QJsonArray{without(issueJson(u"I_1"_s, u"x"_s), "title"_L1)}));
+    QTest::newRow("issue that is a number") << bytes(with(goodCache(), "issues"_L1, QJsonArray{42}));
+    QTest::newRow("milestones not a list") << bytes(with(goodCache(), "milestones"_L1, QJsonObject()));
+}
+
+void GitHubModelStateTest::cacheVariantsThatAreNotUsed()
+{
+    QFETCH(QByteArray, bytes);
+    if (!bytes.isEmpty())
+        h.writeCache(bytes);
+    h.fake->delayMs = 60000; // the sync stays out of the way
+    h.signIn();
+    auto m = h.model();
+    QCOMPARE(m->phase(), GitHubModel::Phase::Ready);
+    QVERIFY(m->issues().isEmpty());
+    QVERIFY(m->milestones().isEmpty());
+    QVERIFY(!m->login());
+    QVERIFY(!m->problem());
+}
+
+void GitHubModelStateTest::cacheWithRepeatedIdsKeepsTheFirst()
+{
+    h.writeCache(with(goodCache(), "issues"_L1,
+                      QJsonArray{issueJson(u"I_1"_s, u"first"_s), issueJson(u"I_2"_s, u"other"_s),
+                                 issueJson(u"I_1"_s, u"again"_s)}));
+    h.fake->delayMs = 60000;
+    h.signIn();
+    auto m = h.model();
+    QCOMPARE(m->issues().size(), 2);
+    QCOMPARE(m->issues()[0].title, u"first"_s);
+    QCOMPARE(m->issues()[1].title, u"other"_s);
+}
+
+void GitHubModelStateTest::signInPublishesTheCodeThenIsReady()
+{
+    auto m = h.model();
+    QCOMPARE(m->phase(), GitHubModel::Phase::SignedOut);
+    QVERIFY(connectAndWaitForCode(*m));
+    QCOMPARE(m->phase(), GitHubModel::Phase::WaitingForCode);
+    QCOMPARE(m->deviceCode()->user_code, h.fake->userCode);
+    QCOMPARE(Pasteboard::text(), h.fake->userCode); // copied as soon as it arrives
+
+    QVERIFY(poll(1));
+    QCOMPARE(m->phase(), GitHubModel::Phase::WaitingForCode); // still pending
+    h.fake->approve();
+    QVERIFY(poll(2));
+    QVERIFY(waitUntil([&] { return m->phase() == GitHubModel::Phase::Ready; }));
+    QVERIFY(!m->deviceCode());
+    QVERIFY(!m->needsReconnect());
+    QVERIFY(!m->problem());
+    QCOMPARE(Keychain::read(GitHubAuth::tokenAccount), std::optional(h.fake->token));
+}
+
+void GitHubModelStateTest::failedSignInReportsTheProblem()
+{
+    auto m = h.model();
+    QVERIFY(connectAndWaitForCode(*m));
+    h.fake->deny();
+    QVERIFY(poll(1));
+    QVERIFY(waitUntil([&] { return m->phase() == GitHubModel::Phase::SignedOut; }));
+    QVERIFY(!m->deviceCode());
+    QVERIFY(m->problem());
+    QCOMPARE(m->problem()->message, GitHubError::denied().message());
+    QVERIFY(!Keychain::read(GitHubAuth::tokenAccount));
+
+    // The next connect clears the shown problem.
+    h.fake->scriptNext(devicePath, RawReply::json(503, "busy"));
+    m->connect();
+    QVERIFY(!m->problem());
+    QVERIFY(waitUntil([&] { return m->phase() == GitHubModel::Phase::SignedOut; }));
+    QCOMPARE(m->problem()->message, GitHubError::http(503, {}).message());
+    QCOMPARE(m->problem()->detail, std::optional(u"busy"_s));
+}
+
+void GitHubModelStateTest::cancelledSignInGoesBack()
+{
+    auto m = h.model();
+    QVERIFY(connectAndWaitForCode(*m));
+    m->cancelConnect();
+    QVERIFY(waitUntil([&] { return m->phase() == GitHubModel::Phase::SignedOut; }));
+    QVERIFY(!m->deviceCode());
+    QVERIFY(!m->problem());
+    h.clock->advance(60s);
+    QCOMPARE(h.fake->requestCount(tokenPath), 0);
+}
+
+void GitHubModelStateTest::secondConnectCancelsTheFirst()
+{
+    auto m = h.model();
+    QVERIFY(connectAndWaitForCode(*m));
+    QSignalSpy phases(m.get(), &GitHubModel::phaseChanged);
+    h.fake->userCode = u"SECO-NDCD"_s;
+    m->connect();
+    QVERIFY(waitUntil([&] { return m->deviceCode() && m->deviceCode()->user_code == u"SECO-NDCD"_s; }));
+    QCOMPARE(h.fake->requestCount(devicePath), 2);
+    QTest::qWait(20);
+    // The first sign-in ended without putting its phase back.
+    QCOMPARE(m->phase(), GitHubModel::Phase::WaitingForCode);
+    QCOMPARE(phases.size(), 1);
+
+    // Only the second one polls.
+    QVERIFY(poll(1));
+    QTest::qWait(20);
+    QCOMPARE(h.fake->requestCount(tokenPath), 1);
+
+    // Cancelling the second goes back to the phase before the first.
+    m->cancelConnect();
+    QVERIFY(waitUntil([&] { return m->phase() == GitHubModel::Phase::SignedOut; }));
+    QVERIFY(!m->deviceCode());
+}
+
+void GitHubModelStateTest::disconnectDuringSignInStoresNoToken()
+{
+    auto m = h.model();
+    QVERIFY(connectAndWaitForCode(*m));
+    h.fake->approve();
+    m->disconnect();
+    QCOMPARE(m->phase(), GitHubModel::Phase::SignedOut);
+    QVERIFY(!m->deviceCode());
+    h.clock->advance(30s);
+    QTest::qWait(20);
+    QCOMPARE(h.fake->requestCount(tokenPath), 0);
+    QVERIFY(!Keychain::read(GitHubAuth::tokenAccount));
+    QCOMPARE(m->phase(), GitHubModel::Phase::SignedOut);
+    QVERIFY(!m->problem());
+}
+
+void GitHubModelStateTest::disconnectForgetsEverything()
+{
+    h.fake->delayMs = 60000;
+    h.signIn();
+    h.writeCache(goodCache());
+    auto m = h.model();
+    QCOMPARE(m->issues().size(), 1);
+    QVERIFY(m->loading());
+
+    m->disconnect();
+    QCOMPARE(m->phase(), GitHubModel::Phase::SignedOut);
+    QVERIFY(!m->loading());
+    QVERIFY(!m->login());
+    QVERIFY(m->issues().isEmpty());
+    QVERIFY(m->milestones().isEmpty());
+    QVERIFY(m->repos().isEmpty());
+    QVERIFY(!QFileInfo::exists(GitHubModel::cachePath()));
+    QVERIFY(!Keychain::read(GitHubAuth::tokenAccount));
+
+    m.reset();
+    QCOMPARE(h.model()->phase(), GitHubModel::Phase::SignedOut);
+}
+
+void GitHubModelStateTest::codeActionsNeedACode()
+{
+    QList<QUrl> opened;
+    UrlOpener::setHandlerForTesting([&](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
+    Pasteboard::setText(u"before"_s);
+    auto m = h.model();
+    m->copyCode();
+    m->openVerificationPage();
+    QCOMPARE(Pasteboard::text(), u"before"_s);
+    QVERIFY(opened.isEmpty());
+
+    QVERIFY(connectAndWaitForCode(*m));
+    Pasteboard::setText(u"before"_s);
+    m->copyCode();
+    QCOMPARE(Pasteboard::text(), h.fake->userCode);
+    m->openVerificationPage();
+    QCOMPARE(opened, QList<QUrl>{QUrl(h.fake->url().toString() + u"/login/device"_s)});
+    m->cancelConnect();
+    QVERIFY(waitUntil([&] { return !m->deviceCode(); }));
+}
+
+void GitHubModelStateTest::everyAssignmentIsSignalled()
+{
+    auto m = h.model();
+    QSignalSpy problems(m.get(), &GitHubModel::problemChanged);
+    QSignalSpy editing(m.get(), &GitHubModel::editingChanged);
+    m->setProblem(std::nullopt);
+    m->setProblem(std::nullopt);
+    QCOMPARE(problems.size(), 2);
+    const DueEditing item{QUuid::createUuid(), std::nullopt, std::nullopt};
+    m->setEditing(item);
+    QCOMPARE(m->editing(), std::optional(item));
+    m->setEditing(std::nullopt);
+    QCOMPARE(editing.size(), 2);
+}
+
+TESSALY_TEST_MAIN(GitHubModelStateTest)
+#include "GitHubModelStateTest.moc"

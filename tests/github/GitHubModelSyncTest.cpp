@@ -1,0 +1,409 @@
+#include "GitHubModelHarness.h"
+
+#include "github/GitHubError.h"
+#include "support/TestHome.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace tessaly;
+using namespace tessaly::test;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+const QString tokenPath = u"/login/oauth/access_token"_s;
+
+QStringList titles(const QList<GitHubIssue>& issues)
+{
+    QStringList out;
+    for (const GitHubIssue& issue : issues)
+        out.append(issue.title);
+    out.sort();
+    return out;
+}
+} // namespace
+
+class GitHubModelSyncTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void firstSyncIsFullAndWritesTheCache();
+    void laterSyncFetchesOnlyChanges();
+    void whenTheFetchIsFull_data();
+    void whenTheFetchIsFull();
+    void syncAfterRestartContinuesFromTheCache();
+    void nothingNewLeavesTheCacheFileAlone();
+    void failedMilestoneFetchKeepsTheOldBase();
+    void unauthorizedWaitsForANewSignIn();
+    void cancelledReconnectShowsTheUnauthorizedProblem();
+    void disconnectDuringASyncPublishesNothing();
+    void connectDuringASyncCancelsIt();
+    void modelGoneDuringASync();
+    void accountWithoutOpenWork();
+    void activeReposFollowGitHubsCounts();
+
+private:
+    // The base data: acme/widgets with three open issues and one closed,
+    // morvik/tessaly with a milestone only, demo/empty with nothing open.
+    // Everything was last changed the day before the first sync.
+    void seed()
+    {
+        FakeGitHub& f = *h.fake;
+        f.addRepo(u"acme/widgets"_s, f.now.addDays(-1));
+        f.addRepo(u"morvik/tessaly"_s, f.now.addDays(-2));
+        f.addRepo(u"demo/empty"_s, f.now.addDays(-3));
+        m_login = f.addIssue(u"acme/widgets"_s, u"Fix the login page"_s, u"Body\n\n<!-- tessaly-due: 2026-12-10 -->"_s).id;
+        m_dark = f.addIssue(u"acme/widgets"_s, u"Dark mode"_s).id;
+        m_untouched = f.addIssue(u"acme/widgets"_s, u"Untouched"_s).id;
+        f.addIssue(u"acme/widgets"_s, u"Old crash"_s).closed = true;
+        f.addIssue(u"demo/empty"_s, u"Long closed"_s).closed = true;
+        f.addMilestone(u"morvik/tessaly"_s, u"v1.2"_s, QDateTime(QDate(2026, 12, 16), QTime(7, 0), Qt::UTC));
+        const QDateTime dayBefore(QDate(2026, 12, 8), QTime(12, 0), Qt::UTC);
+        for (int number = 1; number <= 4; ++number)
+            f.issue(u"acme/widgets"_s, number)->updatedAt = dayBefore;
+        f.issue(u"demo/empty"_s, 1)->updatedAt = dayBefore;
+        f.now = QDateTime(QDate(2026, 12, 9), QTime(0, 0), Qt::UTC);
+    }
+    // The "since" of the last issue listing; empty for a full one.
+    QString lastSince() const
+    {
+        QString since;
+        for (const auto& logged : h.fake->requests(u"/graphql"_s)) {
+            if (!logged.query.contains(u"issues(first: 100"_s))
+                continue;
+            const qsizetype at = logged.query.indexOf(u"since: \""_s);
+            since = at < 0 ? QString() : logged.query.mid(at + 8, 20);
+        }
+        return since;
+    }
+    void reload(GitHubModel& m) { test::await(m.reload()); }
+
+    GitHubModelHarness h;
+    QString m_login;
+    QString m_dark;
+    QString m_untouched;
+};
+
+void GitHubModelSyncTest::init()
+{
+    QVERIFY(h.start());
+    seed();
+}
+
+void GitHubModelSyncTest::cleanup()
+{
+    h.stop();
+}
+
+void GitHubModelSyncTest::firstSyncIsFullAndWritesTheCache()
+{
+    h.signIn();
+    auto m = h.model();
+    QVERIFY(m->loading());
+    QVERIFY(h.settle(*m));
+    QCOMPARE(m->login(), std::optional(u"mika"_s));
+    QCOMPARE(m->repos().size(), 3);
+    QCOMPARE(m->repos()[0].nameWithOwner, u"acme/widgets"_s);
+    QCOMPARE(titles(m->issues()), (QStringList{u"Dark mode"_s, u"Fix the login page"_s, u"Untouched"_s}));
+    for (const GitHubIssue& issue : m->issues())
+        QCOMPARE(issue.due, issue.id == m_login ? std::optional(u"2026-12-10"_s) : std::nullopt);
+    QCOMPARE(m->milestones().size(), 1);
+    QVERIFY(!m->problem());
+    QCOMPARE(lastSince(), QString());
+
+    // Only the active repositories are asked for.
+    const auto listings = h.fake->requests(u"/graphql"_s);
+    QList<FakeGitHub::Ask> asked;
+    for (const auto& logged : listings)
+        asked += logged.asks;
+    QCOMPARE(asked.size(), 4); // issues and milestones of two repositories
+    for (const auto& ask : asked)
+        QVERIFY(ask.repo != u"demo/empty"_s);
+
+    const QJsonObject cache = h.cacheJson();
+    QCOMPARE(cache.value("login"_L1).toString(), u"mika"_s);
+    QCOMPARE(cache.value("syncedRepos"_L1).toArray(),
+             (QJsonArray{u"acme/widgets"_s, u"morvik/tessaly"_s}));
+    // 2026-12-09 00:00 UTC in seconds since 2001.
+    QCOMPARE(cache.value("syncedAt"_L1).toDouble(), 818467200.0);
+    QCOMPARE(cache.value("issues"_L1).toArray().size(), 3);
+    QCOMPARE(cache.value("milestones"_L1).toArray().size(), 1);
+
+    // Private: the file 0600, its folder 0700.
+    const QFileInfo file(GitHubModel::cachePath());
+    QCOMPARE(file.permissions() & 0x7777,
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QCOMPARE(QFileInfo(file.absolutePath()).permissions() & 0x7777,
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser
+                 | QFileDevice::WriteUser | QFileDevice::ExeUser);
+}
+
+void GitHubModelSyncTest::laterSyncFetchesOnlyChanges()
+{
+    auto m = h.syncedModel();
+    const GitHubIssue untouched = *std::find_if(m->issues().begin(), m->issues().end(),
+                                                [&](const GitHubIssue& i) { return i.id == m_untouched; });
+    h.pass(600s);
+    // Meanwhile on GitHub: one issue closed, one retitled, one opened.
+    FakeGitHub::Issue* login = h.fake->issue(m_login);
+    login->closed = true;
+    login->updatedAt = h.fake->now;
+    FakeGitHub::Issue* dark = h.fake->issue(m_dark);
+    dark->title = u"Dark mode, at last"_s;
+    dark->updatedAt = h.fake->now;
+    h.fake->addIssue(u"acme/widgets"_s, u"New one"_s);
+
+    reload(*m);
+    // Asked for changes since the base minus a minute.
+    QCOMPARE(lastSince(), u"2026-12-08T23:59:00Z"_s);
+    QCOMPARE(titles(m->issues()), (QStringList{u"Dark mode, at last"_s, u"New one"_s, u"Untouched"_s}));
+    QVERIFY(m->issues().contains(untouched));
+    QCOMPARE(h.cacheJson().value("syncedAt"_L1).toDouble(), 818467200.0 + 600);
+    QCOMPARE(h.cacheJson().value("issues"_L1).toArray().size(), 3);
+}
+
+void GitHubModelSyncTest::whenTheFetchIsFull_data()
+{
+    QTest::addColumn<int>("later");          // seconds after the first sync
+    QTest::addColumn<bool>("newRepository"); // demo/empty gains an open issue
+    QTest::addColumn<bool>("full");
+    QTest::newRow("ten minutes later") << 600 << false << false;
+    QTest::newRow("just under a day") << 86399 << false << false;
+    QTest::newRow("a day later") << 86400 << false << true;
+    QTest::newRow("another repository became active") << 600 << true << true;
+    QTest::newRow("the clock went back") << -3600 << false << true;
+}
+
+void GitHubModelSyncTest::whenTheFetchIsFull()
+{
+    QFETCH(int, later);
+    QFETCH(bool, newRepository);
+    QFETCH(bool, full);
+    auto m = h.syncedModel();
+    if (newRepository)
+        h.fake->addIssue(u"demo/empty"_s, u"Now open"_s);
+    h.clock->setNow(h.clock->now().addSecs(later));
+    reload(*m);
+    QCOMPARE(lastSince().isEmpty(), full);
+    QCOMPARE(m->issues().size(), newRepository ? 4 : 3);
+}
+
+void GitHubModelSyncTest::syncAfterRestartContinuesFromTheCache()
+{
+    h.syncedModel().reset();
+    h.fake->clearLog();
+    h.pass(600s);
+    auto m = h.model();
+    QCOMPARE(m->issues().size(), 3); // from the file, before the sync answers
+    QVERIFY(h.settle(*m));
+    QCOMPARE(lastSince(), u"2026-12-08T23:59:00Z"_s);
+}
+
+void GitHubModelSyncTest::nothingNewLeavesTheCacheFileAlone()
+{
+    auto m = h.syncedModel();
+    const QByteArray before = h.cacheBytes();
+    const QDateTime written = QFileInfo(GitHubModel::cachePath()).lastModified();
+    h.fake->clearLog();
+    h.pass(600s);
+    QSignalSpy issues(m.get(), &GitHubModel::issuesChanged);
+    QSignalSpy milestones(m.get(), &GitHubModel::milestonesChanged);
+    QTest::qWait(10);
+    reload(*m);
+    QCOMPARE(h.fake->requestCount(u"/graphql"_s), 3); // viewer, issues, milestones
+    QVERIFY(!lastSince().isEmpty());
+    QCOMPARE(issues.size(), 0);
+    QCOMPARE(milestones.size(), 0);
+    QCOMPARE(h.cacheBytes(), before);
+    QCOMPARE(QFileInfo(GitHubModel::cachePath()).lastModified(), written);
+
+    // An hour on, the base is renewed all the same.
+    h.pass(3600s);
+    reload(*m);
+    QVERIFY(h.cacheBytes() != before);
+}
+
+void GitHubModelSyncTest::failedMilestoneFetchKeepsTheOldBase()
+{
+    auto m = h.syncedModel();
+    const QByteArray before = h.cacheBytes();
+    h.pass(600s);
+    h.fake->issue(m_dark)->title = u"Dark mode v2"_s;
+    h.fake->issue(m_dark)->updatedAt = h.fake->now;
+    h.fake->milestone(u"morvik/tessaly"_s, 1)->title = u"v1.3"_s;
+    h.fake->login = u"mika2"_s;
+
+    // Answers come late enough to script the milestone listing's answer
+    // once the issue listing is under way.
+    h.fake->delayMs = 300;
+    auto task = m->reload();
+    QVERIFY(waitUntil([&] { return h.graphQLCount(u"issues(first: 100"_s) == 2; }));
+    h.fake->scriptNext(u"/graphql"_s, RawReply::json(502, "Bad gateway"));
+    test::await(std::move(task));
+    h.fake->delayMs = 0;
+
+    QCOMPARE(m->login(), std::optional(u"mika2"_s));
+    QCOMPARE(titles(m->issues()), (QStringList{u"Dark mode v2"_s, u"Fix the login page"_s, u"Untouched"_s}));
+    QCOMPARE(m->milestones()[0].title, u"v1.2"_s); // the old list
+    QVERIFY(m->problem());
+    QCOMPARE(m->problem()->message, GitHubError::http(502, {}).message());
+    QCOMPARE(m->problem()->detail, std::optional(u"Bad gateway"_s));
+    QVERIFY(!m->loading());
+    QVERIFY(!m->needsReconnect());
+    QCOMPARE(h.cacheBytes(), before);
+
+    // The next sync starts again from the old base, and clears the problem.
+    h.pass(60s);
+    reload(*m);
+    QCOMPARE(lastSince(), u"2026-12-08T23:59:00Z"_s);
+    QCOMPARE(m->milestones()[0].title, u"v1.3"_s);
+    QVERIFY(!m->problem());
+    QCOMPARE(h.cacheJson().value("login"_L1).toString(), u"mika2"_s);
+}
+
+void GitHubModelSyncTest::unauthorizedWaitsForANewSignIn()
+{
+    auto m = h.syncedModel();
+    h.fake->clearLog();
+    h.fake->scriptNext(u"/graphql"_s, RawReply::json(401, R"({"message":"Bad credentials"})"));
+    h.fake->scriptNext(u"/graphql"_s, RawReply::json(401, R"({"message":"Bad credentials"})"));
+    auto task = m->reload();
+    // GitHub's client asks once more after two seconds.
+    QVERIFY(waitUntil([&] { return h.clock->pendingSleeps() == 1; }));
+    h.clock->advance(2s);
+    test::await(std::move(task));
+    QVERIFY(m->needsReconnect());
+    QCOMPARE(m->problem()->message, GitHubError::unauthorized({}).message());
+    QCOMPARE(m->problem()->detail, std::optional(uR"(401 {"message":"Bad credentials"})"_s));
+    QCOMPARE(m->issues().size(), 3); // what was read stays visible
+    QCOMPARE(m->phase(), GitHubModel::Phase::Ready);
+
+    // No sync runs until the user signs in again.
+    reload(*m);
+    QCOMPARE(h.fake->requestCount(u"/graphql"_s), 2);
+    m->connect();
+    QVERIFY(waitUntil([&] { return m->deviceCode().has_value(); }));
+    h.fake->approve();
+    QVERIFY(waitUntil([&] { return h.clock->pendingSleeps() == 1; }));
+    h.clock->advance(5s);
+    QVERIFY(waitUntil([&] { return m->phase() == GitHubModel::Phase::Ready && !m->loading(); }));
+    QVERIFY(!m->needsReconnect());
+    QVERIFY(!m->problem());
+    QCOMPARE(h.fake->requestCount(u"/graphql"_s), 5); // the sync after the sign-in
+}
+
+void GitHubModelSyncTest::cancelledReconnectShowsTheUnauthorizedProblem()
+{
+    auto m = h.syncedModel();
+    h.fake->token = u"gho_revoked"_s; // the stored token no longer works
+    auto task = m->reload();
+    QVERIFY(waitUntil([&] { return h.clock->pendingSleeps() == 1; }));
+    h.clock->advance(2s);
+    test::await(std::move(task));
+    QVERIFY(m->needsReconnect());
+
+    m->connect();
+    QVERIFY(!m->problem());
+    QVERIFY(waitUntil([&] { return m->deviceCode().has_value(); }));
+    m->cancelConnect();
+    QVERIFY(waitUntil([&] { return !m->deviceCode(); }));
+    QCOMPARE(m->phase(), GitHubModel::Phase::Ready);
+    QVERIFY(m->problem());
+    QCOMPARE(m->problem()->message, GitHubError::unauthorized({}).message());
+    QCOMPARE(m->problem()->detail, std::optional(u"401 "_s));
+}
+
+void GitHubModelSyncTest::disconnectDuringASyncPublishesNothing()
+{
+    h.fake->delayMs = 100;
+    h.signIn();
+    auto m = h.model();
+    QVERIFY(waitUntil([&] { return h.fake->requestCount(u"/graphql"_s) == 1; }));
+    QSignalSpy logins(m.get(), &GitHubModel::loginChanged);
+    m->disconnect();
+    QCOMPARE(logins.size(), 1);
+    QVERIFY(!m->loading());
+    QTest::qWait(400);
+    QCOMPARE(logins.size(), 1);
+    QVERIFY(!m->login());
+    QVERIFY(m->issues().isEmpty());
+    QVERIFY(m->repos().isEmpty());
+    QVERIFY(!m->problem());
+    QVERIFY(!m->loading());
+    QVERIFY(!QFileInfo::exists(GitHubModel::cachePath()));
+    QCOMPARE(h.fake->requestCount(u"/graphql"_s), 1); // the sync went no further
+}
+
+void GitHubModelSyncTest::connectDuringASyncCancelsIt()
+{
+    h.fake->delayMs = 100;
+    h.signIn();
+    auto m = h.model();
+    QVERIFY(waitUntil([&] { return h.fake->requestCount(u"/graphql"_s) == 1; }));
+    m->connect();
+    QVERIFY(!m->loading());
+    QVERIFY(waitUntil([&] { return m->deviceCode().has_value(); }));
+    QTest::qWait(300);
+    QVERIFY(m->repos().isEmpty());
+    QCOMPARE(h.fake->requestCount(u"/graphql"_s), 1);
+    m->cancelConnect();
+    QVERIFY(waitUntil([&] { return m->phase() == GitHubModel::Phase::Ready; }));
+}
+
+void GitHubModelSyncTest::modelGoneDuringASync()
+{
+    h.fake->delayMs = 50;
+    h.signIn();
+    auto m = h.model();
+    QVERIFY(waitUntil([&] { return h.fake->requestCount(u"/graphql"_s) == 1; }));
+    m.reset();
+    QTest::qWait(200);
+    QVERIFY(!QFileInfo::exists(GitHubModel::cachePath()));
+}
+
+void GitHubModelSyncTest::accountWithoutOpenWork()
+{
+    h.fake->issue(m_login)->closed = true;
+    h.fake->issue(m_dark)->closed = true;
+    h.fake->issue(m_untouched)->closed = true;
+    h.fake->milestone(u"morvik/tessaly"_s, 1)->closed = true;
+    auto m = h.syncedModel();
+    QVERIFY(m->issues().isEmpty());
+    QVERIFY(m->milestones().isEmpty());
+    QCOMPARE(h.graphQLCount(u"issues(first: 100"_s), 0); // nothing to ask for
+    const QJsonObject cache = h.cacheJson();
+    QCOMPARE(cache.value("issues"_L1).toArray(), QJsonArray());
+    QCOMPARE(cache.value("milestones"_L1).toArray(), QJsonArray());
+    QCOMPARE(cache.value("syncedRepos"_L1).toArray(), QJsonArray());
+}
+
+void GitHubModelSyncTest::activeReposFollowGitHubsCounts()
+{
+    auto m = h.syncedModel();
+    QStringList active;
+    for (const RepoSummary& repo : m->activeRepos())
+        active.append(repo.nameWithOwner);
+    QCOMPARE(active, (QStringList{u"acme/widgets"_s, u"morvik/tessaly"_s}));
+
+    // acme/widgets loses its last open issue: GitHub's count says so at
+    // once, while the issue list still holds them until the sync's fetch.
+    h.fake->issue(m_login)->closed = true;
+    h.fake->issue(m_dark)->closed = true;
+    h.fake->issue(m_untouched)->closed = true;
+    h.fake->delayMs = 100;
+    auto task = m->reload();
+    QVERIFY(waitUntil([&] { return h.graphQLCount(u"issues(first: 100"_s) == 2; }));
+    QCOMPARE(m->issues().size(), 3);
+    QCOMPARE(m->activeRepos().size(), 1);
+    QCOMPARE(m->activeRepos()[0].nameWithOwner, u"morvik/tessaly"_s);
+    test::await(std::move(task));
+    QVERIFY(m->issues().isEmpty());
+}
+
+TESSALY_TEST_MAIN(GitHubModelSyncTest)
+#include "GitHubModelSyncTest.moc"
