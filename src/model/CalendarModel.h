@@ -66,12 +66,6 @@ public:
     };
     Q_ENUM(Phase)
 
-    // The times an event had before a chain of quick moves began.
-    struct MoveOrigin {
-        QString id;
-        DateInterval times;
-    };
-
     static constexpr int MaxUndoSteps = 30;
     static constexpr std::chrono::seconds NoticeDuration{8};
     // A cached week younger than this is shown without asking Google; an
@@ -444,8 +438,6 @@ private:
 
     // Internal.
     std::optional<CancelFlag> m_noticeTask;
-    std::optional<MoveOrigin> m_moveOrigin;
-    std::optional<CancelFlag> m_sending;
     GoogleAuth* m_auth = nullptr;
     QPointer<MeetingService> m_zoom;
     QPointer<WindowFrame> m_window;

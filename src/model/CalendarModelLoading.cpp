@@ -139,10 +139,11 @@ QCoro::Task<> CalendarModel::reload(bool refreshCalendars, bool force)
     if (force || refreshCalendars)
         m_weekCache.clear();
 
-    const auto cached = m_weekCache.constFind(cacheKey(range.start));
-    if (cached != m_weekCache.constEnd()) {
-        setWeekEvents(cached->events);
-        if (cached->loadedAt.msecsTo(m_clock.now()) < msecs(WeekFreshness)) {
+    if (const auto found = m_weekCache.constFind(cacheKey(range.start)); found != m_weekCache.constEnd()) {
+        // A copy: observers of the week may reload (and empty the cache) at once.
+        const CachedWeek cached = *found;
+        setWeekEvents(cached.events);
+        if (cached.loadedAt.msecsTo(m_clock.now()) < msecs(WeekFreshness)) {
             co_await loadToday(api, range, false);
             if (!self || !isCurrent(session))
                 co_return;

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <memory>
@@ -306,6 +307,14 @@ void FakeHttpServer::serve(QTcpSocket* socket, FakeRequest request)
     };
     if (script && script->delay.count() > 0) {
         QTimer::singleShot(script->delay, socket, [this, socket, answer] { respond(socket, answer()); });
+        return;
+    }
+    if (m_answerDelay.count() > 0) {
+        QElapsedTimer read;
+        read.start();
+        const FakeResponse response = answer();
+        const auto left = std::max<qint64>(0, m_answerDelay.count() - read.elapsed());
+        QTimer::singleShot(left, socket, [this, socket, response] { respond(socket, response); });
         return;
     }
     respond(socket, answer());

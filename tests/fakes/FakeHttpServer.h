@@ -95,6 +95,11 @@ public:
     // of one path apply in the order given.
     void script(const QString& path, FakeScript script);
     void clearScripts();
+    // Every answer that no script delays goes out this long after its
+    // request was read, like a server with many workers on a slow network
+    // (for benchmarks): the answer is made at once, so requests waiting side
+    // by side do not queue behind each other's work. Zero by default.
+    void setAnswerDelay(std::chrono::milliseconds delay) { m_answerDelay = delay; }
 
     // Every request handled so far, oldest first (the newest
     // MaxLoggedRequests only).
@@ -117,6 +122,7 @@ private:
     QTcpServer* m_server;
     QHash<QString, QList<FakeScript>> m_scripts;
     QList<FakeRequest> m_log;
+    std::chrono::milliseconds m_answerDelay{0};
 };
 
 // Decodes "a=1&b=x+y" into pairs; "+" is a space, as in forms.

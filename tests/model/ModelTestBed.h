@@ -25,6 +25,9 @@ namespace tessaly::test {
 
 using namespace Qt::StringLiterals;
 
+// The day of the bed's clock, and the first day of its week (Sunday first).
+inline const QDate wednesday(2026, 12, 9);
+
 class ModelTestBed {
 public:
     // Calendars: the primary one and a team calendar are shown by default,
@@ -35,8 +38,7 @@ public:
 
     enum class Start { SignedIn, SignedOut, NotConfigured };
 
-    explicit ModelTestBed(Start start = Start::SignedIn,
-                          QDateTime now = QDateTime(QDate(2026, 12, 9), QTime(9, 0)))
+    explicit ModelTestBed(Start start = Start::SignedIn, QDateTime now = QDateTime(wednesday, QTime(9, 0)))
         : clock(now)
     {
         Keychain::setStore(std::make_unique<MemorySecretStore>());
@@ -158,10 +160,9 @@ private:
     bool m_listening = false;
 };
 
-// The week of the bed's clock with Sunday as the first day.
 inline QDate thisSunday()
 {
-    return QDate(2026, 12, 6);
+    return wednesday.addDays(-3);
 }
 
 inline QDateTime at(const QDate& day, int hour = 0, int minute = 0)

@@ -19,8 +19,6 @@ using Phase = CalendarModel::Phase;
 
 namespace {
 
-const QDate wednesday(2026, 12, 9);
-
 // Pins the process's time zone for one test and puts the previous one back.
 class TimeZoneGuard {
 public:

@@ -7,6 +7,7 @@
 #include "fakes/FakeGitHubService.h"
 #include "fakes/FakeGoogle.h"
 #include "fakes/FakeServices.h"
+#include "fakes/GoogleBenchData.h"
 #include "fakes/GoogleDemoData.h"
 
 #include <QCommandLineParser>
@@ -49,6 +50,10 @@ int main(int argc, char** argv)
                       u"day"_s});
     parser.addOption({u"client-id"_s, u"Accept only this OAuth client id (default: any)."_s, u"id"_s});
     parser.addOption({u"client-secret"_s, u"The secret that goes with --client-id."_s, u"secret"_s});
+    parser.addOption({u"bench-calendars"_s,
+                      u"Instead of the demo data, this many shown calendars with events every day (for benchmarks)."_s,
+                      u"count"_s});
+    parser.addOption({u"answer-delay"_s, u"Milliseconds every answer of the fake Google waits (default 0)."_s, u"ms"_s});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -79,7 +84,28 @@ int main(int argc, char** argv)
         google->oauth().setClient(parser.value(u"client-id"_s), parser.value(u"client-secret"_s));
     else
         google->oauth().setAcceptAnyClient(true);
-    GoogleDemoData::seed(*google, monday, QTimeZone::systemTimeZone());
+    int benchCalendars = 0;
+    if (parser.isSet(u"bench-calendars"_s)) {
+        bool ok = false;
+        benchCalendars = parser.value(u"bench-calendars"_s).toInt(&ok);
+        if (!ok || benchCalendars < 1 || benchCalendars > 100) {
+            err << "tessaly-fakes: --bench-calendars wants a number from 1 to 100\n";
+            return 2;
+        }
+    }
+    if (parser.isSet(u"answer-delay"_s)) {
+        bool ok = false;
+        const int delay = parser.value(u"answer-delay"_s).toInt(&ok);
+        if (!ok || delay < 0 || delay > 60000) {
+            err << "tessaly-fakes: --answer-delay wants milliseconds from 0 to 60000\n";
+            return 2;
+        }
+        google->setAnswerDelay(std::chrono::milliseconds(delay));
+    }
+    if (benchCalendars > 0)
+        GoogleBenchData::seed(*google, monday, QTimeZone::systemTimeZone(), benchCalendars);
+    else
+        GoogleDemoData::seed(*google, monday, QTimeZone::systemTimeZone());
 
     auto github = std::make_unique<FakeGitHub>();
     // Changes are stamped from the time the program starts.
