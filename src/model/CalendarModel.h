@@ -394,6 +394,11 @@ private:
     static qint64 cacheKey(const QDateTime& weekStart) { return weekStart.toMSecsSinceEpoch(); }
 
     // Writes.
+    // The times an event had before a chain of quick moves began.
+    struct MoveOrigin {
+        QString id;
+        DateInterval times;
+    };
     void setAskNotify(std::optional<PendingMove> move);
     // Selects the reloaded version of the event, when the week holds it.
     void reselect(const QString& id);
@@ -454,7 +459,11 @@ private:
     CancelFlag m_alive;
 
     // Writes.
-    // The move waiting out its debounce (its task is m_sending).
+    // Where the event of the current chain of moves stood before it began.
+    std::optional<MoveOrigin> m_moveOrigin;
+    // The pause of the last move; a further move of the same event cancels it.
+    std::optional<CancelFlag> m_sending;
+    // The move waiting out that pause.
     std::optional<PendingMove> m_waitingMove;
     // Moves waiting for the guests answer, oldest first; askNotify() shows
     // the first.

@@ -15,8 +15,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QDate wednesday(2026, 12, 9);
-
 QJsonValue null()
 {
     return QJsonValue(QJsonValue::Null);

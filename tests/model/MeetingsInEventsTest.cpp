@@ -18,7 +18,6 @@ Q_DECLARE_METATYPE(tessaly::ZoomMeeting)
 
 namespace {
 
-const QDate wednesday(2026, 12, 9);
 const QString oldURL = u"https://us02web.zoom.us/j/11122223333?pwd=old"_s;
 const QString newURL = u"https://us02web.zoom.us/j/99988887777?pwd=new"_s;
 

@@ -13,8 +13,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QDate wednesday(2026, 12, 9);
-const QDate saturday(2026, 12, 12);
+const QDate saturday = wednesday.addDays(3);
 constexpr std::chrono::milliseconds debounce{700};
 
 QString startSent(const QJsonObject& body)
