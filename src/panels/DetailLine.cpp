@@ -1,0 +1,68 @@
+#include "panels/DetailLine.h"
+
+#include "app/OrbanaAppearance.h"
+#include "app/OrbanaToolsDesign.h"
+#include "app/WrapLabel.h"
+#include "panels/SymbolMark.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace tessaly {
+
+DetailLine::DetailLine(const QString& symbol, const QString& value, std::function<QColor()> colour, QWidget* parent)
+    : QWidget(parent)
+    , m_symbol(new SymbolMark(symbol, 11.5, [] { return OrbanaToolsDesign::muted(); }, 16))
+    , m_value(new QLabel(value))
+    , m_colour(colour ? std::move(colour) : [] { return OrbanaToolsDesign::primary(); })
+{
+    m_value->setTextFormat(Qt::PlainText);
+    m_value->setWordWrap(true);
+    m_value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_value->setFont(OrbanaToolsDesign::font(13));
+    m_value->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // The symbol sits on the first line of the value.
+    m_symbol->setFixedHeight(m_value->fontMetrics().height());
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(m_symbol, 0, Qt::AlignTop);
+    row->addWidget(m_value, 1, Qt::AlignTop);
+
+    connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, &DetailLine::recolour);
+    recolour();
+}
+
+QString DetailLine::symbol() const
+{
+    return m_symbol->symbol();
+}
+
+QString DetailLine::value() const
+{
+    return m_value->text();
+}
+
+void DetailLine::setValue(const QString& value)
+{
+    m_value->setText(value);
+}
+
+void DetailLine::recolour()
+{
+    QPalette palette = m_value->palette();
+    palette.setColor(QPalette::WindowText, m_colour());
+    palette.setColor(QPalette::Text, m_colour());
+    m_value->setPalette(palette);
+}
+
+WrapLabel* DetailLine::section(const QString& title, QWidget* parent)
+{
+    auto* label = new WrapLabel(title, parent);
+    label->setFont(OrbanaToolsDesign::font(12, QFont::DemiBold));
+    label->setColour([] { return OrbanaToolsDesign::muted(); });
+    return label;
+}
+
+} // namespace tessaly

@@ -1,0 +1,160 @@
+#include "panels/DetailPanel.h"
+
+#include "app/OrbanaToolsDesign.h"
+#include "app/WrapLabel.h"
+#include "github/GitHubModel.h"
+#include "model/CalendarModel.h"
+#include "panels/EventDetail.h"
+#include "panels/IconButton.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+namespace {
+
+// The id of a selection: the event's, or the issue's or milestone's.
+QString idOf(const Selected& selected)
+{
+    if (const CalendarEvent* event = selected.event())
+        return event->id;
+    return selected.deadline()->id();
+}
+
+// A due item until its detail view exists: its label.
+QWidget* duePlaceholder(const Deadline& deadline)
+{
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(14, 14, 14, 14);
+    auto* label = new WrapLabel(deadline.label());
+    label->setFont(OrbanaToolsDesign::font(13));
+    label->setColour([] { return OrbanaToolsDesign::muted(); });
+    column->addWidget(label);
+    column->addStretch(1);
+    return box;
+}
+
+} // namespace
+
+QString DetailPanel::headingFor(const Selected& selected)
+{
+    if (selected.event())
+        return u"予定"_s;
+    const Deadline& deadline = *selected.deadline();
+    if (const GitHubIssue* issue = deadline.issue())
+        return issue->due ? u"締め切り"_s : u"イシュー"_s;
+    return u"マイルストーン"_s;
+}
+
+DetailPanel::DetailPanel(CalendarModel& model, GitHubModel& github, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_github(github)
+    , m_heading(new WrapLabel)
+    , m_close(new IconButton(u"xmark"_s, u"閉じる（Esc）"_s, [this] { close(); }))
+    , m_scroll(new QScrollArea)
+{
+    m_heading->setFont(OrbanaToolsDesign::font(12, QFont::DemiBold));
+    m_heading->setColour([] { return OrbanaToolsDesign::muted(); });
+
+    auto* headingRow = new QHBoxLayout;
+    headingRow->setContentsMargins(14, 8, 8, 0);
+    headingRow->setSpacing(2);
+    // The back button of an issue opened from a milestone goes first here.
+    headingRow->addWidget(m_heading, 1, Qt::AlignVCenter);
+    headingRow->addWidget(m_close, 0, Qt::AlignVCenter);
+
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->viewport()->setAutoFillBackground(false);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addLayout(headingRow);
+    column->addWidget(m_scroll, 1);
+
+    // Escape anywhere in the window, as the close button.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &DetailPanel::close);
+
+    connect(&m_model, &CalendarModel::selectedChanged, this, &DetailPanel::showSelection);
+    showSelection();
+}
+
+DetailPanel::~DetailPanel()
+{
+    // The editor goes while the panel is still whole: it commits its fields.
+    delete m_content;
+}
+
+void DetailPanel::setEventActions(EventActions actions)
+{
+    m_actions = std::move(actions);
+}
+
+QString DetailPanel::heading() const
+{
+    return m_heading->text();
+}
+
+EventDetail* DetailPanel::eventDetail() const
+{
+    return qobject_cast<EventDetail*>(m_content.data());
+}
+
+void DetailPanel::close()
+{
+    m_model.setSelected(std::nullopt);
+}
+
+void DetailPanel::showSelection()
+{
+    const std::optional<Selected>& selected = m_model.selected();
+    if (!selected) {
+        m_shownId.reset();
+        m_shownKind.reset();
+        m_heading->setText(QString());
+        showContent(nullptr);
+        return;
+    }
+    const QString id = idOf(*selected);
+    const bool same = m_shownId == id && m_shownKind == selected->kind();
+    m_heading->setText(headingFor(*selected));
+    if (same) {
+        // A newer version of what is shown.
+        if (EventDetail* detail = eventDetail(); detail && selected->event())
+            detail->setEvent(*selected->event());
+        else if (selected->deadline())
+            showContent(duePlaceholder(*selected->deadline()));
+        return;
+    }
+    m_shownId = id;
+    m_shownKind = selected->kind();
+    if (const CalendarEvent* event = selected->event())
+        showContent(new EventDetail(m_model, *event, m_actions));
+    else
+        // The issue and milestone detail views take this place.
+        showContent(duePlaceholder(*selected->deadline()));
+}
+
+void DetailPanel::showContent(QWidget* content)
+{
+    // The old view goes first, so an editor commits before the next one
+    // reads the event.
+    delete m_scroll->takeWidget();
+    m_content = content;
+    if (content)
+        m_scroll->setWidget(content);
+}
+
+} // namespace tessaly

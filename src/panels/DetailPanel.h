@@ -1,0 +1,71 @@
+#pragma once
+
+#include "model/Selected.h"
+#include "panels/EventActions.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QScrollArea;
+
+namespace tessaly {
+
+class CalendarModel;
+class EventDetail;
+class GitHubModel;
+class IconButton;
+class WrapLabel;
+
+// What the inspector shows while something is selected: a heading row with
+// a close button (Escape does the same) over a scroll area holding the
+// detail of the selection, CalendarModel::selected(). An event gets the
+// inline event editor (EventDetail), built afresh for every event id and
+// given each newer version of the same event. Closing sets the selection to
+// none.
+//
+// Due items (an issue or a milestone) show only their label for now; their
+// detail views come with the issue views.
+class DetailPanel : public QWidget {
+    Q_OBJECT
+public:
+    // Both models must outlive the panel.
+    DetailPanel(CalendarModel& model, GitHubModel& github, QWidget* parent = nullptr);
+    ~DetailPanel() override;
+
+    // What the event views do beyond the model (the meeting hand-off); used
+    // by the editors built from now on.
+    void setEventActions(EventActions actions);
+
+    // "予定", "締め切り" (an issue with a due day), "イシュー", "マイルストーン".
+    static QString headingFor(const Selected& selected);
+
+    QString heading() const;
+    // The editor while an event is shown, else null.
+    EventDetail* eventDetail() const;
+    // The detail view shown, if any.
+    QWidget* content() const { return m_content; }
+    IconButton* closeButton() const { return m_close; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+
+private:
+    void showSelection();
+    void showContent(QWidget* content);
+    void close();
+
+    CalendarModel& m_model;
+    GitHubModel& m_github;
+    EventActions m_actions;
+    // The id and kind of the selection shown.
+    std::optional<QString> m_shownId;
+    std::optional<Selected::Kind> m_shownKind;
+
+    WrapLabel* m_heading;
+    IconButton* m_close;
+    QScrollArea* m_scroll;
+    QPointer<QWidget> m_content;
+};
+
+} // namespace tessaly

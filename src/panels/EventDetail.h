@@ -1,0 +1,136 @@
+#pragma once
+
+#include "core/Cancel.h"
+#include "google/CalendarEvent.h"
+#include "panels/EventActions.h"
+#include "panels/EventEdits.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QCheckBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace tessaly {
+
+class CalendarModel;
+class DetailLine;
+class GuestList;
+class MeetingSection;
+class ReminderPicker;
+class TitleField;
+class WhenPicker;
+class WrapLabel;
+
+// The selected event, edited in place: every change goes to Google on its
+// own, without a save button, when the user leaves a field, presses Return,
+// picks a value, or 0.8 seconds after the last change of the time. What is
+// sent is EventEdits' pure rule applied to the event and the editor's
+// copies (EventCopies); title, place and time go through
+// CalendarModel::applyEdit() (which may ask about telling the guests),
+// reminders and notes through CalendarModel::sendEdit() without notifying.
+// Nothing is sent for a calendar the user may not write to.
+//
+// A field's edit is committed when it loses the focus to another part of
+// the window, not when the window is deactivated or a popup (a menu, a
+// picker) opens. The title, the place and the notes are committed once more
+// when the editor goes; a pending time change still goes out after that.
+//
+// The detail panel builds one editor per event id. A newer version of the
+// same event (after a save, an undo or a move) moves the baseline of the
+// comparisons; a field that holds no unsent change takes the new value (a
+// field with the focus takes it when the user leaves it unchanged), so
+// nothing undone is sent again.
+class EventDetail : public QWidget {
+    Q_OBJECT
+public:
+    // `model` should outlive the editor; when it goes first, nothing more is sent.
+    EventDetail(CalendarModel& model, const CalendarEvent& event, EventActions actions = {},
+                QWidget* parent = nullptr);
+    ~EventDetail() override;
+
+    const CalendarEvent& event() const { return m_event; }
+    // A newer version of the same event (same id).
+    void setEvent(const CalendarEvent& event);
+    const EventCopies& copies() const { return m_copies; }
+    bool canWrite() const;
+    // A time change waits for its pause.
+    bool timePending() const { return m_timeTask.has_value(); }
+
+    void commitTitle();
+    void commitLocation();
+    void commitReminder();
+    void commitNotes();
+    // Restarts the pause after which the time is sent.
+    void scheduleTime();
+
+    // Parts, for tests and the panel's focus order.
+    TitleField* titleField() const { return m_title; }
+    QCheckBox* allDaySwitch() const { return m_allDay; }
+    WhenPicker* whenPicker() const { return m_when; }
+    ReminderPicker* reminderPicker() const { return m_reminders; }
+    QLineEdit* locationField() const { return m_location; }
+    QPlainTextEdit* notesField() const { return m_notes; }
+    MeetingSection* meetingSection() const { return m_meeting; }
+    GuestList* guestList() const { return m_guests; }
+    QPushButton* deleteButton() const { return m_delete; }
+    QString calendarLine() const;
+    QString roomsLine() const;
+    bool hintShown() const;
+    QString failureShown() const;
+
+    static QString hintText();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // A text field's copy, and the value it held when a newer version of
+    // the event came while the field had the focus.
+    enum class Text { Title, Location, Notes };
+    QString& copy(Text text);
+    std::optional<QString>& stale(Text text);
+    QString baseline(Text text) const;
+    void showCopy(Text text);
+    void commit(Text text);
+    void send(const EventEdits::Edit& edit);
+    QCoro::Task<> sendTimeLater(CancelFlag flag);
+
+    void setAllDay(bool allDay);
+    void showTime();
+    void refreshFacts();
+    void refreshFailure();
+
+    QPointer<CalendarModel> m_model;
+    CalendarEvent m_event;
+    EventCopies m_copies;
+    bool m_ready = false;
+    std::optional<CancelFlag> m_timeTask;
+    std::optional<QString> m_staleTitle;
+    std::optional<QString> m_staleLocation;
+    std::optional<QString> m_staleNotes;
+
+    QWidget* m_colourBar;
+    TitleField* m_title;
+    QWidget* m_facts;
+    QCheckBox* m_allDay;
+    WhenPicker* m_when;
+    DetailLine* m_calendar;
+    DetailLine* m_rooms;
+    ReminderPicker* m_reminders;
+    QLineEdit* m_location;
+    MeetingSection* m_meeting;
+    QPlainTextEdit* m_notes;
+    WrapLabel* m_hint;
+    WrapLabel* m_failure;
+    GuestList* m_guests;
+    QWidget* m_bottom;
+    QPushButton* m_delete;
+};
+
+} // namespace tessaly

@@ -1,0 +1,304 @@
+#include "panels/MeetingSection.h"
+
+#include "app/OrbanaAppearance.h"
+#include "app/OrbanaToolsDesign.h"
+#include "app/PrimaryButtonStyle.h"
+#include "app/SecondaryButtonStyle.h"
+#include "app/WrapLabel.h"
+#include "core/Cancel.h"
+#include "core/Detach.h"
+#include "core/Problem.h"
+#include "model/CalendarModel.h"
+#include "panels/BusySpinner.h"
+#include "panels/DetailLine.h"
+#include "panels/EventEdits.h"
+#include "panels/EventTexts.h"
+#include "panels/SymbolMark.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+namespace {
+
+// Button and menu texts are shown as given: "&" is no mnemonic marker here.
+QString verbatim(QString text)
+{
+    return text.replace(u'&', u"&&"_s);
+}
+
+// The menu button: the symbol "ellipsis.circle" at 15 pixels, sized to it.
+class SymbolMenuButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+    QSize sizeHint() const override { return {24, 24}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QColor colour = OrbanaToolsDesign::primary();
+        if (!isEnabled())
+            colour.setAlphaF(0.4f);
+        SymbolMark::paint(painter, u"ellipsis.circle"_s, QRectF(rect()), 15, colour);
+    }
+};
+
+// One line of text, cut in the middle when it is too wide, selectable; the
+// whole text is the tooltip.
+class MiddleElidedLabel : public QLabel {
+public:
+    MiddleElidedLabel()
+    {
+        setTextFormat(Qt::PlainText);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+    void setFullText(const QString& text)
+    {
+        m_full = text;
+        setToolTip(text);
+        elide();
+    }
+    QString fullText() const { return m_full; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+private:
+    void elide() { setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, std::max(0, width()))); }
+    QString m_full;
+};
+
+QHBoxLayout* rowOf(QWidget* box, int spacing)
+{
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    return row;
+}
+
+QPushButton* secondaryButton(const QString& text)
+{
+    auto* button = new QPushButton(verbatim(text));
+    SecondaryButtonStyle::apply(button);
+    button->setAutoDefault(false);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return button;
+}
+
+} // namespace
+
+bool MeetingSection::zoomOffered(const MeetingService* zoom)
+{
+    // Until the meetings model tells whether Zoom is configured, a model
+    // that is there counts as ready to make meetings.
+    return zoom != nullptr;
+}
+
+MeetingSection::MeetingSection(CalendarModel& model, const CalendarEvent& event, bool canWrite, EventActions actions,
+                               QWidget* parent)
+    : QWidget(parent)
+    , m_model(&model)
+    , m_event(event)
+    , m_canWrite(canWrite)
+    , m_actions(std::move(actions))
+    , m_heading(DetailLine::section(QString()))
+    , m_joinRow(new QWidget)
+    , m_join(new QPushButton)
+    , m_menuButton(new SymbolMenuButton)
+    , m_menu(new QMenu(this))
+    , m_reissue(nullptr)
+    , m_joinSpinner(new BusySpinner)
+    , m_url(new MiddleElidedLabel)
+    , m_addRow(new QWidget)
+    , m_addZoom(secondaryButton(u"Zoom を足す"_s))
+    , m_otherURL(secondaryButton(u"別の URL を入れる…"_s))
+    , m_addSpinner(new BusySpinner)
+    , m_fieldRow(new QWidget)
+    , m_field(new QLineEdit)
+    , m_accept(secondaryButton(u"入れる"_s))
+    , m_cancel(secondaryButton(u"やめる"_s))
+{
+    PrimaryButtonStyle::apply(m_join);
+    m_join->setAutoDefault(false);
+    m_join->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(m_join, &QPushButton::clicked, this, [this] { m_actions.join(m_event); });
+
+    m_menuButton->setPopupMode(QToolButton::InstantPopup);
+    m_menuButton->setMenu(m_menu);
+    m_menuButton->setAutoRaise(true);
+    m_menuButton->setToolTip(u"会議の URL を変える"_s);
+    m_menu->setFont(OrbanaToolsDesign::font(13));
+    m_reissue = m_menu->addAction(u"Zoom の URL を再発行する"_s, this, [this] {
+        if (m_model && !busy())
+            run(m_model->reissueZoom(m_event));
+    });
+    m_menu->addAction(u"別の URL を入れる…"_s, this, &MeetingSection::enterURL);
+
+    auto* joinRow = rowOf(m_joinRow, 8);
+    joinRow->addWidget(m_join, 0, Qt::AlignVCenter);
+    joinRow->addWidget(m_menuButton, 0, Qt::AlignVCenter);
+    joinRow->addWidget(m_joinSpinner, 0, Qt::AlignVCenter);
+    joinRow->addStretch(1);
+
+    m_url->setFont(OrbanaToolsDesign::font(11.5));
+
+    connect(m_addZoom, &QPushButton::clicked, this, [this] {
+        if (m_model && !busy())
+            run(m_model->addZoom(m_event));
+    });
+    connect(m_otherURL, &QPushButton::clicked, this, &MeetingSection::enterURL);
+    auto* addRow = rowOf(m_addRow, 8);
+    addRow->addWidget(m_addZoom, 0, Qt::AlignVCenter);
+    addRow->addWidget(m_otherURL, 0, Qt::AlignVCenter);
+    addRow->addWidget(m_addSpinner, 0, Qt::AlignVCenter);
+    addRow->addStretch(1);
+
+    m_field->setPlaceholderText(u"https://…"_s);
+    m_field->setFont(OrbanaToolsDesign::font(13));
+    connect(m_field, &QLineEdit::returnPressed, this, &MeetingSection::setOtherURL);
+    connect(m_field, &QLineEdit::textChanged, this, &MeetingSection::refresh);
+    connect(m_accept, &QPushButton::clicked, this, &MeetingSection::setOtherURL);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { setEnteringURL(false); });
+    auto* fieldRow = rowOf(m_fieldRow, 6);
+    fieldRow->addWidget(m_field, 1, Qt::AlignVCenter);
+    fieldRow->addWidget(m_accept, 0, Qt::AlignVCenter);
+    fieldRow->addWidget(m_cancel, 0, Qt::AlignVCenter);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    // The heading's top inset.
+    auto* headingBox = new QWidget;
+    auto* headingLayout = new QVBoxLayout(headingBox);
+    headingLayout->setContentsMargins(0, 4, 0, 0);
+    headingLayout->addWidget(m_heading);
+    column->addWidget(headingBox);
+    column->addWidget(m_joinRow);
+    column->addWidget(m_url);
+    column->addWidget(m_addRow);
+    column->addWidget(m_fieldRow);
+    // The meeting invitation box of the meetings side goes below the URL
+    // once it is built.
+
+    connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, &MeetingSection::refresh);
+    refresh();
+}
+
+void MeetingSection::setEvent(const CalendarEvent& event, bool canWrite)
+{
+    m_event = event;
+    m_canWrite = canWrite;
+    refresh();
+}
+
+QString MeetingSection::heading() const
+{
+    return m_heading->text();
+}
+
+QString MeetingSection::shownURL() const
+{
+    return static_cast<MiddleElidedLabel*>(m_url)->fullText();
+}
+
+void MeetingSection::refresh()
+{
+    const bool hasURL = m_event.meetingURL.has_value();
+    const bool zoom = m_model && zoomOffered(m_model->zoom());
+    m_heading->setText(EventEdits::meetingHeading(m_event));
+
+    m_joinRow->setVisible(hasURL);
+    m_url->setVisible(hasURL);
+    if (hasURL) {
+        const QString title = joinTitle(m_event);
+        m_join->setText(verbatim(title == zoomJoinTitle ? u"Zoom に参加する"_s : title));
+        static_cast<MiddleElidedLabel*>(m_url)->setFullText(m_event.meetingURL->toString());
+        QPalette palette = m_url->palette();
+        palette.setColor(QPalette::WindowText, OrbanaToolsDesign::muted());
+        m_url->setPalette(palette);
+    }
+    m_menuButton->setVisible(hasURL && m_canWrite);
+    m_reissue->setVisible(zoom);
+    m_reissue->setEnabled(!busy());
+    m_joinSpinner->setVisible(hasURL && busy());
+
+    m_addRow->setVisible(!hasURL && m_canWrite);
+    m_addZoom->setVisible(zoom);
+    m_addZoom->setEnabled(!busy());
+    m_addSpinner->setVisible(!hasURL && busy());
+
+    m_fieldRow->setVisible(m_enteringURL);
+    m_accept->setEnabled(!busy() && m_field->text().startsWith(u"http"_s));
+}
+
+void MeetingSection::enterURL()
+{
+    setEnteringURL(true);
+    m_field->setFocus(Qt::OtherFocusReason);
+}
+
+void MeetingSection::setEnteringURL(bool entering)
+{
+    m_enteringURL = entering;
+    if (!entering)
+        m_field->clear();
+    refresh();
+}
+
+void MeetingSection::setOtherURL()
+{
+    const QString typed = m_field->text();
+    if (!typed.startsWith(u"http"_s) || busy() || !m_model)
+        return;
+    setEnteringURL(false);
+    run(m_model->replaceMeetingURL(m_event, typed.trimmed(), std::nullopt));
+}
+
+void MeetingSection::run(QCoro::Task<> operation)
+{
+    ++m_running;
+    m_failure.reset();
+    refresh();
+    Q_EMIT failureChanged();
+    Q_EMIT busyChanged();
+    detach(follow(std::move(operation)));
+}
+
+QCoro::Task<> MeetingSection::follow(QCoro::Task<> operation)
+{
+    QPointer<MeetingSection> self(this);
+    std::optional<QString> failure;
+    try {
+        co_await std::move(operation);
+    } catch (const Cancelled&) {
+    } catch (...) {
+        failure = problemFrom(std::current_exception()).message;
+    }
+    // The operation goes on when the block is gone; then nothing is shown.
+    if (!self)
+        co_return;
+    --m_running;
+    if (failure)
+        m_failure = failure;
+    refresh();
+    if (failure)
+        Q_EMIT failureChanged();
+    Q_EMIT busyChanged();
+}
+
+} // namespace tessaly

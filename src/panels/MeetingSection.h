@@ -1,0 +1,108 @@
+#pragma once
+
+#include "google/CalendarEvent.h"
+#include "panels/EventActions.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QToolButton;
+
+namespace tessaly {
+
+class BusySpinner;
+class CalendarModel;
+class MeetingService;
+class WrapLabel;
+
+// The meeting block of the inline event editor. With a meeting URL: the
+// join button, a menu (a new Zoom address, another URL) and the URL itself.
+// Without one, for a writable event: "Zoom を足す" and "別の URL を入れる…".
+// Below, while the user types another URL, its field with "入れる" and
+// "やめる".
+//
+// Meeting operations run one at a time: while one runs (busy()), every
+// button that starts one is disabled, so a double click cannot make two
+// meetings. Their failure is kept in failure() until the next one starts;
+// the editor shows it. An operation keeps running when the block goes.
+class MeetingSection : public QWidget {
+    Q_OBJECT
+public:
+    MeetingSection(CalendarModel& model, const CalendarEvent& event, bool canWrite, EventActions actions,
+                   QWidget* parent = nullptr);
+
+    // A newer version of the event, or a change of the right to write.
+    void setEvent(const CalendarEvent& event, bool canWrite);
+
+    bool busy() const { return m_running > 0; }
+    const std::optional<QString>& failure() const { return m_failure; }
+    bool enteringURL() const { return m_enteringURL; }
+
+    // Takes the typed URL: nothing unless it begins with "http" (exactly);
+    // otherwise closes the field and puts the URL, without blanks around it,
+    // in place of the event's meeting link.
+    void setOtherURL();
+    // Opens the field for another URL and puts the focus in it.
+    void enterURL();
+    // Follows one meeting operation, already started, with the busy and
+    // failure state.
+    void run(QCoro::Task<> operation);
+
+    // Whether Zoom meetings can be made: only with a meetings model.
+    static bool zoomOffered(const MeetingService* zoom);
+
+    // Parts, for the editor's focus handling and for tests.
+    QString heading() const;
+    QPushButton* joinButton() const { return m_join; }
+    QToolButton* menuButton() const { return m_menuButton; }
+    QMenu* menu() const { return m_menu; }
+    QPushButton* addZoomButton() const { return m_addZoom; }
+    QPushButton* otherURLButton() const { return m_otherURL; }
+    QLineEdit* urlField() const { return m_field; }
+    QPushButton* acceptButton() const { return m_accept; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    QString shownURL() const;
+
+Q_SIGNALS:
+    void failureChanged();
+    void busyChanged();
+
+private:
+    QCoro::Task<> follow(QCoro::Task<> operation);
+    void setEnteringURL(bool entering);
+    void refresh();
+
+    QPointer<CalendarModel> m_model;
+    CalendarEvent m_event;
+    bool m_canWrite;
+    EventActions m_actions;
+    int m_running = 0;
+    std::optional<QString> m_failure;
+    bool m_enteringURL = false;
+
+    WrapLabel* m_heading;
+    QWidget* m_joinRow;
+    QPushButton* m_join;
+    QToolButton* m_menuButton;
+    QMenu* m_menu;
+    QAction* m_reissue;
+    BusySpinner* m_joinSpinner;
+    QLabel* m_url;
+    QWidget* m_addRow;
+    QPushButton* m_addZoom;
+    QPushButton* m_otherURL;
+    BusySpinner* m_addSpinner;
+    QWidget* m_fieldRow;
+    QLineEdit* m_field;
+    QPushButton* m_accept;
+    QPushButton* m_cancel;
+};
+
+} // namespace tessaly
