@@ -19,9 +19,11 @@ class QPushButton;
 namespace tessaly {
 
 class CalendarModel;
+class ColourBar;
 class DetailLine;
 class GuestList;
 class MeetingSection;
+class NotesBox;
 class ReminderPicker;
 class TitleField;
 class WhenPicker;
@@ -115,7 +117,7 @@ private:
     std::optional<QString> m_staleLocation;
     std::optional<QString> m_staleNotes;
 
-    QWidget* m_colourBar;
+    ColourBar* m_colourBar;
     TitleField* m_title;
     QWidget* m_facts;
     QCheckBox* m_allDay;
@@ -125,6 +127,7 @@ private:
     ReminderPicker* m_reminders;
     QLineEdit* m_location;
     MeetingSection* m_meeting;
+    NotesBox* m_notesBox;
     QPlainTextEdit* m_notes;
     WrapLabel* m_hint;
     WrapLabel* m_failure;

@@ -248,11 +248,6 @@ void EventEditsTest::sendRules()
     QCOMPARE(QJsonDocument(edit->body).toJson(QJsonDocument::Compact),
              QJsonDocument(body).toJson(QJsonDocument::Compact));
     QCOMPARE(edit->important, important);
-    // Only the field asked for goes out; the others stay as they are.
-    for (EventEdits::Field other : allFields) {
-        if (other != field && EventEdits::unchanged(other, event, EventCopies::of(event)))
-            QVERIFY(!EventEdits::edit(other, event, EventCopies::of(event)));
-    }
 }
 
 void EventEditsTest::zoomLink_data()

@@ -1,0 +1,252 @@
+// The inline event editor's edits: newer versions of the event, commits of
+// the text fields and the reminders, focus, and the time's pause.
+
+#include "panels/EventDetail.h"
+
+#include "core/Detach.h"
+#include "model/CalendarModel.h"
+#include "panels/ColourBar.h"
+#include "panels/DetailLine.h"
+#include "panels/GuestList.h"
+#include "panels/ReminderPicker.h"
+#include "panels/TitleField.h"
+#include "week/WhenPicker.h"
+
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+
+#include <chrono>
+#include <utility>
+
+namespace tessaly {
+
+// Newer versions -------------------------------------------------------------------
+
+void EventDetail::setEvent(const CalendarEvent& event)
+{
+    const CalendarEvent older = m_event;
+    const EventCopies fresh = EventCopies::of(event);
+    m_event = event;
+
+    // A text field without an unsent change takes the new value; with the
+    // focus, it takes it when the user leaves it unchanged.
+    const auto follow = [&](Text text, EventEdits::Field field, QWidget* widget) {
+        if (!EventEdits::unchanged(field, older, m_copies))
+            return;
+        if (widget->hasFocus()) {
+            stale(text) = copy(text);
+            return;
+        }
+        copy(text) = baseline(text);
+        stale(text).reset();
+        showCopy(text);
+    };
+    follow(Text::Title, EventEdits::Field::Title, m_title);
+    follow(Text::Location, EventEdits::Field::Location, m_location);
+    follow(Text::Notes, EventEdits::Field::Notes, m_notes);
+
+    // The time, unless a change of it is waiting to be sent.
+    if (!m_timeTask && EventEdits::unchanged(EventEdits::Field::Time, older, m_copies)) {
+        m_copies.isAllDay = fresh.isAllDay;
+        m_copies.start = fresh.start;
+        m_copies.end = fresh.end;
+        showTime();
+    }
+    if (EventEdits::unchanged(EventEdits::Field::Reminders, older, m_copies)) {
+        m_copies.reminderMinutes = fresh.reminderMinutes;
+        m_reminders->setMinutes(m_copies.reminderMinutes);
+    }
+
+    m_colourBar->setHex(m_event.colorHex);
+    m_calendar->setValue(m_event.calendarName);
+    m_guests->setGuests(m_event.attendees);
+    refreshFacts();
+}
+
+void EventDetail::showTime()
+{
+    const QSignalBlocker blockSwitch(m_allDay);
+    m_allDay->setChecked(m_copies.isAllDay);
+    m_when->setAllDay(m_copies.isAllDay);
+    m_when->setStart(m_copies.start);
+    m_when->setEnd(m_copies.end);
+}
+
+// Text fields ---------------------------------------------------------------------------
+
+QString& EventDetail::copy(Text text)
+{
+    switch (text) {
+    case Text::Title:
+        return m_copies.title;
+    case Text::Location:
+        return m_copies.location;
+    case Text::Notes:
+        break;
+    }
+    return m_copies.notes;
+}
+
+std::optional<QString>& EventDetail::stale(Text text)
+{
+    switch (text) {
+    case Text::Title:
+        return m_staleTitle;
+    case Text::Location:
+        return m_staleLocation;
+    case Text::Notes:
+        break;
+    }
+    return m_staleNotes;
+}
+
+QString EventDetail::baseline(Text text) const
+{
+    switch (text) {
+    case Text::Title:
+        return EventEdits::baselineTitle(m_event);
+    case Text::Location:
+        return m_event.location.value_or(QString());
+    case Text::Notes:
+        break;
+    }
+    return m_event.notes.value_or(QString());
+}
+
+void EventDetail::showCopy(Text text)
+{
+    switch (text) {
+    case Text::Title:
+        m_title->setText(m_copies.title);
+        return;
+    case Text::Location:
+        if (m_location->text() != m_copies.location)
+            m_location->setText(m_copies.location);
+        return;
+    case Text::Notes:
+        if (m_notes->toPlainText() != m_copies.notes) {
+            const QSignalBlocker block(m_notes);
+            m_notes->setPlainText(m_copies.notes);
+        }
+        return;
+    }
+}
+
+void EventDetail::commit(Text text)
+{
+    // Left unchanged after a newer version came: take that version's value.
+    if (const std::optional<QString> held = std::exchange(stale(text), std::nullopt); held && *held == copy(text)) {
+        copy(text) = baseline(text);
+        showCopy(text);
+        return;
+    }
+    if (!m_ready || !canWrite())
+        return;
+    const EventEdits::Field field = text == Text::Title  ? EventEdits::Field::Title
+                                    : text == Text::Location ? EventEdits::Field::Location
+                                                             : EventEdits::Field::Notes;
+    if (const auto edit = EventEdits::edit(field, m_event, m_copies))
+        send(*edit);
+}
+
+void EventDetail::commitTitle()
+{
+    commit(Text::Title);
+}
+
+void EventDetail::commitLocation()
+{
+    commit(Text::Location);
+}
+
+void EventDetail::commitNotes()
+{
+    commit(Text::Notes);
+}
+
+void EventDetail::commitReminder()
+{
+    if (!m_ready || !canWrite())
+        return;
+    if (const auto edit = EventEdits::edit(EventEdits::Field::Reminders, m_event, m_copies))
+        send(*edit);
+}
+
+void EventDetail::send(const EventEdits::Edit& edit)
+{
+    if (!m_model)
+        return;
+    if (edit.important)
+        detach(m_model->applyEdit(m_event, edit.body, true));
+    else
+        detach(m_model->sendEdit(m_event, edit.body, false));
+}
+
+bool EventDetail::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        // The window going to the background, or a menu or picker opening,
+        // is no leaving of the field.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            if (watched == m_title)
+                commitTitle();
+            else if (watched == m_location)
+                commitLocation();
+            else if (watched == m_notes)
+                commitNotes();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// Time ----------------------------------------------------------------------------------
+
+void EventDetail::setAllDay(bool allDay)
+{
+    m_copies.isAllDay = allDay;
+    m_when->setAllDay(allDay);
+    m_reminders->setVisible(EventEdits::offersReminders(m_event, allDay));
+    scheduleTime();
+}
+
+void EventDetail::scheduleTime()
+{
+    if (!m_ready || !canWrite())
+        return;
+    if (m_timeTask)
+        m_timeTask->cancel();
+    const CancelFlag flag;
+    m_timeTask = flag;
+    detach(sendTimeLater(flag));
+}
+
+QCoro::Task<> EventDetail::sendTimeLater(CancelFlag flag)
+{
+    const QPointer<EventDetail> self(this);
+    const QPointer<CalendarModel> model = m_model;
+    if (!model)
+        co_return;
+    // What to compare and send if the editor goes meanwhile: any later
+    // change would have replaced this task.
+    CalendarEvent event = m_event;
+    EventCopies copies = m_copies;
+    co_await model->clock().sleep(std::chrono::milliseconds(EventEdits::timePauseMs), flag);
+    if (flag.isCancelled())
+        co_return;
+    if (self) {
+        event = self->m_event;
+        copies = self->m_copies;
+        if (self->m_timeTask == flag)
+            self->m_timeTask.reset();
+    }
+    if (!model)
+        co_return;
+    if (const auto edit = EventEdits::edit(EventEdits::Field::Time, event, copies))
+        co_await model->applyEdit(event, edit->body, true);
+}
+
+} // namespace tessaly
