@@ -1,0 +1,390 @@
+// The detail panel against the fake Google: its heading and content for
+// each kind of selection, a fresh editor per event, newer versions, closing
+// by button and Escape; and the meeting block: links through the URL
+// opener, one meeting operation at a time, failures, another URL.
+
+#include "github/GitHubModel.h"
+#include "meetings/MeetingService.h"
+#include "meetings/ZoomError.h"
+#include "model/WriteHelpers.h"
+#include "panels/DetailPanel.h"
+#include "panels/EventDetail.h"
+#include "panels/IconButton.h"
+#include "panels/MeetingSection.h"
+#include "panels/TitleField.h"
+#include "platform/UrlOpener.h"
+#include "support/TestHome.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace tessaly;
+using namespace tessaly::test;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(tessaly::Selected)
+
+namespace {
+
+const QString zoomURL = u"https://us02web.zoom.us/j/99988887777?pwd=new"_s;
+
+// Makes meetings after a pause on the bed's clock, or fails as told.
+class SlowMeetings : public MeetingService {
+public:
+    explicit SlowMeetings(Clock& clock) : m_clock(clock) {}
+
+    std::optional<ZoomError> failure;
+    int requests = 0;
+
+    QCoro::Task<ZoomMeeting> createMeeting(QString, QDateTime, QDateTime) override
+    {
+        ++requests;
+        co_await m_clock.sleep(1000ms, CancelFlag());
+        if (failure)
+            throw *failure;
+        co_return ZoomMeeting{99988887777, zoomURL, u"pass1"_s};
+    }
+
+private:
+    Clock& m_clock;
+};
+
+// Two events today in the team calendar; the panel on the model.
+struct World {
+    ModelTestBed bed;
+    CalendarModel* model = nullptr;
+    std::unique_ptr<GitHubModel> github;
+    std::unique_ptr<DetailPanel> panel;
+
+    World()
+    {
+        addEvent(bed, ModelTestBed::Team, u"設計レビュー"_s, at(wednesday, 13), at(wednesday, 14));
+        addEvent(bed, ModelTestBed::Team, u"顧客打ち合わせ"_s, at(wednesday, 15), at(wednesday, 16),
+                 {{u"hangoutLink"_s, u"https://meet.google.com/abc-defg-hij"_s}, {u"location"_s, u"本社"_s}});
+        model = &bed.makeModel();
+        github = std::make_unique<GitHubModel>(bed.clock);
+        panel = std::make_unique<DetailPanel>(*model, *github);
+        panel->resize(320, 800);
+        panel->show();
+    }
+    ~World()
+    {
+        panel.reset();
+        github.reset();
+    }
+    CalendarEvent event(const QString& title) const { return shown(*model, title); }
+    void select(const QString& title) { model->setSelected(Selected(event(title))); }
+    MeetingSection* meeting() const { return panel->eventDetail()->meetingSection(); }
+};
+
+struct Recorder {
+    QList<QUrl> opened;
+    Recorder()
+    {
+        UrlOpener::setHandlerForTesting([this](const QUrl& url) {
+            opened << url;
+            return true;
+        });
+    }
+    ~Recorder() { UrlOpener::setHandlerForTesting({}); }
+};
+
+GitHubIssue issue(std::optional<QString> due)
+{
+    GitHubIssue i;
+    i.id = u"I_1"_s;
+    i.repo = u"acme/widgets"_s;
+    i.number = 42;
+    i.title = u"ボタンが押せない"_s;
+    i.due = std::move(due);
+    return i;
+}
+
+GitHubMilestone milestone()
+{
+    GitHubMilestone m;
+    m.id = u"M_1"_s;
+    m.repo = u"acme/widgets"_s;
+    m.title = u"v1.0"_s;
+    return m;
+}
+
+} // namespace
+
+class DetailPanelTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { UrlOpener::setHandlerForTesting({}); }
+    void headings_data();
+    void headings();
+    void freshEditorPerEventAndNewerVersions();
+    void closeButtonAndEscape();
+    void closingCommitsTheEditor();
+    void dueItemsShowAPlaceholder();
+    void joinGoesThroughTheOpener();
+    void zoomOfferedOnlyWithAMeetingsModel();
+    void meetingButtonsWaitForTheRunningRequest();
+    void busyUntilTheLastOperationEnds();
+    void failedMeetingShowsItsMessageUntilTheNextOne();
+    void anotherURL_data();
+    void anotherURL();
+};
+
+void DetailPanelTest::headings_data()
+{
+    QTest::addColumn<Selected>("selected");
+    QTest::addColumn<QString>("heading");
+    CalendarEvent event;
+    event.id = u"e"_s;
+    QTest::newRow("event") << Selected(event) << u"予定"_s;
+    QTest::newRow("issue with a due day") << Selected(Deadline(issue(u"2026-12-10"_s))) << u"締め切り"_s;
+    QTest::newRow("issue without one") << Selected(Deadline(issue(std::nullopt))) << u"イシュー"_s;
+    QTest::newRow("milestone") << Selected(Deadline(milestone())) << u"マイルストーン"_s;
+}
+
+void DetailPanelTest::headings()
+{
+    QFETCH(Selected, selected);
+    QFETCH(QString, heading);
+    QCOMPARE(DetailPanel::headingFor(selected), heading);
+}
+
+void DetailPanelTest::freshEditorPerEventAndNewerVersions()
+{
+    World w;
+    QVERIFY(!w.panel->content());
+    w.select(u"設計レビュー"_s);
+    QCOMPARE(w.panel->heading(), u"予定"_s);
+    QPointer<EventDetail> first = w.panel->eventDetail();
+    QVERIFY(first);
+    QCOMPARE(first->titleField()->text(), u"設計レビュー"_s);
+    first->titleField()->setText(u"打ちかけ"_s);
+
+    // The same event again, newer: the same editor, the typed text kept.
+    CalendarEvent newer = w.event(u"設計レビュー"_s);
+    newer.location = u"会議室B"_s;
+    w.model->setSelected(Selected(newer));
+    QCOMPARE(w.panel->eventDetail(), first.data());
+    QCOMPARE(first->event().location, std::optional<QString>(u"会議室B"_s));
+
+    // Another event: a fresh editor with that event's copies.
+    w.select(u"顧客打ち合わせ"_s);
+    QVERIFY(!first);
+    QVERIFY(w.panel->eventDetail());
+    QCOMPARE(w.panel->eventDetail()->titleField()->text(), u"顧客打ち合わせ"_s);
+    QCOMPARE(w.panel->eventDetail()->copies().location, u"本社"_s);
+}
+
+void DetailPanelTest::closeButtonAndEscape()
+{
+    World w;
+    w.select(u"設計レビュー"_s);
+    QCOMPARE(w.panel->closeButton()->help(), u"閉じる（Esc）"_s);
+    QTest::mouseClick(w.panel->closeButton(), Qt::LeftButton);
+    QVERIFY(!w.model->selected());
+    QVERIFY(!w.panel->content());
+
+    w.select(u"設計レビュー"_s);
+    w.panel->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.panel.get()));
+    w.panel->eventDetail()->titleField()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(!w.model->selected());
+    QVERIFY(!w.panel->content());
+}
+
+void DetailPanelTest::closingCommitsTheEditor()
+{
+    World w;
+    const CalendarEvent event = w.event(u"設計レビュー"_s);
+    w.select(u"設計レビュー"_s);
+    TitleField* title = w.panel->eventDetail()->titleField();
+    title->selectAll();
+    QInputMethodEvent commit;
+    commit.setCommitString(u"設計レビュー（延期）"_s);
+    QApplication::sendEvent(title, &commit);
+    QTest::mouseClick(w.panel->closeButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return patches(w.bed, event).size() == 1; }));
+    QCOMPARE(patches(w.bed, event).first(), (QJsonObject{{u"summary"_s, u"設計レビュー（延期）"_s}}));
+}
+
+void DetailPanelTest::dueItemsShowAPlaceholder()
+{
+    World w;
+    w.select(u"設計レビュー"_s);
+    w.model->setSelected(Selected(Deadline(issue(u"2026-12-10"_s))));
+    QCOMPARE(w.panel->heading(), u"締め切り"_s);
+    QVERIFY(w.panel->content());
+    QVERIFY(!w.panel->eventDetail());
+    w.model->setSelected(Selected(Deadline(milestone())));
+    QCOMPARE(w.panel->heading(), u"マイルストーン"_s);
+    QVERIFY(!w.panel->eventDetail());
+}
+
+void DetailPanelTest::joinGoesThroughTheOpener()
+{
+    World w;
+    Recorder recorder;
+    QList<QString> handedOff;
+    w.panel->setEventActions(
+        EventActions{[&](const QString& title, const QDateTime&, const QDateTime&) { handedOff << title; }});
+    w.select(u"顧客打ち合わせ"_s);
+    MeetingSection* meeting = w.meeting();
+    QCOMPARE(meeting->heading(), u"会議"_s);
+    QCOMPARE(meeting->joinButton()->text(), u"Meet に参加"_s);
+    QCOMPARE(meeting->shownURL(), u"https://meet.google.com/abc-defg-hij"_s);
+    QTest::mouseClick(meeting->joinButton(), Qt::LeftButton);
+    QCOMPARE(recorder.opened, (QList<QUrl>{QUrl(u"https://meet.google.com/abc-defg-hij"_s)}));
+    QCOMPARE(handedOff, QList<QString>{u"顧客打ち合わせ"_s});
+
+    // A link the opener does not allow is not opened, whatever the event says.
+    CalendarEvent odd = w.event(u"顧客打ち合わせ"_s);
+    odd.meetingURL = QUrl(u"file:///etc/passwd"_s);
+    w.model->setSelected(Selected(odd));
+    QTest::mouseClick(w.meeting()->joinButton(), Qt::LeftButton);
+    QCOMPARE(recorder.opened.size(), 1);
+}
+
+void DetailPanelTest::zoomOfferedOnlyWithAMeetingsModel()
+{
+    World w;
+    w.select(u"設計レビュー"_s);
+    QVERIFY(!w.meeting()->addZoomButton()->isVisible());
+    QVERIFY(w.meeting()->otherURLButton()->isVisible());
+
+    SlowMeetings meetings(w.bed.clock);
+    w.model->setZoom(&meetings);
+    w.select(u"顧客打ち合わせ"_s);
+    QVERIFY(w.meeting()->menuButton()->isVisible());
+    QStringList items;
+    for (QAction* action : w.meeting()->menu()->actions())
+        if (action->isVisible())
+            items << action->text();
+    QCOMPARE(items, (QStringList{u"Zoom の URL を再発行する"_s, u"別の URL を入れる…"_s}));
+    w.select(u"設計レビュー"_s);
+    QVERIFY(w.meeting()->addZoomButton()->isVisible());
+    w.model->setZoom(nullptr);
+}
+
+void DetailPanelTest::meetingButtonsWaitForTheRunningRequest()
+{
+    World w;
+    SlowMeetings meetings(w.bed.clock);
+    w.model->setZoom(&meetings);
+    const CalendarEvent event = w.event(u"設計レビュー"_s);
+    w.select(u"設計レビュー"_s);
+    QPushButton* add = w.meeting()->addZoomButton();
+    QTest::mouseClick(add, Qt::LeftButton);
+    QVERIFY(w.meeting()->busy());
+    QVERIFY(!add->isEnabled());
+    // A second click while the first runs makes no second meeting.
+    QTest::mouseClick(add, Qt::LeftButton);
+    add->click();
+    QCOMPARE(meetings.requests, 1);
+
+    w.bed.clock.advance(1000ms);
+    QVERIFY(waitUntil([&] { return !patches(w.bed, event).isEmpty(); }));
+    w.bed.settle();
+    QCOMPARE(meetings.requests, 1);
+    QVERIFY(!w.meeting()->busy());
+    // The event now has the meeting: the block offers to join it.
+    QVERIFY(w.meeting()->joinButton()->isVisible());
+    QCOMPARE(w.meeting()->joinButton()->text(), u"Zoom に参加する"_s);
+    QCOMPARE(w.meeting()->heading(), u"Zoom"_s);
+    w.model->setZoom(nullptr);
+}
+
+void DetailPanelTest::busyUntilTheLastOperationEnds()
+{
+    World w;
+    w.select(u"設計レビュー"_s);
+    MeetingSection* meeting = w.meeting();
+    QSignalSpy busy(meeting, &MeetingSection::busyChanged);
+    meeting->run(w.bed.clock.sleep(100ms, CancelFlag()));
+    meeting->run(w.bed.clock.sleep(200ms, CancelFlag()));
+    QVERIFY(meeting->busy());
+    w.bed.clock.advance(100ms);
+    QVERIFY(meeting->busy());
+    QVERIFY(!meeting->otherURLButton()->isHidden());
+    w.bed.clock.advance(100ms);
+    QVERIFY(!meeting->busy());
+}
+
+void DetailPanelTest::failedMeetingShowsItsMessageUntilTheNextOne()
+{
+    World w;
+    SlowMeetings meetings(w.bed.clock);
+    meetings.failure = ZoomError::notSignedIn();
+    w.model->setZoom(&meetings);
+    w.select(u"設計レビュー"_s);
+    QTest::mouseClick(w.meeting()->addZoomButton(), Qt::LeftButton);
+    w.bed.clock.advance(1000ms);
+    QVERIFY(waitUntil([&] { return !w.meeting()->busy(); }));
+    QCOMPARE(w.panel->eventDetail()->failureShown(), ZoomError::notSignedIn().message());
+    QCOMPARE(w.meeting()->failure(), std::optional<QString>(ZoomError::notSignedIn().message()));
+
+    // The next operation starts without it.
+    meetings.failure.reset();
+    QTest::mouseClick(w.meeting()->addZoomButton(), Qt::LeftButton);
+    QCOMPARE(w.panel->eventDetail()->failureShown(), QString());
+    w.bed.clock.advance(1000ms);
+    QVERIFY(waitUntil([&] { return !w.meeting()->busy(); }));
+    w.bed.settle();
+    w.model->setZoom(nullptr);
+}
+
+void DetailPanelTest::anotherURL_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("sent"); // the new place; empty: refused
+    QTest::newRow("plain") << u"https://meet.example.com/abc"_s << u"https://meet.example.com/abc"_s;
+    QTest::newRow("blanks and a line break after it") << u"https://meet.example.com/abc  \n"_s
+                                                      << u"https://meet.example.com/abc"_s;
+    QTest::newRow("blanks before it") << u"  https://meet.example.com/abc"_s << QString();
+    QTest::newRow("scheme in capitals") << u"HTTPS://meet.example.com/abc"_s << QString();
+}
+
+void DetailPanelTest::anotherURL()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, sent);
+
+    World w;
+    const CalendarEvent event = w.event(u"設計レビュー"_s);
+    w.select(u"設計レビュー"_s);
+    MeetingSection* meeting = w.meeting();
+    QVERIFY(!meeting->urlField()->isVisible());
+    QTest::mouseClick(meeting->otherURLButton(), Qt::LeftButton);
+    QVERIFY(meeting->enteringURL());
+    QVERIFY(meeting->urlField()->isVisible());
+    QCOMPARE(meeting->urlField()->placeholderText(), u"https://…"_s);
+
+    meeting->urlField()->setText(typed);
+    QCOMPARE(meeting->acceptButton()->isEnabled(), !sent.isEmpty());
+    QTest::keyClick(meeting->urlField(), Qt::Key_Return);
+    if (sent.isEmpty()) {
+        // Refused silently: the field stays open with the text.
+        QVERIFY(meeting->enteringURL());
+        QCOMPARE(meeting->urlField()->text(), typed);
+        w.bed.settle();
+        QCOMPARE(patches(w.bed, event).size(), 0);
+        QTest::mouseClick(meeting->cancelButton(), Qt::LeftButton);
+        QVERIFY(!meeting->enteringURL());
+        QCOMPARE(meeting->urlField()->text(), QString());
+        return;
+    }
+    QVERIFY(!meeting->enteringURL());
+    QCOMPARE(meeting->urlField()->text(), QString());
+    QVERIFY(waitUntil([&] { return patches(w.bed, event).size() == 1; }));
+    QCOMPARE(patches(w.bed, event).first().value(u"location"_s).toString(), sent);
+    w.bed.settle();
+}
+
+TESSALY_TEST_MAIN(DetailPanelTest)
+#include "DetailPanelTest.moc"
