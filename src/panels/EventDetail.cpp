@@ -125,6 +125,8 @@ EventDetail::EventDetail(CalendarModel& model, const CalendarEvent& event, Event
     m_title->setText(m_copies.title);
     m_allDay->setChecked(m_copies.isAllDay);
     m_location->setText(m_copies.location);
+    // A long place (a meeting link) shows its beginning.
+    m_location->setCursorPosition(0);
     m_notes->setPlainText(m_copies.notes);
 
     connect(m_title, &TitleField::edited, this, [this](const QString& text) { m_copies.title = text; });

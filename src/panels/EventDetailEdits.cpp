@@ -123,8 +123,10 @@ void EventDetail::showCopy(Text text)
         m_title->setText(m_copies.title);
         return;
     case Text::Location:
-        if (m_location->text() != m_copies.location)
+        if (m_location->text() != m_copies.location) {
             m_location->setText(m_copies.location);
+            m_location->setCursorPosition(0);
+        }
         return;
     case Text::Notes:
         if (m_notes->toPlainText() != m_copies.notes) {
