@@ -56,7 +56,7 @@ private:
     void close();
 
     CalendarModel& m_model;
-    GitHubModel& m_github;
+    [[maybe_unused]] GitHubModel& m_github; // for the issue and milestone views
     EventActions m_actions;
     // The id and kind of the selection shown.
     std::optional<QString> m_shownId;

@@ -164,6 +164,10 @@ EventDetail::EventDetail(CalendarModel& model, const CalendarEvent& event, Event
 
 EventDetail::~EventDetail()
 {
+    // The fields go after this: their focus changes are nothing to commit.
+    for (QWidget* field : {static_cast<QWidget*>(m_title), static_cast<QWidget*>(m_location),
+                           static_cast<QWidget*>(m_notes)})
+        field->removeEventFilter(this);
     // The last word of the text fields; a pending time change goes on alone.
     commitTitle();
     commitLocation();

@@ -42,17 +42,30 @@ struct World {
     std::unique_ptr<EventDetail> detail;
     CalendarEvent opened; // the event as the editor was opened on it
 
-    explicit World(bool guests = false, const QJsonObject& extra = {})
+    enum class Kind { Timed, AllDay };
+
+    explicit World(bool guests = false, Kind kind = Kind::Timed)
     {
-        QJsonObject more = extra;
+        QJsonObject more;
         if (guests)
             more.insert(u"attendees"_s, attendees(true).value(u"attendees"_s));
-        addEvent(bed, ModelTestBed::Team, title, at(wednesday, 13), at(wednesday, 14, 30), more);
+        if (kind == Kind::Timed)
+            addEvent(bed, ModelTestBed::Team, title, at(wednesday, 13), at(wednesday, 14, 30), more);
+        else
+            bed.addAllDay(ModelTestBed::Team, title, wednesday, wednesday.addDays(2));
         model = &bed.makeModel();
         bed.google.clearRequests();
         opened = event();
         detail = std::make_unique<EventDetail>(*model, opened);
         detail->resize(320, 800);
+    }
+    ~World()
+    {
+        // A time change still waiting for its pause runs out before the
+        // model goes.
+        detail.reset();
+        bed.clock.advance(1000ms);
+        bed.settle();
     }
     CalendarEvent event() const { return shown(*model, title); }
     // Hands the editor the model's newest version of its event, as the
@@ -128,6 +141,7 @@ private Q_SLOTS:
     void timeWaitsForItsPause();
     void timeChangedAndBackSendsNothing();
     void pendingTimeGoesOutAfterTheEditorWent();
+    void allDayEventOpenedAndClosedSendsNothing();
     void focusLossCommitsOnlyWhenTheUserLeaves_data();
     void focusLossCommitsOnlyWhenTheUserLeaves();
     void popupOverAFocusedFieldCommitsNothing();
@@ -270,6 +284,23 @@ void EventDetailTest::pendingTimeGoesOutAfterTheEditorWent()
     w.waitForSent(1);
     QCOMPARE(patches(w.bed, w.opened).size(), 1);
     QCOMPARE(w.event().start, at(wednesday, 16).toUTC());
+}
+
+void EventDetailTest::allDayEventOpenedAndClosedSendsNothing()
+{
+    // Wednesday and Thursday; Google stores Friday as the end.
+    World w(false, World::Kind::AllDay);
+    w.detail->show();
+    QVERIFY(w.detail->allDaySwitch()->isChecked());
+    QCOMPARE(w.detail->copies().end.toLocalTime().date(), wednesday.addDays(1));
+    QCOMPARE(w.detail->whenPicker()->end().date(), wednesday.addDays(1));
+    QVERIFY(!w.detail->reminderPicker()->isVisible());
+    w.bed.clock.advance(2000ms);
+    w.detail.reset();
+    w.bed.clock.advance(2000ms);
+    w.bed.settle();
+    QCOMPARE(w.sent(), QStringList());
+    QVERIFY(!w.model->pendingEdit());
 }
 
 void EventDetailTest::focusLossCommitsOnlyWhenTheUserLeaves_data()
