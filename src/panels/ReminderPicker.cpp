@@ -8,6 +8,7 @@
 
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPainter>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -26,6 +27,46 @@ QString verbatim(QString text)
 {
     return text.replace(u'&', u"&&"_s);
 }
+
+// The borderless menu button: its title in the primary colour and a small
+// chevron after it, on the surface fill while the pointer is over it.
+class MenuTitleButton : public QToolButton {
+public:
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(font());
+        return {fm.horizontalAdvance(title()) + padding * 2 + gap + chevron, fm.height() + 4};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        if (underMouse() || isDown()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(OrbanaToolsDesign::surface());
+            painter.drawRoundedRect(QRectF(rect()), 4, 4);
+        }
+        const QFontMetrics fm(font());
+        const QRect textBox(padding, 0, fm.horizontalAdvance(title()), height());
+        painter.setPen(isEnabled() ? OrbanaToolsDesign::primary() : OrbanaToolsDesign::muted());
+        painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft, title());
+        const qreal x = textBox.right() + gap;
+        const qreal y = height() / 2.0;
+        painter.setPen(QPen(OrbanaToolsDesign::muted(), 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.drawPolyline(QPolygonF{QPointF(x, y - 1.5), QPointF(x + chevron / 2.0, y + 1.5),
+                                       QPointF(x + chevron, y - 1.5)});
+    }
+
+private:
+    static constexpr int padding = 4;
+    static constexpr int gap = 5;
+    static constexpr int chevron = 7;
+    // The text as set, without the "&&" that keeps "&" from being a mnemonic.
+    QString title() const { return QString(text()).replace(u"&&"_s, u"&"_s); }
+};
 
 } // namespace
 
@@ -74,7 +115,7 @@ ReminderPicker::ReminderPicker(std::optional<QList<int>> minutes, UserDefaults& 
     , m_defaults(defaults)
     , m_minutes(std::move(minutes))
     , m_bell(new SymbolMark(u"bell"_s, 11.5, [] { return OrbanaToolsDesign::muted(); }, 16))
-    , m_button(new QToolButton)
+    , m_button(new MenuTitleButton)
     , m_menu(new QMenu(this))
     , m_warning(new WrapLabel(warningText()))
 {
