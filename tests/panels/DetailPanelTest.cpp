@@ -12,6 +12,8 @@
 #include "panels/IconButton.h"
 #include "panels/MeetingSection.h"
 #include "panels/TitleField.h"
+#include "week/TimeChip.h"
+#include "week/WhenPicker.h"
 #include "platform/UrlOpener.h"
 #include "support/TestHome.h"
 
@@ -124,6 +126,7 @@ private Q_SLOTS:
     void headings_data();
     void headings();
     void freshEditorPerEventAndNewerVersions();
+    void timeEditAfterAMoveKeepsTheMove();
     void closeButtonAndEscape();
     void closingCommitsTheEditor();
     void dueItemsShowAPlaceholder();
@@ -179,6 +182,36 @@ void DetailPanelTest::freshEditorPerEventAndNewerVersions()
     QVERIFY(w.panel->eventDetail());
     QCOMPARE(w.panel->eventDetail()->titleField()->text(), u"顧客打ち合わせ"_s);
     QCOMPARE(w.panel->eventDetail()->copies().location, u"本社"_s);
+}
+
+void DetailPanelTest::timeEditAfterAMoveKeepsTheMove()
+{
+    World w;
+    const CalendarEvent event = w.event(u"設計レビュー"_s);
+    w.select(u"設計レビュー"_s);
+    EventDetail* detail = w.panel->eventDetail();
+
+    // Dragged in the week from 13:00 to 15:00: the editor shows it at once.
+    w.model->move(event, at(wednesday, 15));
+    QCOMPARE(w.panel->eventDetail(), detail);
+    QCOMPARE(detail->whenPicker()->start(), at(wednesday, 15));
+    w.bed.clock.advance(CalendarModel::MoveDebounce);
+    QVERIFY(waitUntil([&] { return patches(w.bed, event).size() == 1; }));
+    w.bed.settle();
+
+    // A later change of the end keeps the moved start.
+    Q_EMIT detail->whenPicker()->endTimeChip()->picked(at(wednesday, 17));
+    w.bed.clock.advance(800ms);
+    QVERIFY(waitUntil([&] { return patches(w.bed, event).size() == 2; }));
+    w.bed.settle();
+    const QJsonObject edit = patches(w.bed, event).last();
+    QCOMPARE(edit[u"start"_s][u"dateTime"_s].toString(), RawEvent::iso(at(wednesday, 15)));
+    QCOMPARE(edit[u"end"_s][u"dateTime"_s].toString(), RawEvent::iso(at(wednesday, 17)));
+
+    // Closing sends nothing more.
+    QTest::mouseClick(w.panel->closeButton(), Qt::LeftButton);
+    w.bed.settle();
+    QCOMPARE(patches(w.bed, event).size(), 2);
 }
 
 void DetailPanelTest::closeButtonAndEscape()
