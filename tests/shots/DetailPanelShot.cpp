@@ -1,10 +1,10 @@
 // Screenshot of the detail panel on a selected event with guests and a
 // Zoom link, against the fake Google's demo week.
 //
-//   xvfb-run -a -s "-screen 0 1600x1000x24" .build/bin/DetailPanelShot [out.png]
+//   xvfb-run -a -s "-screen 0 1600x1000x24" .build/bin/DetailPanelShot [out.png [dark]]
 //
 // Writes docs/screenshots/detail-panel.png (relative to the working folder)
-// unless another path is given.
+// unless another path is given; "dark" draws the dark appearance.
 
 #include "app/OrbanaAppearance.h"
 #include "app/OrbanaToolsDesign.h"
@@ -57,7 +57,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"docs/screenshots/detail-panel.png"_s;
-    OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Light);
+    const bool dark = argc > 2 && QByteArray(argv[2]) == "dark";
+    OrbanaAppearance::instance()->setForced(dark ? OrbanaAppearance::Mode::Dark : OrbanaAppearance::Mode::Light);
 
     // The demo week from Monday 7 December 2026, seen on the Tuesday morning.
     const QDate monday(2026, 12, 7);
