@@ -268,9 +268,11 @@ void MiniMonth::paintEvent(QPaintEvent*)
 
 void MiniMonth::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_pressed = dayAt(event->position().toPoint());
-    QWidget::mousePressEvent(event);
+    m_pressed = event->button() == Qt::LeftButton ? dayAt(event->position().toPoint()) : std::nullopt;
+    if (m_pressed)
+        event->accept();
+    else
+        QWidget::mousePressEvent(event);
 }
 
 void MiniMonth::mouseReleaseEvent(QMouseEvent* event)
