@@ -32,11 +32,9 @@ Sidebar::Sidebar(CalendarModel& model, const Clock& clock, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setWidgetResizable(true);
-    // The window's background shows through.
     viewport()->setAutoFillBackground(false);
 
     auto* content = new QWidget;
-    content->setAutoFillBackground(false);
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(0, 0, 0, bottomInset);
     m_column->setSpacing(0);
@@ -46,6 +44,8 @@ Sidebar::Sidebar(CalendarModel& model, const Clock& clock, QWidget* parent)
     m_column->addWidget(m_heading);
     m_column->addStretch(1);
     setWidget(content);
+    // setWidget() makes the content fill its background; the window's shows through.
+    content->setAutoFillBackground(false);
 
     connect(&model, &CalendarModel::calendarsChanged, this, &Sidebar::syncRows);
     connect(&model, &CalendarModel::visibilityChanged, this, &Sidebar::syncRows);

@@ -100,6 +100,7 @@ private Q_SLOTS:
     void aClickAsksTheModelAfresh();
     void jumpingByTheSmallMonthMovesTheWeek();
     void manyCalendarsScrollTheWholeColumn();
+    void theWindowShowsThrough();
 };
 
 void SidebarTest::shownName_data()
@@ -357,6 +358,21 @@ void SidebarTest::manyCalendarsScrollTheWholeColumn()
     QCOMPARE(sidebar.widget()->height() - sidebar.rows().last()->geometry().bottom() - 1, 12);
     // Nothing scrolls sideways.
     QVERIFY(sidebar.widget()->width() <= sidebar.viewport()->width());
+}
+
+void SidebarTest::theWindowShowsThrough()
+{
+    ModelTestBed bed;
+    CalendarModel& model = bed.makeModel();
+    Sidebar sidebar(model, bed.clock);
+    sidebar.resize(Sidebar::Width, 600);
+    for (const auto mode : {OrbanaAppearance::Mode::Dark, OrbanaAppearance::Mode::Light}) {
+        OrbanaAppearance::instance()->setForced(mode);
+        const QImage image = render(sidebar);
+        // Below the last row and in the small month's margin: the window's own colour.
+        QVERIFY(near(image.pixelColor(4, 590), OrbanaToolsDesign::background(), 1));
+        QVERIFY(near(image.pixelColor(4, 4), OrbanaToolsDesign::background(), 1));
+    }
 }
 
 TESSALY_TEST_MAIN(SidebarTest)
