@@ -23,12 +23,12 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 namespace {
 
 CalendarInfo calendar(const QString& id, std::optional<QString> summary = std::nullopt,
-                      std::optional<QString> override = std::nullopt, std::optional<QString> colour = std::nullopt)
+                      std::optional<QString> shownAs = std::nullopt, std::optional<QString> colour = std::nullopt)
 {
     CalendarInfo c;
     c.id = id;
     c.summary = std::move(summary);
-    c.summaryOverride = std::move(override);
+    c.summaryOverride = std::move(shownAs);
     c.backgroundColor = std::move(colour);
     return c;
 }
@@ -106,7 +106,7 @@ private Q_SLOTS:
 void SidebarTest::shownName_data()
 {
     QTest::addColumn<std::optional<QString>>("summary");
-    QTest::addColumn<std::optional<QString>>("override");
+    QTest::addColumn<std::optional<QString>>("shownAs");
     QTest::addColumn<QString>("name");
 
     QTest::newRow("override") << std::optional(u"family"_s) << std::optional(u"家族"_s) << u"家族"_s;
@@ -118,10 +118,10 @@ void SidebarTest::shownName_data()
 void SidebarTest::shownName()
 {
     QFETCH(std::optional<QString>, summary);
-    QFETCH(std::optional<QString>, override);
+    QFETCH(std::optional<QString>, shownAs);
     QFETCH(QString, name);
 
-    const CalendarInfo c = calendar(u"cal@example.com"_s, summary, override);
+    const CalendarInfo c = calendar(u"cal@example.com"_s, summary, shownAs);
     QCOMPARE(CalendarToggleRow::shownName(c), name);
     QCOMPARE(CalendarToggleRow::helpText(c, true), name + u"を隠す"_s);
     QCOMPARE(CalendarToggleRow::helpText(c, false), name + u"を出す"_s);
