@@ -118,10 +118,16 @@ QLabel* DueBand::overflow(int index) const
 
 void DueBand::rebuild()
 {
+    // Later, not now: a chip may be in one of its own handlers (its menu).
+    const auto drop = [](QWidget* w) {
+        w->hide(); // its ring frame hides with it
+        w->deleteLater();
+    };
     for (Cell& c : m_cells) {
         for (DueChip* chip : c.chips)
-            delete chip; // its ring frame goes with it
-        delete c.overflow;
+            drop(chip);
+        if (c.overflow)
+            drop(c.overflow);
     }
     m_cells.assign(size_t(m_days.size()), Cell{});
     const auto select = [this](const Deadline& item) {

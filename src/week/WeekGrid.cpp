@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -45,6 +46,8 @@ WeekGrid::WeekGrid(CalendarModel& model, GitHubModel& github, QWidget* parent)
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setWidget(m_hours);
     m_scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Seven columns of the smallest width beside the scroll bar.
+    m_scroll->setMinimumWidth(m_hours->minimumWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     m_hours->installEventFilter(this);
 
     auto* layout = new QVBoxLayout(this);

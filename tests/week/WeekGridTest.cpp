@@ -173,8 +173,14 @@ void WeekGridTest::columnWidth()
     QCOMPARE(w.grid->columnWidth(), std::max((viewport - 56) / 7, 40.0));
     QCOMPARE(HourArea::columnWidth(1180), (1180 - 56) / 7.0);
     QCOMPARE(HourArea::columnWidth(300), 40.0);
-    // The grid never gets narrower than seven smallest columns.
+    // The grid never gets narrower than seven smallest columns and the
+    // scroll bar, so no column hides under the scroll bar.
     QVERIFY(w.grid->minimumSizeHint().width() >= 56 + 7 * 40);
+    w.grid->resize(200, 700);
+    QTest::qWait(10);
+    QVERIFY(w.grid->width() >= w.grid->minimumSizeHint().width());
+    QCOMPARE(w.grid->columnWidth(), 40.0);
+    QVERIFY(w.grid->scrollArea()->viewport()->width() >= w.hours().width());
 }
 
 void WeekGridTest::opensScrolledToSeven()
