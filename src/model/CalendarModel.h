@@ -139,6 +139,9 @@ public:
 
     // Collaborators --------------------------------------------------------
 
+    // The model's source of time; views that show "now" read it too.
+    Clock& clock() const { return m_clock; }
+
     // The meetings model, handed over by the root view; not owned.
     MeetingService* zoom() const { return m_zoom; }
     void setZoom(MeetingService* zoom) { m_zoom = zoom; }
