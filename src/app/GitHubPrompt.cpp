@@ -84,8 +84,10 @@ void GitHubPrompt::follow()
     m_connect->setHidden(phase == GitHubModel::Phase::NotConfigured || waiting);
     if (waiting && !m_waiting && m_waitingFactory) {
         m_waiting = m_waitingFactory(m_github);
-        if (m_waiting)
+        if (m_waiting) {
             static_cast<QVBoxLayout*>(m_column->layout())->addWidget(m_waiting);
+            m_waiting->show();
+        }
     } else if (!waiting && m_waiting) {
         m_waiting->deleteLater();
         m_waiting = nullptr;

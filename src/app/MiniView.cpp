@@ -146,6 +146,7 @@ void MiniView::updateProblem()
     if (const auto& problem = m_model.problem()) {
         m_banner = new ProblemBanner(*problem, [this] { m_model.setProblem(std::nullopt); });
         m_column->insertWidget(2, m_banner);
+        m_banner->show();
     }
 }
 
@@ -161,6 +162,7 @@ void MiniView::rebuildToday()
     for (const CalendarEvent& e : m_model.todayEvents()) {
         auto* row = new EventListRow(e, isOver(e, now), m_actions);
         m_todayList->addWidget(row);
+        row->show();
         m_rows.append(row);
     }
     m_card->setEvents(m_model.todayEvents());
@@ -199,6 +201,7 @@ void MiniView::rebuildDeadlines()
         m_deadlines = new DeadlinesPlaceholder;
     }
     m_deadlinesBox->addWidget(m_deadlines);
+    m_deadlines->show();
 }
 
 void MiniView::scheduleMinute()

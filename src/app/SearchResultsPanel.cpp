@@ -247,6 +247,7 @@ void SearchResultsPanel::rebuild()
         auto* label = new SectionLabel(title);
         label->setContentsMargins(12, 10, 12, 4);
         m_list->addWidget(label);
+        label->show();
         for (const CalendarEvent& e : events) {
             auto* row = new SearchResultRow(e, whenText(e, now));
             connect(row, &QAbstractButton::clicked, this, [this, event = e] {
@@ -254,6 +255,7 @@ void SearchResultsPanel::rebuild()
                 m_model.setSelected(Selected(event));
             });
             m_list->addWidget(row);
+            row->show();
             m_rows.append(row);
         }
     };
