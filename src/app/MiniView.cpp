@@ -128,6 +128,11 @@ void MiniView::setEventActions(EventActions actions)
     rebuildToday();
 }
 
+ProblemBanner* MiniView::problemBanner() const
+{
+    return m_banner;
+}
+
 QString MiniView::dateText() const
 {
     return m_date->text();

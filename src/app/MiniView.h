@@ -47,7 +47,7 @@ public:
     QString dateText() const;
     IconButton* backButton() const { return m_back; }
     BusyIndicator* loadingIndicator() const { return m_loading; }
-    ProblemBanner* problemBanner() const { return m_banner; }
+    ProblemBanner* problemBanner() const;
     NextEventCard* nextEventCard() const { return m_card; }
     QList<EventListRow*> rows() const { return m_rows; }
     // The due part: the placeholder or the heading and list.

@@ -162,7 +162,6 @@ SearchResultsPanel::SearchResultsPanel(CalendarModel& model, QList<CalendarEvent
     m_divider = new OrbanaPanelDivider(false);
 
     auto* listBox = new QWidget;
-    listBox->setAutoFillBackground(false);
     m_list = new QVBoxLayout(listBox);
     m_list->setContentsMargins(0, 0, 0, 0);
     m_list->setSpacing(0);
@@ -171,8 +170,8 @@ SearchResultsPanel::SearchResultsPanel(CalendarModel& model, QList<CalendarEvent
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(listBox);
+    listBox->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
-    listBox->setAttribute(Qt::WA_TranslucentBackground);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(shadowMargin, shadowMargin, shadowMargin, shadowMargin);

@@ -2,6 +2,7 @@
 // "今日" button, and event search with its results panel against the fake
 // Google.
 
+#include "app/BusyIndicator.h"
 #include "app/CalendarSearchField.h"
 #include "app/MainTab.h"
 #include "app/SearchResultsPanel.h"
@@ -78,6 +79,8 @@ private Q_SLOTS:
     void tabsSwitchWhatTheBarShows();
     void calendarShortcutsActOnlyOnTheCalendarTab();
     void todayIsDisabledInTheCurrentWeek();
+    void reloadRefetchesOnTheCalendarTabOnly();
+    void loadingIndicatorShowsWhileTheWeekLoads();
     void searchResultsSplitIntoUpcomingAndPast();
     void choosingAResultShowsItsWeekAndSelectsIt();
     void emptyResultsShowOnlyTheHeader();
@@ -215,6 +218,48 @@ void ToolbarTest::todayIsDisabledInTheCurrentWeek()
     QVERIFY(!bar.todayButton()->isEnabled());
     model.move(1);
     QVERIFY(bar.todayButton()->isEnabled());
+    bed.settle();
+}
+
+void ToolbarTest::reloadRefetchesOnTheCalendarTabOnly()
+{
+    ModelTestBed bed;
+    CalendarModel& model = bed.makeModel();
+    GitHubModel github(bed.clock);
+    Window w(model, github, bed.clock);
+    QCOMPARE(w.bar->reloadButton()->toolTip(), u"読み直す（Ctrl+R）"_s);
+
+    // Calendar tab: the calendar list again and the week without its cache.
+    const int lists = bed.calendarListRequests();
+    const qsizetype weekLoads = bed.eventRequests(at(thisSunday())).size();
+    QTest::mouseClick(w.bar->reloadButton(), Qt::LeftButton);
+    QVERIFY(test::waitUntil([&] { return bed.calendarListRequests() == lists + 1; }));
+    QVERIFY(test::waitUntil([&] { return bed.eventRequests(at(thisSunday())).size() > weekLoads; }));
+    bed.settle();
+
+    // GitHub tab: nothing of the calendar.
+    MainTab::setValue(MainTab::github());
+    const qsizetype requests = bed.google.requests().size();
+    QTest::mouseClick(w.bar->reloadButton(), Qt::LeftButton);
+    QTest::qWait(200);
+    QCOMPARE(bed.google.requests().size(), requests);
+}
+
+void ToolbarTest::loadingIndicatorShowsWhileTheWeekLoads()
+{
+    ModelTestBed bed;
+    CalendarModel& model = bed.makeModel();
+    GitHubModel github(bed.clock);
+    Window w(model, github, bed.clock);
+    QVERIFY(!w.bar->loadingIndicator()->isVisible());
+    bed.google.script(ModelTestBed::eventsPath(ModelTestBed::Primary), {.delay = std::chrono::milliseconds(300)});
+    auto reload = model.reload(false, true);
+    QVERIFY(w.bar->loadingIndicator()->isVisible());
+    // Also on the GitHub tab.
+    MainTab::setValue(MainTab::github());
+    QVERIFY(w.bar->loadingIndicator()->isVisible());
+    test::await(std::move(reload));
+    QVERIFY(!w.bar->loadingIndicator()->isVisible());
     bed.settle();
 }
 
