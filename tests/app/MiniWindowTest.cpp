@@ -28,6 +28,7 @@ private Q_SLOTS:
     void toMiniAndBackKeepsTheTopRightCorner();
     void leavingMiniWithoutARememberedFrameTakesTheFullSize();
     void miniViewListsTodayAndDimsWhatIsOver();
+    void rowDimsAtTheMinuteItsEventEnds();
     void miniViewShowsProblemsAndLoading();
     void backButtonAndShortcutLeaveMiniMode();
 };
@@ -113,6 +114,22 @@ void MiniWindowTest::miniViewListsTodayAndDimsWhatIsOver()
 
     // GitHub is not connected: the placeholder stands for the due items.
     QVERIFY(qobject_cast<DeadlinesPlaceholder*>(view.deadlines()));
+    bed.settle();
+}
+
+void MiniWindowTest::rowDimsAtTheMinuteItsEventEnds()
+{
+    ModelTestBed bed(ModelTestBed::Start::SignedIn, QDateTime(wednesday, QTime(10, 59, 59, 800)));
+    bed.addTimed(ModelTestBed::Primary, u"設計"_s, at(wednesday, 10), at(wednesday, 11));
+    CalendarModel& model = bed.makeModel();
+    GitHubModel github(bed.clock);
+    MiniView view(model, github, nullptr, bed.clock);
+    view.show();
+    QCOMPARE(view.rows().size(), 1);
+    QVERIFY(!view.rows()[0]->dimmed());
+    // Nothing else changes: the minute turns over.
+    bed.clock.setNow(at(wednesday, 11));
+    QTRY_VERIFY_WITH_TIMEOUT(view.rows()[0]->dimmed(), 2000);
     bed.settle();
 }
 
