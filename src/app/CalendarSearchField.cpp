@@ -51,7 +51,7 @@ public:
         setFixedSize(16, 16);
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::ArrowCursor);
-        setToolTip(u"検索をやめる（Esc）"_s);
+        setToolTip(u"検索をやめる（esc）"_s);
         setAccessibleName(toolTip());
     }
 

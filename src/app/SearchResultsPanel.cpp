@@ -150,7 +150,7 @@ SearchResultsPanel::SearchResultsPanel(CalendarModel& model, QList<CalendarEvent
     m_header = new QLabel;
     m_header->setTextFormat(Qt::PlainText);
     m_header->setFont(OrbanaToolsDesign::font(11.5));
-    m_close = new IconButton(u"xmark"_s, u"閉じる（Esc）"_s, [this] {
+    m_close = new IconButton(u"xmark"_s, u"閉じる（esc）"_s, [this] {
         if (m_closeAction)
             m_closeAction();
     });
