@@ -1,0 +1,72 @@
+#include "app/TessalyApp.h"
+
+#include "app/RootView.h"
+#include "family/ConsentGate.h"
+#include "github/GitHubModel.h"
+#include "model/CalendarModel.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+void TessalyApp::configure(QApplication& app)
+{
+    QApplication::setApplicationName(u"Tessaly"_s);
+    QApplication::setApplicationDisplayName(u"TESSALY"_s);
+    QApplication::setOrganizationDomain(u"tessaly.app"_s);
+    // Matches the installed tessaly.desktop, so the desktop pairs the
+    // window with its launcher and icon.
+    QApplication::setDesktopFileName(u"tessaly"_s);
+    QApplication::setWindowIcon(QIcon::fromTheme(u"tessaly"_s));
+    app.setQuitOnLastWindowClosed(true);
+}
+
+TessalyApp::TessalyApp() = default;
+
+TessalyApp::~TessalyApp()
+{
+    // The window and its views go before the models they observe.
+    m_window.reset();
+}
+
+void TessalyApp::start(ConsentGate* consent)
+{
+    if (m_window)
+        return;
+    m_calendar = std::make_unique<CalendarModel>();
+    m_github = std::make_unique<GitHubModel>();
+    ConsentGate& gate = consent ? *consent : ConsentGate::shared();
+
+    m_window = std::make_unique<QMainWindow>();
+    m_window->setObjectName(u"main"_s);
+    m_window->setWindowTitle(u"TESSALY"_s);
+    buildMenus(m_window->menuBar());
+    m_root = new RootView(*m_calendar, *m_github, gate);
+    m_window->setCentralWidget(m_root);
+    m_window->resize(DefaultWidth, DefaultHeight);
+    m_window->show();
+}
+
+void TessalyApp::buildMenus(QMenuBar* bar)
+{
+    QMenu* app = bar->addMenu(u"TESSALY"_s);
+    // The updater is not part of the application yet.
+    QAction* update = app->addAction(u"アップデートを確認…"_s);
+    update->setEnabled(false);
+    app->addSeparator();
+    QAction* quit = app->addAction(u"TESSALY を終了"_s, qApp, &QApplication::closeAllWindows);
+    quit->setShortcut(QKeySequence::Quit);
+
+    QMenu* help = bar->addMenu(u"ヘルプ"_s);
+    // The feedback client is not part of the application yet.
+    for (const QString& title : {u"要望・不具合を送る…"_s, u"送った要望…"_s})
+        help->addAction(title)->setEnabled(false);
+}
+
+} // namespace tessaly
