@@ -82,6 +82,13 @@ ConnectView::ConnectView(CalendarModel& model, QWidget* parent)
     text->setColour([] { return OrbanaToolsDesign::muted(); });
     m_column->addWidget(text);
     m_column->addSpacing(6);
+    // The phase row and the banner are replaced inside their slots.
+    m_phaseSlot = new QVBoxLayout;
+    m_phaseSlot->setContentsMargins(0, 0, 0, 0);
+    m_column->addLayout(m_phaseSlot);
+    m_bannerSlot = new QVBoxLayout;
+    m_bannerSlot->setContentsMargins(0, 0, 0, 0);
+    m_column->addLayout(m_bannerSlot);
 
     auto* centre = new QHBoxLayout;
     centre->setContentsMargins(0, 0, 0, 0);
@@ -127,6 +134,7 @@ ConnectView::ConnectView(CalendarModel& model, QWidget* parent)
 void ConnectView::rebuildPhaseRow()
 {
     if (m_phaseRow) {
+        m_phaseSlot->removeWidget(m_phaseRow);
         m_phaseRow->hide();
         m_phaseRow->deleteLater();
     }
@@ -169,13 +177,13 @@ void ConnectView::rebuildPhaseRow()
         row->addStretch(1);
         break;
     }
-    // Below the title and the explanation (and its extra space).
-    m_column->insertWidget(4, m_phaseRow);
+    m_phaseSlot->addWidget(m_phaseRow);
 }
 
 void ConnectView::rebuildBanner()
 {
     if (m_banner) {
+        m_bannerSlot->removeWidget(m_banner);
         m_banner->hide();
         m_banner->deleteLater();
         m_banner = nullptr;
@@ -184,7 +192,7 @@ void ConnectView::rebuildBanner()
         return;
     m_banner = new ProblemBanner(*m_model.problem());
     m_banner->installEventFilter(new RoundedClip(m_banner));
-    m_column->addWidget(m_banner);
+    m_bannerSlot->addWidget(m_banner);
 }
 
 void ConnectView::cancelSignIn()

@@ -45,6 +45,8 @@ private:
 
     CalendarModel& m_model;
     QVBoxLayout* m_column;
+    QVBoxLayout* m_phaseSlot;
+    QVBoxLayout* m_bannerSlot;
     QWidget* m_phaseRow = nullptr;
     QPushButton* m_connect = nullptr;
     QPushButton* m_cancel = nullptr;

@@ -73,6 +73,7 @@ void RootView::update_()
     m_built = true;
     m_page = page;
     if (m_content) {
+        layout()->removeWidget(m_content);
         m_content->hide();
         m_content->deleteLater();
     }

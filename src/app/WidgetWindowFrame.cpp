@@ -1,5 +1,7 @@
 #include "app/WidgetWindowFrame.h"
 
+#include <QLayout>
+
 namespace tessaly {
 
 WidgetWindowFrame::WidgetWindowFrame(QWidget* window)
@@ -17,6 +19,10 @@ void WidgetWindowFrame::setFrame(const QRect& frame)
 {
     if (!m_window)
         return;
+    // The content for the new mode is in place by now; its minimum size
+    // must reach the window before the resize, or the old one holds it.
+    if (QLayout* layout = m_window->layout())
+        layout->activate();
     // The frame includes the decoration; the window's geometry does not.
     const QRect outer = m_window->frameGeometry();
     const QRect inner = m_window->geometry();
