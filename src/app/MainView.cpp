@@ -63,15 +63,20 @@ private:
     QWidget* m_line;
 };
 
+// A borderless button that shows its text and opens its menu (a child
+// QMenu) above itself, as the status bar's connection menus do.
 QToolButton* menuButton(QWidget* parent)
 {
     auto* button = new QToolButton(parent);
-    button->setPopupMode(QToolButton::InstantPopup);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setAutoRaise(true);
     button->setFont(OrbanaToolsDesign::font(11.5));
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    button->setMenu(new QMenu(button));
+    auto* menu = new QMenu(button);
+    QObject::connect(button, &QToolButton::clicked, menu, [button, menu] {
+        const QPoint above = button->mapToGlobal(QPoint(0, -menu->sizeHint().height()));
+        menu->popup(above);
+    });
     return button;
 }
 
@@ -379,14 +384,14 @@ void MainView::followInspector(bool animate)
 void MainView::rebuildStatusBar()
 {
     m_googleMenu->setText(googleLabel(m_calendar.account()));
-    QMenu* google = m_googleMenu->menu();
+    QMenu* google = m_googleMenu->findChild<QMenu*>();
     google->clear();
     google->addAction(u"Google カレンダーの接続を切る"_s, this, [this] { m_calendar.disconnect(); });
 
     const std::optional<QString> login = m_github.login();
     m_githubMenu->setVisible(login.has_value());
     m_githubMenu->setText(u"GitHub："_s + login.value_or(QString()));
-    QMenu* github = m_githubMenu->menu();
+    QMenu* github = m_githubMenu->findChild<QMenu*>();
     github->clear();
     github->addAction(u"GitHub を読み直す"_s, this, [this] { detach(m_github.reload()); });
     github->addAction(u"GitHub の接続を切る"_s, this, [this] { m_github.disconnect(); });

@@ -65,6 +65,7 @@ public:
     QWidget* sidebar() const { return m_sidebar; }
     QWidget* centre() const { return m_centre; }
     QWidget* inspector() const;
+    // The connection menus' buttons; each holds its QMenu as a child.
     QToolButton* googleMenu() const { return m_googleMenu; }
     QToolButton* githubMenu() const { return m_githubMenu; }
     QLabel* summaryLabel() const { return m_summary; }

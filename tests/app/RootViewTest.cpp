@@ -290,7 +290,7 @@ void RootViewTest::signingOutBringsTheConnectScreenBack()
     s.show();
     auto* main = s.content<MainView>();
     QVERIFY(main);
-    const QList<QAction*> actions = main->googleMenu()->menu()->actions();
+    const QList<QAction*> actions = main->googleMenu()->findChild<QMenu*>()->actions();
     QCOMPARE(actions.size(), 1);
     QCOMPARE(actions.first()->text(), u"Google カレンダーの接続を切る"_s);
     actions.first()->trigger();
