@@ -12,6 +12,7 @@
 #include "model/CalendarModel.h"
 #include "panels/WindowAccessor.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -73,6 +74,10 @@ void RootView::update_()
     m_built = true;
     m_page = page;
     if (m_content) {
+        // A focused control of the leaving content would keep the keys
+        // (Return, Escape) from reaching the new one until it is deleted.
+        if (QWidget* focus = QApplication::focusWidget(); focus && m_content->isAncestorOf(focus))
+            focus->clearFocus();
         layout()->removeWidget(m_content);
         m_content->hide();
         m_content->deleteLater();
