@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QWidget>
 
 using namespace Qt::StringLiterals;
 
@@ -31,7 +32,8 @@ TessalyApp::TessalyApp() = default;
 
 TessalyApp::~TessalyApp()
 {
-    // The window and its views go before the models they observe.
+    // The windows and their views go before the models they observe.
+    delete m_settings.data();
     m_window.reset();
 }
 
@@ -46,16 +48,43 @@ void TessalyApp::start(ConsentGate* consent)
     m_window = std::make_unique<QMainWindow>();
     m_window->setObjectName(u"main"_s);
     m_window->setWindowTitle(u"TESSALY"_s);
-    buildMenus(m_window->menuBar());
+    buildMenus(m_window->menuBar(), this);
     m_root = new RootView(*m_calendar, *m_github, gate);
     m_window->setCentralWidget(m_root);
     m_window->resize(DefaultWidth, DefaultHeight);
     m_window->show();
 }
 
-void TessalyApp::buildMenus(QMenuBar* bar)
+QWidget* TessalyApp::makeSettingsWindow()
+{
+    return nullptr;
+}
+
+void TessalyApp::showSettings()
+{
+    if (!m_settings)
+        m_settings = makeSettingsWindow();
+    if (!m_settings)
+        return;
+    m_settings->show();
+    m_settings->raise();
+    m_settings->activateWindow();
+}
+
+void TessalyApp::buildMenus(QMenuBar* bar, TessalyApp* tessaly)
 {
     QMenu* app = bar->addMenu(u"TESSALY"_s);
+    QAction* settings = app->addAction(u"設定…"_s);
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    if (tessaly) {
+        QObject::connect(settings, &QAction::triggered, tessaly, &TessalyApp::showSettings);
+        // Offered once the application has a settings window.
+        QWidget* probe = tessaly->makeSettingsWindow();
+        settings->setEnabled(probe != nullptr);
+        tessaly->m_settings = probe;
+    } else {
+        settings->setEnabled(false);
+    }
     // The updater is not part of the application yet.
     QAction* update = app->addAction(u"アップデートを確認…"_s);
     update->setEnabled(false);

@@ -8,6 +8,7 @@
 class QApplication;
 class QMainWindow;
 class QMenuBar;
+class QWidget;
 
 namespace tessaly {
 
@@ -44,8 +45,15 @@ public:
     GitHubModel* github() const { return m_github.get(); }
 
     // The menu commands. Those of the updater and the feedback client stay
-    // disabled until the application has them.
-    static void buildMenus(QMenuBar* bar);
+    // disabled until the application has them; "設定…" (Ctrl+,) opens the
+    // settings window while there is one to make (`app` may be null: no
+    // settings then).
+    static void buildMenus(QMenuBar* bar, TessalyApp* app = nullptr);
+
+    // The settings window over the calendar model, made on first use and
+    // kept; none while the application has no settings window.
+    QWidget* makeSettingsWindow();
+    void showSettings();
 
 private:
     // Declared before the window: the views go first, the models after.
@@ -53,6 +61,7 @@ private:
     std::unique_ptr<GitHubModel> m_github;
     std::unique_ptr<QMainWindow> m_window;
     RootView* m_root = nullptr;
+    QPointer<QWidget> m_settings;
 };
 
 } // namespace tessaly
