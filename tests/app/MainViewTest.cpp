@@ -2,6 +2,7 @@
 #include "app/ProblemBanner.h"
 #include "app/WrapLabel.h"
 #include "github/GitHubModel.h"
+#include "github/GitHubModelHarness.h"
 #include "model/ModelTestBed.h"
 #include "panels/IconButton.h"
 #include "platform/UserDefaults.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
 
@@ -61,6 +63,7 @@ private Q_SLOTS:
     void failingGoogleReplyKeepsTheWeek();
     void noNetworkShowsItsProblem();
     void githubBannerComesAfterTheCalendarBanner();
+    void refusedGitHubTokenOffersOnlyANewSignIn();
     void statusBar();
     void googleLabel_data();
     void googleLabel();
@@ -132,6 +135,42 @@ void MainViewTest::githubBannerComesAfterTheCalendarBanner()
     QVERIFY(!s.github.problem());
     QVERIFY(!s.view->githubBanner());
     QVERIFY(s.view->calendarBanner());
+}
+
+void MainViewTest::refusedGitHubTokenOffersOnlyANewSignIn()
+{
+    using namespace std::chrono_literals;
+    GitHubModelHarness h;
+    QVERIFY(h.start());
+    ModelTestBed bed;
+    bed.makeModel();
+    h.signIn();
+    GitHubModel github(*h.clock);
+    QVERIFY(GitHubModelHarness::settle(github));
+    h.fake->scriptNext(u"/graphql"_s, RawReply::json(401, R"({"message":"Bad credentials"})"));
+    h.fake->scriptNext(u"/graphql"_s, RawReply::json(401, R"({"message":"Bad credentials"})"));
+    auto reload = github.reload();
+    QVERIFY(waitUntil([&] { return h.clock->pendingSleeps() == 1; }));
+    h.clock->advance(2s);
+    test::await(std::move(reload));
+    QVERIFY(github.needsReconnect());
+
+    QWidget window;
+    auto* view = new MainView(*bed.model, github, &window);
+    window.show();
+    ProblemBanner* banner = view->githubBanner();
+    QVERIFY(banner);
+    QVERIFY(!banner->closeButton());
+    QVERIFY(banner->fixButton());
+    QCOMPARE(banner->fixButton()->text(), u"もう一度接続"_s);
+    QCOMPARE(view->githubMenu()->text(), u"GitHub："_s + *github.login());
+    QVERIFY(!view->githubMenu()->isHidden());
+
+    banner->fixButton()->click();
+    QVERIFY(waitUntil([&] { return github.deviceCode().has_value(); }));
+    QCOMPARE(github.phase(), GitHubModel::Phase::WaitingForCode);
+    delete view;
+    h.stop();
 }
 
 void MainViewTest::statusBar()
