@@ -22,7 +22,6 @@ class CalendarModel;
 class ConfirmationDialogs;
 class GitHubModel;
 
-
 // The content of the main window while Google is connected and the window
 // is not in mini mode. From top to bottom: the toolbar, one problem banner
 // per service (calendar, GitHub, Zoom, in that order, each while its model
@@ -35,7 +34,9 @@ class GitHubModel;
 //
 // The widgets of the toolbar, change notice, sidebars, week grid, GitHub
 // screen and inspector come from their own classes; each is made by one
-// make...() function below.
+// make...() function below, and the view rebuilds a slot only when what
+// belongs there changes (the tab, GitHub becoming ready, the inspector
+// coming or going), never for a mere change of selection or data.
 class MainView : public QWidget {
     Q_OBJECT
 public:
@@ -86,8 +87,9 @@ protected:
     QWidget* makeIssueList();                        // the GitHub tab's list, while GitHub is ready
     QWidget* makeGitHubPrompt();                     // the GitHub tab while GitHub is not ready
     QWidget* makeInspector();                        // Inspector
-    // The GitHub tab's navigation state (owned by this view) and the key
-    // monitor's way into it.
+    // The GitHub tab's navigation state, a child of this view (so the key
+    // monitor's weak reference ends with it), and the key monitor's way
+    // into it; while there is none the GitHub keys pass.
     QObject* makeNavigator();
     bool navigate(KeyMonitor::NavKey key);
 
