@@ -3,6 +3,7 @@
 #include "app/OrbanaToolsDesign.h"
 
 #include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -17,8 +18,13 @@ SlidingPanel::SlidingPanel(QWidget* content, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     m_animation->setDuration(durationMs);
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_animation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { setShownWidth(value.toInt()); });
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        setShownWidth(value.toInt());
+        // The fade goes with the slide; the effect is only there while it runs.
+        if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect()))
+            fade->setOpacity(openWidth() > 0 ? qreal(m_shown) / openWidth() : 1.0);
+    });
+    connect(m_animation, &QVariantAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
 }
 
 int SlidingPanel::openWidth() const
@@ -38,6 +44,7 @@ void SlidingPanel::open(bool animate)
         return;
     }
     m_animation->stop();
+    setGraphicsEffect(new QGraphicsOpacityEffect);
     m_animation->setStartValue(m_shown);
     m_animation->setEndValue(openWidth());
     m_animation->start();
@@ -51,6 +58,7 @@ void SlidingPanel::close(bool animate)
         return;
     }
     m_animation->stop();
+    setGraphicsEffect(new QGraphicsOpacityEffect);
     m_animation->setStartValue(m_shown);
     m_animation->setEndValue(0);
     connect(m_animation, &QVariantAnimation::finished, this, &QObject::deleteLater);

@@ -8,8 +8,8 @@ class QVariantAnimation;
 namespace tessaly {
 
 // The right-hand panel's frame: a hairline at its leading edge and the panel
-// at its own width. It slides in from the trailing edge as it opens (ease
-// out, 0.15 s) and out again before it deletes itself.
+// at its own width. It slides in from the trailing edge and fades in as it
+// opens (ease out, 0.15 s), and out again before it deletes itself.
 class SlidingPanel : public QWidget {
     Q_OBJECT
 public:

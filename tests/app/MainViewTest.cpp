@@ -262,6 +262,8 @@ void MainViewTest::inspectorFollowsSelectionAndDraft()
     QVERIFY(s.view->inspector());
     // Fully open after the slide.
     QVERIFY(waitUntil([&] { return s.view->inspector()->parentWidget()->width() == 321; }));
+    // The fade's effect goes once the slide is over.
+    QVERIFY(waitUntil([&] { return !s.view->inspector()->parentWidget()->graphicsEffect(); }));
     s.model().setDraft(std::nullopt);
     QVERIFY(!s.view->inspector());
 }
