@@ -1,6 +1,10 @@
 #include "app/MainView.h"
 
+#include "app/ChangeNoticeBar.h"
 #include "app/ConfirmationDialogs.h"
+#include "app/GitHubPrompt.h"
+#include "app/MoveKeys.h"
+#include "app/Toolbar.h"
 #include "app/OrbanaAppearance.h"
 #include "app/OrbanaPanelDivider.h"
 #include "app/OrbanaStatusBar.h"
@@ -11,6 +15,8 @@
 #include "core/Detach.h"
 #include "github/GitHubModel.h"
 #include "model/CalendarModel.h"
+#include "panels/Sidebar.h"
+#include "week/WeekGrid.h"
 #include "platform/UserDefaults.h"
 
 #include <QEvent>
@@ -141,6 +147,7 @@ MainView::MainView(CalendarModel& calendar, GitHubModel& github, QWidget* parent
     QObject::connect(&m_github, &GitHubModel::problemChanged, this, &MainView::rebuildBanners);
     QObject::connect(&m_github, &GitHubModel::needsReconnectChanged, this, &MainView::rebuildBanners);
     QObject::connect(&m_calendar, &CalendarModel::changeNoticeChanged, this, &MainView::rebuildNotice);
+    QObject::connect(&m_calendar, &CalendarModel::undoStackChanged, this, &MainView::rebuildNotice);
     QObject::connect(&m_calendar, &CalendarModel::showSidebarChanged, this, [this] {
         if (m_sidebarBox)
             m_sidebarBox->setVisible(m_calendar.showSidebar());
@@ -178,31 +185,26 @@ MainView::~MainView() = default;
 
 QWidget* MainView::makeToolbar()
 {
-    QWidget* toolbar = placeholder(u"Toolbar"_s);
-    toolbar->setFixedHeight(48);
-    return bordered(toolbar);
+    return bordered(new Toolbar(m_calendar, m_github));
 }
 
 QWidget* MainView::makeMoveKeys()
 {
+    // Alt+arrow nudges of the selected event: window shortcuts of this view.
+    new MoveKeys(m_calendar, this);
     return nullptr;
 }
 
 QWidget* MainView::makeChangeNotice(const QString& text)
 {
-    auto* notice = new WrapLabel(text);
-    notice->setObjectName(u"placeholder:ChangeNoticeBar"_s);
-    notice->setFont(OrbanaToolsDesign::font(13));
-    notice->setColour([] { return OrbanaToolsDesign::primary(); });
-    notice->setContentsMargins(14, 7, 14, 7);
-    return notice;
+    return new ChangeNoticeBar(
+        text, !m_calendar.undoStack().isEmpty(), [this] { detach(m_calendar.undo()); },
+        [this] { m_calendar.setChangeNotice(std::nullopt); });
 }
 
 QWidget* MainView::makeCalendarSidebar()
 {
-    QWidget* sidebar = placeholder(u"Sidebar"_s);
-    sidebar->setFixedWidth(220);
-    return sidebar;
+    return new Sidebar(m_calendar);
 }
 
 QWidget* MainView::makeGitHubSidebar()
@@ -214,7 +216,7 @@ QWidget* MainView::makeGitHubSidebar()
 
 QWidget* MainView::makeWeekGrid()
 {
-    return placeholder(u"WeekGrid"_s);
+    return new WeekGrid(m_calendar, m_github);
 }
 
 QWidget* MainView::makeIssueList()
@@ -224,7 +226,7 @@ QWidget* MainView::makeIssueList()
 
 QWidget* MainView::makeGitHubPrompt()
 {
-    return placeholder(u"GitHubPrompt"_s);
+    return new GitHubPrompt(m_github);
 }
 
 QWidget* MainView::makeInspector()

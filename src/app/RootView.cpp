@@ -2,6 +2,7 @@
 
 #include "app/ConnectView.h"
 #include "app/MainView.h"
+#include "app/MiniView.h"
 #include "app/OrbanaAppearance.h"
 #include "app/OrbanaToolsDesign.h"
 #include "app/WidgetWindowFrame.h"
@@ -129,9 +130,7 @@ void RootView::startServices()
 
 QWidget* RootView::makeMiniView()
 {
-    auto* mini = new QWidget;
-    mini->setObjectName(u"placeholder:MiniView"_s);
-    return mini;
+    return new MiniView(m_calendar, m_github);
 }
 
 QWidget* RootView::makeDueEditor(const DueEditing&)

@@ -1,6 +1,7 @@
 #include "app/TessalyApp.h"
 
 #include "app/RootView.h"
+#include "app/SettingsView.h"
 #include "family/ConsentGate.h"
 #include "github/GitHubModel.h"
 #include "model/CalendarModel.h"
@@ -57,7 +58,10 @@ void TessalyApp::start(ConsentGate* consent)
 
 QWidget* TessalyApp::makeSettingsWindow()
 {
-    return nullptr;
+    auto* settings = new SettingsView(*m_calendar);
+    settings->setWindowTitle(u"設定"_s);
+    settings->setAttribute(Qt::WA_QuitOnClose, false);
+    return settings;
 }
 
 void TessalyApp::showSettings()

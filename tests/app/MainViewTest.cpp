@@ -46,9 +46,15 @@ struct Scene {
     CalendarModel& model() { return *bed.model; }
 };
 
+// What fills a slot: the hosted view's class, or the name of a placeholder
+// that still stands for a view not yet built.
 QString placeholderName(QWidget* widget)
 {
-    return widget ? widget->objectName() : QString();
+    if (!widget)
+        return QString();
+    if (widget->objectName().startsWith(u"placeholder:"_s))
+        return widget->objectName();
+    return QString::fromLatin1(widget->metaObject()->className()).remove(u"tessaly::"_s);
 }
 
 } // namespace
@@ -206,12 +212,12 @@ void MainViewTest::tabs_data()
     QTest::addColumn<std::optional<QString>>("stored");
     QTest::addColumn<QString>("centre");
     QTest::addColumn<QString>("sidebar");
-    QTest::newRow("none stored") << std::optional<QString>() << u"placeholder:WeekGrid"_s << u"placeholder:Sidebar"_s;
-    QTest::newRow("calendar") << std::optional(u"calendar"_s) << u"placeholder:WeekGrid"_s << u"placeholder:Sidebar"_s;
+    QTest::newRow("none stored") << std::optional<QString>() << u"WeekGrid"_s << u"Sidebar"_s;
+    QTest::newRow("calendar") << std::optional(u"calendar"_s) << u"WeekGrid"_s << u"Sidebar"_s;
     QTest::newRow("github, not connected")
-        << std::optional(u"github"_s) << u"placeholder:GitHubPrompt"_s << u"placeholder:GitHubSidebar"_s;
+        << std::optional(u"github"_s) << u"GitHubPrompt"_s << u"placeholder:GitHubSidebar"_s;
     QTest::newRow("another value")
-        << std::optional(u"Calendar"_s) << u"placeholder:GitHubPrompt"_s << u"placeholder:GitHubSidebar"_s;
+        << std::optional(u"Calendar"_s) << u"GitHubPrompt"_s << u"placeholder:GitHubSidebar"_s;
 }
 
 void MainViewTest::tabs()
@@ -233,9 +239,9 @@ void MainViewTest::tabFollowsTheSetting()
     s.show();
     QPointer<QWidget> grid = s.view->centre();
     UserDefaults::standard().setValue(u"mainTab"_s, u"github"_s);
-    QCOMPARE(placeholderName(s.view->centre()), u"placeholder:GitHubPrompt"_s);
+    QCOMPARE(placeholderName(s.view->centre()), u"GitHubPrompt"_s);
     UserDefaults::standard().setValue(u"mainTab"_s, u"calendar"_s);
-    QCOMPARE(placeholderName(s.view->centre()), u"placeholder:WeekGrid"_s);
+    QCOMPARE(placeholderName(s.view->centre()), u"WeekGrid"_s);
     // The same tab written again keeps the widgets.
     QPointer<QWidget> again = s.view->centre();
     UserDefaults::standard().setValue(u"mainTab"_s, u"calendar"_s);

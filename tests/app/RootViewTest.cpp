@@ -1,5 +1,6 @@
 #include "app/ConnectView.h"
 #include "app/MainView.h"
+#include "app/MiniView.h"
 #include "app/ProblemBanner.h"
 #include "app/RootView.h"
 #include "app/WidgetWindowFrame.h"
@@ -154,7 +155,7 @@ void RootViewTest::gate()
         QCOMPARE(s.root->servicesStarted(), 1);
         break;
     case Page::Mini:
-        QCOMPARE(s.root->content()->objectName(), u"placeholder:MiniView"_s);
+        QVERIFY(s.content<MiniView>());
         break;
     }
     // Without a record the run leaves none behind.
