@@ -42,9 +42,9 @@ Inspector::Inspector(CalendarModel& model, GitHubModel& github, const Clock& clo
     , m_pages(new QStackedWidget)
     , m_editorPage(new QWidget)
     , m_detailPage(new QWidget)
-    , m_overview(buildOverview())
 {
     setFixedWidth(panelWidth);
+    m_overview = buildOverview();
     bareColumn(m_editorPage);
     bareColumn(m_detailPage);
     m_pages->addWidget(m_overview);

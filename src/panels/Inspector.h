@@ -70,7 +70,7 @@ private:
     QStackedWidget* m_pages;
     QWidget* m_editorPage;
     QWidget* m_detailPage;
-    QWidget* m_overview;
+    QWidget* m_overview = nullptr;
     QPointer<EventEditor> m_editor;
     QPointer<QWidget> m_detail;
     NextEventCard* m_card = nullptr;
