@@ -87,6 +87,11 @@ QWidget* Inspector::buildOverview()
     return scroll;
 }
 
+EventEditor* Inspector::editor() const
+{
+    return m_editor;
+}
+
 void Inspector::setDetailPanel(QWidget* panel)
 {
     if (m_detail)

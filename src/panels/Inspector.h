@@ -46,7 +46,7 @@ public:
     QWidget* detailPanel() const { return m_detail; }
 
     // The editor while editing, else null.
-    EventEditor* editor() const { return m_editor; }
+    EventEditor* editor() const;
     NextEventCard* nextEventCard() const { return m_card; }
     TodayRest* todayRest() const { return m_today; }
     DeadlinesPlaceholder* deadlines() const { return m_deadlines; }

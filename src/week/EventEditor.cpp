@@ -122,6 +122,10 @@ QWidget* EventEditor::buildForm(const Clock& clock)
     m_title->setFrame(false);
     m_title->setPlaceholderText(u"題名"_s);
     m_title->setFont(OrbanaToolsDesign::font(18, QFont::Bold));
+    // A plain field: the text on the panel's own background.
+    QPalette plain = m_title->palette();
+    plain.setColor(QPalette::Base, Qt::transparent);
+    m_title->setPalette(plain);
 
     m_allDay = new SwitchToggle(u"終日"_s);
     m_allDay->setFont(OrbanaToolsDesign::font(13));
