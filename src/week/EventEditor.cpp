@@ -159,7 +159,6 @@ QWidget* EventEditor::buildForm(const Clock& clock)
 
     m_save = new QPushButton;
     PrimaryButtonStyle::apply(m_save);
-    m_save->setToolTip(u"保存する（Ctrl+Return）"_s);
     m_cancel = new QPushButton(u"やめる"_s);
     SecondaryButtonStyle::apply(m_cancel);
     for (QPushButton* button : {m_save, m_cancel}) {
@@ -215,7 +214,12 @@ QWidget* EventEditor::labelled(const QString& label, QWidget* content)
 
 void EventEditor::connectFields()
 {
-    connect(m_title, &QLineEdit::textEdited, this, [this](const QString& text) { m_draft.title = text; });
+    // Every change but the editor's own loading is the user's (typing,
+    // pasting, undo).
+    connect(m_title, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!m_loading)
+            m_draft.title = text;
+    });
     connect(m_title, &QLineEdit::returnPressed, this, &EventEditor::save);
     connect(m_allDay, &SwitchToggle::toggled, this, [this](bool on) {
         if (m_loading)
@@ -232,7 +236,10 @@ void EventEditor::connectFields()
             m_draft.calendarID = id;
     });
     connect(m_meeting, &MeetingRow::requestChanged, this, [this](bool requested) { m_draft.addZoom = requested; });
-    connect(m_location, &QLineEdit::textEdited, this, [this](const QString& text) { m_draft.location = text; });
+    connect(m_location, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!m_loading)
+            m_draft.location = text;
+    });
     connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_loading)
             m_draft.notes = m_notes->toPlainText();

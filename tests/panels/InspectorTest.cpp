@@ -177,7 +177,6 @@ void InspectorTest::eachEditingPassGetsAFreshEditor()
     QPointer<EventEditor> first = w.inspector->editor();
     QVERIFY(first);
     first->titleField()->setText(u"書きかけ"_s);
-    Q_EMIT first->titleField()->textEdited(u"書きかけ"_s);
 
     // The same draft published again keeps its editor and what was typed.
     w.model->setDraft(w.model->draft());
@@ -211,7 +210,6 @@ void InspectorTest::savingANewEventEndsTheEditor()
     w.model->newEvent(at(wednesday, 15), at(wednesday, 16));
     EventEditor* editor = w.inspector->editor();
     editor->titleField()->setText(u"企画会議"_s);
-    Q_EMIT editor->titleField()->textEdited(u"企画会議"_s);
     editor->saveButton()->click();
     QTRY_COMPARE(w.inspector->state(), Inspector::State::Overview);
     w.bed.settle();

@@ -13,6 +13,7 @@
 #include "support/TestHome.h"
 #include "week/EventEditor.h"
 #include "week/MeetingRow.h"
+#include "week/TimeChip.h"
 #include "week/WhenPicker.h"
 
 #include <QApplication>
@@ -122,6 +123,7 @@ private Q_SLOTS:
     void guestWarning();
     void savesANewTimedEvent();
     void savesANewAllDayEventInTheChosenCalendar();
+    void timesPickedOnTheChipsAreSaved();
     void savesAnEditWithGuestsTellingThem();
     void returnWhileSavingSavesNothingMore();
     void failedSaveShowsRedTextAndKeepsTheWork();
@@ -332,6 +334,39 @@ void EventEditorTest::savesANewAllDayEventInTheChosenCalendar()
     QCOMPARE(stored->value(u"start"_s).toObject().value(u"date"_s).toString(), u"2026-12-09"_s);
     QCOMPARE(stored->value(u"end"_s).toObject().value(u"date"_s).toString(), u"2026-12-10"_s);
     QVERIFY(!storedTitled(bed, ModelTestBed::Primary, u"研修"_s));
+}
+
+void EventEditorTest::timesPickedOnTheChipsAreSaved()
+{
+    ModelTestBed bed;
+    CalendarModel& model = bed.makeModel();
+    model.newEvent(at(wednesday, 15), at(wednesday, 16));
+    Shown s(model);
+    EventEditor& editor = *s.editor;
+    type(editor.titleField(), u"打ち合わせ"_s);
+
+    // A start typed on the start chip keeps the hour's length.
+    TimeChip* startChip = editor.whenPicker()->startTimeChip();
+    QTest::mouseClick(startChip, Qt::LeftButton);
+    QTRY_VERIFY(startChip->field());
+    commitText(startChip->field(), u"１３：３０"_s);
+    QTest::keyClick(startChip->field(), Qt::Key_Return);
+    QCOMPARE(editor.draft().start, at(wednesday, 13, 30));
+    QCOMPARE(editor.draft().end, at(wednesday, 14, 30));
+    // An end typed on the end chip.
+    TimeChip* endChip = editor.whenPicker()->endTimeChip();
+    QTest::mouseClick(endChip, Qt::LeftButton);
+    QTRY_VERIFY(endChip->field());
+    commitText(endChip->field(), u"1415"_s);
+    QTest::keyClick(endChip->field(), Qt::Key_Return);
+    QCOMPARE(editor.draft().end, at(wednesday, 14, 15));
+    QCOMPARE(endChip->note(), u"45分"_s);
+
+    editor.saveButton()->click();
+    QTRY_VERIFY(!model.draft());
+    bed.settle();
+    QCOMPARE(shown(model, u"打ち合わせ"_s).start, at(wednesday, 13, 30));
+    QCOMPARE(shown(model, u"打ち合わせ"_s).end, at(wednesday, 14, 15));
 }
 
 void EventEditorTest::savesAnEditWithGuestsTellingThem()
