@@ -58,6 +58,11 @@ TodayRest::TodayRest(QList<CalendarEvent> events, const Clock& clock, EventActio
     refresh();
 }
 
+QSize TodayRest::minimumSizeHint() const
+{
+    return {QWidget::minimumSizeHint().width(), 0};
+}
+
 void TodayRest::setEvents(QList<CalendarEvent> events)
 {
     m_events = std::move(events);

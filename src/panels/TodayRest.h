@@ -45,6 +45,11 @@ public:
     // What is shown now.
     const Split& shown() const { return m_shown; }
 
+    // Only its width counts: its rows would report the height of titles
+    // wrapped at a few characters' width, which would make a scrolling
+    // container taller than its content. The height follows the width.
+    QSize minimumSizeHint() const override;
+
     static QString allDayHeading();
     static QString laterHeading();
     static QString noneText();

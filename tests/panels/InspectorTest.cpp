@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace tessaly;
@@ -234,6 +236,12 @@ void InspectorTest::overviewShowsTodayFromTheModel()
     // GitHub is not connected: the hint stands where the due items go.
     QVERIFY(inspector.deadlines()->isVisible());
     QCOMPARE(inspector.deadlines()->hint()->text(), DeadlinesPlaceholder::hintText());
+    // What fits does not scroll (rows are as tall as their width needs).
+    const auto areas = inspector.findChildren<QScrollArea*>();
+    QCOMPARE(areas.size(), 1);
+    QTRY_COMPARE(areas.first()->verticalScrollBar()->maximum(), 0);
+    inspector.resize(Inspector::panelWidth, 200);
+    QTRY_VERIFY(areas.first()->verticalScrollBar()->maximum() > 0);
 }
 
 void InspectorTest::restOfToday_data()
