@@ -222,23 +222,27 @@ void InspectorTest::savingANewEventEndsTheEditor()
 void InspectorTest::overviewShowsTodayFromTheModel()
 {
     World w;
-    w.bed.addAllDay(ModelTestBed::Primary, u"休暇"_s, wednesday, wednesday.addDays(1));
+    // Long titles: rows wrap them onto as many lines as the width needs.
+    w.bed.addAllDay(ModelTestBed::Primary, u"休暇（家族で北海道へ旅行）"_s, wednesday, wednesday.addDays(1));
     addEvent(w.bed, ModelTestBed::Primary, u"朝会"_s, at(wednesday, 8), at(wednesday, 8, 30));
     addEvent(w.bed, ModelTestBed::Primary, u"定例"_s, at(wednesday, 10), at(wednesday, 11));
-    addEvent(w.bed, ModelTestBed::Team, u"面談"_s, at(wednesday, 13), at(wednesday, 14));
+    addEvent(w.bed, ModelTestBed::Team, u"来期の採用計画についての面談"_s, at(wednesday, 13), at(wednesday, 14));
     w.make();
     Inspector& inspector = *w.inspector;
 
     // At 9:00 the morning meeting is over: the card shows the next one.
     QCOMPARE(inspector.nextEventCard()->title(), u"定例"_s);
     QCOMPARE(shownTexts(inspector.todayRest()),
-             (QStringList{u"今日（終日）"_s, u"休暇"_s, u"今日のこのあと"_s, u"面談"_s}));
+             (QStringList{u"今日（終日）"_s, u"休暇（家族で北海道へ旅行）"_s, u"今日のこのあと"_s,
+                          u"来期の採用計画についての面談"_s}));
     // GitHub is not connected: the hint stands where the due items go.
     QVERIFY(inspector.deadlines()->isVisible());
     QCOMPARE(inspector.deadlines()->hint()->text(), DeadlinesPlaceholder::hintText());
     // What fits does not scroll (rows are as tall as their width needs).
     const auto areas = inspector.findChildren<QScrollArea*>();
     QCOMPARE(areas.size(), 1);
+    QWidget* content = areas.first()->widget();
+    inspector.resize(Inspector::panelWidth, content->heightForWidth(Inspector::panelWidth) + 10);
     QTRY_COMPARE(areas.first()->verticalScrollBar()->maximum(), 0);
     inspector.resize(Inspector::panelWidth, 200);
     QTRY_VERIFY(areas.first()->verticalScrollBar()->maximum() > 0);
