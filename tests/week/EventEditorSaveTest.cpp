@@ -21,6 +21,7 @@ private Q_SLOTS:
     void returnWhileSavingSavesNothingMore();
     void failedSaveShowsRedTextAndKeepsTheWork();
     void saveThatDoesNothingEndsTheSavingState();
+    void saveCutOffBySigningOutEndsTheSavingState();
     void cancel_data();
     void cancel();
     void cancelWhileSavingLetsTheSaveFinish();
@@ -226,6 +227,28 @@ void EventEditorSaveTest::saveThatDoesNothingEndsTheSavingState()
     QTRY_VERIFY(!editor.isSaving());
 }
 
+void EventEditorSaveTest::saveCutOffBySigningOutEndsTheSavingState()
+{
+    ModelTestBed bed;
+    CalendarModel& model = bed.makeModel();
+    model.newEvent(at(wednesday, 15), at(wednesday, 16));
+    Shown s(model);
+    EventEditor& editor = *s.editor;
+    bed.google.script(ModelTestBed::eventsPath(ModelTestBed::Primary), {.delay = 2000ms, .method = "POST"_ba});
+
+    type(editor.titleField(), u"企画会議"_s);
+    editor.saveButton()->click();
+    QVERIFY(editor.isSaving());
+    QTest::qWait(100);
+    // Signing out ends the session's requests: nothing was saved, nothing
+    // failed that the user could act on here.
+    model.disconnect();
+    QTRY_VERIFY(!editor.isSaving());
+    QVERIFY(!editor.failure());
+    QVERIFY(editor.saveButton()->isEnabled());
+    bed.settle(); // the sign-out's token revocation
+}
+
 void EventEditorSaveTest::cancel_data()
 {
     QTest::addColumn<QString>("how");
@@ -252,7 +275,7 @@ void EventEditorSaveTest::cancel()
     else
         editor.cancelButton()->click();
     QVERIFY(!model.draft());
-    QTest::qWait(100);
+    bed.settle();
     QCOMPARE(bed.google.requests().size(), requests);
 }
 
