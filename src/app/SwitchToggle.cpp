@@ -4,66 +4,45 @@
 #include "app/OrbanaToolsDesign.h"
 
 #include <QPainter>
-
-#include <cmath>
+#include <QPainterPath>
 
 namespace tessaly {
 
-SwitchToggle::SwitchToggle(const QString& text, QWidget* parent)
+SwitchToggle::SwitchToggle(QWidget* parent)
     : QAbstractButton(parent)
 {
     setCheckable(true);
-    QString shown = text;
-    setText(shown.replace(QLatin1Char('&'), QStringLiteral("&&")));
-    setAccessibleName(text);
+    setFixedSize(sizeHint());
     setFocusPolicy(Qt::TabFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
-}
-
-QSize SwitchToggle::sizeHint() const
-{
-    const QFontMetricsF fm(font());
-    const qreal label = fm.size(Qt::TextShowMnemonic | Qt::TextSingleLine, text()).width();
-    return {int(std::ceil(label)) + labelSpacing + trackWidth, std::max(trackHeight + 2, int(std::ceil(fm.height())))};
-}
-
-bool SwitchToggle::hitButton(const QPoint& pos) const
-{
-    return rect().contains(pos);
 }
 
 void SwitchToggle::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    if (!isEnabled())
-        painter.setOpacity(0.4);
-
-    const QRectF track(width() - trackWidth, (height() - trackHeight) / 2.0, trackWidth, trackHeight);
-    const qreal radius = trackHeight / 2.0;
-    QColor fill;
+    const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = track.height() / 2;
+    QPainterPath pill;
+    pill.addRoundedRect(track, radius, radius);
     if (isChecked()) {
-        fill = OrbanaToolsDesign::accent();
+        painter.fillPath(pill, OrbanaToolsDesign::accent());
     } else {
-        fill = OrbanaToolsDesign::muted();
-        fill.setAlphaF(0.35f);
+        QColor off = OrbanaToolsDesign::muted();
+        off.setAlphaF(off.alphaF() * 0.35f);
+        painter.fillPath(pill, off);
     }
-    if (isDown())
-        fill.setAlphaF(fill.alphaF() * 0.75f);
+    const qreal knob = track.height() - 4;
+    const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
     painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(track, radius, radius);
-
-    const qreal knob = trackHeight - 3;
-    const qreal x = isChecked() ? track.right() - 1.5 - knob : track.left() + 1.5;
-    painter.setBrush(Qt::white);
-    painter.setPen(QPen(QColor(0, 0, 0, 40), 0.5));
-    painter.drawEllipse(QRectF(x, track.top() + 1.5, knob, knob));
-
-    painter.setPen(OrbanaToolsDesign::primary());
-    const QRectF label(0, 0, width() - trackWidth - labelSpacing, height());
-    painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic | Qt::TextSingleLine, text());
+    painter.setBrush(isChecked() ? OrbanaToolsDesign::background() : QColor(Qt::white));
+    painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+    if (hasFocus()) {
+        painter.setPen(QPen(OrbanaToolsDesign::accent(), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(pill);
+    }
 }
 
 } // namespace tessaly

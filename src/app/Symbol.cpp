@@ -1,5 +1,7 @@
 #include "app/Symbol.h"
 
+#include "app/WindowSymbols.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -14,6 +16,8 @@ namespace {
 // Width relative to height for each symbol.
 qreal aspect(const QString& name)
 {
+    if (WindowSymbols::known(name))
+        return WindowSymbols::aspect(name);
     if (name == "exclamationmark.triangle.fill"_L1)
         return 1.12;
     if (name == "mappin.and.ellipse"_L1)
@@ -36,7 +40,7 @@ bool Symbol::known(const QString& name)
     return name == "xmark"_L1 || name == "exclamationmark.triangle.fill"_L1 || name == "arrow.up.right"_L1
         || name == "mappin.and.ellipse"_L1 || name == "chevron.left"_L1 || name == "chevron.right"_L1
         || name == "arrow.right"_L1 || name == "calendar"_L1 || name == "flag"_L1 || name == "bell"_L1
-        || name == "video.fill"_L1;
+        || name == "video.fill"_L1 || WindowSymbols::known(name);
 }
 
 QSizeF Symbol::size(const QString& name, qreal pixels)
@@ -59,7 +63,9 @@ void Symbol::paint(QPainter& painter, const QString& name, const QRectF& box, qr
     painter.setRenderHint(QPainter::Antialiasing, true);
     QPen pen(colour, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 
-    if (name == "xmark"_L1) {
+    if (WindowSymbols::known(name)) {
+        WindowSymbols::paint(painter, name, r, stroke, colour);
+    } else if (name == "xmark"_L1) {
         const qreal in = stroke / 2;
         painter.setPen(pen);
         painter.drawLine(QPointF(r.left() + in, r.top() + in), QPointF(r.right() - in, r.bottom() - in));

@@ -5,6 +5,7 @@
 #include "app/OrbanaToolsDesign.h"
 #include "app/PrimaryButtonStyle.h"
 #include "app/SecondaryButtonStyle.h"
+#include "app/SmallSpinner.h"
 #include "app/SwitchToggle.h"
 #include "app/WrapLabel.h"
 #include "core/Cancel.h"
@@ -23,7 +24,6 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -127,8 +127,17 @@ QWidget* EventEditor::buildForm(const Clock& clock)
     plain.setColor(QPalette::Base, Qt::transparent);
     m_title->setPalette(plain);
 
-    m_allDay = new SwitchToggle(u"終日"_s);
-    m_allDay->setFont(OrbanaToolsDesign::font(13));
+    m_allDay = new SwitchToggle;
+    m_allDay->setAccessibleName(u"終日"_s);
+    auto* allDayText = new LineLabel(u"終日"_s);
+    allDayText->setFont(OrbanaToolsDesign::font(13));
+    allDayText->setColour([] { return OrbanaToolsDesign::primary(); });
+    auto* allDayRow = new QHBoxLayout;
+    allDayRow->setContentsMargins(0, 0, 0, 0);
+    allDayRow->setSpacing(buttonSpacing);
+    allDayRow->addWidget(allDayText, 0, Qt::AlignVCenter);
+    allDayRow->addWidget(m_allDay, 0, Qt::AlignVCenter);
+    allDayRow->addStretch(1);
 
     m_when = new WhenPicker(m_draft.start, m_draft.end, m_draft.isAllDay, clock);
 
@@ -165,10 +174,7 @@ QWidget* EventEditor::buildForm(const Clock& clock)
         button->setAutoDefault(false);
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
-    m_progress = new QProgressBar;
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedSize(40, 6);
+    m_progress = new SmallSpinner;
     m_progress->hide();
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 0, 0);
@@ -183,7 +189,7 @@ QWidget* EventEditor::buildForm(const Clock& clock)
     rows->setSpacing(rowSpacing);
     rows->addWidget(m_title);
     rows->addWidget(new OrbanaPanelDivider(false));
-    rows->addWidget(m_allDay, 0, Qt::AlignLeft);
+    rows->addLayout(allDayRow);
     rows->addWidget(m_when);
     rows->addWidget(m_calendarRow);
     rows->addWidget(m_meeting);

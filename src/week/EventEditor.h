@@ -11,7 +11,6 @@
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
-class QProgressBar;
 class QPushButton;
 
 namespace tessaly {
@@ -21,6 +20,7 @@ class Clock;
 class IconButton;
 class LineLabel;
 class MeetingRow;
+class SmallSpinner;
 class SwitchToggle;
 class WhenPicker;
 class WrapLabel;
@@ -36,7 +36,7 @@ class WrapLabel;
 // button "作る". Existing event: "予定を直す", no calendar picker (its calendar
 // is not changed here), a warning when it has guests, the button "保存".
 //
-// While a save runs the save button is disabled and a progress bar shows; a
+// While a save runs the save button is disabled and a spinner shows; a
 // second save (Return in the title, Ctrl+Return) does nothing meanwhile. A
 // successful save closes the editor through the model's draft; a failed one
 // shows the error's message in red and keeps everything typed; a save that
@@ -79,7 +79,7 @@ public:
     WrapLabel* failureLabel() const { return m_failureLabel; }
     QPushButton* saveButton() const { return m_save; }
     QPushButton* cancelButton() const { return m_cancel; }
-    QProgressBar* progress() const { return m_progress; }
+    SmallSpinner* progress() const { return m_progress; }
 
     static QString guestWarningText();
 
@@ -126,7 +126,7 @@ private:
     WrapLabel* m_failureLabel = nullptr;
     QPushButton* m_save = nullptr;
     QPushButton* m_cancel = nullptr;
-    QProgressBar* m_progress = nullptr;
+    SmallSpinner* m_progress = nullptr;
 };
 
 } // namespace tessaly

@@ -6,6 +6,7 @@
 
 #include "app/OrbanaAppearance.h"
 #include "app/OrbanaToolsDesign.h"
+#include "app/SmallSpinner.h"
 #include "app/SwitchToggle.h"
 #include "app/WrapLabel.h"
 #include "meetings/MeetingService.h"
@@ -21,7 +22,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
