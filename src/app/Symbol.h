@@ -12,7 +12,7 @@ namespace tessaly {
 // The few line symbols the interface draws, by name: "xmark",
 // "exclamationmark.triangle.fill", "arrow.up.right", "mappin.and.ellipse",
 // "chevron.left", "chevron.right", "arrow.right", "calendar", "flag", "bell",
-// and the window controls' symbols of WindowSymbols.
+// "video.fill", and the window controls' symbols of WindowSymbols.
 // Drawn as vector shapes, so they stay sharp at any scale.
 class Symbol {
 public:
