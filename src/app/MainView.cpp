@@ -15,6 +15,7 @@
 #include "core/Detach.h"
 #include "github/GitHubModel.h"
 #include "model/CalendarModel.h"
+#include "panels/Inspector.h"
 #include "panels/Sidebar.h"
 #include "week/WeekGrid.h"
 #include "platform/UserDefaults.h"
@@ -231,9 +232,7 @@ QWidget* MainView::makeGitHubPrompt()
 
 QWidget* MainView::makeInspector()
 {
-    QWidget* inspector = placeholder(u"Inspector"_s);
-    inspector->setFixedWidth(320);
-    return inspector;
+    return new Inspector(m_calendar, m_github);
 }
 
 QObject* MainView::makeNavigator()
