@@ -1,7 +1,8 @@
 // The whole application in one process against the fake Google: start,
 // pass the onboarding, connect through the browser stand-in (the loopback
-// redirect), see the week, move an event and take the move back with the
-// keyboard.
+// redirect), see the week, create an event by dragging in the week and
+// saving it in the editor, drag it to a new time and take the move back
+// with the keyboard.
 
 #include "app/ConnectView.h"
 #include "app/MainView.h"
@@ -15,6 +16,9 @@
 #include "family/views/CalendarOnboarding.h"
 #include "family/views/MorvikOnboarding.h"
 #include "model/CalendarModel.h"
+#include "week/EventEditor.h"
+#include "week/HourArea.h"
+#include "week/WeekGrid.h"
 #include "platform/AppInfo.h"
 #include "platform/Keychain.h"
 #include "platform/UserDefaults.h"
@@ -22,6 +26,7 @@
 #include "support/TestHome.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
@@ -88,34 +93,68 @@ void ShellEndToEndTest::firstRunToUndo()
     QVERIFY(main);
     QVERIFY(waitUntil([&] { return main->summaryLabel()->text() == MainView::summary(model.weekEvents().size(), 0); }));
 
-    // A move of an event without guests is sent after its pause; Ctrl+Z
-    // takes it back.
-    std::optional<CalendarEvent> picked;
-    for (const CalendarEvent& e : model.weekEvents())
-        if (!e.isAllDay && !CalendarModel::hasGuests(e) && model.canWrite(e)) {
-            picked = e;
-            break;
-        }
-    QVERIFY(picked);
-    model.setSelected(Selected(*picked));
-    model.move(*picked, picked->start.addSecs(3600));
-    QVERIFY(waitUntil([&] { return !model.undoStack().isEmpty(); }));
+    // A drag on the empty morning of the week's first day opens the editor
+    // on the dragged hour; a title and Return save it to Google.
+    auto* grid = qobject_cast<WeekGrid*>(main->centre());
+    QVERIFY(grid);
+    HourArea* area = grid->hourArea();
+    const QRectF column = area->columnRect(0);
+    const auto point = [&](double hours) {
+        return QPointF(column.center().x(), HourArea::hourY(0) + hours * 52).toPoint();
+    };
+    const QPoint from = point(8.1);
+    const QPoint to = point(9.1);
+    QTest::mousePress(area, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 4; ++i)
+        QTest::mouseMove(area, from + (to - from) * i / 4);
+    QTest::mouseRelease(area, Qt::LeftButton, {}, to);
+    QVERIFY(model.draft());
+    const QDateTime morning = model.weekRange().start.addSecs(8 * 3600);
+    QCOMPARE(model.draft()->start, morning);
+    EventEditor* editor = nullptr;
+    QVERIFY(waitUntil([&] { return (editor = main->findChild<EventEditor*>()) != nullptr; }));
+    editor->titleField()->setText(u"ふりかえり会"_s);
+    QTest::keyClick(editor->titleField(), Qt::Key_Return);
+    const auto created = [&]() -> std::optional<CalendarEvent> {
+        for (const CalendarEvent& e : model.weekEvents())
+            if (e.title == u"ふりかえり会"_s)
+                return e;
+        return std::nullopt;
+    };
+    QVERIFY(waitUntil([&] { return !model.draft() && created() && !model.loading(); }));
+    QCOMPARE(created()->start, morning);
+    QVERIFY(google.calendar().event(created()->calendarID, created()->googleEventID()));
+
+    // Dragging the new block an hour down moves it; after the pause the move
+    // is sent, and Ctrl+Z takes it back on Google too.
+    const CalendarEvent picked = *created();
+    const qsizetype stepsBefore = model.undoStack().size();
+    const QPoint grab = point(8.5);
+    const QPoint drop = point(9.5);
+    QTest::mousePress(area, Qt::LeftButton, {}, grab);
+    for (int i = 1; i <= 4; ++i)
+        QTest::mouseMove(area, grab + (drop - grab) * i / 4);
+    QTest::mouseRelease(area, Qt::LeftButton, {}, drop);
+    QCOMPARE(created()->start, morning.addSecs(3600));
+    QVERIFY(waitUntil([&] { return model.undoStack().size() == stepsBefore + 1; }));
+    QVERIFY(waitUntil([&] {
+        const auto stored = google.calendar().event(picked.calendarID, picked.googleEventID());
+        return stored && QDateTime::fromString(stored->value(u"start"_s).toObject().value(u"dateTime"_s).toString(),
+                                               Qt::ISODate) == morning.addSecs(3600);
+    }));
     QVERIFY(waitUntil([&] { return main->changeNotice() != nullptr; }));
     // The sign-in raised the window; the offscreen platform needs telling.
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
+    const qsizetype steps = model.undoStack().size();
     QTest::keyClick(root->window(), Qt::Key_Z, Qt::ControlModifier);
-    QVERIFY(model.undoStack().isEmpty());
+    QCOMPARE(model.undoStack().size(), steps - 1);
     QVERIFY(waitUntil([&] {
-        for (const CalendarEvent& e : model.weekEvents())
-            if (e.id == picked->id)
-                return e.start == picked->start && !model.loading();
-        return false;
+        const auto stored = google.calendar().event(picked.calendarID, picked.googleEventID());
+        return stored && QDateTime::fromString(stored->value(u"start"_s).toObject().value(u"dateTime"_s).toString(),
+                                               Qt::ISODate) == morning;
     }));
-    const auto stored = google.calendar().event(picked->calendarID, picked->googleEventID());
-    QVERIFY(stored);
-    QCOMPARE(QDateTime::fromString(stored->value(u"start"_s).toObject().value(u"dateTime"_s).toString(), Qt::ISODate),
-             picked->start);
+    QVERIFY(waitUntil([&] { return created() && created()->start == morning && !model.loading(); }));
 
     AppInfo::setForTesting({});
 }
