@@ -1,5 +1,7 @@
 #include "app/Symbol.h"
 
+#include "app/WindowSymbols.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -14,6 +16,8 @@ namespace {
 // Width relative to height for each symbol.
 qreal aspect(const QString& name)
 {
+    if (WindowSymbols::known(name))
+        return WindowSymbols::aspect(name);
     if (name == "exclamationmark.triangle.fill"_L1)
         return 1.12;
     if (name == "mappin.and.ellipse"_L1)
@@ -24,6 +28,8 @@ qreal aspect(const QString& name)
         return 1.1;
     if (name == "flag"_L1)
         return 0.85;
+    if (name == "video.fill"_L1)
+        return 1.45;
     return 1.0;
 }
 
@@ -33,7 +39,8 @@ bool Symbol::known(const QString& name)
 {
     return name == "xmark"_L1 || name == "exclamationmark.triangle.fill"_L1 || name == "arrow.up.right"_L1
         || name == "mappin.and.ellipse"_L1 || name == "chevron.left"_L1 || name == "chevron.right"_L1
-        || name == "arrow.right"_L1 || name == "calendar"_L1 || name == "flag"_L1 || name == "bell"_L1;
+        || name == "arrow.right"_L1 || name == "calendar"_L1 || name == "flag"_L1 || name == "bell"_L1
+        || name == "video.fill"_L1 || WindowSymbols::known(name);
 }
 
 QSizeF Symbol::size(const QString& name, qreal pixels)
@@ -56,7 +63,9 @@ void Symbol::paint(QPainter& painter, const QString& name, const QRectF& box, qr
     painter.setRenderHint(QPainter::Antialiasing, true);
     QPen pen(colour, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 
-    if (name == "xmark"_L1) {
+    if (WindowSymbols::known(name)) {
+        WindowSymbols::paint(painter, name, r, stroke, colour);
+    } else if (name == "xmark"_L1) {
         const qreal in = stroke / 2;
         painter.setPen(pen);
         painter.drawLine(QPointF(r.left() + in, r.top() + in), QPointF(r.right() - in, r.bottom() - in));
@@ -184,6 +193,22 @@ void Symbol::paint(QPainter& painter, const QString& name, const QRectF& box, qr
         clapper.moveTo(cx - cr, rim + in);
         clapper.arcTo(QRectF(cx - cr, rim + in - cr, cr * 2, cr * 2), 180, 180);
         painter.drawPath(clapper);
+    } else if (name == "video.fill"_L1) {
+        // A solid camera body with its lens flaring out to the right.
+        const qreal bodyW = r.width() * 0.66;
+        const QRectF body(r.left(), r.top() + r.height() * 0.12, bodyW, r.height() * 0.76);
+        const qreal radius = body.height() * 0.2;
+        QPainterPath shape;
+        shape.addRoundedRect(body, radius, radius);
+        QPainterPath lens;
+        lens.moveTo(body.right() + r.width() * 0.04, r.center().y() - body.height() * 0.16);
+        lens.lineTo(r.right(), body.top() + body.height() * 0.06);
+        lens.lineTo(r.right(), body.bottom() - body.height() * 0.06);
+        lens.lineTo(body.right() + r.width() * 0.04, r.center().y() + body.height() * 0.16);
+        lens.closeSubpath();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        painter.drawPath(shape.united(lens));
     }
     painter.restore();
 }

@@ -136,10 +136,12 @@ public:
     void setWeekStart(int weekStart);
     // The banner's close button clears the problem.
     void setProblem(std::optional<Problem> problem);
+    // The notice's close button clears the notice (announce() sets it).
+    void setChangeNotice(std::optional<QString> notice);
 
     // Collaborators --------------------------------------------------------
 
-    // The model's source of time; views that wait (debounces) use it too.
+    // The model's source of time; views that show "now" or wait (debounces) read it too.
     Clock& clock() const { return m_clock; }
 
     // The meetings model, handed over by the root view; not owned.
@@ -355,7 +357,6 @@ private:
     void setLoading(bool loading);
     void setAccount(std::optional<QString> account);
     void setUndoStack(QList<UndoStep> steps);
-    void setChangeNotice(std::optional<QString> notice);
     void setMini(bool mini);
     void setVisibility(QMap<QString, bool> visibility);
     void setSearchResults(std::optional<QList<CalendarEvent>> results);

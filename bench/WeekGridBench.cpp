@@ -1,0 +1,161 @@
+// Prints the cost of the whole week table (titles, due band, hour area) at
+// the default window size, 1180 × 760, with a busy week: 21 shown calendars
+// with two events a day each (294 timed events), against a fake Google and
+// a fake GitHub in this process.
+//   paint           one full paint of the grid into an image
+//   selection       a click's worth of work: the model's selection changes,
+//                   the grid passes it on and repaints
+//   week step       a step to the next or the previous week, answered from
+//                   the model's week cache, until the grid has repainted
+//                   (mostly the hour area's layout and first paint of the
+//                   new week's blocks, as HourAreaBench's "new week" shows)
+// The hour area's own figures (hover and drag moves) are in HourAreaBench.
+#include "app/OrbanaAppearance.h"
+#include "fakes/FakeGitHub.h"
+#include "fakes/FakeGoogle.h"
+#include "fakes/GoogleBenchData.h"
+#include "github/GitHubAuth.h"
+#include "github/GitHubModel.h"
+#include "google/GoogleAuth.h"
+#include "model/CalendarModel.h"
+#include "platform/AppInfo.h"
+#include "platform/Keychain.h"
+#include "support/ManualClock.h"
+#include "week/HourArea.h"
+#include "week/WeekGrid.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTimeZone>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+using namespace tessaly;
+using namespace tessaly::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+constexpr int Calendars = 21;
+
+// Runs the event loop until `done`; `busy` polls without sleeping, so the
+// time measured is the work's own.
+bool spinUntil(const std::function<bool()>& done, bool busy = false, int timeoutMs = 30000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QTimer tick;
+    tick.start(20);
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QApplication::processEvents(busy ? QEventLoop::AllEvents : QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+double msSince(Steady::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
+}
+
+double mean(int runs, const std::function<void(int)>& work)
+{
+    work(0);
+    const auto t0 = Steady::now();
+    for (int i = 1; i <= runs; ++i)
+        work(i);
+    return msSince(t0) / runs;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("TZ", "Asia/Tokyo");
+    QTemporaryDir home;
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        qputenv(name, QFile::encodeName(home.path() + u'/' + QString::fromLatin1(name)));
+    for (const char* name : {"TESSALY_PERF", "TESSALY_BENCH"})
+        qunsetenv(name);
+    QApplication::setAttribute(Qt::AA_Use96Dpi, true);
+    QApplication app(argc, argv);
+    OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Light);
+
+    const QDate monday(2026, 12, 7);
+    ManualClock clock(QDateTime(monday.addDays(2), QTime(13, 0)));
+    Keychain::setStore(std::make_unique<MemorySecretStore>());
+    FakeGoogle google;
+    google.oauth().setAcceptAnyClient(true);
+    GoogleBenchData::seed(google, monday, QTimeZone::systemTimeZone(), Calendars);
+    FakeGitHub github;
+    github.seedDemo(monday.addDays(2));
+    if (!google.listen() || !github.listen()) {
+        std::fprintf(stderr, "WeekGridBench: the fakes cannot listen\n");
+        return 1;
+    }
+    google.exportEnvironment();
+    github.useForApp();
+    AppInfo::setForTesting({{u"TessalyGoogleClientID"_s, u"bench.apps.googleusercontent.com"_s},
+                            {u"TessalyGoogleClientSecret"_s, u"bench-secret"_s}});
+    Keychain::write(QString::fromLatin1(GoogleAuth::RefreshTokenKey), google.oauth().issueRefreshToken());
+    Keychain::write(GitHubAuth::tokenAccount, github.token);
+
+    CalendarModel model(clock);
+    GitHubModel githubModel(clock);
+    if (!spinUntil([&] { return !model.weekEvents().isEmpty() && !model.loading() && !githubModel.loading(); })) {
+        std::fprintf(stderr, "WeekGridBench: the week did not load\n");
+        return 1;
+    }
+    // Let the prefetches of the weeks around end: steps come from the cache.
+    const auto settle = Steady::now();
+    spinUntil([&] { return msSince(settle) > 1500; });
+
+    WeekGrid grid(model, githubModel);
+    grid.setReduceMotion(true);
+    grid.resize(1180, 760);
+    grid.show();
+    QApplication::processEvents();
+
+    std::printf("Week grid, 1180 × 760 from 7:00, %lld events in the week\n\n",
+                static_cast<long long>(model.weekEvents().size()));
+    QImage image(grid.size(), QImage::Format_ARGB32_Premultiplied);
+    const double paint = mean(50, [&](int) { grid.render(&image); });
+    std::printf("%-38s %8.3f ms\n", "full paint of the grid", paint);
+
+    const QList<CalendarEvent> events = model.weekEvents();
+    const double selection = mean(200, [&](int i) {
+        model.setSelected(Selected(events[i % events.size()]));
+        QApplication::processEvents();
+    });
+    std::printf("%-38s %8.3f ms\n", "selection change (grid + repaint)", selection);
+
+    double steps = 0;
+    constexpr int Steps = 20;
+    for (int i = 0; i < Steps; ++i) {
+        const QDateTime before = model.weekRange().start;
+        const auto t0 = Steady::now();
+        model.move(i % 2 == 0 ? 1 : -1);
+        if (!spinUntil([&] {
+                return model.weekRange().start != before && !model.loading()
+                    && !model.weekEvents().isEmpty()
+                    && grid.hourArea()->days().constFirst().start == model.weekDays().constFirst();
+            }, true)) {
+            std::fprintf(stderr, "WeekGridBench: a week step did not finish\n");
+            return 1;
+        }
+        grid.repaint();
+        steps += msSince(t0);
+    }
+    std::printf("%-38s %8.3f ms\n", "week step from the cache (all of it)", steps / Steps);
+    return 0;
+}

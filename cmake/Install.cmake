@@ -1,0 +1,18 @@
+# cmake --install: the application as a self-contained folder
+# <prefix>/lib/tessaly (the executable beside its Info.json, which it reads
+# from its own folder), a command <prefix>/bin/tessaly linking to it, and the
+# desktop entry and icon where the desktop looks for them.
+include(GNUInstallDirs)
+set(TESSALY_INSTALL_APPDIR ${CMAKE_INSTALL_LIBDIR}/tessaly)
+
+install(TARGETS tessaly RUNTIME DESTINATION ${TESSALY_INSTALL_APPDIR})
+install(FILES ${CMAKE_BINARY_DIR}/bin/Info.json DESTINATION ${TESSALY_INSTALL_APPDIR})
+install(CODE "
+  set(_bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  file(MAKE_DIRECTORY \"\${_bin}\")
+  file(CREATE_LINK \"../${TESSALY_INSTALL_APPDIR}/tessaly\" \"\${_bin}/tessaly\" SYMBOLIC)
+  message(STATUS \"Installing: \${_bin}/tessaly -> ../${TESSALY_INSTALL_APPDIR}/tessaly\")
+")
+install(FILES ${CMAKE_SOURCE_DIR}/data/tessaly.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/data/tessaly.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

@@ -1,0 +1,213 @@
+#include "app/ConnectView.h"
+
+#include "app/OrbanaAppearance.h"
+#include "app/OrbanaPanelDivider.h"
+#include "app/OrbanaToolsDesign.h"
+#include "app/OrbanaToolsFooter.h"
+#include "app/PrimaryButtonStyle.h"
+#include "app/ProblemBanner.h"
+#include "app/SecondaryButtonStyle.h"
+#include "app/SmallSpinner.h"
+#include "app/WrapLabel.h"
+#include "google/GoogleAuth.h"
+#include "google/LoopbackReceiver.h"
+#include "model/CalendarModel.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+namespace {
+
+// Clips the banner to a rounded rectangle (radius 6).
+class RoundedClip : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            auto* widget = static_cast<QWidget*>(watched);
+            QPainterPath path;
+            path.addRoundedRect(QRectF(widget->rect()), 6, 6);
+            widget->setMask(QRegion(path.toFillPolygon().toPolygon()));
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+QString ConnectView::explanation()
+{
+    return u"Google カレンダーに接続すると使えます。予定を読み、Zoom の URL を足すときなどに予定を書き込みます。"_s;
+}
+
+QString ConnectView::notConfiguredText()
+{
+    return u"Google の設定ファイル（google-oauth.local.json）が見つかりません。docs/google-setup.md の手順で作ってください。"_s;
+}
+
+QString ConnectView::waitingText()
+{
+    return u"ブラウザで Google にログインしてください"_s;
+}
+
+ConnectView::ConnectView(CalendarModel& model, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+{
+    auto* content = new QWidget;
+    content->setMaximumWidth(380 + 2 * 26);
+    m_column = new QVBoxLayout(content);
+    m_column->setContentsMargins(26, 26, 26, 26);
+    m_column->setSpacing(14);
+
+    auto* title = new WrapLabel(u"TESSALY"_s);
+    title->setFont(OrbanaToolsDesign::font(23, QFont::Bold));
+    title->setColour([] { return OrbanaToolsDesign::primary(); });
+    m_column->addWidget(title);
+
+    auto* text = new WrapLabel(explanation());
+    text->setFont(OrbanaToolsDesign::font(13));
+    text->setColour([] { return OrbanaToolsDesign::muted(); });
+    m_column->addWidget(text);
+    m_column->addSpacing(6);
+    // The phase row and the banner are replaced inside their slots.
+    m_phaseSlot = new QVBoxLayout;
+    m_phaseSlot->setContentsMargins(0, 0, 0, 0);
+    m_column->addLayout(m_phaseSlot);
+    m_bannerSlot = new QVBoxLayout;
+    m_bannerSlot->setContentsMargins(0, 0, 0, 0);
+    m_column->addLayout(m_bannerSlot);
+
+    auto* centre = new QHBoxLayout;
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addStretch(1);
+    centre->addWidget(content, 100);
+    centre->addStretch(1);
+
+    auto* footer = new OrbanaToolsFooter;
+    footer->setContentsMargins(14, 6, 14, 6);
+
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addStretch(1);
+    page->addLayout(centre);
+    page->addStretch(1);
+    page->addWidget(new OrbanaPanelDivider(false));
+    page->addWidget(footer);
+
+    // The window's default and cancel keys; each acts only while its
+    // button is on screen.
+    m_returnKey = new QShortcut(QKeySequence(Qt::Key_Return), this);
+    m_enterKey = new QShortcut(QKeySequence(Qt::Key_Enter), this);
+    m_escapeKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    for (QShortcut* key : {m_returnKey, m_enterKey}) {
+        connect(key, &QShortcut::activated, this, [this] {
+            if (m_connect)
+                m_connect->click();
+        });
+    }
+    connect(m_escapeKey, &QShortcut::activated, this, [this] {
+        if (m_cancel)
+            m_cancel->click();
+    });
+
+    rebuildPhaseRow();
+    rebuildBanner();
+    QObject::connect(&m_model, &CalendarModel::phaseChanged, this, &ConnectView::rebuildPhaseRow);
+    QObject::connect(&m_model, &CalendarModel::problemChanged, this, &ConnectView::rebuildBanner);
+    connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
+}
+
+void ConnectView::rebuildPhaseRow()
+{
+    if (m_phaseRow) {
+        m_phaseSlot->removeWidget(m_phaseRow);
+        m_phaseRow->hide();
+        m_phaseRow->deleteLater();
+    }
+    m_connect = nullptr;
+    m_cancel = nullptr;
+    m_notConfigured = nullptr;
+
+    m_phaseRow = new QWidget;
+    auto* row = new QHBoxLayout(m_phaseRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    switch (m_model.phase()) {
+    case CalendarModel::Phase::SigningIn: {
+        row->addWidget(new SmallSpinner, 0, Qt::AlignVCenter);
+        auto* waiting = new WrapLabel(waitingText());
+        waiting->setFont(OrbanaToolsDesign::font(13));
+        waiting->setColour([] { return OrbanaToolsDesign::primary(); });
+        row->addWidget(waiting, 1, Qt::AlignVCenter);
+        m_cancel = new QPushButton(u"やめる"_s);
+        SecondaryButtonStyle::apply(m_cancel);
+        m_cancel->setAutoDefault(false);
+        m_cancel->setToolTip(u"やめる（Esc）"_s);
+        connect(m_cancel, &QPushButton::clicked, this, &ConnectView::cancelSignIn);
+        row->addWidget(m_cancel, 0, Qt::AlignVCenter);
+        break;
+    }
+    case CalendarModel::Phase::NotConfigured:
+        m_notConfigured = new WrapLabel(notConfiguredText());
+        m_notConfigured->setFont(OrbanaToolsDesign::font(13));
+        m_notConfigured->setColour([] { return OrbanaToolsDesign::muted(); });
+        row->addWidget(m_notConfigured, 1);
+        break;
+    case CalendarModel::Phase::SignedOut:
+    case CalendarModel::Phase::Ready:
+        m_connect = new QPushButton(u"Google カレンダーに接続"_s);
+        PrimaryButtonStyle::apply(m_connect);
+        m_connect->setAutoDefault(false);
+        connect(m_connect, &QPushButton::clicked, this, [this] { m_model.connect(); });
+        row->addWidget(m_connect, 0, Qt::AlignVCenter);
+        row->addStretch(1);
+        break;
+    }
+    m_phaseSlot->addWidget(m_phaseRow);
+}
+
+void ConnectView::rebuildBanner()
+{
+    if (m_banner) {
+        m_bannerSlot->removeWidget(m_banner);
+        m_banner->hide();
+        m_banner->deleteLater();
+        m_banner = nullptr;
+    }
+    if (!m_model.problem())
+        return;
+    m_banner = new ProblemBanner(*m_model.problem());
+    m_banner->installEventFilter(new RoundedClip(m_banner));
+    m_bannerSlot->addWidget(m_banner);
+}
+
+void ConnectView::cancelSignIn()
+{
+    GoogleAuth* auth = m_model.auth();
+    if (!auth)
+        return;
+    if (LoopbackReceiver* receiver = auth->receiver())
+        receiver->cancel();
+}
+
+void ConnectView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), OrbanaToolsDesign::background());
+}
+
+} // namespace tessaly

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QShortcut;
+class QVBoxLayout;
+
+namespace tessaly {
+
+class CalendarModel;
+class ProblemBanner;
+class WrapLabel;
+
+// What the main window shows while the Google connection is not ready: the
+// title, what the application needs, and by the model's phase the connect
+// button (Return), a waiting row with "やめる" (Escape) while the browser
+// sign-in runs, or the note that the Google client configuration is
+// missing. The last sign-in's failure is shown below in a problem banner.
+// The content column is at most 380 pixels wide, centred vertically above
+// the tool family's footer. Keeps no state of its own.
+class ConnectView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ConnectView(CalendarModel& model, QWidget* parent = nullptr);
+
+    // The controls of the current phase; null when not shown.
+    QPushButton* connectButton() const { return m_connect; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    WrapLabel* notConfiguredLabel() const { return m_notConfigured; }
+    ProblemBanner* problemBanner() const { return m_banner; }
+
+    static QString explanation();
+    static QString notConfiguredText();
+    static QString waitingText();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void rebuildPhaseRow();
+    void rebuildBanner();
+    void cancelSignIn();
+
+    CalendarModel& m_model;
+    QVBoxLayout* m_column;
+    QVBoxLayout* m_phaseSlot;
+    QVBoxLayout* m_bannerSlot;
+    QWidget* m_phaseRow = nullptr;
+    QPushButton* m_connect = nullptr;
+    QPushButton* m_cancel = nullptr;
+    WrapLabel* m_notConfigured = nullptr;
+    ProblemBanner* m_banner = nullptr;
+    QShortcut* m_returnKey;
+    QShortcut* m_enterKey;
+    QShortcut* m_escapeKey;
+};
+
+} // namespace tessaly

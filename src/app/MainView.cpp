@@ -1,0 +1,440 @@
+#include "app/MainView.h"
+
+#include "app/ChangeNoticeBar.h"
+#include "app/ConfirmationDialogs.h"
+#include "app/GitHubPrompt.h"
+#include "app/MoveKeys.h"
+#include "app/Toolbar.h"
+#include "app/OrbanaAppearance.h"
+#include "app/OrbanaPanelDivider.h"
+#include "app/OrbanaStatusBar.h"
+#include "app/OrbanaToolsDesign.h"
+#include "app/ProblemBanner.h"
+#include "app/SlidingPanel.h"
+#include "app/WrapLabel.h"
+#include "core/Detach.h"
+#include "github/GitHubModel.h"
+#include "model/CalendarModel.h"
+#include "panels/Inspector.h"
+#include "panels/Sidebar.h"
+#include "week/WeekGrid.h"
+#include "platform/UserDefaults.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QProcessEnvironment>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+namespace {
+
+// Stands in for a widget built elsewhere until it is wired in: an empty
+// area on the window background, named for what will go there.
+QWidget* placeholder(const QString& name)
+{
+    auto* widget = new QWidget;
+    widget->setObjectName(u"placeholder:"_s + name);
+    widget->setAccessibleName(name);
+    return widget;
+}
+
+// Keeps a hairline over a row's bottom edge, inside its height.
+class BottomHairline : public QObject {
+public:
+    BottomHairline(QWidget* row, QWidget* line)
+        : QObject(row)
+        , m_line(line)
+    {
+        row->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            auto* row = static_cast<QWidget*>(watched);
+            m_line->setGeometry(0, row->height() - 1, row->width(), 1);
+            m_line->raise();
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_line;
+};
+
+// A borderless button that shows its text and opens its menu (a child
+// QMenu) above itself, as the status bar's connection menus do.
+QToolButton* menuButton(QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    button->setAutoRaise(true);
+    button->setFont(OrbanaToolsDesign::font(11.5));
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* menu = new QMenu(button);
+    QObject::connect(button, &QToolButton::clicked, menu, [button, menu] {
+        const QPoint above = button->mapToGlobal(QPoint(0, -menu->sizeHint().height()));
+        menu->popup(above);
+    });
+    return button;
+}
+
+} // namespace
+
+MainView::MainView(CalendarModel& calendar, GitHubModel& github, QWidget* parent)
+    : QWidget(parent)
+    , m_calendar(calendar)
+    , m_github(github)
+{
+    m_navigator = makeNavigator();
+
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+
+    m_column->addWidget(makeToolbar());
+    if (QWidget* keys = makeMoveKeys()) {
+        keys->setParent(this);
+        keys->setFixedSize(0, 0);
+        keys->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    m_bannerColumn = new QVBoxLayout;
+    m_bannerColumn->setSpacing(0);
+    m_column->addLayout(m_bannerColumn);
+    m_noticeSlot = new QVBoxLayout;
+    m_noticeSlot->setSpacing(0);
+    m_column->addLayout(m_noticeSlot);
+
+    m_mainRow = new QHBoxLayout;
+    m_mainRow->setSpacing(0);
+    m_column->addLayout(m_mainRow, 1);
+
+    auto* leading = new QWidget;
+    auto* leadingRow = new QHBoxLayout(leading);
+    leadingRow->setContentsMargins(0, 0, 0, 0);
+    leadingRow->setSpacing(8);
+    m_googleMenu = menuButton(leading);
+    m_githubMenu = menuButton(leading);
+    m_summary = new QLabel(leading);
+    m_summary->setTextFormat(Qt::PlainText);
+    m_summary->setFont(OrbanaToolsDesign::font(11.5));
+    leadingRow->addWidget(m_googleMenu);
+    leadingRow->addWidget(m_githubMenu);
+    leadingRow->addWidget(m_summary);
+    m_column->addWidget(new OrbanaStatusBar(leading, nullptr));
+
+    m_shownTab = tab();
+    rebuildBanners();
+    rebuildNotice();
+    rebuildSidebar();
+    rebuildCentre();
+    followInspector(false);
+    rebuildStatusBar();
+    updateSummary();
+
+    m_dialogs = new ConfirmationDialogs(m_calendar, this);
+    m_milestoneCount = m_github.milestones().size();
+
+    QObject::connect(&m_calendar, &CalendarModel::problemChanged, this, &MainView::rebuildBanners);
+    QObject::connect(&m_github, &GitHubModel::problemChanged, this, &MainView::rebuildBanners);
+    QObject::connect(&m_github, &GitHubModel::needsReconnectChanged, this, &MainView::rebuildBanners);
+    QObject::connect(&m_calendar, &CalendarModel::changeNoticeChanged, this, &MainView::rebuildNotice);
+    QObject::connect(&m_calendar, &CalendarModel::undoStackChanged, this, &MainView::rebuildNotice);
+    QObject::connect(&m_calendar, &CalendarModel::showSidebarChanged, this, [this] {
+        if (m_sidebarBox)
+            m_sidebarBox->setVisible(m_calendar.showSidebar());
+    });
+    QObject::connect(&m_calendar, &CalendarModel::selectedChanged, this, [this] { followInspector(true); });
+    QObject::connect(&m_calendar, &CalendarModel::draftChanged, this, [this] { followInspector(true); });
+    QObject::connect(&m_github, &GitHubModel::phaseChanged, this, [this] {
+        if (!isCalendarTab(m_shownTab) && m_centreReady != (m_github.phase() == GitHubModel::Phase::Ready))
+            rebuildCentre();
+    });
+    QObject::connect(&UserDefaults::standard(), &UserDefaults::changed, this, [this](const QString& key) {
+        if (key != QLatin1String(TabKey))
+            return;
+        const QString now = tab();
+        if (isCalendarTab(now) == isCalendarTab(m_shownTab)) {
+            m_shownTab = now;
+            return;
+        }
+        m_shownTab = now;
+        rebuildSidebar();
+        rebuildCentre();
+    });
+    QObject::connect(&m_calendar, &CalendarModel::accountChanged, this, &MainView::rebuildStatusBar);
+    QObject::connect(&m_github, &GitHubModel::loginChanged, this, &MainView::rebuildStatusBar);
+    QObject::connect(&m_calendar, &CalendarModel::weekEventsChanged, this, &MainView::updateSummary);
+    QObject::connect(&m_github, &GitHubModel::issuesChanged, this, &MainView::updateSummary);
+    QObject::connect(&m_github, &GitHubModel::milestonesChanged, this, &MainView::updateSummary);
+    QObject::connect(&m_github, &GitHubModel::milestonesChanged, this, &MainView::milestonesChanged);
+    connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
+}
+
+MainView::~MainView() = default;
+
+// The hosted widgets ---------------------------------------------------------
+
+QWidget* MainView::makeToolbar()
+{
+    return bordered(new Toolbar(m_calendar, m_github));
+}
+
+QWidget* MainView::makeMoveKeys()
+{
+    // Alt+arrow nudges of the selected event: window shortcuts of this view.
+    new MoveKeys(m_calendar, this);
+    return nullptr;
+}
+
+QWidget* MainView::makeChangeNotice(const QString& text)
+{
+    return new ChangeNoticeBar(
+        text, !m_calendar.undoStack().isEmpty(), [this] { detach(m_calendar.undo()); },
+        [this] { m_calendar.setChangeNotice(std::nullopt); });
+}
+
+QWidget* MainView::makeCalendarSidebar()
+{
+    return new Sidebar(m_calendar);
+}
+
+QWidget* MainView::makeGitHubSidebar()
+{
+    QWidget* sidebar = placeholder(u"GitHubSidebar"_s);
+    sidebar->setFixedWidth(220);
+    return sidebar;
+}
+
+QWidget* MainView::makeWeekGrid()
+{
+    return new WeekGrid(m_calendar, m_github);
+}
+
+QWidget* MainView::makeIssueList()
+{
+    return placeholder(u"IssueListView"_s);
+}
+
+QWidget* MainView::makeGitHubPrompt()
+{
+    return new GitHubPrompt(m_github);
+}
+
+QWidget* MainView::makeInspector()
+{
+    return new Inspector(m_calendar, m_github);
+}
+
+QObject* MainView::makeNavigator()
+{
+    return nullptr;
+}
+
+bool MainView::navigate(KeyMonitor::NavKey)
+{
+    return false;
+}
+
+// State ----------------------------------------------------------------------
+
+QString MainView::tab()
+{
+    return UserDefaults::standard().string(QString::fromLatin1(TabKey)).value_or(u"calendar"_s);
+}
+
+bool MainView::inspectorShown() const
+{
+    return m_calendar.selected().has_value() || m_calendar.draft().has_value();
+}
+
+QWidget* MainView::inspector() const
+{
+    return m_inspectorPanel ? m_inspectorPanel->content() : nullptr;
+}
+
+QString MainView::summary(qsizetype events, qsizetype dues)
+{
+    return u"今週の予定 "_s + QString::number(events) + u"件・締め切り "_s + QString::number(dues) + u"件"_s;
+}
+
+QString MainView::googleLabel(const std::optional<QString>& account)
+{
+    return u"Google："_s + account.value_or(u"接続中"_s);
+}
+
+std::optional<GitHubMilestone> MainView::milestoneFor(const QList<GitHubMilestone>& milestones,
+                                                     const QString& wanted)
+{
+    for (const GitHubMilestone& m : milestones)
+        if (m.title.contains(wanted, Qt::CaseSensitive))
+            return m;
+    return std::nullopt;
+}
+
+// Building -------------------------------------------------------------------
+
+QWidget* MainView::bordered(QWidget* row)
+{
+    auto* line = new OrbanaPanelDivider(false, row);
+    line->setAttribute(Qt::WA_TransparentForMouseEvents);
+    new BottomHairline(row, line);
+    return row;
+}
+
+void MainView::rebuildBanners()
+{
+    for (ProblemBanner* old : {m_calendarBanner.data(), m_githubBanner.data()}) {
+        if (old) {
+            old->hide();
+            old->deleteLater();
+        }
+    }
+    m_calendarBanner = nullptr;
+    m_githubBanner = nullptr;
+
+    if (const std::optional<Problem>& problem = m_calendar.problem()) {
+        m_calendarBanner = new ProblemBanner(*problem, [this] { m_calendar.setProblem(std::nullopt); });
+        m_bannerColumn->addWidget(bordered(m_calendarBanner));
+    }
+    if (const std::optional<Problem> problem = m_github.problem()) {
+        if (m_github.needsReconnect()) {
+            // A refused token cannot be waved away: only a new sign-in helps.
+            m_githubBanner = new ProblemBanner(*problem, {},
+                                               ProblemBanner::Fix{u"もう一度接続"_s, [this] { m_github.connect(); }});
+        } else {
+            m_githubBanner = new ProblemBanner(*problem, [this] { m_github.setProblem(std::nullopt); });
+        }
+        m_bannerColumn->addWidget(bordered(m_githubBanner));
+    }
+    // The Zoom banner follows the GitHub one once the application has its
+    // meetings model.
+}
+
+void MainView::rebuildNotice()
+{
+    if (m_notice) {
+        m_notice->hide();
+        m_notice->deleteLater();
+        m_notice = nullptr;
+    }
+    if (const std::optional<QString>& text = m_calendar.changeNotice()) {
+        m_notice = bordered(makeChangeNotice(*text));
+        m_noticeSlot->addWidget(m_notice);
+    }
+}
+
+void MainView::rebuildSidebar()
+{
+    if (m_sidebarBox) {
+        m_sidebarBox->hide();
+        m_sidebarBox->deleteLater();
+    }
+    m_sidebar = isCalendarTab(m_shownTab) ? makeCalendarSidebar() : makeGitHubSidebar();
+    m_sidebarBox = new QWidget;
+    auto* row = new QHBoxLayout(m_sidebarBox);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(m_sidebar);
+    row->addWidget(new OrbanaPanelDivider(true));
+    m_sidebarBox->setVisible(m_calendar.showSidebar());
+    m_mainRow->insertWidget(0, m_sidebarBox);
+}
+
+void MainView::rebuildCentre()
+{
+    const int at = m_centre ? m_mainRow->indexOf(m_centre) : m_mainRow->indexOf(m_sidebarBox) + 1;
+    if (m_centre) {
+        m_centre->hide();
+        m_centre->deleteLater();
+    }
+    m_centreReady = m_github.phase() == GitHubModel::Phase::Ready;
+    if (isCalendarTab(m_shownTab))
+        m_centre = makeWeekGrid();
+    else
+        m_centre = m_centreReady ? makeIssueList() : makeGitHubPrompt();
+    m_centre->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_mainRow->insertWidget(at, m_centre, 1);
+}
+
+void MainView::followInspector(bool animate)
+{
+    const bool shown = inspectorShown();
+    if (shown == bool(m_inspectorPanel))
+        return;
+    if (shown) {
+        m_inspectorPanel = new SlidingPanel(makeInspector());
+        m_mainRow->addWidget(m_inspectorPanel);
+        m_inspectorPanel->open(animate && isVisible());
+    } else {
+        SlidingPanel* leaving = m_inspectorPanel;
+        m_inspectorPanel = nullptr;
+        leaving->close(animate && isVisible());
+    }
+}
+
+void MainView::rebuildStatusBar()
+{
+    m_googleMenu->setText(googleLabel(m_calendar.account()));
+    QMenu* google = m_googleMenu->findChild<QMenu*>();
+    google->clear();
+    google->addAction(u"Google カレンダーの接続を切る"_s, this, [this] { m_calendar.disconnect(); });
+
+    const std::optional<QString> login = m_github.login();
+    m_githubMenu->setVisible(login.has_value());
+    m_githubMenu->setText(u"GitHub："_s + login.value_or(QString()));
+    QMenu* github = m_githubMenu->findChild<QMenu*>();
+    github->clear();
+    github->addAction(u"GitHub を読み直す"_s, this, [this] { detach(m_github.reload()); });
+    github->addAction(u"GitHub の接続を切る"_s, this, [this] { m_github.disconnect(); });
+    // The Zoom menu ("Zoom：接続中") follows once the application has its
+    // meetings model.
+}
+
+void MainView::updateSummary()
+{
+    m_summary->setText(summary(m_calendar.weekEvents().size(), m_github.dues().size()));
+}
+
+void MainView::milestonesChanged()
+{
+    const qsizetype count = m_github.milestones().size();
+    if (count == m_milestoneCount)
+        return;
+    m_milestoneCount = count;
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString name = u"TESSALY_SELECT_MILESTONE"_s;
+    if (!environment.contains(name) || m_calendar.selected())
+        return;
+    if (const auto milestone = milestoneFor(m_github.milestones(), environment.value(name)))
+        m_calendar.setSelected(Selected(Deadline(*milestone)));
+}
+
+// Events -----------------------------------------------------------------------
+
+void MainView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    KeyMonitor::shared().install(m_calendar, m_github, m_navigator,
+                                 m_navigator ? KeyMonitor::Navigate([this](KeyMonitor::NavKey key) {
+                                     return navigate(key);
+                                 })
+                                             : KeyMonitor::Navigate());
+}
+
+void MainView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), OrbanaToolsDesign::background());
+}
+
+} // namespace tessaly

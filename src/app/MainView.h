@@ -1,0 +1,131 @@
+#pragma once
+
+#include "app/KeyMonitor.h"
+#include "app/ProblemBanner.h"
+#include "app/SlidingPanel.h"
+#include "core/Problem.h"
+#include "github/GitHubMilestone.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QToolButton;
+class QVBoxLayout;
+class QHBoxLayout;
+class QLabel;
+
+namespace tessaly {
+
+class CalendarModel;
+class ConfirmationDialogs;
+class GitHubModel;
+
+// The content of the main window while Google is connected and the window
+// is not in mini mode. From top to bottom: the toolbar, one problem banner
+// per service (calendar, GitHub, Zoom, in that order, each while its model
+// holds a problem), the change notice, the main row (sidebar, centre pane,
+// inspector) and the status bar with the connection menus and the week's
+// counts. The tab comes from the settings key "mainTab": exactly "calendar"
+// is the calendar tab (also while the key is absent), anything else the
+// GitHub tab. It installs the key monitor when shown and carries the
+// confirmation dialogs.
+//
+// The widgets of the toolbar, change notice, sidebars, week grid, GitHub
+// screen and inspector come from their own classes; each is made by one
+// make...() function below, and the view rebuilds a slot only when what
+// belongs there changes (the tab, GitHub becoming ready, the inspector
+// coming or going), never for a mere change of selection or data.
+class MainView : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainView(CalendarModel& calendar, GitHubModel& github, QWidget* parent = nullptr);
+    ~MainView() override;
+
+    static constexpr auto TabKey = "mainTab";
+    // The stored tab; "calendar" while none is stored.
+    static QString tab();
+    static bool isCalendarTab(const QString& tab) { return tab == QLatin1String("calendar"); }
+    // The inspector is on screen while something is selected or drafted.
+    bool inspectorShown() const;
+
+    // "今週の予定 3件・締め切り 5件".
+    static QString summary(qsizetype events, qsizetype dues);
+    // "Google：" and the account, or "接続中" while it is not known.
+    static QString googleLabel(const std::optional<QString>& account);
+    // The milestone the TESSALY_SELECT_MILESTONE hook picks: the first whose
+    // title contains `wanted`.
+    static std::optional<GitHubMilestone> milestoneFor(const QList<GitHubMilestone>& milestones,
+                                                      const QString& wanted);
+
+    // The parts on screen now (null when absent), for tests and the lead.
+    ProblemBanner* calendarBanner() const { return m_calendarBanner; }
+    ProblemBanner* githubBanner() const { return m_githubBanner; }
+    QWidget* changeNotice() const { return m_notice; }
+    QWidget* sidebar() const { return m_sidebar; }
+    QWidget* centre() const { return m_centre; }
+    QWidget* inspector() const;
+    // The connection menus' buttons; each holds its QMenu as a child.
+    QToolButton* googleMenu() const { return m_googleMenu; }
+    QToolButton* githubMenu() const { return m_githubMenu; }
+    QLabel* summaryLabel() const { return m_summary; }
+    ConfirmationDialogs* dialogs() const { return m_dialogs; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+    // The hosted widgets. Each returns the widget for its place; the
+    // main view owns what it gets.
+    QWidget* makeToolbar();                          // 48 high, with its bottom hairline
+    QWidget* makeMoveKeys();                         // invisible Alt+arrow key buttons
+    QWidget* makeChangeNotice(const QString& text);  // the notice with undo and close
+    QWidget* makeCalendarSidebar();                  // Sidebar
+    QWidget* makeGitHubSidebar();                    // the GitHub tab's sidebar
+    QWidget* makeWeekGrid();                         // WeekGrid
+    QWidget* makeIssueList();                        // the GitHub tab's list, while GitHub is ready
+    QWidget* makeGitHubPrompt();                     // the GitHub tab while GitHub is not ready
+    QWidget* makeInspector();                        // Inspector
+    // The GitHub tab's navigation state, a child of this view (so the key
+    // monitor's weak reference ends with it), and the key monitor's way
+    // into it; while there is none the GitHub keys pass.
+    QObject* makeNavigator();
+    bool navigate(KeyMonitor::NavKey key);
+
+private:
+    void rebuildBanners();
+    void rebuildNotice();
+    void rebuildSidebar();
+    void rebuildCentre();
+    void followInspector(bool animate);
+    void rebuildStatusBar();
+    void updateSummary();
+    void milestonesChanged();
+    QWidget* bordered(QWidget* row);
+
+    CalendarModel& m_calendar;
+    GitHubModel& m_github;
+    QString m_shownTab;
+    bool m_centreReady = false;
+    QObject* m_navigator = nullptr;
+
+    QVBoxLayout* m_column = nullptr;
+    QVBoxLayout* m_bannerColumn = nullptr;
+    QVBoxLayout* m_noticeSlot = nullptr;
+    QHBoxLayout* m_mainRow = nullptr;
+    QPointer<ProblemBanner> m_calendarBanner;
+    QPointer<ProblemBanner> m_githubBanner;
+    QPointer<QWidget> m_notice;
+    QPointer<QWidget> m_sidebarBox;
+    QPointer<QWidget> m_sidebar;
+    QPointer<QWidget> m_centre;
+    QPointer<SlidingPanel> m_inspectorPanel;
+    QToolButton* m_googleMenu = nullptr;
+    QToolButton* m_githubMenu = nullptr;
+    QLabel* m_summary = nullptr;
+    ConfirmationDialogs* m_dialogs = nullptr;
+    qsizetype m_milestoneCount = 0;
+};
+
+} // namespace tessaly

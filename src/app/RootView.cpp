@@ -1,0 +1,173 @@
+#include "app/RootView.h"
+
+#include "app/ConnectView.h"
+#include "app/MainView.h"
+#include "app/MiniView.h"
+#include "app/OrbanaAppearance.h"
+#include "app/OrbanaToolsDesign.h"
+#include "app/WidgetWindowFrame.h"
+#include "family/ConsentGate.h"
+#include "family/MorvikConsent.h"
+#include "family/views/CalendarOnboarding.h"
+#include "github/GitHubModel.h"
+#include "model/CalendarModel.h"
+#include "panels/WindowAccessor.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+RootView::RootView(CalendarModel& calendar, GitHubModel& github, ConsentGate& consent, QWidget* parent)
+    : QWidget(parent)
+    , m_calendar(calendar)
+    , m_github(github)
+    , m_consent(consent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // The window reaches the calendar model one turn after the root sits in it.
+    new WindowAccessor(
+        [this](QWidget* window) {
+            if (m_frame && m_frame->widget() == window)
+                return;
+            m_frame = new WidgetWindowFrame(window);
+            m_calendar.setWindow(m_frame);
+        },
+        this);
+
+    update_();
+    connect(&m_consent, &ConsentGate::acceptedChanged, this, &RootView::update_);
+    QObject::connect(&m_calendar, &CalendarModel::phaseChanged, this, &RootView::update_);
+    QObject::connect(&m_calendar, &CalendarModel::miniChanged, this, &RootView::update_);
+    QObject::connect(&m_github, &GitHubModel::editingChanged, this, &RootView::followEditing);
+    connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
+}
+
+RootView::Page RootView::pageFor(bool consent, bool ready, bool mini)
+{
+    if (!consent)
+        return Page::Onboarding;
+    if (!ready)
+        return Page::Connect;
+    return mini ? Page::Mini : Page::Main;
+}
+
+void RootView::update_()
+{
+    const bool ready = m_calendar.phase() == CalendarModel::Phase::Ready;
+    const Page page = pageFor(m_consent.accepted(), ready, m_calendar.mini());
+    const bool onboarding = page == Page::Onboarding;
+    // The minimum follows the mini flag alone once past the onboarding.
+    if (!onboarding && m_calendar.mini())
+        setMinimumSize(280, 320);
+    else
+        setMinimumSize(900, 520);
+
+    if (m_built && page == m_page)
+        return;
+    const bool wasOnboarding = !m_built || m_page == Page::Onboarding;
+    m_built = true;
+    m_page = page;
+    if (m_content) {
+        // A focused control of the leaving content would keep the keys
+        // (Return, Escape) from reaching the new one until it is deleted.
+        if (QWidget* focus = QApplication::focusWidget(); focus && m_content->isAncestorOf(focus))
+            focus->clearFocus();
+        layout()->removeWidget(m_content);
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    switch (page) {
+    case Page::Onboarding:
+        m_content = new CalendarOnboarding([this] { consent(); });
+        break;
+    case Page::Connect:
+        m_content = new ConnectView(m_calendar);
+        break;
+    case Page::Main:
+        m_content = new MainView(m_calendar, m_github);
+        break;
+    case Page::Mini:
+        m_content = makeMiniView();
+        break;
+    }
+    layout()->addWidget(m_content);
+    // The content is first shown now when the onboarding gives way; the
+    // first show of the window covers the start without onboarding.
+    if (!onboarding && wasOnboarding && isVisible())
+        startServices();
+}
+
+void RootView::consent()
+{
+    // The record is stored before the gate opens.
+    MorvikConsent::save();
+    m_consent.setAccepted(true);
+}
+
+void RootView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_page != Page::Onboarding && m_servicesStarted == 0)
+        startServices();
+}
+
+void RootView::startServices()
+{
+    ++m_servicesStarted;
+    // 1. The meetings model goes to the calendar model
+    //    (m_calendar.setZoom(...)) once the application has one.
+    // 2. The notifier starts with both models once it exists.
+    // 3. The updater starts with the application id "tessaly" once it exists.
+    // 4. The feedback client is configured with "tessaly" once it exists.
+}
+
+QWidget* RootView::makeMiniView()
+{
+    return new MiniView(m_calendar, m_github);
+}
+
+QWidget* RootView::makeDueEditor(const DueEditing&)
+{
+    return nullptr;
+}
+
+void RootView::followEditing()
+{
+    const std::optional<DueEditing> editing = m_github.editing();
+    if (!editing) {
+        if (m_dueEditor) {
+            m_dueEditor->close();
+            m_dueEditor = nullptr;
+        }
+        return;
+    }
+    if (m_dueEditor)
+        return;
+    m_dueEditor = makeDueEditor(*editing);
+    if (!m_dueEditor)
+        return;
+    // A sheet over whatever the window shows; closing it clears the request.
+    m_dueEditor->setParent(window(), Qt::Dialog);
+    m_dueEditor->setWindowModality(Qt::WindowModal);
+    m_dueEditor->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_dueEditor, &QObject::destroyed, this, [this] {
+        if (m_github.editing())
+            m_github.setEditing(std::nullopt);
+    });
+    m_dueEditor->show();
+}
+
+void RootView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), OrbanaToolsDesign::background());
+}
+
+} // namespace tessaly

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace tessaly {
+
+class CalendarModel;
+class ConsentGate;
+class GitHubModel;
+class WidgetWindowFrame;
+struct DueEditing;
+
+// What fills the main window. Until consent is recorded, the first-run pages
+// (at least 900 × 520), whatever the Google phase or the mini flag. After
+// that, by the calendar model: the main view while Google is ready, the mini
+// view instead while in mini mode, and otherwise the connect screen; the
+// minimum size is 280 × 320 in mini mode and 900 × 520 otherwise (also on
+// the connect screen). The content is rebuilt only when what is shown
+// changes kind. When the content first comes on screen, the long-lived
+// services are started (startServices()). The root also hands its window to
+// the calendar model (mini mode) and shows the due-date editor while the
+// GitHub model asks for it.
+class RootView : public QWidget {
+    Q_OBJECT
+public:
+    enum class Page { Onboarding, Connect, Main, Mini };
+
+    RootView(CalendarModel& calendar, GitHubModel& github, ConsentGate& consent, QWidget* parent = nullptr);
+
+    Page page() const { return m_page; }
+    QWidget* content() const { return m_content; }
+    // How many times the start-up hooks have run.
+    int servicesStarted() const { return m_servicesStarted; }
+
+    // The page the state calls for.
+    static Page pageFor(bool consent, bool ready, bool mini);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+    // The mini window's content (built elsewhere).
+    QWidget* makeMiniView();
+    // The due-date editor sheet for `editing` (built elsewhere); null while
+    // there is none.
+    QWidget* makeDueEditor(const DueEditing& editing);
+    // The start-up hooks, in this order: the meetings model to the calendar
+    // model, the notifier, the updater and the feedback client.
+    void startServices();
+
+private:
+    void update_();
+    void followEditing();
+    void consent();
+
+    CalendarModel& m_calendar;
+    GitHubModel& m_github;
+    ConsentGate& m_consent;
+    Page m_page = Page::Onboarding;
+    QPointer<QWidget> m_content;
+    QPointer<QWidget> m_dueEditor;
+    QPointer<WidgetWindowFrame> m_frame;
+    bool m_built = false;
+    int m_servicesStarted = 0;
+};
+
+} // namespace tessaly

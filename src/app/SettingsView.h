@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QComboBox;
+class QPlainTextEdit;
+class QPushButton;
+class QTimeEdit;
+
+namespace tessaly {
+
+class CalendarModel;
+class SegmentedPicker;
+class SwitchToggle;
+
+// The settings window's content, 560 × 720: one scrolling page of cards
+// for the first day of the week, event reminders and the morning due
+// digest, the meeting-invitation template and the withdrawal of consent,
+// then the tool family's footer. Every control writes at once (no save
+// button): the week start through CalendarModel::setWeekStart(), the rest
+// into the settings under the keys below, which the notifier, the reminder
+// picker and the invitation read. A key that is missing or of another type
+// reads as its default.
+class SettingsView : public QWidget {
+    Q_OBJECT
+public:
+    // Settings keys and their defaults.
+    static constexpr auto NotifyEventsKey = "notifyEvents";          // true
+    static constexpr auto NotifyMinutesKey = "notifyMinutesBefore";  // 10
+    static constexpr auto NotifyDuesKey = "notifyDues";              // true
+    static constexpr auto NotifyDueHourKey = "notifyDueHour";        // 9
+    static constexpr auto NotifyDueMinuteKey = "notifyDueMinute";    // 0
+    static constexpr auto NotifyDueDayBeforeKey = "notifyDueDayBefore"; // false
+
+    explicit SettingsView(CalendarModel& model, QWidget* parent = nullptr);
+
+    // The lead times the reminder picker offers, in minutes.
+    static QList<int> minuteChoices();
+    static QString notificationNote();
+
+    // Asks whether to withdraw consent; on "取り消して終了" removes the
+    // consent record (only that) and ends the application.
+    void confirmRevoke();
+    // How the application is ended (QCoreApplication::quit() unless set).
+    void setTerminate(std::function<void()> terminate);
+
+    // The controls, for tests.
+    SegmentedPicker* weekStartPicker() const { return m_weekStart; }
+    SwitchToggle* notifyEventsSwitch() const { return m_notifyEvents; }
+    QComboBox* minutesPicker() const { return m_minutes; }
+    QWidget* minutesCard() const { return m_minutesCard; }
+    SwitchToggle* notifyDuesSwitch() const { return m_notifyDues; }
+    QTimeEdit* dueTimePicker() const { return m_dueTime; }
+    QWidget* dueTimeCard() const { return m_dueTimeCard; }
+    SwitchToggle* dayBeforeSwitch() const { return m_dayBefore; }
+    QWidget* dayBeforeCard() const { return m_dayBeforeCard; }
+    QPlainTextEdit* templateEditor() const { return m_template; }
+    QPushButton* resetTemplateButton() const { return m_resetTemplate; }
+    QPushButton* revokeButton() const { return m_revoke; }
+
+    static constexpr int pageWidth = 560;
+    static constexpr int pageHeight = 720;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void load(const QString& key);
+
+    CalendarModel& m_model;
+    std::function<void()> m_terminate;
+    SegmentedPicker* m_weekStart;
+    SwitchToggle* m_notifyEvents;
+    QComboBox* m_minutes;
+    QWidget* m_minutesCard;
+    SwitchToggle* m_notifyDues;
+    QTimeEdit* m_dueTime;
+    QWidget* m_dueTimeCard;
+    SwitchToggle* m_dayBefore;
+    QWidget* m_dayBeforeCard;
+    QPlainTextEdit* m_template;
+    QPushButton* m_resetTemplate;
+    QPushButton* m_revoke;
+};
+
+} // namespace tessaly

@@ -1,0 +1,98 @@
+#include "app/SlidingPanel.h"
+
+#include "app/OrbanaToolsDesign.h"
+
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QVariantAnimation>
+
+namespace tessaly {
+
+SlidingPanel::SlidingPanel(QWidget* content, QWidget* parent)
+    : QWidget(parent)
+    , m_content(content)
+    , m_animation(new QVariantAnimation(this))
+{
+    content->setParent(this);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    m_animation->setDuration(durationMs);
+    m_animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        setShownWidth(value.toInt());
+        // The fade goes with the slide; the effect is only there while it runs.
+        if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect()))
+            fade->setOpacity(openWidth() > 0 ? qreal(m_shown) / openWidth() : 1.0);
+    });
+    connect(m_animation, &QVariantAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
+}
+
+int SlidingPanel::openWidth() const
+{
+    if (!m_content)
+        return 1;
+    const int own = m_content->minimumWidth() > 0 && m_content->minimumWidth() == m_content->maximumWidth()
+                        ? m_content->minimumWidth()
+                        : m_content->sizeHint().width();
+    return 1 + own;
+}
+
+void SlidingPanel::open(bool animate)
+{
+    if (!animate) {
+        setShownWidth(openWidth());
+        return;
+    }
+    m_animation->stop();
+    setGraphicsEffect(new QGraphicsOpacityEffect);
+    m_animation->setStartValue(m_shown);
+    m_animation->setEndValue(openWidth());
+    m_animation->start();
+}
+
+void SlidingPanel::close(bool animate)
+{
+    if (!animate) {
+        deleteLater();
+        hide();
+        return;
+    }
+    m_animation->stop();
+    setGraphicsEffect(new QGraphicsOpacityEffect);
+    m_animation->setStartValue(m_shown);
+    m_animation->setEndValue(0);
+    connect(m_animation, &QVariantAnimation::finished, this, &QObject::deleteLater);
+    m_animation->start();
+}
+
+void SlidingPanel::setShownWidth(int width)
+{
+    m_shown = width;
+    setFixedWidth(width);
+    updateGeometry();
+}
+
+QSize SlidingPanel::sizeHint() const
+{
+    return {m_shown, m_content ? m_content->sizeHint().height() : 0};
+}
+
+QSize SlidingPanel::minimumSizeHint() const
+{
+    return {m_shown, 0};
+}
+
+void SlidingPanel::resizeEvent(QResizeEvent*)
+{
+    // The content keeps its full width; while sliding, its leading part shows.
+    if (m_content)
+        m_content->setGeometry(1, 0, openWidth() - 1, height());
+}
+
+void SlidingPanel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(QRect(0, 0, 1, height()), OrbanaToolsDesign::divider());
+}
+
+} // namespace tessaly

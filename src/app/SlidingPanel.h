@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QVariantAnimation;
+
+namespace tessaly {
+
+// The right-hand panel's frame: a hairline at its leading edge and the panel
+// at its own width. It slides in from the trailing edge and fades in as it
+// opens (ease out, 0.15 s), and out again before it deletes itself.
+class SlidingPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit SlidingPanel(QWidget* content, QWidget* parent = nullptr);
+
+    QWidget* content() const { return m_content; }
+    // The width when fully open: the hairline and the content's own width.
+    int openWidth() const;
+
+    void open(bool animate);
+    // Slides out and deletes itself; at once when not animated.
+    void close(bool animate);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    static constexpr int durationMs = 150;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void setShownWidth(int width);
+
+    QPointer<QWidget> m_content;
+    QVariantAnimation* m_animation;
+    int m_shown = 0;
+};
+
+} // namespace tessaly

@@ -1,0 +1,105 @@
+#include "app/TessalyApp.h"
+
+#include "app/RootView.h"
+#include "app/SettingsView.h"
+#include "family/ConsentGate.h"
+#include "github/GitHubModel.h"
+#include "model/CalendarModel.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+void TessalyApp::configure(QApplication& app)
+{
+    QApplication::setApplicationName(u"Tessaly"_s);
+    QApplication::setApplicationDisplayName(u"TESSALY"_s);
+    QApplication::setOrganizationDomain(u"tessaly.app"_s);
+    // Matches the installed tessaly.desktop, so the desktop pairs the
+    // window with its launcher and icon.
+    QApplication::setDesktopFileName(u"tessaly"_s);
+    QApplication::setWindowIcon(QIcon::fromTheme(u"tessaly"_s));
+    app.setQuitOnLastWindowClosed(true);
+}
+
+TessalyApp::TessalyApp() = default;
+
+TessalyApp::~TessalyApp()
+{
+    // The windows and their views go before the models they observe.
+    delete m_settings.data();
+    m_window.reset();
+}
+
+void TessalyApp::start(ConsentGate* consent)
+{
+    if (m_window)
+        return;
+    m_calendar = std::make_unique<CalendarModel>();
+    m_github = std::make_unique<GitHubModel>();
+    ConsentGate& gate = consent ? *consent : ConsentGate::shared();
+
+    m_window = std::make_unique<QMainWindow>();
+    m_window->setObjectName(u"main"_s);
+    m_window->setWindowTitle(u"TESSALY"_s);
+    buildMenus(m_window->menuBar(), this);
+    m_root = new RootView(*m_calendar, *m_github, gate);
+    m_window->setCentralWidget(m_root);
+    m_window->resize(DefaultWidth, DefaultHeight);
+    m_window->show();
+}
+
+QWidget* TessalyApp::makeSettingsWindow()
+{
+    auto* settings = new SettingsView(*m_calendar);
+    settings->setWindowTitle(u"設定"_s);
+    settings->setAttribute(Qt::WA_QuitOnClose, false);
+    return settings;
+}
+
+void TessalyApp::showSettings()
+{
+    if (!m_settings)
+        m_settings = makeSettingsWindow();
+    if (!m_settings)
+        return;
+    m_settings->show();
+    m_settings->raise();
+    m_settings->activateWindow();
+}
+
+void TessalyApp::buildMenus(QMenuBar* bar, TessalyApp* tessaly)
+{
+    QMenu* app = bar->addMenu(u"TESSALY"_s);
+    QAction* settings = app->addAction(u"設定…"_s);
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    if (tessaly) {
+        QObject::connect(settings, &QAction::triggered, tessaly, &TessalyApp::showSettings);
+        // Offered once the application has a settings window.
+        QWidget* probe = tessaly->makeSettingsWindow();
+        settings->setEnabled(probe != nullptr);
+        tessaly->m_settings = probe;
+    } else {
+        settings->setEnabled(false);
+    }
+    // The updater is not part of the application yet.
+    QAction* update = app->addAction(u"アップデートを確認…"_s);
+    update->setEnabled(false);
+    app->addSeparator();
+    QAction* quit = app->addAction(u"TESSALY を終了"_s, qApp, &QApplication::closeAllWindows);
+    quit->setShortcut(QKeySequence::Quit);
+
+    QMenu* help = bar->addMenu(u"ヘルプ"_s);
+    // The feedback client is not part of the application yet.
+    for (const QString& title : {u"要望・不具合を送る…"_s, u"送った要望…"_s})
+        help->addAction(title)->setEnabled(false);
+}
+
+} // namespace tessaly

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class QApplication;
+class QMainWindow;
+class QMenuBar;
+class QWidget;
+
+namespace tessaly {
+
+class CalendarModel;
+class ConsentGate;
+class GitHubModel;
+class RootView;
+
+// The application: the long-lived models for the whole run and the one
+// main window "TESSALY" (object name "main", 1180 × 760 at first) whose
+// content is the root view. The application quits when its last window
+// closes.
+class TessalyApp : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int DefaultWidth = 1180;
+    static constexpr int DefaultHeight = 760;
+
+    // Names the application for the desktop (application name, .desktop
+    // file, window icon) and lets it quit after its last window.
+    static void configure(QApplication& app);
+
+    TessalyApp();
+    ~TessalyApp() override;
+
+    // Builds the main window (the models first, in the order calendar,
+    // GitHub; then the consent gate) and shows it. The gate is the shared
+    // one unless one is given (tests).
+    void start(ConsentGate* consent = nullptr);
+
+    QMainWindow* mainWindow() const { return m_window.get(); }
+    RootView* root() const { return m_root; }
+    CalendarModel* calendar() const { return m_calendar.get(); }
+    GitHubModel* github() const { return m_github.get(); }
+
+    // The menu commands. Those of the updater and the feedback client stay
+    // disabled until the application has them; "設定…" (Ctrl+,) opens the
+    // settings window while there is one to make (`app` may be null: no
+    // settings then).
+    static void buildMenus(QMenuBar* bar, TessalyApp* app = nullptr);
+
+    // The settings window over the calendar model, made on first use and
+    // kept; none while the application has no settings window.
+    QWidget* makeSettingsWindow();
+    void showSettings();
+
+private:
+    // Declared before the window: the views go first, the models after.
+    std::unique_ptr<CalendarModel> m_calendar;
+    std::unique_ptr<GitHubModel> m_github;
+    std::unique_ptr<QMainWindow> m_window;
+    RootView* m_root = nullptr;
+    QPointer<QWidget> m_settings;
+};
+
+} // namespace tessaly

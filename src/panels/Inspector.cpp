@@ -1,0 +1,142 @@
+#include "panels/Inspector.h"
+
+#include "core/Clock.h"
+#include "github/GitHubModel.h"
+#include "model/CalendarModel.h"
+#include "panels/DeadlinesPlaceholder.h"
+#include "panels/NextEventCard.h"
+#include "panels/TodayRest.h"
+#include "week/EventEditor.h"
+
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace tessaly {
+
+namespace {
+
+constexpr int cardPadding = 12;
+constexpr int deadlinesTop = 4;
+
+QVBoxLayout* bareColumn(QWidget* widget)
+{
+    auto* column = new QVBoxLayout(widget);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    return column;
+}
+
+} // namespace
+
+Inspector::Inspector(CalendarModel& model, GitHubModel& github, QWidget* parent)
+    : Inspector(model, github, Clock::system(), parent)
+{
+}
+
+Inspector::Inspector(CalendarModel& model, GitHubModel& github, const Clock& clock, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_github(github)
+    , m_clock(clock)
+    , m_pages(new QStackedWidget)
+    , m_editorPage(new QWidget)
+    , m_detailPage(new QWidget)
+{
+    setFixedWidth(panelWidth);
+    m_overview = buildOverview();
+    bareColumn(m_editorPage);
+    bareColumn(m_detailPage);
+    m_pages->addWidget(m_overview);
+    m_pages->addWidget(m_detailPage);
+    m_pages->addWidget(m_editorPage);
+    bareColumn(this)->addWidget(m_pages);
+
+    connect(&m_model, &CalendarModel::draftChanged, this, &Inspector::choose);
+    connect(&m_model, &CalendarModel::selectedChanged, this, &Inspector::choose);
+    connect(&m_model, &CalendarModel::todayEventsChanged, this, &Inspector::showTodayEvents);
+    connect(&m_github, &GitHubModel::phaseChanged, this, &Inspector::showGitHubPhase);
+    showGitHubPhase();
+    choose();
+}
+
+QWidget* Inspector::buildOverview()
+{
+    m_card = new NextEventCard(m_model.todayEvents(), m_clock);
+    m_today = new TodayRest(m_model.todayEvents(), m_clock);
+    m_deadlines = new DeadlinesPlaceholder;
+
+    auto* content = new QWidget;
+    auto* column = bareColumn(content);
+    auto* cardBox = new QVBoxLayout;
+    cardBox->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
+    cardBox->addWidget(m_card);
+    column->addLayout(cardBox);
+    column->addWidget(m_today);
+    column->addSpacing(deadlinesTop);
+    column->addWidget(m_deadlines);
+    column->addStretch(1);
+
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    return scroll;
+}
+
+EventEditor* Inspector::editor() const
+{
+    return m_editor;
+}
+
+void Inspector::setDetailPanel(QWidget* panel)
+{
+    if (m_detail)
+        m_detail->deleteLater();
+    m_detail = panel;
+    if (panel)
+        m_detailPage->layout()->addWidget(panel);
+}
+
+void Inspector::choose()
+{
+    const auto& draft = m_model.draft();
+    // The editor of an ended or replaced editing pass goes. Later, not now:
+    // this may run inside one of its own buttons' handlers.
+    if (m_editor && (!draft || m_editor->draft().id != draft->id)) {
+        QObject::disconnect(&m_model, nullptr, m_editor, nullptr);
+        m_editor->hide();
+        m_editor->deleteLater();
+        m_editor = nullptr;
+    }
+    if (draft && !m_editor) {
+        m_editor = new EventEditor(m_model, m_clock, m_editorPage);
+        m_editorPage->layout()->addWidget(m_editor);
+    }
+
+    const State state = draft ? State::Editing : m_model.selected() ? State::Detail : State::Overview;
+    m_pages->setCurrentWidget(state == State::Editing  ? m_editorPage
+                              : state == State::Detail ? m_detailPage
+                                                       : m_overview);
+    if (state == m_state)
+        return;
+    m_state = state;
+    Q_EMIT stateChanged();
+}
+
+void Inspector::showTodayEvents()
+{
+    m_card->setEvents(m_model.todayEvents());
+    m_today->setEvents(m_model.todayEvents());
+}
+
+void Inspector::showGitHubPhase()
+{
+    // The hint asks the user to connect; once connected it has nothing to say.
+    m_deadlines->setVisible(m_github.phase() != GitHubModel::Phase::Ready);
+}
+
+} // namespace tessaly

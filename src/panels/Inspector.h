@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QStackedWidget;
+
+namespace tessaly {
+
+class CalendarModel;
+class Clock;
+class DeadlinesPlaceholder;
+class EventEditor;
+class GitHubModel;
+class NextEventCard;
+class TodayRest;
+
+// The right-hand panel of the main window, 320 pixels wide. It shows one of
+// three things, chosen afresh whenever the calendar model's draft or
+// selection changes:
+//  - Editing, while the model holds a draft: the event editor. Each editing
+//    pass (draft id) gets a fresh editor; the same draft republished keeps
+//    its editor and what was typed in it.
+//  - Detail, while something is selected (and there is no draft): the
+//    detail panel given with setDetailPanel().
+//  - Overview otherwise: the next-event card, the rest of today and the due
+//    items (the placeholder while GitHub is not connected), scrolling.
+// A draft always wins over a selection.
+class Inspector : public QWidget {
+    Q_OBJECT
+public:
+    enum class State { Overview, Detail, Editing };
+    Q_ENUM(State)
+
+    Inspector(CalendarModel& model, GitHubModel& github, QWidget* parent = nullptr);
+    // `clock` gives "now" to the overview and today's date to the editor's
+    // month pickers; it must outlive the inspector.
+    Inspector(CalendarModel& model, GitHubModel& github, const Clock& clock, QWidget* parent = nullptr);
+
+    State state() const { return m_state; }
+
+    // The detail state's content (the detail panel, which follows the
+    // model's selection itself); the inspector takes it over. Until one is
+    // given the detail state is empty.
+    void setDetailPanel(QWidget* panel);
+    QWidget* detailPanel() const { return m_detail; }
+
+    // The editor while editing, else null.
+    EventEditor* editor() const;
+    NextEventCard* nextEventCard() const { return m_card; }
+    TodayRest* todayRest() const { return m_today; }
+    DeadlinesPlaceholder* deadlines() const { return m_deadlines; }
+
+    static constexpr int panelWidth = 320;
+
+Q_SIGNALS:
+    void stateChanged();
+
+private:
+    QWidget* buildOverview();
+    void choose();
+    void showTodayEvents();
+    void showGitHubPhase();
+
+    CalendarModel& m_model;
+    GitHubModel& m_github;
+    const Clock& m_clock;
+    State m_state = State::Overview;
+
+    QStackedWidget* m_pages;
+    QWidget* m_editorPage;
+    QWidget* m_detailPage;
+    QWidget* m_overview = nullptr;
+    QPointer<EventEditor> m_editor;
+    QPointer<QWidget> m_detail;
+    NextEventCard* m_card = nullptr;
+    TodayRest* m_today = nullptr;
+    DeadlinesPlaceholder* m_deadlines = nullptr;
+};
+
+} // namespace tessaly

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "core/DateInterval.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+
+#include <optional>
+
+namespace tessaly {
+
+class CalendarModel;
+class Clock;
+class IconButton;
+
+// The small month at the top of the calendar sidebar: one month as six weeks,
+// today marked, the week the week table shows highlighted. The chevrons leaf
+// through the months without moving the week table; a click on a day moves
+// the week table there. The first weekday and the shown week come from the
+// model, which is written to only through CalendarModel::go().
+//
+// Two states: following the model (the month of the model's anchor is shown)
+// and leafed (a month the user leafed to). A click on a day, or any change of
+// the model's anchor, returns to following.
+class MiniMonth : public QWidget {
+    Q_OBJECT
+public:
+    // How a day's number is drawn; the first that applies wins.
+    enum class Ink {
+        Today,      // bold, background colour on an accent square
+        OtherMonth, // muted at 60 % (Sundays too)
+        Sunday,     // red; Saturday is not marked
+        Plain,      // primary colour
+    };
+
+    struct Day {
+        QDate date;
+        Ink ink = Ink::Plain;
+        bool operator==(const Day&) const = default;
+    };
+
+    struct Week {
+        QList<Day> days;  // seven, from the first weekday
+        bool shown = false; // the week table shows this week
+        bool operator==(const Week&) const = default;
+    };
+
+    struct Grid {
+        QDate monthStart;     // the first day of the month shown
+        QString title;        // "2026年12月"
+        QStringList weekdays; // seven one-character labels, first weekday first
+        QList<Week> weeks;    // always six; empty only for an invalid date
+    };
+
+    // The month that holds `shown`, laid out from `weekStart` (1 = Sunday …
+    // 7 = Saturday; any other value counts as Sunday). A row is marked shown
+    // when the start of its first day lies in `shownWeek` (start included,
+    // end not). Pure: the same arguments give the same grid.
+    static Grid grid(const QDate& shown, int weekStart, const QDate& today, const DateInterval& shownWeek);
+
+    // The seven weekday labels from the table 日 月 火 水 木 金 土, starting at
+    // `weekStart` (outside 1…7: Sunday).
+    static QStringList weekdayLabels(int weekStart);
+
+    explicit MiniMonth(CalendarModel& model, QWidget* parent = nullptr);
+    // `clock` gives today; it must outlive the small month.
+    MiniMonth(CalendarModel& model, const Clock& clock, QWidget* parent = nullptr);
+
+    // The month the user leafed to (its first day); none while following the
+    // model.
+    std::optional<QDate> month() const { return m_month; }
+    // Leafs by whole calendar months from the month shown (the chevrons use ±1).
+    void leaf(int months);
+    // The grid as drawn now.
+    Grid grid() const;
+
+    // Where a day of the grid is drawn; empty when it is not in the grid.
+    QRect cellRect(const QDate& day) const;
+    // Where a week row is drawn (its highlight), 0…5.
+    QRect rowRect(int row) const;
+    IconButton* previousButton() const { return m_previous; }
+    IconButton* nextButton() const { return m_next; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void anchorMoved();
+    void placeButtons();
+    std::optional<QDate> dayAt(const QPoint& pos) const;
+    qreal columnWidth() const;
+
+    CalendarModel& m_model;
+    const Clock& m_clock;
+    std::optional<QDate> m_month;
+    // The anchor last seen, so that only a real move returns to following.
+    QDateTime m_anchor;
+    std::optional<QDate> m_pressed;
+    IconButton* m_previous;
+    IconButton* m_next;
+};
+
+} // namespace tessaly

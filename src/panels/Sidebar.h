@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QList>
+#include <QScrollArea>
+
+class QVBoxLayout;
+
+namespace tessaly {
+
+class CalendarModel;
+class CalendarToggleRow;
+class Clock;
+class MiniMonth;
+class SectionLabel;
+
+// The left-hand column of the calendar tab: the small month, the heading
+// "カレンダー" and one toggle row per calendar of the model's list, in the
+// list's order (neither sorted nor filtered). The column is 248 pixels wide
+// and scrolls as a whole when the calendars do not fit.
+//
+// It keeps no state of its own: the rows follow the model's calendar list
+// and visibility, and a click asks the model at that moment whether the
+// calendar is shown and flips that.
+class Sidebar : public QScrollArea {
+    Q_OBJECT
+public:
+    static constexpr int Width = 248;
+
+    explicit Sidebar(CalendarModel& model, QWidget* parent = nullptr);
+    // `clock` gives the small month its today; it must outlive the sidebar.
+    Sidebar(CalendarModel& model, const Clock& clock, QWidget* parent = nullptr);
+
+    MiniMonth* miniMonth() const { return m_miniMonth; }
+    SectionLabel* heading() const { return m_heading; }
+    // The rows in the order shown.
+    const QList<CalendarToggleRow*>& rows() const { return m_rows; }
+
+private:
+    // Brings the rows in line with the model: the same calendars are
+    // redrawn in place, another list builds the rows afresh.
+    void syncRows();
+
+    CalendarModel& m_model;
+    MiniMonth* m_miniMonth;
+    SectionLabel* m_heading;
+    QVBoxLayout* m_column;
+    QList<CalendarToggleRow*> m_rows;
+};
+
+} // namespace tessaly

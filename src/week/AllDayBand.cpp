@@ -1,0 +1,324 @@
+#include "week/AllDayBand.h"
+
+#include "app/OrbanaAppearance.h"
+#include "app/OrbanaToolsDesign.h"
+#include "panels/EventTexts.h"
+#include "week/BandFrame.h"
+#include "week/LocalCalendar.h"
+#include "week/SelectionRing.h"
+
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QTextDocument>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+namespace {
+
+constexpr qreal padLeading = 8;
+constexpr qreal padTrailing = 6;
+constexpr qreal padY = 4;
+constexpr qreal textPixels = 12.5;
+constexpr qreal cornerRadius = 4;
+constexpr qreal stripeWidth = 3;
+
+const QFont& chipFont()
+{
+    static const QFont f = OrbanaToolsDesign::font(textPixels, QFont::Medium);
+    return f;
+}
+
+} // namespace
+
+AllDayBand::AllDayBand(QWidget* parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(int(std::ceil(bandHeight())));
+    connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
+}
+
+int AllDayBand::dragDays(qreal dx, qreal columnWidth)
+{
+    if (!(columnWidth > 0) || !std::isfinite(dx))
+        return 0;
+    return int(std::lround(std::clamp(dx / columnWidth, -1e6, 1e6)));
+}
+
+QString AllDayBand::toolTipText(const CalendarEvent& event)
+{
+    QString text = event.calendarName;
+    if (const auto where = place(event))
+        text += u'\n' + *where;
+    return text;
+}
+
+void AllDayBand::setDays(QList<Day> days)
+{
+    if (days == m_days)
+        return;
+    m_days = std::move(days);
+    // A chip pressed or dragged may have gone with the old days.
+    if (m_press) {
+        m_press.reset();
+        setDrag(std::nullopt);
+    }
+    setFixedHeight(int(std::ceil(bandHeight())));
+    updateGeometry();
+    update();
+}
+
+void AllDayBand::setColumnWidth(qreal width)
+{
+    if (width == m_columnWidth)
+        return;
+    m_columnWidth = width;
+    updateGeometry();
+    update();
+}
+
+void AllDayBand::setSelectedID(std::optional<QString> id)
+{
+    if (id == m_selectedID)
+        return;
+    m_selectedID = std::move(id);
+    update();
+}
+
+void AllDayBand::setActions(Actions actions)
+{
+    m_actions = std::move(actions);
+}
+
+bool AllDayBand::hasChips() const
+{
+    return std::any_of(m_days.cbegin(), m_days.cend(), [](const Day& d) { return !d.events.isEmpty(); });
+}
+
+qreal AllDayBand::bandHeight() const
+{
+    qreal tallest = BandFrame::minimumCellHeight;
+    for (const Day& d : m_days)
+        tallest = std::max(tallest, BandFrame::cellHeight(d.events.size() * chipHeight, int(d.events.size())));
+    return tallest;
+}
+
+QSize AllDayBand::sizeHint() const
+{
+    return QSize(int(std::ceil(BandFrame::gutterWidth + m_days.size() * m_columnWidth)), int(std::ceil(bandHeight())));
+}
+
+QSize AllDayBand::minimumSizeHint() const
+{
+    return QSize(int(BandFrame::minimumWidth), int(std::ceil(bandHeight())));
+}
+
+QRectF AllDayBand::baseChipRect(int day, int index) const
+{
+    const QRectF cell = BandFrame::cellRect(day, m_columnWidth, height());
+    const qreal p = BandFrame::cellPadding;
+    return QRectF(cell.left() + p, p + index * (chipHeight + BandFrame::chipSpacing), cell.width() - 2 * p,
+                  chipHeight);
+}
+
+QRectF AllDayBand::shownChipRect(int day, int index) const
+{
+    const QRectF base = baseChipRect(day, index);
+    if (m_drag && m_drag->id == m_days[day].events[index].id)
+        return base.translated(m_columnWidth * m_drag->days, 0);
+    return base;
+}
+
+std::optional<QRectF> AllDayBand::chipRect(int day, const QString& id) const
+{
+    if (day < 0 || day >= m_days.size())
+        return std::nullopt;
+    for (int i = 0; i < m_days[day].events.size(); ++i)
+        if (m_days[day].events[i].id == id)
+            return shownChipRect(day, i);
+    return std::nullopt;
+}
+
+std::optional<AllDayBand::Hit> AllDayBand::chipAt(const QPointF& pos) const
+{
+    // The dragged chips lie above the others.
+    std::optional<Hit> below;
+    for (int d = 0; d < m_days.size(); ++d) {
+        for (int i = 0; i < m_days[d].events.size(); ++i) {
+            if (!shownChipRect(d, i).contains(pos))
+                continue;
+            if (m_drag && m_drag->id == m_days[d].events[i].id)
+                return Hit{d, i};
+            if (!below)
+                below = Hit{d, i};
+        }
+    }
+    return below;
+}
+
+// ---------------------------------------------------------------- painting
+
+void AllDayBand::paintChip(QPainter& painter, const CalendarEvent& event, const QRectF& chip) const
+{
+    const QColor colour = colorFromHex(event.colorHex).value_or(OrbanaToolsDesign::accent());
+    const bool selected = m_selectedID && *m_selectedID == event.id;
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QPainterPath shape;
+    shape.addRoundedRect(chip, cornerRadius, cornerRadius);
+    QColor fill = colour;
+    fill.setAlphaF(selected ? 0.4f : 0.18f);
+    painter.fillPath(shape, fill);
+    // The stripe keeps the chip's rounded leading corners.
+    painter.setClipPath(shape);
+    painter.fillRect(QRectF(chip.left(), chip.top(), stripeWidth, chip.height()), colour);
+    painter.setClipping(false);
+
+    const QFontMetricsF metrics(chipFont());
+    const qreal room = chip.width() - padLeading - padTrailing;
+    if (room > 0) {
+        QString title = event.title;
+        title.replace(u'\n', u' ');
+        painter.setFont(chipFont());
+        painter.setPen(OrbanaToolsDesign::primary());
+        painter.setClipRect(chip);
+        painter.drawText(QPointF(chip.left() + padLeading, chip.top() + padY + textPixels * 0.95),
+                         metrics.elidedText(title, Qt::ElideRight, room));
+        painter.setClipping(false);
+    }
+    if (selected)
+        SelectionRing::paint(painter, chip);
+    painter.restore();
+}
+
+void AllDayBand::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    BandFrame::paint(painter, rect(), u"終日"_s, int(m_days.size()), m_columnWidth);
+    std::vector<std::pair<int, int>> dragged;
+    for (int d = 0; d < m_days.size(); ++d) {
+        for (int i = 0; i < m_days[d].events.size(); ++i) {
+            if (m_drag && m_drag->id == m_days[d].events[i].id)
+                dragged.emplace_back(d, i);
+            else
+                paintChip(painter, m_days[d].events[i], shownChipRect(d, i));
+        }
+    }
+    for (const auto& [d, i] : dragged)
+        paintChip(painter, m_days[d].events[i], shownChipRect(d, i));
+}
+
+// ---------------------------------------------------------------- pointer
+
+void AllDayBand::setDrag(std::optional<Drag> drag)
+{
+    if (drag == m_drag)
+        return;
+    m_drag = std::move(drag);
+    update();
+    Q_EMIT bandDragChanged();
+}
+
+void AllDayBand::mousePressEvent(QMouseEvent* event)
+{
+    m_press.reset();
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (const std::optional<Hit> hit = chipAt(event->position()))
+        m_press = Press{event->position(), m_days[hit->day].events[hit->index], false};
+}
+
+void AllDayBand::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_press)
+        return;
+    if (!(event->buttons() & Qt::LeftButton)) { // the release went elsewhere
+        m_press.reset();
+        setDrag(std::nullopt);
+        return;
+    }
+    const QPointF t = event->position() - m_press->pos;
+    if (!m_press->dragging && std::hypot(t.x(), t.y()) < dragDistance)
+        return;
+    m_press->dragging = true;
+    // Only sideways movement counts; a read-only event's chips stay put.
+    if (m_actions.canWrite && m_actions.canWrite(m_press->event))
+        setDrag(Drag{m_press->event.id, dragDays(t.x(), m_columnWidth)});
+}
+
+void AllDayBand::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_press)
+        return;
+    const Press press = *m_press;
+    m_press.reset();
+    if (!press.dragging) {
+        if (m_actions.select)
+            m_actions.select(press.event);
+        return;
+    }
+    const std::optional<Drag> drag = m_drag;
+    QPointer<AllDayBand> self(this);
+    if (drag && drag->id == press.event.id && drag->days != 0) {
+        // Calendar days, so the clock time stays across a daylight-saving change.
+        if (const auto start = LocalCalendar::addDays(press.event.start.toLocalTime(), drag->days)) {
+            if (m_actions.select)
+                m_actions.select(press.event);
+            if (self && m_actions.move)
+                m_actions.move(press.event, start->toUTC());
+        }
+    }
+    if (self)
+        setDrag(std::nullopt);
+}
+
+void AllDayBand::hideEvent(QHideEvent* event)
+{
+    m_press.reset();
+    setDrag(std::nullopt);
+    QWidget::hideEvent(event);
+}
+
+void AllDayBand::contextMenuEvent(QContextMenuEvent* event)
+{
+    const std::optional<Hit> hit = chipAt(event->pos());
+    if (!hit || !m_actions.contextMenu) {
+        event->ignore();
+        return;
+    }
+    const CalendarEvent e = m_days[hit->day].events[hit->index];
+    m_actions.contextMenu(e, event->globalPos());
+}
+
+bool AllDayBand::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (const std::optional<Hit> hit = chipAt(help->pos())) {
+            const CalendarEvent& e = m_days[hit->day].events[hit->index];
+            // Names and places come from outside: shown as plain text.
+            QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(toolTipText(e), Qt::WhiteSpaceNormal),
+                               this, shownChipRect(hit->day, hit->index).toAlignedRect());
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+} // namespace tessaly

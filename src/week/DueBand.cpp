@@ -1,0 +1,208 @@
+#include "week/DueBand.h"
+
+#include "app/OrbanaAppearance.h"
+#include "app/OrbanaToolsDesign.h"
+#include "week/BandFrame.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+namespace {
+
+constexpr qreal overflowPixels = 11.5;
+
+QString titleOf(const Deadline& item)
+{
+    return item.issue() ? item.issue()->title : item.milestone()->title;
+}
+
+} // namespace
+
+DueBand::DueBand(const Clock& clock, QWidget* parent)
+    : QWidget(parent)
+    , m_clock(clock)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(int(m_height));
+    connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, [this] {
+        for (const Cell& c : m_cells) {
+            if (c.overflow)
+                c.overflow->setStyleSheet(u"color: %1;"_s.arg(OrbanaToolsDesign::muted().name(QColor::HexArgb)));
+        }
+        update();
+    });
+}
+
+DueBand::~DueBand() = default;
+
+QString DueBand::overflowText(int hidden)
+{
+    return u"ほか%1件"_s.arg(hidden);
+}
+
+QString DueBand::hiddenItemsText(const QList<Deadline>& items)
+{
+    QStringList lines;
+    for (qsizetype i = shownPerDay; i < items.size(); ++i)
+        lines << items[i].label() + u' ' + titleOf(items[i]);
+    return lines.join(u'\n');
+}
+
+void DueBand::setDays(QList<Day> days)
+{
+    if (days == m_days)
+        return;
+    m_days = std::move(days);
+    rebuild();
+}
+
+void DueBand::setColumnWidth(qreal width)
+{
+    if (width == m_columnWidth)
+        return;
+    m_columnWidth = width;
+    arrange();
+    updateGeometry();
+    update();
+}
+
+void DueBand::setSelectedID(std::optional<QString> id)
+{
+    if (id == m_selectedID)
+        return;
+    m_selectedID = std::move(id);
+    for (const Cell& c : m_cells)
+        for (DueChip* chip : c.chips)
+            chip->setSelectedID(m_selectedID);
+}
+
+void DueBand::setChipActions(DueChipActions actions)
+{
+    m_actions = std::move(actions);
+    rebuild();
+}
+
+void DueBand::setOnSelect(DueChip::OnSelect onSelect)
+{
+    m_onSelect = std::move(onSelect);
+}
+
+bool DueBand::hasItems() const
+{
+    return std::any_of(m_days.cbegin(), m_days.cend(), [](const Day& d) { return !d.items.isEmpty(); });
+}
+
+QList<DueChip*> DueBand::chips(int index) const
+{
+    if (index < 0 || index >= int(m_cells.size()))
+        return {};
+    const auto& chips = m_cells[size_t(index)].chips;
+    return QList<DueChip*>(chips.begin(), chips.end());
+}
+
+QLabel* DueBand::overflow(int index) const
+{
+    if (index < 0 || index >= int(m_cells.size()))
+        return nullptr;
+    return m_cells[size_t(index)].overflow;
+}
+
+void DueBand::rebuild()
+{
+    // Later, not now: a chip may be in one of its own handlers (its menu).
+    const auto drop = [](QWidget* w) {
+        w->hide(); // its ring frame hides with it
+        w->deleteLater();
+    };
+    for (Cell& c : m_cells) {
+        for (DueChip* chip : c.chips)
+            drop(chip);
+        if (c.overflow)
+            drop(c.overflow);
+    }
+    m_cells.assign(size_t(m_days.size()), Cell{});
+    const auto select = [this](const Deadline& item) {
+        if (m_onSelect)
+            m_onSelect(item);
+    };
+    for (int d = 0; d < m_days.size(); ++d) {
+        const QList<Deadline>& items = m_days[d].items;
+        Cell& cell = m_cells[size_t(d)];
+        for (qsizetype i = 0; i < std::min<qsizetype>(items.size(), shownPerDay); ++i) {
+            auto* chip = new DueChip(m_actions, items[i], true, false, m_selectedID, select, m_clock, this);
+            chip->show();
+            cell.chips.push_back(chip);
+        }
+        if (items.size() > shownPerDay) {
+            auto* label = new QLabel(overflowText(int(items.size() - shownPerDay)), this);
+            label->setTextFormat(Qt::PlainText);
+            label->setFont(OrbanaToolsDesign::font(overflowPixels));
+            label->setStyleSheet(u"color: %1;"_s.arg(OrbanaToolsDesign::muted().name(QColor::HexArgb)));
+            // Titles come from outside: never read as markup.
+            label->setToolTip(Qt::convertFromPlainText(hiddenItemsText(items), Qt::WhiteSpaceNormal));
+            label->show();
+            cell.overflow = label;
+        }
+    }
+    arrange();
+    updateGeometry();
+    update();
+}
+
+void DueBand::arrange()
+{
+    const qreal p = BandFrame::cellPadding;
+    const int width = std::max(int(std::floor(m_columnWidth - 2 * p)), 1);
+    qreal tallest = BandFrame::minimumCellHeight;
+    for (int d = 0; d < int(m_cells.size()); ++d) {
+        const Cell& cell = m_cells[size_t(d)];
+        const int x = int(std::round(BandFrame::cellRect(d, m_columnWidth, 0).left() + p));
+        qreal y = p;
+        qreal used = 0;
+        int count = 0;
+        const auto place = [&](QWidget* w, int h) {
+            if (count > 0) {
+                y += BandFrame::chipSpacing;
+                used += BandFrame::chipSpacing;
+            }
+            w->setGeometry(x, int(std::round(y)), width, h);
+            y += h;
+            used += h;
+            ++count;
+        };
+        for (DueChip* chip : cell.chips)
+            place(chip, chip->heightForWidth(width));
+        if (cell.overflow)
+            place(cell.overflow, cell.overflow->sizeHint().height());
+        tallest = std::max(tallest, std::max(2 * p + used, BandFrame::minimumCellHeight));
+    }
+    m_height = std::ceil(tallest);
+    setFixedHeight(int(m_height));
+}
+
+QSize DueBand::sizeHint() const
+{
+    return QSize(int(std::ceil(BandFrame::gutterWidth + m_days.size() * m_columnWidth)), int(m_height));
+}
+
+QSize DueBand::minimumSizeHint() const
+{
+    return QSize(int(BandFrame::minimumWidth), int(m_height));
+}
+
+void DueBand::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    BandFrame::paint(painter, rect(), u"締め切り"_s, int(m_days.size()), m_columnWidth);
+}
+
+} // namespace tessaly

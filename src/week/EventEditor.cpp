@@ -1,0 +1,397 @@
+#include "week/EventEditor.h"
+
+#include "app/OrbanaAppearance.h"
+#include "app/OrbanaPanelDivider.h"
+#include "app/OrbanaToolsDesign.h"
+#include "app/PrimaryButtonStyle.h"
+#include "app/SecondaryButtonStyle.h"
+#include "app/SmallSpinner.h"
+#include "app/SwitchToggle.h"
+#include "app/WrapLabel.h"
+#include "core/Cancel.h"
+#include "core/Clock.h"
+#include "core/Detach.h"
+#include "core/Problem.h"
+#include "model/CalendarModel.h"
+#include "panels/IconButton.h"
+#include "panels/LineLabel.h"
+#include "week/MeetingRow.h"
+#include "week/OutlinedTextEdit.h"
+#include "week/WhenPicker.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+namespace {
+
+constexpr int inset = 14;
+constexpr int rowSpacing = 14;
+constexpr int labelSpacing = 5;
+constexpr int buttonSpacing = 8;
+constexpr int notesMinimumHeight = 110;
+
+// The name a calendar is shown by: the user's own title, else Google's,
+// else its id.
+QString shownName(const CalendarInfo& calendar)
+{
+    return calendar.summaryOverride.value_or(calendar.summary.value_or(calendar.id));
+}
+
+// A text as a button shows it: "&" is not a mnemonic marker here.
+QString verbatim(QString text)
+{
+    return text.replace(u'&', u"&&"_s);
+}
+
+} // namespace
+
+QString EventEditor::guestWarningText()
+{
+    return u"参加者のいる予定です。保存すると、参加者に変更が知らされます。"_s;
+}
+
+EventEditor::EventEditor(CalendarModel& model, QWidget* parent)
+    : EventEditor(model, Clock::system(), parent)
+{
+}
+
+EventEditor::EventEditor(CalendarModel& model, const Clock& clock, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_draft(model.draft().value_or(EventDraft()))
+{
+    // Header: what is being edited, and the × that cancels.
+    m_header = new LineLabel;
+    m_header->setFont(OrbanaToolsDesign::font(12, QFont::DemiBold));
+    m_header->setColour([] { return OrbanaToolsDesign::muted(); });
+    m_close = new IconButton(u"xmark"_s, u"やめる（Esc）"_s, [this] { cancel(); });
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(inset, 8, 8, 0);
+    header->setSpacing(0);
+    header->addWidget(m_header, 1, Qt::AlignVCenter);
+    header->addWidget(m_close, 0, Qt::AlignVCenter);
+
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(buildForm(clock));
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->widget()->setAutoFillBackground(false);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addLayout(header);
+    column->addWidget(scroll, 1);
+
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &EventEditor::cancel);
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, &EventEditor::save);
+    }
+
+    connectFields();
+    load();
+    connect(&m_model, &CalendarModel::draftChanged, this, &EventEditor::draftReplaced);
+    connect(&m_model, &CalendarModel::calendarsChanged, this, &EventEditor::fillCalendars);
+    connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
+}
+
+EventEditor::~EventEditor() = default;
+
+QWidget* EventEditor::buildForm(const Clock& clock)
+{
+    auto* form = new QWidget;
+    m_title = new QLineEdit;
+    m_title->setFrame(false);
+    m_title->setPlaceholderText(u"題名"_s);
+    m_title->setFont(OrbanaToolsDesign::font(18, QFont::Bold));
+    // A plain field: the text on the panel's own background.
+    QPalette plain = m_title->palette();
+    plain.setColor(QPalette::Base, Qt::transparent);
+    m_title->setPalette(plain);
+
+    m_allDay = new SwitchToggle;
+    m_allDay->setAccessibleName(u"終日"_s);
+    auto* allDayText = new LineLabel(u"終日"_s);
+    allDayText->setFont(OrbanaToolsDesign::font(13));
+    allDayText->setColour([] { return OrbanaToolsDesign::primary(); });
+    auto* allDayRow = new QHBoxLayout;
+    allDayRow->setContentsMargins(0, 0, 0, 0);
+    allDayRow->setSpacing(buttonSpacing);
+    allDayRow->addWidget(allDayText, 0, Qt::AlignVCenter);
+    allDayRow->addWidget(m_allDay, 0, Qt::AlignVCenter);
+    allDayRow->addStretch(1);
+
+    m_when = new WhenPicker(m_draft.start, m_draft.end, m_draft.isAllDay, clock);
+
+    m_calendar = new QComboBox;
+    m_calendar->setFont(OrbanaToolsDesign::font(13));
+    m_calendar->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_calendar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_calendarRow = labelled(u"カレンダー"_s, m_calendar);
+
+    m_meeting = new MeetingRow;
+
+    m_location = new QLineEdit;
+    m_location->setPlaceholderText(u"場所・URL"_s);
+    m_location->setFont(OrbanaToolsDesign::font(13));
+
+    m_notes = new OutlinedTextEdit;
+    m_notes->setFont(OrbanaToolsDesign::font(13));
+    m_notes->setMinimumHeight(notesMinimumHeight);
+
+    m_guests = new WrapLabel(guestWarningText());
+    m_guests->setFont(OrbanaToolsDesign::font(11.5));
+    m_guests->setColour([] { return OrbanaToolsDesign::muted(); });
+
+    m_failureLabel = new WrapLabel;
+    m_failureLabel->setFont(OrbanaToolsDesign::font(11.5));
+    m_failureLabel->setColour([] { return OrbanaToolsDesign::red(); });
+    m_failureLabel->hide();
+
+    m_save = new QPushButton;
+    PrimaryButtonStyle::apply(m_save);
+    m_cancel = new QPushButton(u"やめる"_s);
+    SecondaryButtonStyle::apply(m_cancel);
+    for (QPushButton* button : {m_save, m_cancel}) {
+        button->setAutoDefault(false);
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    m_progress = new SmallSpinner;
+    m_progress->hide();
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(buttonSpacing);
+    buttons->addWidget(m_save, 0, Qt::AlignVCenter);
+    buttons->addWidget(m_cancel, 0, Qt::AlignVCenter);
+    buttons->addWidget(m_progress, 0, Qt::AlignVCenter);
+    buttons->addStretch(1);
+
+    auto* rows = new QVBoxLayout(form);
+    rows->setContentsMargins(inset, inset, inset, inset);
+    rows->setSpacing(rowSpacing);
+    rows->addWidget(m_title);
+    rows->addWidget(new OrbanaPanelDivider(false));
+    rows->addLayout(allDayRow);
+    rows->addWidget(m_when);
+    rows->addWidget(m_calendarRow);
+    rows->addWidget(m_meeting);
+    rows->addWidget(labelled(u"場所"_s, m_location));
+    rows->addWidget(labelled(u"説明"_s, m_notes));
+    rows->addWidget(m_guests);
+    rows->addWidget(m_failureLabel);
+    rows->addLayout(buttons);
+    rows->addStretch(1);
+    return form;
+}
+
+QWidget* EventEditor::labelled(const QString& label, QWidget* content)
+{
+    auto* box = new QWidget;
+    auto* text = new LineLabel(label);
+    text->setFont(OrbanaToolsDesign::font(12, QFont::Medium));
+    text->setColour([] { return OrbanaToolsDesign::muted(); });
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(labelSpacing);
+    column->addWidget(text);
+    // A control of fixed size keeps it at the leading edge; others fill the width.
+    const bool natural = content->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed;
+    column->addWidget(content, 0, natural ? Qt::AlignLeft : Qt::Alignment());
+    return box;
+}
+
+void EventEditor::connectFields()
+{
+    // Every change but the editor's own loading is the user's (typing,
+    // pasting, undo).
+    connect(m_title, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!m_loading)
+            m_draft.title = text;
+    });
+    connect(m_title, &QLineEdit::returnPressed, this, &EventEditor::save);
+    connect(m_allDay, &SwitchToggle::toggled, this, [this](bool on) {
+        if (m_loading)
+            return;
+        m_draft.isAllDay = on;
+        m_when->setAllDay(on);
+        refreshRows();
+    });
+    connect(m_when, &WhenPicker::startEdited, this, [this](const QDateTime& start) { m_draft.start = start.toUTC(); });
+    connect(m_when, &WhenPicker::endEdited, this, [this](const QDateTime& end) { m_draft.end = end.toUTC(); });
+    connect(m_calendar, &QComboBox::activated, this, [this](int index) {
+        const QString id = m_calendar->itemData(index).toString();
+        if (!id.isEmpty())
+            m_draft.calendarID = id;
+    });
+    connect(m_meeting, &MeetingRow::requestChanged, this, [this](bool requested) { m_draft.addZoom = requested; });
+    connect(m_location, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!m_loading)
+            m_draft.location = text;
+    });
+    connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_loading)
+            m_draft.notes = m_notes->toPlainText();
+    });
+    connect(m_save, &QPushButton::clicked, this, &EventEditor::save);
+    connect(m_cancel, &QPushButton::clicked, this, &EventEditor::cancel);
+}
+
+QString EventEditor::headerText() const
+{
+    return m_draft.original ? u"予定を直す"_s : u"新しい予定"_s;
+}
+
+void EventEditor::load()
+{
+    m_loading = true;
+    m_header->setText(headerText());
+    m_save->setText(m_draft.original ? u"保存"_s : u"作る"_s);
+    m_title->setText(m_draft.title);
+    m_allDay->setChecked(m_draft.isAllDay);
+    m_when->setAllDay(m_draft.isAllDay);
+    m_when->setStart(m_draft.start);
+    m_when->setEnd(m_draft.end);
+    m_location->setText(m_draft.location);
+    m_notes->setPlainText(m_draft.notes);
+    m_meeting->setRequested(m_draft.addZoom);
+    fillCalendars();
+    m_loading = false;
+    refreshRows();
+}
+
+void EventEditor::fillCalendars()
+{
+    const QSignalBlocker blocker(m_calendar);
+    m_calendar->clear();
+    for (const CalendarInfo& calendar : m_model.writableCalendars())
+        m_calendar->addItem(verbatim(shownName(calendar)), calendar.id);
+    // A calendar that is not offered stays the draft's all the same.
+    m_calendar->setCurrentIndex(m_calendar->findData(m_draft.calendarID));
+}
+
+bool EventEditor::offersMeeting() const
+{
+    // Without a meetings model a meeting could not be made while saving,
+    // so the row is not offered at all.
+    if (!m_model.zoom())
+        return false;
+    if (m_draft.original && m_draft.original->meetingURL)
+        return false;
+    return !m_draft.isAllDay;
+}
+
+void EventEditor::refreshRows()
+{
+    m_calendarRow->setVisible(!m_draft.original);
+    m_meeting->setVisible(offersMeeting());
+    m_guests->setVisible(m_draft.original && CalendarModel::hasGuests(*m_draft.original));
+    m_failureLabel->setText(m_failure.value_or(QString()));
+    m_failureLabel->setVisible(m_failure.has_value());
+    m_save->setEnabled(!m_saving);
+    m_progress->setVisible(m_saving);
+}
+
+void EventEditor::draftReplaced()
+{
+    const std::optional<EventDraft>& current = m_model.draft();
+    // An emptied draft means the editor is about to go; the same pass
+    // republished keeps what was typed here.
+    if (!current || current->id == m_draft.id)
+        return;
+    m_draft = *current;
+    m_failure.reset();
+    m_saving = false;
+    load();
+    Q_EMIT failureChanged();
+    Q_EMIT savingChanged();
+}
+
+void EventEditor::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_focusedOnce)
+        return;
+    m_focusedOnce = true;
+    m_title->setFocus(Qt::OtherFocusReason);
+}
+
+void EventEditor::setSaving(bool saving)
+{
+    m_saving = saving;
+    refreshRows();
+    Q_EMIT savingChanged();
+}
+
+void EventEditor::setFailure(std::optional<QString> failure)
+{
+    m_failure = std::move(failure);
+    refreshRows();
+    Q_EMIT failureChanged();
+}
+
+void EventEditor::cancel()
+{
+    m_model.setDraft(std::nullopt);
+}
+
+void EventEditor::save()
+{
+    // Return in the title and Ctrl+Return come here even while the button
+    // is disabled: one save at a time (a second would make a second event).
+    if (m_saving)
+        return;
+    setFailure(std::nullopt);
+    setSaving(true);
+    detach(runSave(m_draft));
+}
+
+QCoro::Task<> EventEditor::runSave(EventDraft draft)
+{
+    const QPointer<EventEditor> self(this);
+    const QPointer<CalendarModel> model(&m_model);
+    const QUuid pass = draft.id;
+    std::optional<QString> failure;
+    bool cancelled = false;
+    try {
+        co_await m_model.save(std::move(draft));
+    } catch (const Cancelled&) {
+        // The session or the model ended: nothing to tell.
+        cancelled = true;
+    } catch (...) {
+        failure = problemFrom(std::current_exception()).message;
+    }
+    // The editor or the model went, or the editor moved on to another
+    // editing pass meanwhile.
+    if (!self || !model || m_draft.id != pass)
+        co_return;
+    if (failure) {
+        setFailure(failure);
+        setSaving(false);
+        co_return;
+    }
+    // A save that did its work closed this pass (the inspector removes the
+    // editor); one that was cancelled or left the pass open did nothing, so
+    // editing goes on.
+    if (cancelled || (m_model.draft() && m_model.draft()->id == pass))
+        setSaving(false);
+}
+
+} // namespace tessaly

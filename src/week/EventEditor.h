@@ -1,0 +1,132 @@
+#pragma once
+
+#include "google/EventDraft.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace tessaly {
+
+class CalendarModel;
+class Clock;
+class IconButton;
+class LineLabel;
+class MeetingRow;
+class SmallSpinner;
+class SwitchToggle;
+class WhenPicker;
+class WrapLabel;
+
+// The form in which a new event is filled in, or an existing one changed as
+// a whole, and then saved explicitly. It edits a working copy of the model's
+// draft, taken when it is built: nothing reaches the model until the save
+// button, Ctrl+Return or Return in the title hands the copy to
+// CalendarModel::save(). Cancelling (the × button, Esc, "やめる") empties the
+// model's draft; nothing is saved and nothing is asked.
+//
+// New event (the draft has no original): "新しい予定", a calendar picker, the
+// button "作る". Existing event: "予定を直す", no calendar picker (its calendar
+// is not changed here), a warning when it has guests, the button "保存".
+//
+// While a save runs the save button is disabled and a spinner shows; a
+// second save (Return in the title, Ctrl+Return) does nothing meanwhile. A
+// successful save closes the editor through the model's draft; a failed one
+// shows the error's message in red and keeps everything typed; a save that
+// ends without closing the editor (no Google sign-in) returns to editing.
+//
+// When the model's draft is replaced by another editing pass (another id),
+// that draft becomes the working copy.
+class EventEditor : public QWidget {
+    Q_OBJECT
+public:
+    explicit EventEditor(CalendarModel& model, QWidget* parent = nullptr);
+    // `clock` gives the month pickers today's date; it must outlive the editor.
+    EventEditor(CalendarModel& model, const Clock& clock, QWidget* parent = nullptr);
+    ~EventEditor() override;
+
+    // The working copy as edited so far.
+    const EventDraft& draft() const { return m_draft; }
+    bool isSaving() const { return m_saving; }
+    // The message of the last failed save, until the next save starts.
+    const std::optional<QString>& failure() const { return m_failure; }
+
+    // Hands the working copy to the model's save; nothing while a save runs.
+    void save();
+    // Ends the editing pass without saving: empties the model's draft.
+    void cancel();
+
+    // The parts, for the owner's focus order and for tests. Rows that do not
+    // apply are hidden, not removed.
+    QString headerText() const;
+    IconButton* closeButton() const { return m_close; }
+    QLineEdit* titleField() const { return m_title; }
+    SwitchToggle* allDaySwitch() const { return m_allDay; }
+    WhenPicker* whenPicker() const { return m_when; }
+    QWidget* calendarRow() const { return m_calendarRow; }
+    QComboBox* calendarPicker() const { return m_calendar; }
+    MeetingRow* meetingRow() const { return m_meeting; }
+    QLineEdit* locationField() const { return m_location; }
+    QPlainTextEdit* notesField() const { return m_notes; }
+    WrapLabel* guestWarning() const { return m_guests; }
+    WrapLabel* failureLabel() const { return m_failureLabel; }
+    QPushButton* saveButton() const { return m_save; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    SmallSpinner* progress() const { return m_progress; }
+
+    static QString guestWarningText();
+
+Q_SIGNALS:
+    void savingChanged();
+    void failureChanged();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* buildForm(const Clock& clock);
+    QWidget* labelled(const QString& label, QWidget* content);
+    void connectFields();
+    // Puts the working copy into the controls.
+    void load();
+    void fillCalendars();
+    // Shows and hides the rows that depend on the draft.
+    void refreshRows();
+    bool offersMeeting() const;
+    void draftReplaced();
+    void setSaving(bool saving);
+    void setFailure(std::optional<QString> failure);
+    QCoro::Task<> runSave(EventDraft draft);
+
+    CalendarModel& m_model;
+    EventDraft m_draft;
+    bool m_saving = false;
+    std::optional<QString> m_failure;
+    bool m_focusedOnce = false;
+    bool m_loading = false;
+
+    LineLabel* m_header = nullptr;
+    IconButton* m_close = nullptr;
+    QLineEdit* m_title = nullptr;
+    SwitchToggle* m_allDay = nullptr;
+    WhenPicker* m_when = nullptr;
+    QWidget* m_calendarRow = nullptr;
+    QComboBox* m_calendar = nullptr;
+    MeetingRow* m_meeting = nullptr;
+    QLineEdit* m_location = nullptr;
+    QPlainTextEdit* m_notes = nullptr;
+    WrapLabel* m_guests = nullptr;
+    WrapLabel* m_failureLabel = nullptr;
+    QPushButton* m_save = nullptr;
+    QPushButton* m_cancel = nullptr;
+    SmallSpinner* m_progress = nullptr;
+};
+
+} // namespace tessaly

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "google/CalendarEvent.h"
+#include "issues/views/DueChipActions.h"
+#include "panels/EventActions.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+class QScrollArea;
+
+namespace tessaly {
+
+class AllDayBand;
+class CalendarModel;
+class DueBand;
+class GitHubModel;
+class HourArea;
+class WeekHeader;
+
+// The calendar tab's week table. From top to bottom: the row of day titles
+// (WeekHeader), the band of GitHub items due that week (DueBand, only while
+// GitHub is connected and something falls due), the band of all-day and
+// 24-hour events (AllDayBand, only when there are such events), and the
+// hour area (HourArea) in a vertical scroll area.
+//
+// Everything shown comes from the two models and every change is a call on
+// CalendarModel: a click selects (CalendarModel::setSelected), a double
+// click or a drag on empty space opens a new event (newEvent), dragging a
+// block or an all-day chip moves its event (move), a click on a day title
+// shows that day's week (go), and a click on empty space clears the
+// selection unless an event draft is open.
+//
+// The column width comes from the scroll area's viewport:
+// max((viewport width - 56) / 7, 40); the header and the bands use the
+// same, so every cell lines up with its day column. Each time the grid comes
+// on screen the hour area is scrolled so that 7:00 is at the top; a change
+// of week while it stays on screen keeps the scroll position. At the start
+// of every minute the current time is taken from the calendar model's clock
+// (the current-time line, which events are past, and, after midnight,
+// today's title and due items).
+class WeekGrid : public QWidget {
+    Q_OBJECT
+public:
+    WeekGrid(CalendarModel& model, GitHubModel& github, QWidget* parent = nullptr);
+    ~WeekGrid() override;
+
+    // What the menus of blocks and chips do besides opening and copying a
+    // meeting link (the hand-off of a joined meeting). Empty by default.
+    void setEventActions(EventActions actions);
+    // What the due chips' menus do. By default the due-date editor and the
+    // due writes go to the GitHub model; the hand-off to the sibling editor
+    // is left out (shown disabled).
+    void setDueChipActions(DueChipActions actions);
+    // Eases hover widening unless off (the desktop's reduce-motion setting).
+    void setReduceMotion(bool on);
+
+    // Whether a day's title is red: a Sunday, or a day with an event of a
+    // holiday calendar (an id containing "#holiday@") among `events`.
+    static bool isRedDay(const QDateTime& day, const QList<CalendarEvent>& events);
+    bool isRedDay(const QDateTime& day) const;
+    // Whether an event goes to the day columns (timed and shorter than 24
+    // hours) rather than to the all-day band.
+    static bool isTimed(const CalendarEvent& event);
+
+    // The width of one day column now.
+    qreal columnWidth() const;
+
+    // Takes the current time from the model's clock again: the per-minute
+    // tick, also for after the clock jumped.
+    void refreshNow();
+
+    WeekHeader* header() const { return m_header; }
+    DueBand* dueBand() const { return m_dueBand; }
+    AllDayBand* allDayBand() const { return m_allDayBand; }
+    HourArea* hourArea() const { return m_hours; }
+    QScrollArea* scrollArea() const { return m_scroll; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refreshWeek();
+    void refreshDues();
+    void refreshSelection();
+    void refreshDraft();
+    void refreshColumnWidth();
+    void scrollToMorning();
+    void scheduleTick();
+    bool isToday(const QDateTime& day) const;
+    std::optional<QString> selectedID() const;
+    void deselect();
+
+    CalendarModel& m_model;
+    GitHubModel& m_github;
+    EventActions m_eventActions;
+
+    WeekHeader* m_header = nullptr;
+    DueBand* m_dueBand = nullptr;
+    AllDayBand* m_allDayBand = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    HourArea* m_hours = nullptr;
+
+    QTimer m_minute;
+    QDate m_today;
+    bool m_scrollPending = false;
+};
+
+} // namespace tessaly

@@ -1,0 +1,183 @@
+#include "week/WeekHeader.h"
+
+#include "app/OrbanaAppearance.h"
+#include "app/OrbanaToolsDesign.h"
+#include "week/JaFormat.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace tessaly {
+
+namespace {
+
+constexpr qreal padX = 10;
+constexpr qreal padTop = 10;
+constexpr qreal padBottom = 8;
+constexpr qreal spacing = 1;
+constexpr qreal weekdayPixels = 12;
+constexpr qreal numberPixels = 22;
+constexpr qreal lozengePadding = 7;
+constexpr qreal lozengeRadius = 6;
+
+struct Fonts {
+    QFont weekday = OrbanaToolsDesign::font(weekdayPixels);
+    QFont number = OrbanaToolsDesign::font(numberPixels, QFont::Bold);
+};
+
+const Fonts& fonts()
+{
+    static const Fonts f;
+    return f;
+}
+
+// Lines are set like the interface font elsewhere in the week: 1.2 em
+// apart, the baseline 0.95 em below the line's top.
+qreal lineHeight(qreal pixels)
+{
+    return pixels * 1.2;
+}
+
+qreal numberTop()
+{
+    return padTop + lineHeight(weekdayPixels) + spacing;
+}
+
+qreal rowHeight()
+{
+    return std::ceil(numberTop() + lineHeight(numberPixels) + padBottom);
+}
+
+QString dayNumber(const QDateTime& day)
+{
+    return QString::number(day.toLocalTime().date().day());
+}
+
+} // namespace
+
+WeekHeader::WeekHeader(QWidget* parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFixedHeight(int(rowHeight()));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
+}
+
+void WeekHeader::setTitles(QList<Title> titles)
+{
+    if (titles == m_titles)
+        return;
+    m_titles = std::move(titles);
+    m_pressed = -1;
+    updateGeometry();
+    update();
+}
+
+void WeekHeader::setColumnWidth(qreal width)
+{
+    if (width == m_columnWidth)
+        return;
+    m_columnWidth = width;
+    updateGeometry();
+    update();
+}
+
+QSize WeekHeader::sizeHint() const
+{
+    return QSize(int(std::ceil(gutterWidth + m_titles.size() * m_columnWidth)), int(rowHeight()));
+}
+
+QSize WeekHeader::minimumSizeHint() const
+{
+    // Seven columns of the smallest width, whatever the current width.
+    return QSize(int(gutterWidth + 7 * 40), int(rowHeight()));
+}
+
+QRectF WeekHeader::cellRect(int index) const
+{
+    return QRectF(gutterWidth + index * m_columnWidth, 0, m_columnWidth, height());
+}
+
+QRectF WeekHeader::numberRect(int index) const
+{
+    const QRectF cell = cellRect(index);
+    const qreal text = QFontMetricsF(fonts().number).horizontalAdvance(dayNumber(m_titles[index].day));
+    const qreal pad = m_titles[index].today ? lozengePadding : 0;
+    return QRectF(cell.left() + padX, numberTop(), text + 2 * pad, lineHeight(numberPixels));
+}
+
+std::optional<QRectF> WeekHeader::todayLozenge() const
+{
+    for (int i = 0; i < m_titles.size(); ++i)
+        if (m_titles[i].today)
+            return numberRect(i);
+    return std::nullopt;
+}
+
+int WeekHeader::cellAt(const QPointF& pos) const
+{
+    for (int i = 0; i < m_titles.size(); ++i)
+        if (cellRect(i).contains(pos))
+            return i;
+    return -1;
+}
+
+void WeekHeader::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), OrbanaToolsDesign::background());
+    const QColor divider = OrbanaToolsDesign::divider();
+    const QColor red = OrbanaToolsDesign::red();
+    const Fonts& f = fonts();
+    const qreal weekdayBaseline = padTop + weekdayPixels * 0.95;
+    const qreal numberBaseline = numberTop() + numberPixels * 0.95;
+
+    for (int i = 0; i < m_titles.size(); ++i) {
+        const Title& t = m_titles[i];
+        const QRectF cell = cellRect(i);
+        painter.save();
+        painter.setClipRect(cell);
+
+        const int weekday = t.day.toLocalTime().date().dayOfWeek() % 7; // 0 = Sunday
+        painter.setFont(f.weekday);
+        painter.setPen(t.red ? red : OrbanaToolsDesign::muted());
+        painter.drawText(QPointF(cell.left() + padX, weekdayBaseline), JaFormat::weekdaySymbol(weekday));
+
+        const QRectF number = numberRect(i);
+        if (t.today) {
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(OrbanaToolsDesign::accent());
+            painter.drawRoundedRect(number, lozengeRadius, lozengeRadius);
+            painter.setPen(OrbanaToolsDesign::background());
+        } else {
+            painter.setPen(t.red ? red : OrbanaToolsDesign::primary());
+        }
+        painter.setFont(f.number);
+        painter.drawText(QPointF(number.left() + (t.today ? lozengePadding : 0), numberBaseline), dayNumber(t.day));
+        painter.restore();
+
+        painter.fillRect(QRectF(cell.left(), 0, 1, height()), divider);
+    }
+    painter.fillRect(QRectF(0, height() - 1, width(), 1), divider);
+}
+
+void WeekHeader::mousePressEvent(QMouseEvent* event)
+{
+    m_pressed = event->button() == Qt::LeftButton ? cellAt(event->position()) : -1;
+}
+
+void WeekHeader::mouseReleaseEvent(QMouseEvent* event)
+{
+    const int pressed = m_pressed;
+    m_pressed = -1;
+    if (event->button() != Qt::LeftButton || pressed < 0 || cellAt(event->position()) != pressed)
+        return;
+    Q_EMIT dayClicked(m_titles[pressed].day);
+}
+
+} // namespace tessaly

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QWidget>
+
+#include <optional>
+
+namespace tessaly {
+
+// The row of day titles above the week table: for each day its one-letter
+// weekday over its day of the month, in red on a red day (Sunday, or a day
+// with a holiday-calendar event); today's number sits on an accent lozenge.
+// A 56-pixel gutter on the left lines the cells up with the day columns. A
+// click anywhere in a cell reports that cell's day.
+class WeekHeader : public QWidget {
+    Q_OBJECT
+public:
+    struct Title {
+        QDateTime day; // the day's start, a local midnight
+        bool red = false;
+        bool today = false;
+        bool operator==(const Title&) const = default;
+    };
+
+    static constexpr qreal gutterWidth = 56;
+
+    explicit WeekHeader(QWidget* parent = nullptr);
+
+    void setTitles(QList<Title> titles);
+    const QList<Title>& titles() const { return m_titles; }
+    void setColumnWidth(qreal width);
+    qreal columnWidth() const { return m_columnWidth; }
+
+    // The cell of the day at `index`, in widget coordinates.
+    QRectF cellRect(int index) const;
+    // The lozenge behind today's number, when today is shown.
+    std::optional<QRectF> todayLozenge() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    void dayClicked(const QDateTime& day);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    int cellAt(const QPointF& pos) const;
+    QRectF numberRect(int index) const;
+
+    QList<Title> m_titles;
+    qreal m_columnWidth = 40;
+    int m_pressed = -1;
+};
+
+} // namespace tessaly

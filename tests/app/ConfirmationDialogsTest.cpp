@@ -1,0 +1,305 @@
+#include "app/ConfirmDialog.h"
+#include "app/ConfirmationDialogs.h"
+#include "model/ModelTestBed.h"
+#include "model/WriteHelpers.h"
+#include "support/TestHome.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace tessaly;
+using namespace tessaly::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A signed-in model with a week shown, the dialogs over a window.
+struct Scene {
+    ModelTestBed bed;
+    QWidget window;
+    ConfirmationDialogs* dialogs = nullptr;
+
+    explicit Scene(bool guests = true)
+    {
+        addEvent(bed, ModelTestBed::Primary, u"定例"_s, at(wednesday, 10), at(wednesday, 11), attendees(guests));
+        bed.makeModel();
+        window.resize(600, 400);
+        dialogs = new ConfirmationDialogs(*bed.model, &window);
+        window.show();
+    }
+
+    CalendarModel& model() { return *bed.model; }
+    CalendarEvent event() { return shown(model(), u"定例"_s); }
+
+    // Moves the event by an hour and lets the pause pass: the question is up.
+    PendingMove moveWithQuestion()
+    {
+        const CalendarEvent e = event();
+        model().move(e, e.start.addSecs(3600));
+        bed.clock.advance(CalendarModel::MoveDebounce);
+        if (!waitUntil([&] { return dialogs->moveDialog() != nullptr; }))
+            qWarning("no move question");
+        return *model().askNotify();
+    }
+
+    void click(ConfirmDialog* dialog, const QString& text)
+    {
+        QPushButton* button = dialog->button(text);
+        if (!button) {
+            qWarning("no button %s", qPrintable(text));
+            return;
+        }
+        button->click();
+    }
+};
+
+} // namespace
+
+class ConfirmationDialogsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void startText_data();
+    void startText();
+
+    void editNotice_data();
+    void editNotice();
+    void editNoticeEscape();
+
+    void deleteButtons_data();
+    void deleteButtons();
+    void deleteAnswers_data();
+    void deleteAnswers();
+
+    void moveNotice_data();
+    void moveNotice();
+    void answeredMoveIsNeverPutBack();
+    void nextQuestionFollowsTheAnswer();
+    void withdrawnQuestionTakesTheDialogAway();
+};
+
+void ConfirmationDialogsTest::startText_data()
+{
+    QTest::addColumn<QDateTime>("start");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("morning") << at(wednesday, 9, 5) << u"12月9日(水) 午前9:05"_s;
+    QTest::newRow("afternoon") << at(QDate(2027, 1, 3), 15, 30) << u"1月3日(日) 午後3:30"_s;
+    QTest::newRow("all-day start") << at(wednesday) << u"12月9日(水) 午前0:00"_s;
+    QTest::newRow("noon") << at(wednesday, 12, 15) << u"12月9日(水) 午後0:15"_s;
+}
+
+void ConfirmationDialogsTest::startText()
+{
+    QFETCH(QDateTime, start);
+    QFETCH(QString, text);
+    QCOMPARE(ConfirmationDialogs::startText(start.toUTC()), text);
+}
+
+void ConfirmationDialogsTest::editNotice_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("writes");
+    QTest::addColumn<bool>("selected");
+    QTest::newRow("知らせる") << u"知らせる"_s << QStringList{u"PATCH all"_s} << false;
+    QTest::newRow("知らせない") << u"知らせない"_s << QStringList{u"PATCH none"_s} << false;
+    QTest::newRow("やめる（変えない）") << u"やめる（変えない）"_s << QStringList{} << true;
+}
+
+void ConfirmationDialogsTest::editNotice()
+{
+    QFETCH(QString, button);
+    QFETCH(QStringList, writes);
+    QFETCH(bool, selected);
+    Scene s;
+    const CalendarEvent event = s.event();
+    test::await(s.model().applyEdit(event, {{u"summary"_s, u"定例（変更）"_s}}, true));
+    QVERIFY(waitUntil([&] { return s.dialogs->editDialog() != nullptr; }));
+    ConfirmDialog* dialog = s.dialogs->editDialog();
+    QCOMPARE(dialog->title(), u"参加者に、変えたことを知らせますか？"_s);
+    QCOMPARE(dialog->message(), u"「定例」には参加者がいます。"_s);
+    QCOMPARE(dialog->buttonTexts(), (QStringList{u"知らせる"_s, u"知らせない"_s, u"やめる（変えない）"_s}));
+    QCOMPARE(dialog->role(u"やめる（変えない）"_s), ConfirmDialog::Role::Cancel);
+    QVERIFY(dialog->isVisible());
+
+    s.click(dialog, button);
+    QVERIFY(!s.model().pendingEdit());
+    QVERIFY(waitUntil([&] { return !s.dialogs->editDialog(); }));
+    s.bed.settle();
+    QCOMPARE(sendUpdates(s.bed), writes);
+    if (selected) {
+        // Shown again as Google has it, without the edit.
+        QVERIFY(s.model().selected() && s.model().selected()->event());
+        QCOMPARE(s.model().selected()->event()->title, u"定例"_s);
+    }
+}
+
+void ConfirmationDialogsTest::editNoticeEscape()
+{
+    Scene s;
+    test::await(s.model().applyEdit(s.event(), {{u"summary"_s, u"別の名前"_s}}, true));
+    QVERIFY(waitUntil([&] { return s.dialogs->editDialog() != nullptr; }));
+    QTest::keyClick(s.dialogs->editDialog(), Qt::Key_Escape);
+    QVERIFY(!s.model().pendingEdit());
+    s.bed.settle();
+    QVERIFY(sendUpdates(s.bed).isEmpty());
+    QVERIFY(!s.model().selected());
+}
+
+void ConfirmationDialogsTest::deleteButtons_data()
+{
+    QTest::addColumn<bool>("guests");
+    QTest::addColumn<QStringList>("buttons");
+    QTest::newRow("only the user") << false << QStringList{u"削除する"_s, u"やめる"_s};
+    QTest::newRow("another attendee") << true
+                                      << QStringList{u"削除して参加者に知らせる"_s, u"削除する（知らせない）"_s, u"やめる"_s};
+}
+
+void ConfirmationDialogsTest::deleteButtons()
+{
+    QFETCH(bool, guests);
+    QFETCH(QStringList, buttons);
+    Scene s(guests);
+    s.model().setConfirmDelete(s.event());
+    QVERIFY(waitUntil([&] { return s.dialogs->deleteDialog() != nullptr; }));
+    ConfirmDialog* dialog = s.dialogs->deleteDialog();
+    QCOMPARE(dialog->title(), u"この予定を削除しますか？"_s);
+    QCOMPARE(dialog->message(), u"「定例」（12月9日(水) 午前10:00）を Google カレンダーから削除します。"_s);
+    QCOMPARE(dialog->buttonTexts(), buttons);
+    QCOMPARE(dialog->role(buttons.first()), ConfirmDialog::Role::Destructive);
+    QCOMPARE(dialog->role(u"やめる"_s), ConfirmDialog::Role::Cancel);
+}
+
+void ConfirmationDialogsTest::deleteAnswers_data()
+{
+    QTest::addColumn<bool>("guests");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("writes");
+    QTest::newRow("削除する") << false << u"削除する"_s << QStringList{u"DELETE none"_s};
+    QTest::newRow("削除して参加者に知らせる") << true << u"削除して参加者に知らせる"_s << QStringList{u"DELETE all"_s};
+    QTest::newRow("削除する（知らせない）") << true << u"削除する（知らせない）"_s << QStringList{u"DELETE none"_s};
+    QTest::newRow("やめる") << true << u"やめる"_s << QStringList{};
+    QTest::newRow("Escape") << true << QString() << QStringList{};
+}
+
+void ConfirmationDialogsTest::deleteAnswers()
+{
+    QFETCH(bool, guests);
+    QFETCH(QString, button);
+    QFETCH(QStringList, writes);
+    Scene s(guests);
+    s.model().setConfirmDelete(s.event());
+    QVERIFY(waitUntil([&] { return s.dialogs->deleteDialog() != nullptr; }));
+    if (button.isEmpty())
+        QTest::keyClick(s.dialogs->deleteDialog(), Qt::Key_Escape);
+    else
+        s.click(s.dialogs->deleteDialog(), button);
+    QVERIFY(!s.model().confirmDelete());
+    QVERIFY(waitUntil([&] { return !s.dialogs->deleteDialog(); }));
+    s.bed.settle();
+    QCOMPARE(sendUpdates(s.bed), writes);
+    QCOMPARE(isShown(s.model(), u"定例"_s), writes.isEmpty());
+}
+
+void ConfirmationDialogsTest::moveNotice_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("writes");
+    QTest::addColumn<bool>("moved");
+    QTest::newRow("知らせる") << u"知らせる"_s << QStringList{u"PATCH all"_s} << true;
+    QTest::newRow("知らせない") << u"知らせない"_s << QStringList{u"PATCH none"_s} << true;
+    QTest::newRow("やめる（元に戻す）") << u"やめる（元に戻す）"_s << QStringList{} << false;
+    QTest::newRow("Escape") << QString() << QStringList{} << false;
+    QTest::newRow("window closed") << u"close"_s << QStringList{} << false;
+}
+
+void ConfirmationDialogsTest::moveNotice()
+{
+    QFETCH(QString, button);
+    QFETCH(QStringList, writes);
+    QFETCH(bool, moved);
+    Scene s;
+    const CalendarEvent before = s.event();
+    s.moveWithQuestion();
+    ConfirmDialog* dialog = s.dialogs->moveDialog();
+    QCOMPARE(dialog->title(), u"参加者に、時間を変えたことを知らせますか？"_s);
+    QCOMPARE(dialog->message(), u"「定例」を 12月9日(水) 午前11:00 に動かします。"_s);
+    QCOMPARE(dialog->buttonTexts(), (QStringList{u"知らせる"_s, u"知らせない"_s, u"やめる（元に戻す）"_s}));
+
+    if (button.isEmpty())
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    else if (button == u"close"_s)
+        dialog->close();
+    else
+        s.click(dialog, button);
+    QVERIFY(!s.model().askNotify());
+    QVERIFY(waitUntil([&] { return !s.dialogs->moveDialog(); }));
+    s.bed.settle();
+    QCOMPARE(sendUpdates(s.bed), writes);
+    QCOMPARE(s.event().start, moved ? before.start.addSecs(3600) : before.start);
+}
+
+void ConfirmationDialogsTest::answeredMoveIsNeverPutBack()
+{
+    // Whatever the dialog does after the button (closing, deleting itself,
+    // a late dismissal), a move sent stays where it was sent.
+    Scene s;
+    const CalendarEvent before = s.event();
+    s.moveWithQuestion();
+    QPointer<ConfirmDialog> dialog = s.dialogs->moveDialog();
+    s.click(dialog, u"知らせる"_s);
+    if (dialog)
+        dialog->reject();
+    s.bed.settle();
+    QCOMPARE(s.event().start, before.start.addSecs(3600));
+    QCOMPARE(stored(s.bed, s.event()).value(u"start"_s).toObject().value(u"dateTime"_s).toString(),
+             RawEvent::iso(before.start.addSecs(3600)));
+    QCOMPARE(sendUpdates(s.bed), QStringList{u"PATCH all"_s});
+}
+
+void ConfirmationDialogsTest::nextQuestionFollowsTheAnswer()
+{
+    ModelTestBed bed;
+    addEvent(bed, ModelTestBed::Primary, u"A"_s, at(wednesday, 10), at(wednesday, 11), attendees(true));
+    addEvent(bed, ModelTestBed::Primary, u"B"_s, at(wednesday, 13), at(wednesday, 14), attendees(true));
+    CalendarModel& model = bed.makeModel();
+    QWidget window;
+    auto* dialogs = new ConfirmationDialogs(model, &window);
+    window.show();
+
+    const CalendarEvent a = shown(model, u"A"_s);
+    const CalendarEvent b = shown(model, u"B"_s);
+    model.move(a, a.start.addSecs(1800));
+    model.move(b, b.start.addSecs(1800));
+    bed.clock.advance(CalendarModel::MoveDebounce);
+    QVERIFY(waitUntil([&] { return dialogs->moveDialog() != nullptr; }));
+    QVERIFY(dialogs->moveDialog()->message().contains(u"「A」"_s));
+
+    // Answering A brings B's question; B stays moved and asked.
+    dialogs->moveDialog()->button(u"知らせない"_s)->click();
+    QVERIFY(waitUntil([&] {
+        return dialogs->moveDialog() && dialogs->moveDialog()->message().contains(u"「B」"_s);
+    }));
+    QCOMPARE(shown(model, u"B"_s).start, b.start.addSecs(1800));
+    QCOMPARE(model.askNotify()->id(), b.id);
+
+    QTest::keyClick(dialogs->moveDialog(), Qt::Key_Escape);
+    bed.settle();
+    QCOMPARE(shown(model, u"A"_s).start, a.start.addSecs(1800));
+    QCOMPARE(shown(model, u"B"_s).start, b.start);
+    QCOMPARE(sendUpdates(bed), QStringList{u"PATCH none"_s});
+}
+
+void ConfirmationDialogsTest::withdrawnQuestionTakesTheDialogAway()
+{
+    Scene s;
+    s.model().setConfirmDelete(s.event());
+    QVERIFY(waitUntil([&] { return s.dialogs->deleteDialog() != nullptr; }));
+    s.model().setConfirmDelete(std::nullopt);
+    QVERIFY(waitUntil([&] { return !s.dialogs->deleteDialog(); }));
+    s.bed.settle();
+    QVERIFY(sendUpdates(s.bed).isEmpty());
+    QVERIFY(isShown(s.model(), u"定例"_s));
+}
+
+TESSALY_TEST_MAIN(ConfirmationDialogsTest)
+#include "ConfirmationDialogsTest.moc"

@@ -1,0 +1,324 @@
+#include "app/MainView.h"
+#include "app/ProblemBanner.h"
+#include "app/WrapLabel.h"
+#include "github/GitHubModel.h"
+#include "github/GitHubModelHarness.h"
+#include "model/ModelTestBed.h"
+#include "panels/IconButton.h"
+#include "platform/UserDefaults.h"
+#include "support/TestHome.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace tessaly;
+using namespace tessaly::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Scene {
+    ModelTestBed bed;
+    GitHubModel github;
+    QWidget window;
+    MainView* view = nullptr;
+
+    Scene()
+    {
+        bed.addTimed(ModelTestBed::Primary, u"朝会"_s, at(wednesday, 9), at(wednesday, 10));
+        bed.addTimed(ModelTestBed::Team, u"レビュー"_s, at(wednesday, 14), at(wednesday, 15));
+        bed.makeModel();
+    }
+
+    void show()
+    {
+        view = new MainView(*bed.model, github, &window);
+        window.resize(1180, 760);
+        view->resize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+
+    CalendarModel& model() { return *bed.model; }
+};
+
+// What fills a slot: the hosted view's class, or the name of a placeholder
+// that still stands for a view not yet built.
+QString placeholderName(QWidget* widget)
+{
+    if (!widget)
+        return QString();
+    if (widget->objectName().startsWith(u"placeholder:"_s))
+        return widget->objectName();
+    return QString::fromLatin1(widget->metaObject()->className()).remove(u"tessaly::"_s);
+}
+
+} // namespace
+
+class MainViewTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { UserDefaults::standard().remove(u"mainTab"_s); }
+    void cleanup() { qunsetenv("TESSALY_GOOGLE_API_URL"); }
+
+    void calendarBannerCloses();
+    void failingGoogleReplyKeepsTheWeek();
+    void noNetworkShowsItsProblem();
+    void githubBannerComesAfterTheCalendarBanner();
+    void refusedGitHubTokenOffersOnlyANewSignIn();
+    void statusBar();
+    void googleLabel_data();
+    void googleLabel();
+    void tabs_data();
+    void tabs();
+    void tabFollowsTheSetting();
+    void inspectorFollowsSelectionAndDraft();
+    void sidebarFollowsTheModel();
+    void changeNotice();
+    void milestoneHook_data();
+    void milestoneHook();
+};
+
+void MainViewTest::calendarBannerCloses()
+{
+    Scene s;
+    s.show();
+    QVERIFY(!s.view->calendarBanner());
+    s.model().setProblem(Problem{u"読み込めませんでした。"_s, u"HTTP 500"_s, std::nullopt});
+    ProblemBanner* banner = s.view->calendarBanner();
+    QVERIFY(banner);
+    QCOMPARE(banner->messageLabel()->text(), u"読み込めませんでした。"_s);
+    QVERIFY(banner->copyButton());
+    QVERIFY(!banner->fixButton());
+    QVERIFY(banner->closeButton());
+    banner->closeButton()->click();
+    QVERIFY(!s.model().problem());
+    QVERIFY(!s.view->calendarBanner());
+}
+
+void MainViewTest::failingGoogleReplyKeepsTheWeek()
+{
+    Scene s;
+    s.show();
+    QCOMPARE(s.model().weekEvents().size(), 2);
+    s.bed.google.script(ModelTestBed::eventsPath(ModelTestBed::Primary), {.status = 500, .times = 10});
+    s.bed.reload(false, true);
+    QVERIFY(s.view->calendarBanner());
+    QVERIFY(!s.view->calendarBanner()->problem().message.isEmpty());
+    // What was shown stays shown.
+    QCOMPARE(s.model().weekEvents().size(), 2);
+}
+
+void MainViewTest::noNetworkShowsItsProblem()
+{
+    Scene s;
+    s.show();
+    // Nothing listens there.
+    qputenv("TESSALY_GOOGLE_API_URL", "http://127.0.0.1:9/calendar/v3");
+    s.bed.reload(false, true);
+    QVERIFY(s.view->calendarBanner());
+    QVERIFY(s.view->calendarBanner()->problem().message.contains(u"接続できませんでした"_s));
+    QCOMPARE(s.model().weekEvents().size(), 2);
+}
+
+void MainViewTest::githubBannerComesAfterTheCalendarBanner()
+{
+    Scene s;
+    s.show();
+    s.github.setProblem(Problem{u"GitHub に問題"_s, std::nullopt, std::nullopt});
+    s.model().setProblem(Problem{u"Google に問題"_s, std::nullopt, std::nullopt});
+    ProblemBanner* calendar = s.view->calendarBanner();
+    ProblemBanner* github = s.view->githubBanner();
+    QVERIFY(calendar && github);
+    QTest::qWait(10);
+    QVERIFY(calendar->mapTo(s.view, QPoint()).y() < github->mapTo(s.view, QPoint()).y());
+    QVERIFY(github->closeButton());
+    github->closeButton()->click();
+    QVERIFY(!s.github.problem());
+    QVERIFY(!s.view->githubBanner());
+    QVERIFY(s.view->calendarBanner());
+}
+
+void MainViewTest::refusedGitHubTokenOffersOnlyANewSignIn()
+{
+    using namespace std::chrono_literals;
+    GitHubModelHarness h;
+    QVERIFY(h.start());
+    ModelTestBed bed;
+    bed.makeModel();
+    h.signIn();
+    GitHubModel github(*h.clock);
+    QVERIFY(GitHubModelHarness::settle(github));
+    h.fake->scriptNext(u"/graphql"_s, RawReply::json(401, R"({"message":"Bad credentials"})"));
+    h.fake->scriptNext(u"/graphql"_s, RawReply::json(401, R"({"message":"Bad credentials"})"));
+    auto reload = github.reload();
+    QVERIFY(waitUntil([&] { return h.clock->pendingSleeps() == 1; }));
+    h.clock->advance(2s);
+    test::await(std::move(reload));
+    QVERIFY(github.needsReconnect());
+
+    QWidget window;
+    auto* view = new MainView(*bed.model, github, &window);
+    window.show();
+    ProblemBanner* banner = view->githubBanner();
+    QVERIFY(banner);
+    QVERIFY(!banner->closeButton());
+    QVERIFY(banner->fixButton());
+    QCOMPARE(banner->fixButton()->text(), u"もう一度接続"_s);
+    QCOMPARE(view->githubMenu()->text(), u"GitHub："_s + *github.login());
+    QVERIFY(!view->githubMenu()->isHidden());
+
+    banner->fixButton()->click();
+    QVERIFY(waitUntil([&] { return github.deviceCode().has_value(); }));
+    QCOMPARE(github.phase(), GitHubModel::Phase::WaitingForCode);
+    delete view;
+    h.stop();
+}
+
+void MainViewTest::statusBar()
+{
+    Scene s;
+    s.show();
+    QCOMPARE(s.view->googleMenu()->text(), u"Google：me@example.com"_s);
+    QCOMPARE(s.view->summaryLabel()->text(), u"今週の予定 2件・締め切り 0件"_s);
+    QVERIFY(!s.view->githubMenu()->isVisible());
+    s.model().move(1);
+    s.bed.settle();
+    QCOMPARE(s.view->summaryLabel()->text(), u"今週の予定 0件・締め切り 0件"_s);
+}
+
+void MainViewTest::googleLabel_data()
+{
+    QTest::addColumn<std::optional<QString>>("account");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("known") << std::optional(u"me@example.com"_s) << u"Google：me@example.com"_s;
+    QTest::newRow("not yet known") << std::optional<QString>() << u"Google：接続中"_s;
+    QTest::newRow("empty") << std::optional(QString()) << u"Google："_s;
+}
+
+void MainViewTest::googleLabel()
+{
+    QFETCH(std::optional<QString>, account);
+    QFETCH(QString, label);
+    QCOMPARE(MainView::googleLabel(account), label);
+}
+
+void MainViewTest::tabs_data()
+{
+    QTest::addColumn<std::optional<QString>>("stored");
+    QTest::addColumn<QString>("centre");
+    QTest::addColumn<QString>("sidebar");
+    QTest::newRow("none stored") << std::optional<QString>() << u"WeekGrid"_s << u"Sidebar"_s;
+    QTest::newRow("calendar") << std::optional(u"calendar"_s) << u"WeekGrid"_s << u"Sidebar"_s;
+    QTest::newRow("github, not connected")
+        << std::optional(u"github"_s) << u"GitHubPrompt"_s << u"placeholder:GitHubSidebar"_s;
+    QTest::newRow("another value")
+        << std::optional(u"Calendar"_s) << u"GitHubPrompt"_s << u"placeholder:GitHubSidebar"_s;
+}
+
+void MainViewTest::tabs()
+{
+    QFETCH(std::optional<QString>, stored);
+    QFETCH(QString, centre);
+    QFETCH(QString, sidebar);
+    if (stored)
+        UserDefaults::standard().setValue(u"mainTab"_s, *stored);
+    Scene s;
+    s.show();
+    QCOMPARE(placeholderName(s.view->centre()), centre);
+    QCOMPARE(placeholderName(s.view->sidebar()), sidebar);
+}
+
+void MainViewTest::tabFollowsTheSetting()
+{
+    Scene s;
+    s.show();
+    QPointer<QWidget> grid = s.view->centre();
+    UserDefaults::standard().setValue(u"mainTab"_s, u"github"_s);
+    QCOMPARE(placeholderName(s.view->centre()), u"GitHubPrompt"_s);
+    UserDefaults::standard().setValue(u"mainTab"_s, u"calendar"_s);
+    QCOMPARE(placeholderName(s.view->centre()), u"WeekGrid"_s);
+    // The same tab written again keeps the widgets.
+    QPointer<QWidget> again = s.view->centre();
+    UserDefaults::standard().setValue(u"mainTab"_s, u"calendar"_s);
+    QCOMPARE(s.view->centre(), again.data());
+}
+
+void MainViewTest::inspectorFollowsSelectionAndDraft()
+{
+    Scene s;
+    s.show();
+    QVERIFY(!s.view->inspector());
+    s.model().setSelected(Selected(s.model().weekEvents().constFirst()));
+    QVERIFY(s.view->inspector());
+    QPointer<QWidget> inspector = s.view->inspector();
+    // Another selection keeps the same panel.
+    s.model().setSelected(Selected(s.model().weekEvents().constLast()));
+    QCOMPARE(s.view->inspector(), inspector.data());
+    s.model().setSelected(std::nullopt);
+    QVERIFY(!s.view->inspector());
+    QVERIFY(waitUntil([&] { return inspector.isNull(); }));
+
+    s.model().newEvent();
+    QVERIFY(s.model().draft());
+    QVERIFY(s.view->inspector());
+    // Fully open after the slide.
+    QVERIFY(waitUntil([&] { return s.view->inspector()->parentWidget()->width() == 321; }));
+    // The fade's effect goes once the slide is over.
+    QVERIFY(waitUntil([&] { return !s.view->inspector()->parentWidget()->graphicsEffect(); }));
+    s.model().setDraft(std::nullopt);
+    QVERIFY(!s.view->inspector());
+}
+
+void MainViewTest::sidebarFollowsTheModel()
+{
+    Scene s;
+    s.show();
+    QVERIFY(s.view->sidebar()->isVisible());
+    s.model().setShowSidebar(false);
+    QVERIFY(!s.view->sidebar()->isVisible());
+    s.model().setShowSidebar(true);
+    QVERIFY(s.view->sidebar()->isVisible());
+}
+
+void MainViewTest::changeNotice()
+{
+    Scene s;
+    s.show();
+    QVERIFY(!s.view->changeNotice());
+    s.model().announce(u"「朝会」を動かしました"_s);
+    QVERIFY(s.view->changeNotice());
+    s.bed.clock.advance(CalendarModel::NoticeDuration);
+    QVERIFY(waitUntil([&] { return !s.view->changeNotice(); }));
+}
+
+void MainViewTest::milestoneHook_data()
+{
+    QTest::addColumn<QString>("wanted");
+    QTest::addColumn<QString>("found");
+    QTest::newRow("substring") << u"リリース"_s << u"v2 リリース"_s;
+    QTest::newRow("first of several") << u"v"_s << u"v1"_s;
+    QTest::newRow("case-sensitive") << u"V1"_s << QString();
+    QTest::newRow("none") << u"なし"_s << QString();
+}
+
+void MainViewTest::milestoneHook()
+{
+    QFETCH(QString, wanted);
+    QFETCH(QString, found);
+    QList<GitHubMilestone> milestones;
+    for (const QString& title : {u"v1"_s, u"v2 リリース"_s}) {
+        GitHubMilestone m;
+        m.title = title;
+        milestones << m;
+    }
+    const auto picked = MainView::milestoneFor(milestones, wanted);
+    QCOMPARE(picked ? picked->title : QString(), found);
+}
+
+TESSALY_TEST_MAIN(MainViewTest)
+#include "MainViewTest.moc"

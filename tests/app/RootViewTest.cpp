@@ -1,0 +1,316 @@
+#include "app/ConnectView.h"
+#include "app/MainView.h"
+#include "app/MiniView.h"
+#include "app/ProblemBanner.h"
+#include "app/RootView.h"
+#include "app/WidgetWindowFrame.h"
+#include "app/WrapLabel.h"
+#include "fakes/FakeBrowser.h"
+#include "family/ConsentGate.h"
+#include "family/MorvikConsent.h"
+#include "family/views/CalendarOnboarding.h"
+#include "family/views/MorvikOnboarding.h"
+#include "github/GitHubModel.h"
+#include "model/ModelTestBed.h"
+#include "platform/UserDefaults.h"
+#include "support/TestHome.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QToolButton>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace tessaly;
+using namespace tessaly::test;
+using namespace Qt::StringLiterals;
+
+using Page = RootView::Page;
+using Start = ModelTestBed::Start;
+
+Q_DECLARE_METATYPE(RootView::Page)
+Q_DECLARE_METATYPE(ModelTestBed::Start)
+
+namespace {
+
+// A keyring that cannot store anything, as without a running Secret Service.
+class BrokenStore final : public SecretStore {
+public:
+    std::optional<QByteArray> copy(const QString&, const QString&) override { return std::nullopt; }
+    int update(const QString&, const QString&, const QByteArray&) override { return Failure; }
+    int add(const QString&, const QString&, const QByteArray&) override { return Failure; }
+    int remove(const QString&, const QString&) override { return Failure; }
+};
+
+// The application's window around a root view, on a model in the given state.
+struct Scene {
+    ModelTestBed bed;
+    GitHubModel github;
+    ConsentGate gate;
+    QMainWindow window;
+    RootView* root = nullptr;
+
+    Scene(Start start, bool consent)
+        : bed(start)
+        , gate(UserDefaults::standard(), consentEnvironment(consent))
+    {
+        bed.makeModel();
+    }
+
+    static QProcessEnvironment consentEnvironment(bool consent)
+    {
+        QProcessEnvironment environment;
+        if (consent)
+            environment.insert(ConsentGate::skipVariable(), QString());
+        return environment;
+    }
+
+    void show()
+    {
+        root = new RootView(*bed.model, github, gate);
+        window.setCentralWidget(root);
+        window.resize(1180, 760);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+    }
+
+    template <typename T>
+    T* content() const
+    {
+        return qobject_cast<T*>(root->content());
+    }
+
+    ConnectView* connect() const { return content<ConnectView>(); }
+};
+
+} // namespace
+
+class RootViewTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        UserDefaults::standard().remove(MorvikConsent::key());
+        UserDefaults::standard().remove(u"mainTab"_s);
+    }
+
+    void gate_data();
+    void gate();
+    void onboardingRecordsConsentBeforeTheCalendar();
+    void windowReachesTheModel();
+    void connectThroughTheBrowser();
+    void escapeCancelsTheSignIn();
+    void failedSignInShowsItsProblem();
+    void keyringThatCannotStoreShowsItsProblem();
+    void notConfiguredOffersNoButton();
+    void signingOutBringsTheConnectScreenBack();
+    void connectColumnStaysNarrow();
+};
+
+void RootViewTest::gate_data()
+{
+    QTest::addColumn<bool>("consent");
+    QTest::addColumn<Start>("start");
+    QTest::addColumn<bool>("mini");
+    QTest::addColumn<Page>("page");
+    QTest::addColumn<QSize>("minimum");
+
+    QTest::newRow("no consent, ready and mini") << false << Start::SignedIn << true << Page::Onboarding << QSize(900, 520);
+    QTest::newRow("no consent, signed out") << false << Start::SignedOut << false << Page::Onboarding << QSize(900, 520);
+    QTest::newRow("not configured") << true << Start::NotConfigured << false << Page::Connect << QSize(900, 520);
+    QTest::newRow("signed out") << true << Start::SignedOut << false << Page::Connect << QSize(900, 520);
+    QTest::newRow("signed out, mini") << true << Start::SignedOut << true << Page::Connect << QSize(280, 320);
+    QTest::newRow("ready") << true << Start::SignedIn << false << Page::Main << QSize(900, 520);
+    QTest::newRow("ready, mini") << true << Start::SignedIn << true << Page::Mini << QSize(280, 320);
+}
+
+void RootViewTest::gate()
+{
+    QFETCH(bool, consent);
+    QFETCH(Start, start);
+    QFETCH(bool, mini);
+    QFETCH(Page, page);
+    QFETCH(QSize, minimum);
+
+    Scene s(start, consent);
+    if (mini)
+        s.bed.model->toggleMini();
+    s.show();
+    QCOMPARE(s.root->page(), page);
+    QCOMPARE(s.root->minimumSize(), minimum);
+    switch (page) {
+    case Page::Onboarding:
+        QVERIFY(s.content<CalendarOnboarding>());
+        QCOMPARE(s.root->servicesStarted(), 0);
+        break;
+    case Page::Connect:
+        QVERIFY(s.connect());
+        QCOMPARE(s.root->servicesStarted(), 1);
+        break;
+    case Page::Main:
+        QVERIFY(s.content<MainView>());
+        QCOMPARE(s.root->servicesStarted(), 1);
+        break;
+    case Page::Mini:
+        QVERIFY(s.content<MiniView>());
+        break;
+    }
+    // Without a record the run leaves none behind.
+    QVERIFY(!MorvikConsent::accepted());
+}
+
+void RootViewTest::onboardingRecordsConsentBeforeTheCalendar()
+{
+    Scene s(Start::SignedOut, false);
+    s.show();
+    auto* onboarding = s.content<CalendarOnboarding>()->onboarding();
+    bool recordedFirst = false;
+    connect(&s.gate, &ConsentGate::acceptedChanged, this, [&] { recordedFirst = MorvikConsent::accepted(); });
+    onboarding->forwardButton()->click();
+    onboarding->forwardButton()->click();
+    QCOMPARE(s.root->page(), Page::Onboarding);
+    onboarding->forwardButton()->click();
+
+    QVERIFY(recordedFirst);
+    QVERIFY(s.gate.accepted());
+    QCOMPARE(s.root->page(), Page::Connect);
+    QVERIFY(s.connect());
+    QCOMPARE(s.root->servicesStarted(), 1);
+}
+
+void RootViewTest::windowReachesTheModel()
+{
+    Scene s(Start::SignedIn, true);
+    s.show();
+    QVERIFY(waitUntil([&] { return s.bed.model->window() != nullptr; }));
+    QCOMPARE(WidgetWindowFrame::widgetOf(s.bed.model->window()), &s.window);
+
+    // Mini mode through the model resizes the very window, keeping its right edge.
+    const QRect before = s.window.frameGeometry();
+    s.bed.model->toggleMini();
+    QCOMPARE(s.root->page(), Page::Mini);
+    QVERIFY(waitUntil([&] { return s.window.width() < 400; }));
+    s.bed.model->toggleMini();
+    QCOMPARE(s.root->page(), Page::Main);
+    QVERIFY(waitUntil([&] { return s.window.frameGeometry().size() == before.size(); }));
+}
+
+void RootViewTest::connectThroughTheBrowser()
+{
+    Scene s(Start::SignedOut, true);
+    s.bed.addTimed(ModelTestBed::Primary, u"週の予定"_s, at(wednesday, 10), at(wednesday, 11));
+    FakeBrowser browser;
+    s.show();
+    QVERIFY(s.connect()->connectButton());
+    QTest::keyClick(s.connect(), Qt::Key_Return);
+    QCOMPARE(s.bed.model->phase(), CalendarModel::Phase::SigningIn);
+    QVERIFY(s.connect()->cancelButton());
+    QVERIFY(!s.connect()->connectButton());
+
+    QVERIFY(browser.waitForOpened());
+    test::await(browser.approve());
+    QVERIFY(waitUntil([&] { return s.root->page() == Page::Main; }));
+    QVERIFY(waitUntil([&] { return !s.bed.model->weekEvents().isEmpty(); }));
+    s.bed.settle();
+    QCOMPARE(s.bed.model->weekEvents().constFirst().title, u"週の予定"_s);
+    auto* main = s.content<MainView>();
+    QVERIFY(main);
+    QCOMPARE(main->summaryLabel()->text(), MainView::summary(1, 0));
+}
+
+void RootViewTest::escapeCancelsTheSignIn()
+{
+    Scene s(Start::SignedOut, true);
+    FakeBrowser browser;
+    s.show();
+    s.connect()->connectButton()->click();
+    QVERIFY(browser.waitForOpened());
+    QVERIFY(waitUntil([&] { return s.bed.model->auth()->receiver() != nullptr; }));
+    QTest::keyClick(s.connect(), Qt::Key_Escape);
+    QVERIFY(waitUntil([&] { return s.bed.model->phase() == CalendarModel::Phase::SignedOut; }));
+    QVERIFY(s.connect()->connectButton());
+    QVERIFY(!s.connect()->problemBanner());
+    QVERIFY(!s.bed.model->problem());
+}
+
+void RootViewTest::failedSignInShowsItsProblem()
+{
+    Scene s(Start::SignedOut, true);
+    s.bed.google.oauth().setConsent(FakeGoogleOAuth::Consent::Deny);
+    FakeBrowser browser;
+    s.show();
+    s.connect()->connectButton()->click();
+    QVERIFY(browser.waitForOpened());
+    test::await(browser.approve());
+    QVERIFY(waitUntil([&] { return s.bed.model->phase() == CalendarModel::Phase::SignedOut; }));
+    QVERIFY(s.connect()->connectButton());
+    ProblemBanner* banner = s.connect()->problemBanner();
+    QVERIFY(banner);
+    QCOMPARE(banner->problem(), *s.bed.model->problem());
+    QVERIFY(!banner->closeButton());
+    QVERIFY(!banner->fixButton());
+
+    // Pressing again clears the banner before the new attempt.
+    s.connect()->connectButton()->click();
+    QVERIFY(!s.connect()->problemBanner());
+}
+
+void RootViewTest::keyringThatCannotStoreShowsItsProblem()
+{
+    Scene s(Start::SignedOut, true);
+    Keychain::setStore(std::make_unique<BrokenStore>());
+    FakeBrowser browser;
+    s.show();
+    s.connect()->connectButton()->click();
+    QVERIFY(browser.waitForOpened());
+    test::await(browser.approve());
+    QVERIFY(waitUntil([&] { return s.connect()->problemBanner() != nullptr; }));
+    QCOMPARE(s.bed.model->phase(), CalendarModel::Phase::SignedOut);
+    QVERIFY(s.connect()->problemBanner()->problem().message.contains(u"キーリング"_s));
+    Keychain::setStore(std::make_unique<MemorySecretStore>());
+}
+
+void RootViewTest::notConfiguredOffersNoButton()
+{
+    Scene s(Start::NotConfigured, true);
+    s.show();
+    ConnectView* view = s.connect();
+    QVERIFY(!view->connectButton());
+    QVERIFY(!view->cancelButton());
+    QCOMPARE(view->notConfiguredLabel()->text(), ConnectView::notConfiguredText());
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(s.bed.model->phase(), CalendarModel::Phase::NotConfigured);
+}
+
+void RootViewTest::signingOutBringsTheConnectScreenBack()
+{
+    Scene s(Start::SignedIn, true);
+    s.show();
+    auto* main = s.content<MainView>();
+    QVERIFY(main);
+    const QList<QAction*> actions = main->googleMenu()->findChild<QMenu*>()->actions();
+    QCOMPARE(actions.size(), 1);
+    QCOMPARE(actions.first()->text(), u"Google カレンダーの接続を切る"_s);
+    actions.first()->trigger();
+    QCOMPARE(s.root->page(), Page::Connect);
+    QVERIFY(s.window.isVisible());
+    QVERIFY(s.connect()->connectButton());
+}
+
+void RootViewTest::connectColumnStaysNarrow()
+{
+    Scene s(Start::NotConfigured, true);
+    s.show();
+    s.window.resize(1600, 900);
+    QVERIFY(waitUntil([&] { return s.connect()->width() > 1400; }));
+    QTest::qWait(20);
+    WrapLabel* label = s.connect()->notConfiguredLabel();
+    QVERIFY(label->width() <= 380);
+    QVERIFY(label->height() > QFontMetrics(label->font()).height());
+}
+
+TESSALY_TEST_MAIN(RootViewTest)
+#include "RootViewTest.moc"

@@ -1,0 +1,287 @@
+// The settings page: what a first start shows, what each control stores,
+// the template's reset, and withdrawing consent.
+
+#include "app/SegmentedPicker.h"
+#include "app/SettingsView.h"
+#include "app/SwitchToggle.h"
+#include "family/MorvikConsent.h"
+#include "meetings/InviteTemplate.h"
+#include "model/ModelTestBed.h"
+#include "support/TestHome.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QtTest>
+
+using namespace tessaly;
+using namespace tessaly::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const char* const notifyKeys[] = {SettingsView::NotifyEventsKey,  SettingsView::NotifyMinutesKey,
+                                  SettingsView::NotifyDuesKey,    SettingsView::NotifyDueHourKey,
+                                  SettingsView::NotifyDueMinuteKey, SettingsView::NotifyDueDayBeforeKey};
+
+UserDefaults& defaults()
+{
+    return UserDefaults::standard();
+}
+
+// Answers the next modal alert with the button titled `answer`; records the
+// alert's texts.
+struct AlertAnswer {
+    QString text;
+    QString informative;
+    QStringList buttons;
+    QString defaultButton;
+
+    explicit AlertAnswer(const QString& answer)
+    {
+        QTimer::singleShot(0, qApp, [this, answer] { answerWhenShown(answer, 50); });
+    }
+
+    void answerWhenShown(const QString& answer, int tries)
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            if (tries > 0)
+                QTimer::singleShot(20, qApp, [this, answer, tries] { answerWhenShown(answer, tries - 1); });
+            return;
+        }
+        text = box->text();
+        informative = box->informativeText();
+        for (QAbstractButton* b : box->buttons())
+            buttons.append(b->text());
+        if (box->defaultButton())
+            defaultButton = box->defaultButton()->text();
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == answer)
+                b->click();
+    }
+};
+
+} // namespace
+
+class SettingsViewTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void firstStartShowsTheDefaults();
+    void defaultTemplateIsTheNineLines();
+    void switchesStoreAndHideTheirCards();
+    void pickersStoreTheirValues();
+    void weekStartGoesThroughTheModel();
+    void resetRestoresTheDefaultTemplate();
+    void blankTemplateIsStoredAsItIs();
+    void revokeAnsweredWithCancelChangesNothing();
+    void revokeRemovesOnlyTheConsentAndQuits();
+};
+
+void SettingsViewTest::init()
+{
+    for (const char* key : notifyKeys)
+        defaults().remove(QString::fromLatin1(key));
+    defaults().remove(InviteTemplate::key());
+    defaults().remove(MorvikConsent::key());
+}
+
+void SettingsViewTest::firstStartShowsTheDefaults()
+{
+    ModelTestBed bed(ModelTestBed::Start::NotConfigured);
+    CalendarModel& model = bed.makeModel();
+    SettingsView view(model);
+    view.show();
+    QCOMPARE(view.size(), QSize(560, 720));
+    QVERIFY(view.notifyEventsSwitch()->isChecked());
+    QVERIFY(view.notifyDuesSwitch()->isChecked());
+    QVERIFY(!view.dayBeforeSwitch()->isChecked());
+    QCOMPARE(view.minutesPicker()->currentText(), u"10分前"_s);
+    QCOMPARE(view.dueTimePicker()->time(), QTime(9, 0));
+    QCOMPARE(view.templateEditor()->toPlainText(), InviteTemplate::defaultText());
+    QCOMPARE(view.weekStartPicker()->value(), 1);
+    QVERIFY(view.weekStartPicker()->segment(0)->isChecked());
+    QCOMPARE(view.weekStartPicker()->segment(0)->text(), u"日曜"_s);
+    QVERIFY(view.minutesCard()->isVisible());
+    QVERIFY(view.dueTimeCard()->isVisible());
+    QVERIFY(view.dayBeforeCard()->isVisible());
+
+    // Showing the defaults writes nothing.
+    for (const char* key : notifyKeys)
+        QVERIFY(!defaults().contains(QString::fromLatin1(key)));
+    QVERIFY(!defaults().contains(InviteTemplate::key()));
+
+    QStringList labels;
+    for (int i = 0; i < view.minutesPicker()->count(); ++i)
+        labels.append(view.minutesPicker()->itemText(i));
+    QCOMPARE(labels, (QStringList{u"予定の時刻"_s, u"1分前"_s, u"5分前"_s, u"10分前"_s, u"15分前"_s, u"30分前"_s,
+                                  u"1時間前"_s, u"2時間前"_s, u"1日前"_s}));
+}
+
+void SettingsViewTest::defaultTemplateIsTheNineLines()
+{
+    const QString text = InviteTemplate::defaultText();
+    QCOMPARE(text.split(u'\n'),
+             (QStringList{u"お世話になっております。"_s, u"「{題名}」のオンラインミーティングのご案内です。"_s, QString(),
+                          u"日時：{日時}"_s, u"参加URL：{URL}"_s, u"ミーティングID：{ミーティングID}"_s,
+                          u"パスコード：{パスコード}"_s, QString(),
+                          u"当日はこちらからご参加ください。よろしくお願いいたします。"_s}));
+    QCOMPARE(text.toUtf8().size(), 316);
+    QCOMPARE(InviteTemplate::placeholders(),
+             (QStringList{u"{題名}"_s, u"{日時}"_s, u"{URL}"_s, u"{ミーティングID}"_s, u"{パスコード}"_s}));
+    // What the invitation uses: the default while nothing or blank is stored.
+    QCOMPARE(InviteTemplate::current(defaults()), text);
+    defaults().setValue(InviteTemplate::key(), u" \n\t"_s);
+    QCOMPARE(InviteTemplate::current(defaults()), text);
+    defaults().setValue(InviteTemplate::key(), u"{URL}"_s);
+    QCOMPARE(InviteTemplate::current(defaults()), u"{URL}"_s);
+}
+
+void SettingsViewTest::switchesStoreAndHideTheirCards()
+{
+    ModelTestBed bed(ModelTestBed::Start::NotConfigured);
+    CalendarModel& model = bed.makeModel();
+    SettingsView view(model);
+    view.show();
+
+    QTest::mouseClick(view.notifyEventsSwitch(), Qt::LeftButton);
+    QCOMPARE(defaults().boolean(u"notifyEvents"_s), std::optional(false));
+    QVERIFY(!view.minutesCard()->isVisible());
+
+    QTest::mouseClick(view.notifyDuesSwitch(), Qt::LeftButton);
+    QCOMPARE(defaults().boolean(u"notifyDues"_s), std::optional(false));
+    QVERIFY(!view.dueTimeCard()->isVisible());
+    QVERIFY(!view.dayBeforeCard()->isVisible());
+
+    // Hidden settings keep their values.
+    QVERIFY(!defaults().contains(u"notifyMinutesBefore"_s));
+    QTest::mouseClick(view.notifyDuesSwitch(), Qt::LeftButton);
+    QVERIFY(view.dayBeforeCard()->isVisible());
+    QTest::mouseClick(view.dayBeforeSwitch(), Qt::LeftButton);
+    QCOMPARE(defaults().boolean(u"notifyDueDayBefore"_s), std::optional(true));
+
+    // Another writer of a key is followed.
+    defaults().setValue(u"notifyEvents"_s, true);
+    QVERIFY(view.notifyEventsSwitch()->isChecked());
+    QVERIFY(view.minutesCard()->isVisible());
+    // A value of the wrong type reads as the default.
+    defaults().setValue(u"notifyDues"_s, u"yes"_s);
+    QVERIFY(view.notifyDuesSwitch()->isChecked());
+}
+
+void SettingsViewTest::pickersStoreTheirValues()
+{
+    ModelTestBed bed(ModelTestBed::Start::NotConfigured);
+    CalendarModel& model = bed.makeModel();
+    SettingsView view(model);
+    view.show();
+
+    view.dueTimePicker()->setTime(QTime(7, 30));
+    QCOMPARE(defaults().integer(u"notifyDueHour"_s), std::optional<qint64>(7));
+    QCOMPARE(defaults().integer(u"notifyDueMinute"_s), std::optional<qint64>(30));
+    QCOMPARE(defaults().value(u"notifyDueHour"_s).type(), QJsonValue::Double);
+
+    QComboBox* minutes = view.minutesPicker();
+    const int hour = minutes->findText(u"1時間前"_s);
+    QVERIFY(hour >= 0);
+    minutes->setCurrentIndex(hour);
+    Q_EMIT minutes->activated(hour);
+    QCOMPARE(defaults().integer(u"notifyMinutesBefore"_s), std::optional<qint64>(60));
+
+    // Stored values show when the page opens.
+    defaults().setValue(u"notifyMinutesBefore"_s, 1440);
+    SettingsView again(model);
+    QCOMPARE(again.minutesPicker()->currentText(), u"1日前"_s);
+    QCOMPARE(again.dueTimePicker()->time(), QTime(7, 30));
+}
+
+void SettingsViewTest::weekStartGoesThroughTheModel()
+{
+    ModelTestBed bed(ModelTestBed::Start::NotConfigured);
+    CalendarModel& model = bed.makeModel();
+    SettingsView view(model);
+    view.show();
+    QTest::mouseClick(view.weekStartPicker()->segment(1), Qt::LeftButton);
+    QCOMPARE(model.weekStart(), 2);
+    QCOMPARE(defaults().integer(QString::fromLatin1(CalendarModel::WeekStartKey)), std::optional<qint64>(2));
+    model.setWeekStart(1);
+    QCOMPARE(view.weekStartPicker()->value(), 1);
+}
+
+void SettingsViewTest::resetRestoresTheDefaultTemplate()
+{
+    ModelTestBed bed(ModelTestBed::Start::NotConfigured);
+    CalendarModel& model = bed.makeModel();
+    SettingsView view(model);
+    view.show();
+    view.templateEditor()->setPlainText(u"{題名} の案内\n{URL}"_s);
+    QCOMPARE(defaults().string(InviteTemplate::key()), std::optional(u"{題名} の案内\n{URL}"_s));
+    QTest::mouseClick(view.resetTemplateButton(), Qt::LeftButton);
+    QCOMPARE(defaults().string(InviteTemplate::key()), std::optional(InviteTemplate::defaultText()));
+    QCOMPARE(view.templateEditor()->toPlainText(), InviteTemplate::defaultText());
+}
+
+void SettingsViewTest::blankTemplateIsStoredAsItIs()
+{
+    ModelTestBed bed(ModelTestBed::Start::NotConfigured);
+    CalendarModel& model = bed.makeModel();
+    SettingsView view(model);
+    view.templateEditor()->setPlainText(u"  "_s);
+    QCOMPARE(defaults().string(InviteTemplate::key()), std::optional(u"  "_s));
+    SettingsView again(model);
+    QCOMPARE(again.templateEditor()->toPlainText(), u"  "_s);
+}
+
+void SettingsViewTest::revokeAnsweredWithCancelChangesNothing()
+{
+    ModelTestBed bed(ModelTestBed::Start::NotConfigured);
+    CalendarModel& model = bed.makeModel();
+    MorvikConsent::save();
+    defaults().setValue(u"notifyEvents"_s, false);
+    SettingsView view(model);
+    int quits = 0;
+    view.setTerminate([&] { ++quits; });
+    view.show();
+
+    AlertAnswer alert(u"キャンセル"_s);
+    QTest::mouseClick(view.revokeButton(), Qt::LeftButton);
+    QCOMPARE(alert.text, u"受け取りの同意を取り消しますか？"_s);
+    QCOMPARE(alert.informative, u"取り消すと TESSALY を終了します。もう一度使うときは、同意してから使い始めます。"_s);
+    QVERIFY(alert.buttons.contains(u"キャンセル"_s));
+    QVERIFY(alert.buttons.contains(u"取り消して終了"_s));
+    QCOMPARE(alert.defaultButton, u"キャンセル"_s);
+    QVERIFY(MorvikConsent::accepted());
+    QCOMPARE(quits, 0);
+}
+
+void SettingsViewTest::revokeRemovesOnlyTheConsentAndQuits()
+{
+    ModelTestBed bed;
+    CalendarModel& model = bed.makeModel();
+    MorvikConsent::save();
+    defaults().setValue(u"notifyEvents"_s, false);
+    defaults().setValue(InviteTemplate::key(), u"{URL}"_s);
+    SettingsView view(model);
+    int quits = 0;
+    view.setTerminate([&] { ++quits; });
+    view.show();
+
+    AlertAnswer alert(u"取り消して終了"_s);
+    QTest::mouseClick(view.revokeButton(), Qt::LeftButton);
+    QVERIFY(!MorvikConsent::accepted());
+    QVERIFY(!defaults().contains(MorvikConsent::key()));
+    QCOMPARE(quits, 1);
+    // The other settings and the Google sign-in stay.
+    QCOMPARE(defaults().boolean(u"notifyEvents"_s), std::optional(false));
+    QCOMPARE(defaults().string(InviteTemplate::key()), std::optional(u"{URL}"_s));
+    QCOMPARE(Keychain::read(QString::fromLatin1(GoogleAuth::RefreshTokenKey)), std::optional(bed.refreshToken));
+    QCOMPARE(model.phase(), CalendarModel::Phase::Ready);
+}
+
+TESSALY_TEST_MAIN(SettingsViewTest)
+#include "SettingsViewTest.moc"

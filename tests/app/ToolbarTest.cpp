@@ -1,0 +1,239 @@
+// The toolbar: the week's title, the tabs and what each tab shows, the
+// calendar tab's shortcuts, "今日", reload and the loading indicator.
+
+#include "app/BusyIndicator.h"
+#include "app/CalendarSearchField.h"
+#include "app/MainTab.h"
+#include "app/TabButton.h"
+#include "app/Toolbar.h"
+#include "app/WeekTitle.h"
+#include "github/GitHubModel.h"
+#include "model/ModelTestBed.h"
+#include "panels/IconButton.h"
+#include "support/TestHome.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace tessaly;
+using namespace tessaly::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A window as the main window will hold the bar: the bar on top, room below
+// for the results panel.
+struct Window {
+    QWidget window;
+    Toolbar* bar;
+
+    Window(CalendarModel& model, GitHubModel& github, const Clock& clock)
+    {
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        bar = new Toolbar(model, github, nullptr, clock);
+        column->addWidget(bar);
+        column->addStretch(1);
+        window.resize(1180, 700);
+        window.show();
+        window.activateWindow();
+    }
+};
+
+} // namespace
+
+class ToolbarTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void weekTitle_data();
+    void weekTitle();
+    void titleFollowsTheShownWeekAndItsFirstDay();
+    void tabsSwitchWhatTheBarShows();
+    void calendarShortcutsActOnlyOnTheCalendarTab();
+    void todayIsDisabledInTheCurrentWeek();
+    void reloadRefetchesOnTheCalendarTabOnly();
+    void loadingIndicatorShowsWhileTheWeekLoads();
+};
+
+void ToolbarTest::init()
+{
+    UserDefaults::standard().remove(MainTab::key());
+}
+
+void ToolbarTest::weekTitle_data()
+{
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("inside one month") << QDate(2026, 1, 5) << u"2026年1月5日〜11日"_s;
+    QTest::newRow("across two months") << QDate(2026, 1, 26) << u"2026年1月26日〜2月1日"_s;
+    QTest::newRow("ending on the month's last day") << QDate(2026, 5, 25) << u"2026年5月25日〜31日"_s;
+    QTest::newRow("across New Year") << QDate(2026, 12, 27) << u"2026年12月27日〜1月2日"_s;
+    QTest::newRow("single digits") << QDate(2026, 3, 1) << u"2026年3月1日〜7日"_s;
+}
+
+void ToolbarTest::weekTitle()
+{
+    QFETCH(QDate, first);
+    QFETCH(QString, title);
+    const DateInterval week{QDateTime(first, QTime()), QDateTime(first.addDays(7), QTime())};
+    QCOMPARE(tessaly::weekTitle(week), title);
+}
+
+void ToolbarTest::titleFollowsTheShownWeekAndItsFirstDay()
+{
+    ModelTestBed bed;
+    CalendarModel& model = bed.makeModel();
+    GitHubModel github(bed.clock);
+    Toolbar bar(model, github, nullptr, bed.clock);
+    QCOMPARE(bar.title(), u"2026年12月6日〜12日"_s);
+    model.move(1);
+    QCOMPARE(bar.title(), u"2026年12月13日〜19日"_s);
+    model.move(2);
+    QCOMPARE(bar.title(), u"2026年12月27日〜1月2日"_s);
+    model.setWeekStart(2);
+    QCOMPARE(bar.title(), u"2026年12月28日〜1月3日"_s);
+    bed.settle();
+}
+
+void ToolbarTest::tabsSwitchWhatTheBarShows()
+{
+    ModelTestBed bed(ModelTestBed::Start::NotConfigured);
+    CalendarModel& model = bed.makeModel();
+    GitHubModel github(bed.clock);
+    Window w(model, github, bed.clock);
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    Toolbar& bar = *w.bar;
+    const QList<QWidget*> calendarOnly{bar.previousWeek(), bar.todayButton(), bar.nextWeek(), bar.titleLabel(),
+                                       bar.searchField(), bar.newEventButton()};
+    const QList<QWidget*> always{bar.calendarTab(), bar.githubTab(), bar.sidebarButton(), bar.reloadButton(),
+                                 bar.miniButton()};
+
+    QVERIFY(bar.calendarTab()->selected());
+    QVERIFY(!bar.githubTab()->selected());
+    for (QWidget* w : calendarOnly)
+        QVERIFY(w->isVisible());
+
+    QTest::mouseClick(bar.githubTab(), Qt::LeftButton);
+    QCOMPARE(MainTab::value(), u"github"_s);
+    QVERIFY(bar.githubTab()->selected());
+    QVERIFY(!bar.calendarTab()->selected());
+    for (QWidget* w : calendarOnly)
+        QVERIFY(!w->isVisible());
+    for (QWidget* w : always)
+        QVERIFY(w->isVisible());
+
+    // Anything but "calendar" is the GitHub tab; the bar follows any writer.
+    MainTab::setValue(u"calendar"_s);
+    QVERIFY(bar.searchField()->isVisible());
+    MainTab::setValue(u"something"_s);
+    QVERIFY(!bar.searchField()->isVisible());
+    QVERIFY(bar.githubTab()->selected());
+
+    QCOMPARE(bar.calendarTab()->toolTip(), u"カレンダー（Ctrl+1）"_s);
+    QCOMPARE(bar.githubTab()->toolTip(), u"GitHub（Ctrl+2）"_s);
+    QTest::keyClick(&w.window, Qt::Key_1, Qt::ControlModifier);
+    QTRY_COMPARE(MainTab::value(), u"calendar"_s);
+    QTest::keyClick(&w.window, Qt::Key_2, Qt::ControlModifier);
+    QTRY_COMPARE(MainTab::value(), u"github"_s);
+
+    // The sidebar toggle inverts the model's flag.
+    const bool sidebar = model.showSidebar();
+    QTest::mouseClick(bar.sidebarButton(), Qt::LeftButton);
+    QCOMPARE(model.showSidebar(), !sidebar);
+}
+
+void ToolbarTest::calendarShortcutsActOnlyOnTheCalendarTab()
+{
+    ModelTestBed bed;
+    CalendarModel& model = bed.makeModel();
+    GitHubModel github(bed.clock);
+    Window w(model, github, bed.clock);
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+
+    MainTab::setValue(MainTab::github());
+    const QDateTime anchor = model.anchor();
+    QTest::keyClick(&w.window, Qt::Key_N, Qt::ControlModifier);
+    QTest::keyClick(&w.window, Qt::Key_Right, Qt::ControlModifier);
+    QTest::qWait(300);
+    QVERIFY(!model.draft());
+    QCOMPARE(model.anchor(), anchor);
+    QTest::keyClick(&w.window, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(!w.bar->searchField()->lineEdit()->hasFocus());
+
+    MainTab::setValue(MainTab::calendar());
+    QTest::keyClick(&w.window, Qt::Key_Right, Qt::ControlModifier);
+    QTRY_COMPARE(model.anchor(), anchor.addDays(7));
+    QTest::keyClick(&w.window, Qt::Key_N, Qt::ControlModifier);
+    QTRY_VERIFY(model.draft().has_value());
+    QTest::keyClick(&w.window, Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(w.bar->searchField()->lineEdit()->hasFocus());
+    bed.settle();
+}
+
+void ToolbarTest::todayIsDisabledInTheCurrentWeek()
+{
+    ModelTestBed bed;
+    CalendarModel& model = bed.makeModel();
+    GitHubModel github(bed.clock);
+    Toolbar bar(model, github, nullptr, bed.clock);
+    QVERIFY(!bar.todayButton()->isEnabled());
+    model.move(-1);
+    QVERIFY(bar.todayButton()->isEnabled());
+    bar.todayButton()->click();
+    QVERIFY(model.inWeek(bed.clock.now()));
+    QVERIFY(!bar.todayButton()->isEnabled());
+    model.move(1);
+    QVERIFY(bar.todayButton()->isEnabled());
+    bed.settle();
+}
+
+void ToolbarTest::reloadRefetchesOnTheCalendarTabOnly()
+{
+    ModelTestBed bed;
+    CalendarModel& model = bed.makeModel();
+    GitHubModel github(bed.clock);
+    Window w(model, github, bed.clock);
+    QCOMPARE(w.bar->reloadButton()->toolTip(), u"読み直す（Ctrl+R）"_s);
+
+    // Calendar tab: the calendar list again and the week without its cache.
+    const int lists = bed.calendarListRequests();
+    const qsizetype weekLoads = bed.eventRequests(at(thisSunday())).size();
+    QTest::mouseClick(w.bar->reloadButton(), Qt::LeftButton);
+    QVERIFY(test::waitUntil([&] { return bed.calendarListRequests() == lists + 1; }));
+    QVERIFY(test::waitUntil([&] { return bed.eventRequests(at(thisSunday())).size() > weekLoads; }));
+    bed.settle();
+
+    // GitHub tab: nothing of the calendar.
+    MainTab::setValue(MainTab::github());
+    const qsizetype requests = bed.google.requests().size();
+    QTest::mouseClick(w.bar->reloadButton(), Qt::LeftButton);
+    QTest::qWait(200);
+    QCOMPARE(bed.google.requests().size(), requests);
+}
+
+void ToolbarTest::loadingIndicatorShowsWhileTheWeekLoads()
+{
+    ModelTestBed bed;
+    CalendarModel& model = bed.makeModel();
+    GitHubModel github(bed.clock);
+    Window w(model, github, bed.clock);
+    QVERIFY(!w.bar->loadingIndicator()->isVisible());
+    bed.google.script(ModelTestBed::eventsPath(ModelTestBed::Primary), {.delay = std::chrono::milliseconds(300)});
+    auto reload = model.reload(false, true);
+    QVERIFY(w.bar->loadingIndicator()->isVisible());
+    // Also on the GitHub tab.
+    MainTab::setValue(MainTab::github());
+    QVERIFY(w.bar->loadingIndicator()->isVisible());
+    test::await(std::move(reload));
+    QVERIFY(!w.bar->loadingIndicator()->isVisible());
+    bed.settle();
+}
+
+TESSALY_TEST_MAIN(ToolbarTest)
+#include "ToolbarTest.moc"

@@ -1,0 +1,302 @@
+// The inspector's three states (editor, detail, overview) driven by the
+// calendar model against the fake Google, a fresh editor per editing pass,
+// and the rest of today as a table and across the turn of a minute.
+
+#include "app/OrbanaAppearance.h"
+#include "app/WrapLabel.h"
+#include "github/GitHubModel.h"
+#include "model/WriteHelpers.h"
+#include "panels/DeadlinesPlaceholder.h"
+#include "panels/EventListRow.h"
+#include "panels/Inspector.h"
+#include "panels/NextEventCard.h"
+#include "panels/SectionLabel.h"
+#include "panels/TodayRest.h"
+#include "support/TestHome.h"
+#include "week/EventEditor.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QtTest>
+
+using namespace tessaly;
+using namespace tessaly::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+CalendarEvent timed(const QString& title, const QDateTime& start, const QDateTime& end)
+{
+    CalendarEvent e;
+    e.id = u"primary/"_s + title;
+    e.calendarID = u"primary"_s;
+    e.title = title;
+    e.start = start.toUTC();
+    e.end = end.toUTC();
+    return e;
+}
+
+CalendarEvent allDay(const QString& title)
+{
+    CalendarEvent e = timed(title, at(wednesday), at(wednesday.addDays(1)));
+    e.isAllDay = true;
+    return e;
+}
+
+QStringList titles(const QList<CalendarEvent>& events)
+{
+    QStringList out;
+    for (const CalendarEvent& e : events)
+        out << e.title;
+    return out;
+}
+
+// The texts of the rest of today as shown, top to bottom: headings, rows
+// (by title) and the "nothing else" line.
+QStringList shownTexts(TodayRest* rest)
+{
+    QStringList out;
+    for (QObject* child : rest->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w || w->isHidden())
+            continue;
+        if (auto* row = qobject_cast<EventListRow*>(w))
+            out << row->event().title;
+        else if (auto* label = qobject_cast<WrapLabel*>(w))
+            out << label->text();
+    }
+    return out;
+}
+
+struct World {
+    ModelTestBed bed;
+    CalendarModel* model = nullptr;
+    std::unique_ptr<GitHubModel> github;
+    std::unique_ptr<Inspector> inspector;
+
+    void make()
+    {
+        model = &bed.makeModel();
+        github = std::make_unique<GitHubModel>(bed.clock);
+        inspector = std::make_unique<Inspector>(*model, *github, bed.clock);
+        inspector->resize(Inspector::panelWidth, 800);
+        inspector->show();
+        if (!QTest::qWaitForWindowExposed(inspector.get()))
+            qWarning("inspector not exposed");
+    }
+    ~World()
+    {
+        inspector.reset();
+        github.reset();
+    }
+};
+
+} // namespace
+
+class InspectorTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Light); }
+
+    void threeStates();
+    void aDraftWinsOverTheSelection();
+    void eachEditingPassGetsAFreshEditor();
+    void editorsCancelLeavesTheEditor();
+    void savingANewEventEndsTheEditor();
+    void overviewShowsTodayFromTheModel();
+    void restOfToday_data();
+    void restOfToday();
+    void aMinutePassingMovesTheNextEventOn();
+};
+
+void InspectorTest::threeStates()
+{
+    World w;
+    addEvent(w.bed, ModelTestBed::Primary, u"定例"_s, at(wednesday, 10), at(wednesday, 11));
+    w.make();
+    Inspector& inspector = *w.inspector;
+    QCOMPARE(inspector.width(), 320);
+
+    QCOMPARE(inspector.state(), Inspector::State::Overview);
+    QVERIFY(inspector.nextEventCard()->isVisible());
+    QVERIFY(inspector.todayRest()->isVisible());
+    QVERIFY(inspector.deadlines()->isVisible());
+    QVERIFY(!inspector.editor());
+
+    auto* detail = new QWidget;
+    inspector.setDetailPanel(detail);
+    w.model->setSelected(Selected(shown(*w.model, u"定例"_s)));
+    QCOMPARE(inspector.state(), Inspector::State::Detail);
+    QVERIFY(detail->isVisible());
+    QVERIFY(!inspector.nextEventCard()->isVisible());
+
+    w.model->newEvent(at(wednesday, 15), at(wednesday, 16));
+    QCOMPARE(inspector.state(), Inspector::State::Editing);
+    QVERIFY(inspector.editor());
+    QTRY_VERIFY(inspector.editor()->isVisible());
+    QVERIFY(!detail->isVisible());
+    QCOMPARE(inspector.editor()->headerText(), u"新しい予定"_s);
+
+    // Ending the draft goes back to the overview (newEvent cleared the selection).
+    w.model->setDraft(std::nullopt);
+    QCOMPARE(inspector.state(), Inspector::State::Overview);
+    QVERIFY(inspector.nextEventCard()->isVisible());
+    QTRY_VERIFY(!inspector.editor());
+}
+
+void InspectorTest::aDraftWinsOverTheSelection()
+{
+    World w;
+    addEvent(w.bed, ModelTestBed::Primary, u"定例"_s, at(wednesday, 10), at(wednesday, 11));
+    addEvent(w.bed, ModelTestBed::Primary, u"面談"_s, at(wednesday, 13), at(wednesday, 14));
+    w.make();
+    Inspector& inspector = *w.inspector;
+    const CalendarEvent event = shown(*w.model, u"定例"_s);
+    w.model->setDraft(EventDraft(event));
+    QCOMPARE(inspector.state(), Inspector::State::Editing);
+    EventEditor* editor = inspector.editor();
+
+    // Selecting while the draft is open changes nothing shown.
+    w.model->setSelected(Selected(shown(*w.model, u"面談"_s)));
+    QCOMPARE(inspector.state(), Inspector::State::Editing);
+    QCOMPARE(inspector.editor(), editor);
+
+    // Ending the draft falls back to the selection's detail.
+    editor->cancelButton()->click();
+    QCOMPARE(inspector.state(), Inspector::State::Detail);
+    w.model->setSelected(std::nullopt);
+    QCOMPARE(inspector.state(), Inspector::State::Overview);
+}
+
+void InspectorTest::eachEditingPassGetsAFreshEditor()
+{
+    World w;
+    w.make();
+    w.model->newEvent(at(wednesday, 15), at(wednesday, 16));
+    QPointer<EventEditor> first = w.inspector->editor();
+    QVERIFY(first);
+    first->titleField()->setText(u"書きかけ"_s);
+
+    // The same draft published again keeps its editor and what was typed.
+    w.model->setDraft(w.model->draft());
+    QCOMPARE(w.inspector->editor(), first.data());
+    QCOMPARE(first->draft().title, u"書きかけ"_s);
+
+    w.model->newEvent(at(wednesday, 17), at(wednesday, 18));
+    QVERIFY(w.inspector->editor());
+    QVERIFY(w.inspector->editor() != first.data());
+    QCOMPARE(w.inspector->editor()->titleField()->text(), QString());
+    QCOMPARE(w.inspector->editor()->draft().start, at(wednesday, 17));
+    QTRY_VERIFY(!first);
+}
+
+void InspectorTest::editorsCancelLeavesTheEditor()
+{
+    World w;
+    w.make();
+    w.model->newEvent(at(wednesday, 15), at(wednesday, 16));
+    QPointer<EventEditor> editor = w.inspector->editor();
+    QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
+    QVERIFY(!w.model->draft());
+    QCOMPARE(w.inspector->state(), Inspector::State::Overview);
+    QTRY_VERIFY(!editor);
+}
+
+void InspectorTest::savingANewEventEndsTheEditor()
+{
+    World w;
+    w.make();
+    w.model->newEvent(at(wednesday, 15), at(wednesday, 16));
+    EventEditor* editor = w.inspector->editor();
+    editor->titleField()->setText(u"企画会議"_s);
+    editor->saveButton()->click();
+    QTRY_COMPARE(w.inspector->state(), Inspector::State::Overview);
+    w.bed.settle();
+    QVERIFY(isShown(*w.model, u"企画会議"_s));
+    QTRY_VERIFY(!w.inspector->editor());
+}
+
+void InspectorTest::overviewShowsTodayFromTheModel()
+{
+    World w;
+    // Long titles: rows wrap them onto as many lines as the width needs.
+    w.bed.addAllDay(ModelTestBed::Primary, u"休暇（家族で北海道へ旅行）"_s, wednesday, wednesday.addDays(1));
+    addEvent(w.bed, ModelTestBed::Primary, u"朝会"_s, at(wednesday, 8), at(wednesday, 8, 30));
+    addEvent(w.bed, ModelTestBed::Primary, u"定例"_s, at(wednesday, 10), at(wednesday, 11));
+    addEvent(w.bed, ModelTestBed::Team, u"来期の採用計画についての面談"_s, at(wednesday, 13), at(wednesday, 14));
+    w.make();
+    Inspector& inspector = *w.inspector;
+
+    // At 9:00 the morning meeting is over: the card shows the next one.
+    QCOMPARE(inspector.nextEventCard()->title(), u"定例"_s);
+    QCOMPARE(shownTexts(inspector.todayRest()),
+             (QStringList{u"今日（終日）"_s, u"休暇（家族で北海道へ旅行）"_s, u"今日のこのあと"_s,
+                          u"来期の採用計画についての面談"_s}));
+    // GitHub is not connected: the hint stands where the due items go.
+    QVERIFY(inspector.deadlines()->isVisible());
+    QCOMPARE(inspector.deadlines()->hint()->text(), DeadlinesPlaceholder::hintText());
+    // What fits does not scroll (rows are as tall as their width needs).
+    const auto areas = inspector.findChildren<QScrollArea*>();
+    QCOMPARE(areas.size(), 1);
+    QWidget* content = areas.first()->widget();
+    inspector.resize(Inspector::panelWidth, content->heightForWidth(Inspector::panelWidth) + 10);
+    QTRY_COMPARE(areas.first()->verticalScrollBar()->maximum(), 0);
+    inspector.resize(Inspector::panelWidth, 200);
+    QTRY_VERIFY(areas.first()->verticalScrollBar()->maximum() > 0);
+}
+
+void InspectorTest::restOfToday_data()
+{
+    QTest::addColumn<QList<CalendarEvent>>("events");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("card");
+
+    const CalendarEvent a = timed(u"A"_s, at(wednesday, 8), at(wednesday, 10));  // in progress at 9:00
+    const CalendarEvent b = timed(u"B"_s, at(wednesday, 13), at(wednesday, 14));
+    const CalendarEvent c = timed(u"C"_s, at(wednesday, 15), at(wednesday, 16));
+    const CalendarEvent over = timed(u"済"_s, at(wednesday, 7), at(wednesday, 9)); // ends at 9:00 sharp
+    const CalendarEvent holiday = allDay(u"休暇"_s);
+    const QString later = u"今日のこのあと"_s;
+    const QString none = u"ほかにはありません"_s;
+    const QString empty = NextEventCard::emptyText();
+
+    QTest::newRow("no events") << QList<CalendarEvent>{} << QStringList{later, none} << empty;
+    QTest::newRow("only all-day") << QList<CalendarEvent>{holiday}
+                                  << QStringList{u"今日（終日）"_s, u"休暇"_s, later, none} << empty;
+    QTest::newRow("one upcoming, in the card only") << QList<CalendarEvent>{b} << QStringList{later, none} << u"B"_s;
+    QTest::newRow("in progress counts as upcoming")
+        << QList<CalendarEvent>{a, b, c} << QStringList{later, u"B"_s, u"C"_s} << u"A"_s;
+    QTest::newRow("ended at now is left out") << QList<CalendarEvent>{over, b} << QStringList{later, none} << u"B"_s;
+}
+
+void InspectorTest::restOfToday()
+{
+    QFETCH(QList<CalendarEvent>, events);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, card);
+    ManualClock clock(at(wednesday, 9));
+    TodayRest rest(events, clock);
+    QCOMPARE(shownTexts(&rest), texts);
+    NextEventCard next(events, clock);
+    QCOMPARE(next.shown() ? next.title() : NextEventCard::emptyText(), card);
+}
+
+void InspectorTest::aMinutePassingMovesTheNextEventOn()
+{
+    ManualClock clock(at(wednesday, 9, 59).addSecs(30));
+    const QList<CalendarEvent> events{timed(u"A"_s, at(wednesday, 9), at(wednesday, 10)),
+                                      timed(u"B"_s, at(wednesday, 11), at(wednesday, 12)),
+                                      timed(u"C"_s, at(wednesday, 13), at(wednesday, 14))};
+    TodayRest rest(events, clock);
+    QCOMPARE(titles(rest.shown().later), (QStringList{u"B"_s, u"C"_s}));
+    clock.advance(std::chrono::seconds(31));
+    rest.refresh(); // what the minute timer does
+    QCOMPARE(titles(rest.shown().later), QStringList{u"C"_s});
+    QCOMPARE(shownTexts(&rest), (QStringList{u"今日のこのあと"_s, u"C"_s}));
+}
+
+TESSALY_TEST_MAIN(InspectorTest)
+#include "InspectorTest.moc"

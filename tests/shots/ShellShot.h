@@ -1,0 +1,83 @@
+#pragma once
+
+// The world of the shell's screenshots: a private home, Japanese fonts at
+// 96 dpi, the light appearance, a fake Google with the demo week, and the
+// application's window around a root view once consent is given.
+
+#include "app/OrbanaAppearance.h"
+#include "app/RootView.h"
+#include "app/TessalyApp.h"
+#include "fakes/FakeGoogle.h"
+#include "fakes/GoogleDemoData.h"
+#include "family/ConsentGate.h"
+#include "github/GitHubModel.h"
+#include "google/GoogleAuth.h"
+#include "model/CalendarModel.h"
+#include "platform/AppInfo.h"
+#include "platform/Keychain.h"
+#include "platform/UserDefaults.h"
+#include "support/Await.h"
+
+#include <QJsonObject>
+#include <QMainWindow>
+#include <QProcessEnvironment>
+#include <QTest>
+
+#include <cstdio>
+#include <memory>
+
+namespace tessaly::test {
+
+struct ShellShot {
+    FakeGoogle google;
+    std::unique_ptr<CalendarModel> calendar;
+    std::unique_ptr<GitHubModel> github;
+    std::unique_ptr<ConsentGate> gate;
+    std::unique_ptr<QMainWindow> window;
+
+    explicit ShellShot(bool signedIn)
+    {
+        OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Light);
+        Keychain::setStore(std::make_unique<MemorySecretStore>());
+        google.listen();
+        google.exportEnvironment();
+        const QDate today = QDate::currentDate();
+        GoogleDemoData::seed(google, today.addDays(1 - today.dayOfWeek()), QTimeZone::systemTimeZone());
+        AppInfo::setForTesting({{QStringLiteral("TessalyGoogleClientID"), google.oauth().clientID()},
+                                {QStringLiteral("TessalyGoogleClientSecret"), google.oauth().clientSecret()}});
+        if (signedIn)
+            Keychain::write(QString::fromLatin1(GoogleAuth::RefreshTokenKey), google.oauth().issueRefreshToken());
+        calendar = std::make_unique<CalendarModel>();
+        github = std::make_unique<GitHubModel>();
+        QProcessEnvironment environment;
+        environment.insert(ConsentGate::skipVariable(), QString());
+        gate = std::make_unique<ConsentGate>(UserDefaults::standard(), environment);
+        window = std::make_unique<QMainWindow>();
+        window->setWindowTitle(QStringLiteral("TESSALY"));
+        TessalyApp::buildMenus(window->menuBar());
+        window->setCentralWidget(new RootView(*calendar, *github, *gate));
+        window->resize(TessalyApp::DefaultWidth, TessalyApp::DefaultHeight);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            std::fprintf(stderr, "the window did not show\n");
+        if (signedIn)
+            waitUntil([&] { return !calendar->weekEvents().isEmpty() && !calendar->loading(); });
+        QTest::qWait(300);
+    }
+
+    ~ShellShot()
+    {
+        window.reset();
+        calendar.reset();
+        github.reset();
+    }
+
+    bool save(const QString& path)
+    {
+        const bool ok = window->grab().save(path);
+        std::fprintf(stderr, "%s %s\n", ok ? "saved" : "could not save", qPrintable(path));
+        return ok;
+    }
+};
+
+} // namespace tessaly::test

@@ -1,0 +1,80 @@
+#pragma once
+
+// The world of the screenshot programs: a private home, the fake Google
+// with the demo week (Monday 2026-12-07), a signed-in calendar model at a
+// fixed moment of that week, a GitHub model that is not connected, and the
+// light appearance. Header-only; included by the *Shot.cpp programs.
+
+#include "app/OrbanaAppearance.h"
+#include "fakes/FakeGoogle.h"
+#include "fakes/GoogleDemoData.h"
+#include "github/GitHubModel.h"
+#include "google/GoogleAuth.h"
+#include "model/CalendarModel.h"
+#include "platform/AppInfo.h"
+#include "platform/Keychain.h"
+#include "support/ManualClock.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimeZone>
+#include <QWidget>
+
+#include <cstdio>
+#include <memory>
+
+namespace tessaly::test {
+
+class ShotWorld {
+public:
+    static inline const QDate monday{2026, 12, 7};
+
+    explicit ShotWorld(QDateTime now = QDateTime(QDate(2026, 12, 9), QTime(13, 30)))
+        : clock(now)
+    {
+        OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Light);
+        Keychain::setStore(std::make_unique<MemorySecretStore>());
+        google.oauth().setAcceptAnyClient(true);
+        google.listen();
+        google.exportEnvironment();
+        GoogleDemoData::seed(google, monday, QTimeZone::systemTimeZone());
+        AppInfo::setForTesting({{QStringLiteral("TessalyGoogleClientID"), google.oauth().clientID()},
+                                {QStringLiteral("TessalyGoogleClientSecret"), google.oauth().clientSecret()},
+                                {QStringLiteral("TessalyGitHubClientID"), QStringLiteral("demo")}});
+        Keychain::write(QString::fromLatin1(GoogleAuth::RefreshTokenKey), google.oauth().issueRefreshToken());
+    }
+
+    // Makes the models and waits for the first week load.
+    void start()
+    {
+        model = std::make_unique<CalendarModel>(clock);
+        github = std::make_unique<GitHubModel>(clock);
+        QSignalSpy loading(model.get(), &CalendarModel::loadingChanged);
+        for (int i = 0; i < 200 && !(loading.count() >= 2 && !model->loading()); ++i)
+            QTest::qWait(25);
+        QTest::qWait(300);
+    }
+
+    // Lets pending work and painting settle, then saves the widget.
+    static int save(QWidget& widget, const QString& path)
+    {
+        QTest::qWait(300);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (!widget.grab().save(path)) {
+            std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(path));
+        return 0;
+    }
+
+    ManualClock clock;
+    FakeGoogle google;
+    std::unique_ptr<CalendarModel> model;
+    std::unique_ptr<GitHubModel> github;
+};
+
+} // namespace tessaly::test

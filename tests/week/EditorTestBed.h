@@ -1,0 +1,107 @@
+#pragma once
+
+// Helpers of the event editor tests: the editor shown in a window of the
+// inspector's width, text typed as an input method commits it, a meetings
+// model without a network, and what the fake Google holds. Header-only.
+
+#include "app/OrbanaAppearance.h"
+#include "app/OrbanaToolsDesign.h"
+#include "app/SmallSpinner.h"
+#include "app/SwitchToggle.h"
+#include "app/WrapLabel.h"
+#include "meetings/MeetingService.h"
+#include "model/WriteHelpers.h"
+#include "panels/IconButton.h"
+#include "support/TestHome.h"
+#include "week/EventEditor.h"
+#include "week/MeetingRow.h"
+#include "week/TimeChip.h"
+#include "week/WhenPicker.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace tessaly::test {
+
+using namespace Qt::StringLiterals;
+
+// Makes meetings without a network; the editor only needs one to exist.
+class TestMeetings : public MeetingService {
+public:
+    QCoro::Task<ZoomMeeting> createMeeting(QString, QDateTime, QDateTime) override
+    {
+        co_return ZoomMeeting{99988887777, u"https://us02web.zoom.us/j/99988887777"_s, u"pass1"_s};
+    }
+};
+
+// The editor in a shown window of the inspector's width.
+class Shown {
+public:
+    explicit Shown(CalendarModel& model)
+        : editor(new EventEditor(model, &window))
+    {
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(editor);
+        window.resize(320, 900);
+        window.show();
+        if (!QTest::qWaitForWindowActive(&window))
+            qWarning("editor window not active");
+    }
+
+    QWidget window;
+    QPointer<EventEditor> editor;
+};
+
+// Text as an input method commits it (QTest::keyClicks takes ASCII only).
+inline void commitText(QWidget* w, const QString& text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(w, &event);
+}
+
+inline void type(QWidget* w, const QString& text)
+{
+    w->setFocus();
+    commitText(w, text);
+}
+
+// Whether the widget draws pixels of about this colour (text in it).
+inline bool drawsIn(QWidget* w, const QColor& colour)
+{
+    const QImage image = w->grab().toImage();
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) < 24 && std::abs(c.green() - colour.green()) < 24
+                && std::abs(c.blue() - colour.blue()) < 24)
+                return true;
+        }
+    }
+    return false;
+}
+
+inline int inserts(ModelTestBed& bed)
+{
+    int n = 0;
+    for (const auto& w : bed.google.calendar().writes())
+        n += w.method == "POST";
+    return n;
+}
+
+inline std::optional<QJsonObject> storedTitled(ModelTestBed& bed, const QString& calendar, const QString& title)
+{
+    for (const QJsonObject& e : bed.google.calendar().events(calendar)) {
+        if (e.value(u"summary"_s).toString() == title)
+            return e;
+    }
+    return std::nullopt;
+}
+
+} // namespace tessaly::test
