@@ -1,19 +1,22 @@
 #include "panels/EventDetail.h"
 
+#include "app/OrbanaAppearance.h"
 #include "app/OrbanaToolsDesign.h"
+#include "app/SwitchToggle.h"
 #include "app/SecondaryButtonStyle.h"
 #include "app/WrapLabel.h"
 #include "model/CalendarModel.h"
 #include "panels/ColourBar.h"
 #include "panels/DetailLine.h"
+#include "panels/FieldPalette.h"
 #include "panels/GuestList.h"
+#include "panels/LineLabel.h"
 #include "panels/MeetingSection.h"
 #include "panels/NotesBox.h"
 #include "panels/ReminderPicker.h"
 #include "panels/TitleField.h"
 #include "week/WhenPicker.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -59,7 +62,7 @@ EventDetail::EventDetail(CalendarModel& model, const CalendarEvent& event, Event
     , m_colourBar(new ColourBar(event.colorHex))
     , m_title(new TitleField)
     , m_facts(new QWidget)
-    , m_allDay(new QCheckBox(u"終日"_s))
+    , m_allDay(new SwitchToggle)
     , m_when(new WhenPicker(m_copies.start, m_copies.end, m_copies.isAllDay, model.clock()))
     , m_calendar(new DetailLine(u"calendar"_s, event.calendarName))
     , m_rooms(new DetailLine(u"door.left.hand.open"_s, QString()))
@@ -85,11 +88,22 @@ EventDetail::EventDetail(CalendarModel& model, const CalendarEvent& event, Event
     titleLayout->addWidget(m_title, 1, Qt::AlignTop);
 
     // The facts.
-    m_allDay->setFont(OrbanaToolsDesign::font(13));
+    m_allDay->setCheckable(true);
+    m_allDay->setAccessibleName(u"終日"_s);
+    auto* allDayText = new LineLabel(u"終日"_s);
+    allDayText->setFont(OrbanaToolsDesign::font(13));
+    allDayText->setColour([] { return OrbanaToolsDesign::primary(); });
+    auto* allDayRow = new QWidget;
+    auto* allDayLayout = new QHBoxLayout(allDayRow);
+    allDayLayout->setContentsMargins(0, 0, 0, 0);
+    allDayLayout->setSpacing(8);
+    allDayLayout->addWidget(allDayText, 0, Qt::AlignVCenter);
+    allDayLayout->addWidget(m_allDay, 0, Qt::AlignVCenter);
+    allDayLayout->addStretch(1);
     m_location->setPlaceholderText(u"場所"_s);
     m_location->setFont(OrbanaToolsDesign::font(13));
     auto* facts = columnOf(m_facts, 8);
-    for (QWidget* w : {static_cast<QWidget*>(m_allDay), static_cast<QWidget*>(m_when),
+    for (QWidget* w : {allDayRow, static_cast<QWidget*>(m_when),
                        static_cast<QWidget*>(m_calendar), static_cast<QWidget*>(m_rooms),
                        static_cast<QWidget*>(m_reminders), static_cast<QWidget*>(m_location)})
         facts->addWidget(w);
@@ -131,7 +145,7 @@ EventDetail::EventDetail(CalendarModel& model, const CalendarEvent& event, Event
 
     connect(m_title, &TitleField::edited, this, [this](const QString& text) { m_copies.title = text; });
     connect(m_title, &TitleField::submitted, this, &EventDetail::commitTitle);
-    connect(m_allDay, &QCheckBox::toggled, this, &EventDetail::setAllDay);
+    connect(m_allDay, &QAbstractButton::toggled, this, &EventDetail::setAllDay);
     connect(m_when, &WhenPicker::startEdited, this, [this](const QDateTime& start) {
         m_copies.start = start;
         scheduleTime();
@@ -157,6 +171,8 @@ EventDetail::EventDetail(CalendarModel& model, const CalendarEvent& event, Event
                            static_cast<QWidget*>(m_notes)})
         field->installEventFilter(this);
 
+    connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, &EventDetail::recolour);
+    recolour();
     refreshFacts();
     refreshFailure();
     m_ready = true;
@@ -212,6 +228,13 @@ void EventDetail::refreshFacts()
     m_guests->setVisible(!m_event.attendees.isEmpty());
     m_bottom->setVisible(writable);
     m_meeting->setEvent(m_event, writable);
+}
+
+void EventDetail::recolour()
+{
+    applyFieldPalette(m_title, false);
+    applyFieldPalette(m_location, true);
+    applyFieldPalette(m_notes, false);
 }
 
 void EventDetail::refreshFailure()

@@ -11,7 +11,7 @@
 
 #include <optional>
 
-class QCheckBox;
+class QAbstractButton;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -73,7 +73,7 @@ public:
 
     // Parts, for tests and the panel's focus order.
     TitleField* titleField() const { return m_title; }
-    QCheckBox* allDaySwitch() const { return m_allDay; }
+    QAbstractButton* allDaySwitch() const { return m_allDay; }
     WhenPicker* whenPicker() const { return m_when; }
     ReminderPicker* reminderPicker() const { return m_reminders; }
     QLineEdit* locationField() const { return m_location; }
@@ -107,6 +107,7 @@ private:
     void showTime();
     void refreshFacts();
     void refreshFailure();
+    void recolour();
 
     QPointer<CalendarModel> m_model;
     CalendarEvent m_event;
@@ -120,7 +121,7 @@ private:
     ColourBar* m_colourBar;
     TitleField* m_title;
     QWidget* m_facts;
-    QCheckBox* m_allDay;
+    QAbstractButton* m_allDay;
     WhenPicker* m_when;
     DetailLine* m_calendar;
     DetailLine* m_rooms;

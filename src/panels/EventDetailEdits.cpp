@@ -12,7 +12,7 @@
 #include "panels/TitleField.h"
 #include "week/WhenPicker.h"
 
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -13,6 +13,7 @@
 #include "panels/DetailLine.h"
 #include "panels/EventEdits.h"
 #include "panels/EventTexts.h"
+#include "panels/FieldPalette.h"
 #include "panels/SymbolMark.h"
 
 #include <QHBoxLayout>
@@ -243,6 +244,7 @@ void MeetingSection::refresh()
     m_addSpinner->setVisible(!hasURL && busy());
 
     m_fieldRow->setVisible(m_enteringURL);
+    applyFieldPalette(m_field, true);
     m_accept->setEnabled(!busy() && m_field->text().startsWith(u"http"_s));
 }
 

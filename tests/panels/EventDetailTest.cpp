@@ -14,7 +14,7 @@
 #include "week/WhenPicker.h"
 
 #include <QApplication>
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QLineEdit>
