@@ -15,6 +15,7 @@
 #include "core/Detach.h"
 #include "github/GitHubModel.h"
 #include "model/CalendarModel.h"
+#include "panels/DetailPanel.h"
 #include "panels/Inspector.h"
 #include "panels/Sidebar.h"
 #include "week/WeekGrid.h"
@@ -232,7 +233,9 @@ QWidget* MainView::makeGitHubPrompt()
 
 QWidget* MainView::makeInspector()
 {
-    return new Inspector(m_calendar, m_github);
+    auto* inspector = new Inspector(m_calendar, m_github);
+    inspector->setDetailPanel(new DetailPanel(m_calendar, m_github));
+    return inspector;
 }
 
 QObject* MainView::makeNavigator()

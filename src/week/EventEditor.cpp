@@ -8,6 +8,7 @@
 #include "app/SmallSpinner.h"
 #include "app/SwitchToggle.h"
 #include "app/WrapLabel.h"
+#include "panels/ReminderPicker.h"
 #include "core/Cancel.h"
 #include "core/Clock.h"
 #include "core/Detach.h"
@@ -147,6 +148,7 @@ QWidget* EventEditor::buildForm(const Clock& clock)
     m_calendar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_calendarRow = labelled(u"カレンダー"_s, m_calendar);
 
+    m_reminder = new ReminderPicker(m_draft.reminderMinutes);
     m_meeting = new MeetingRow;
 
     m_location = new QLineEdit;
@@ -191,6 +193,7 @@ QWidget* EventEditor::buildForm(const Clock& clock)
     rows->addWidget(new OrbanaPanelDivider(false));
     rows->addLayout(allDayRow);
     rows->addWidget(m_when);
+    rows->addWidget(m_reminder);
     rows->addWidget(m_calendarRow);
     rows->addWidget(m_meeting);
     rows->addWidget(labelled(u"場所"_s, m_location));
@@ -242,6 +245,7 @@ void EventEditor::connectFields()
             m_draft.calendarID = id;
     });
     connect(m_meeting, &MeetingRow::requestChanged, this, [this](bool requested) { m_draft.addZoom = requested; });
+    connect(m_reminder, &ReminderPicker::minutesPicked, this, [this] { m_draft.reminderMinutes = m_reminder->minutes(); });
     connect(m_location, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!m_loading)
             m_draft.location = text;
@@ -272,6 +276,7 @@ void EventEditor::load()
     m_location->setText(m_draft.location);
     m_notes->setPlainText(m_draft.notes);
     m_meeting->setRequested(m_draft.addZoom);
+    m_reminder->setMinutes(m_draft.reminderMinutes);
     fillCalendars();
     m_loading = false;
     refreshRows();
@@ -301,6 +306,7 @@ bool EventEditor::offersMeeting() const
 void EventEditor::refreshRows()
 {
     m_calendarRow->setVisible(!m_draft.original);
+    m_reminder->setVisible(!m_draft.isAllDay);
     m_meeting->setVisible(offersMeeting());
     m_guests->setVisible(m_draft.original && CalendarModel::hasGuests(*m_draft.original));
     m_failureLabel->setText(m_failure.value_or(QString()));

@@ -20,6 +20,7 @@ class Clock;
 class IconButton;
 class LineLabel;
 class MeetingRow;
+class ReminderPicker;
 class SmallSpinner;
 class SwitchToggle;
 class WhenPicker;
@@ -70,6 +71,7 @@ public:
     QLineEdit* titleField() const { return m_title; }
     SwitchToggle* allDaySwitch() const { return m_allDay; }
     WhenPicker* whenPicker() const { return m_when; }
+    ReminderPicker* reminderPicker() const { return m_reminder; }
     QWidget* calendarRow() const { return m_calendarRow; }
     QComboBox* calendarPicker() const { return m_calendar; }
     MeetingRow* meetingRow() const { return m_meeting; }
@@ -117,6 +119,7 @@ private:
     QLineEdit* m_title = nullptr;
     SwitchToggle* m_allDay = nullptr;
     WhenPicker* m_when = nullptr;
+    ReminderPicker* m_reminder = nullptr;
     QWidget* m_calendarRow = nullptr;
     QComboBox* m_calendar = nullptr;
     MeetingRow* m_meeting = nullptr;

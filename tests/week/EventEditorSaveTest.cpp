@@ -2,7 +2,10 @@
 // events, once only while a save runs, a failed save in red, a save that
 // does nothing, and the three ways to cancel.
 
+#include "panels/ReminderPicker.h"
 #include "week/EditorTestBed.h"
+
+#include <QMenu>
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -16,6 +19,7 @@ private Q_SLOTS:
 
     void savesANewTimedEvent();
     void savesANewAllDayEventInTheChosenCalendar();
+    void reminderPickedInTheEditorIsSaved();
     void timesPickedOnTheChipsAreSaved();
     void savesAnEditWithGuestsTellingThem();
     void returnWhileSavingSavesNothingMore();
@@ -53,6 +57,46 @@ void EventEditorSaveTest::savesANewTimedEvent()
     QCOMPARE(shown(model, u"企画会議"_s).end, at(wednesday, 16));
     QCOMPARE(inserts(bed), 1);
     QCOMPARE(model.changeNotice(), u"「企画会議」を作りました"_s);
+}
+
+void EventEditorSaveTest::reminderPickedInTheEditorIsSaved()
+{
+    ModelTestBed bed;
+    CalendarModel& model = bed.makeModel();
+    model.newEvent(at(wednesday, 15), at(wednesday, 16));
+    Shown s(model);
+    EventEditor& editor = *s.editor;
+    ReminderPicker* picker = editor.reminderPicker();
+    QVERIFY(picker->isVisible());
+    // A new event starts on the calendar's usual reminders.
+    QVERIFY(!editor.draft().reminderMinutes);
+
+    QAction* thirty = nullptr;
+    for (QAction* action : picker->menu()->actions())
+        if (action->text() == u"30分前"_s)
+            thirty = action;
+    QVERIFY(thirty);
+    thirty->trigger();
+    QCOMPARE(editor.draft().reminderMinutes, std::optional(QList<int>{30}));
+
+    // All day hides the row and keeps the choice.
+    editor.allDaySwitch()->click();
+    QVERIFY(!picker->isVisible());
+    editor.allDaySwitch()->click();
+    QVERIFY(picker->isVisible());
+    QCOMPARE(picker->minutes(), std::optional(QList<int>{30}));
+
+    type(editor.titleField(), u"歯医者"_s);
+    editor.saveButton()->click();
+    QTRY_VERIFY(!model.draft());
+    bed.settle();
+    const auto stored = storedTitled(bed, ModelTestBed::Primary, u"歯医者"_s);
+    QVERIFY(stored);
+    const QJsonObject reminders = stored->value(u"reminders"_s).toObject();
+    QCOMPARE(reminders.value(u"useDefault"_s).toBool(true), false);
+    const QJsonArray overrides = reminders.value(u"overrides"_s).toArray();
+    QCOMPARE(overrides.size(), 1);
+    QCOMPARE(overrides.at(0).toObject().value(u"minutes"_s).toInt(), 30);
 }
 
 void EventEditorSaveTest::savesANewAllDayEventInTheChosenCalendar()
