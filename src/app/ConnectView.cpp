@@ -1,5 +1,6 @@
 #include "app/ConnectView.h"
 
+#include "app/BusyIndicator.h"
 #include "app/OrbanaAppearance.h"
 #include "app/OrbanaPanelDivider.h"
 #include "app/OrbanaToolsDesign.h"
@@ -7,7 +8,6 @@
 #include "app/PrimaryButtonStyle.h"
 #include "app/ProblemBanner.h"
 #include "app/SecondaryButtonStyle.h"
-#include "app/SmallSpinner.h"
 #include "app/WrapLabel.h"
 #include "google/GoogleAuth.h"
 #include "google/LoopbackReceiver.h"
@@ -148,7 +148,7 @@ void ConnectView::rebuildPhaseRow()
     row->setSpacing(10);
     switch (m_model.phase()) {
     case CalendarModel::Phase::SigningIn: {
-        row->addWidget(new SmallSpinner, 0, Qt::AlignVCenter);
+        row->addWidget(new BusyIndicator, 0, Qt::AlignVCenter);
         auto* waiting = new WrapLabel(waitingText());
         waiting->setFont(OrbanaToolsDesign::font(13));
         waiting->setColour([] { return OrbanaToolsDesign::primary(); });

@@ -28,7 +28,7 @@ class ProblemBanner;
 // calendar problem, if any; then, scrolling, the next event, today's events
 // (ended ones dimmed, re-judged at every minute) and the due items (or the
 // hint to connect GitHub). Sizes and the minimum size belong to the window
-// (MiniWindowSwitch).
+// (WidgetWindowFrame).
 class MiniView : public QWidget {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "panels/MeetingSection.h"
 
+#include "app/BusyIndicator.h"
 #include "app/OrbanaAppearance.h"
 #include "app/OrbanaToolsDesign.h"
 #include "app/PrimaryButtonStyle.h"
@@ -9,7 +10,6 @@
 #include "core/Detach.h"
 #include "core/Problem.h"
 #include "model/CalendarModel.h"
-#include "panels/BusySpinner.h"
 #include "panels/DetailLine.h"
 #include "panels/EventEdits.h"
 #include "panels/EventTexts.h"
@@ -123,12 +123,12 @@ MeetingSection::MeetingSection(CalendarModel& model, const CalendarEvent& event,
     , m_menuButton(new SymbolMenuButton)
     , m_menu(new QMenu(this))
     , m_reissue(nullptr)
-    , m_joinSpinner(new BusySpinner)
+    , m_joinSpinner(new BusyIndicator)
     , m_url(new MiddleElidedLabel)
     , m_addRow(new QWidget)
     , m_addZoom(secondaryButton(u"Zoom を足す"_s))
     , m_otherURL(secondaryButton(u"別の URL を入れる…"_s))
-    , m_addSpinner(new BusySpinner)
+    , m_addSpinner(new BusyIndicator)
     , m_fieldRow(new QWidget)
     , m_field(new QLineEdit)
     , m_accept(secondaryButton(u"入れる"_s))

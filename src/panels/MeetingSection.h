@@ -17,7 +17,7 @@ class QToolButton;
 
 namespace tessaly {
 
-class BusySpinner;
+class BusyIndicator;
 class CalendarModel;
 class MeetingService;
 class WrapLabel;
@@ -93,12 +93,12 @@ private:
     QToolButton* m_menuButton;
     QMenu* m_menu;
     QAction* m_reissue;
-    BusySpinner* m_joinSpinner;
+    BusyIndicator* m_joinSpinner;
     QLabel* m_url;
     QWidget* m_addRow;
     QPushButton* m_addZoom;
     QPushButton* m_otherURL;
-    BusySpinner* m_addSpinner;
+    BusyIndicator* m_addSpinner;
     QWidget* m_fieldRow;
     QLineEdit* m_field;
     QPushButton* m_accept;

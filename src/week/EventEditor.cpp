@@ -1,14 +1,13 @@
 #include "week/EventEditor.h"
 
+#include "app/BusyIndicator.h"
 #include "app/OrbanaAppearance.h"
 #include "app/OrbanaPanelDivider.h"
 #include "app/OrbanaToolsDesign.h"
 #include "app/PrimaryButtonStyle.h"
 #include "app/SecondaryButtonStyle.h"
-#include "app/SmallSpinner.h"
 #include "app/SwitchToggle.h"
 #include "app/WrapLabel.h"
-#include "panels/ReminderPicker.h"
 #include "core/Cancel.h"
 #include "core/Clock.h"
 #include "core/Detach.h"
@@ -16,6 +15,7 @@
 #include "model/CalendarModel.h"
 #include "panels/IconButton.h"
 #include "panels/LineLabel.h"
+#include "panels/ReminderPicker.h"
 #include "week/MeetingRow.h"
 #include "week/OutlinedTextEdit.h"
 #include "week/WhenPicker.h"
@@ -176,7 +176,7 @@ QWidget* EventEditor::buildForm(const Clock& clock)
         button->setAutoDefault(false);
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
-    m_progress = new SmallSpinner;
+    m_progress = new BusyIndicator;
     m_progress->hide();
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 0, 0);

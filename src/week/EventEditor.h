@@ -15,13 +15,13 @@ class QPushButton;
 
 namespace tessaly {
 
+class BusyIndicator;
 class CalendarModel;
 class Clock;
 class IconButton;
 class LineLabel;
 class MeetingRow;
 class ReminderPicker;
-class SmallSpinner;
 class SwitchToggle;
 class WhenPicker;
 class WrapLabel;
@@ -81,7 +81,7 @@ public:
     WrapLabel* failureLabel() const { return m_failureLabel; }
     QPushButton* saveButton() const { return m_save; }
     QPushButton* cancelButton() const { return m_cancel; }
-    SmallSpinner* progress() const { return m_progress; }
+    BusyIndicator* progress() const { return m_progress; }
 
     static QString guestWarningText();
 
@@ -129,7 +129,7 @@ private:
     WrapLabel* m_failureLabel = nullptr;
     QPushButton* m_save = nullptr;
     QPushButton* m_cancel = nullptr;
-    SmallSpinner* m_progress = nullptr;
+    BusyIndicator* m_progress = nullptr;
 };
 
 } // namespace tessaly

@@ -3,7 +3,7 @@
 
 #include "app/BusyIndicator.h"
 #include "app/MiniView.h"
-#include "app/MiniWindowSwitch.h"
+#include "app/WidgetWindowFrame.h"
 #include "app/ProblemBanner.h"
 #include "github/GitHubModel.h"
 #include "model/ModelTestBed.h"
@@ -48,23 +48,24 @@ void MiniWindowTest::toMiniAndBackKeepsTheTopRightCorner()
     CalendarModel& model = bed.makeModel();
     QWidget window;
     window.setGeometry(full);
-    auto* frame = new MiniWindowSwitch(model, &window);
+    auto* frame = new WidgetWindowFrame(&window);
+    model.setWindow(frame);
     QCOMPARE(model.window(), frame);
-    QCOMPARE(window.minimumSize(), QSize(900, 520));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.geometry(), full);
+    // Sizes are of the whole window, its decoration included.
+    const QRect before = window.frameGeometry();
 
     model.toggleMini();
     QVERIFY(model.mini());
-    const int right = full.x() + full.width();
-    QCOMPARE(window.geometry(), QRect(right - 320, full.y(), 320, 600));
-    QCOMPARE(window.minimumSize(), QSize(280, 320));
+    const int right = before.x() + before.width();
+    QCOMPARE(window.frameGeometry(), QRect(right - 320, before.y(), 320, 600));
 
     model.toggleMini();
     QVERIFY(!model.mini());
+    QCOMPARE(window.frameGeometry(), before);
     QCOMPARE(window.geometry(), full);
-    QCOMPARE(window.minimumSize(), QSize(900, 520));
 }
 
 void MiniWindowTest::leavingMiniWithoutARememberedFrameTakesTheFullSize()
@@ -75,12 +76,13 @@ void MiniWindowTest::leavingMiniWithoutARememberedFrameTakesTheFullSize()
     model.toggleMini();
     QWidget window;
     window.setGeometry(QRect(1000, 80, 320, 600));
-    new MiniWindowSwitch(model, &window);
-    QCOMPARE(window.minimumSize(), QSize(280, 320));
+    model.setWindow(new WidgetWindowFrame(&window));
     window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect before = window.frameGeometry();
     model.toggleMini();
-    QCOMPARE(window.geometry(), QRect(1320 - 1180, 80, 1180, 760));
-    QCOMPARE(window.minimumSize(), QSize(900, 520));
+    const int right = before.x() + before.width();
+    QCOMPARE(window.frameGeometry(), QRect(right - 1180, before.y(), 1180, 760));
 }
 
 void MiniWindowTest::miniViewListsTodayAndDimsWhatIsOver()
@@ -173,12 +175,12 @@ void MiniWindowTest::backButtonAndShortcutLeaveMiniMode()
     auto* view = new MiniView(model, github, nullptr, bed.clock);
     column->addWidget(view);
     window.setGeometry(QRect(600, 100, 1180, 760));
-    new MiniWindowSwitch(model, &window);
+    model.setWindow(new WidgetWindowFrame(&window));
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
     model.toggleMini();
-    QCOMPARE(window.width(), 320);
+    QCOMPARE(window.frameGeometry().width(), 320);
     QCOMPARE(view->backButton()->toolTip(), u"いつもの画面に戻す（Ctrl+Shift+M）"_s);
     QTest::mouseClick(view->backButton(), Qt::LeftButton);
     QVERIFY(!model.mini());

@@ -4,9 +4,9 @@
 // inspector's width, text typed as an input method commits it, a meetings
 // model without a network, and what the fake Google holds. Header-only.
 
+#include "app/BusyIndicator.h"
 #include "app/OrbanaAppearance.h"
 #include "app/OrbanaToolsDesign.h"
-#include "app/SmallSpinner.h"
 #include "app/SwitchToggle.h"
 #include "app/WrapLabel.h"
 #include "meetings/MeetingService.h"
