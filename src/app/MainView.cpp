@@ -19,6 +19,7 @@
 #include "panels/Inspector.h"
 #include "panels/Sidebar.h"
 #include "week/WeekGrid.h"
+#include "platform/DesktopMotion.h"
 #include "platform/UserDefaults.h"
 
 #include <QEvent>
@@ -218,7 +219,9 @@ QWidget* MainView::makeGitHubSidebar()
 
 QWidget* MainView::makeWeekGrid()
 {
-    return new WeekGrid(m_calendar, m_github);
+    auto* grid = new WeekGrid(m_calendar, m_github);
+    grid->setReduceMotion(DesktopMotion::reduced());
+    return grid;
 }
 
 QWidget* MainView::makeIssueList()
@@ -371,6 +374,7 @@ void MainView::rebuildCentre()
 
 void MainView::followInspector(bool animate)
 {
+    animate = animate && !DesktopMotion::reduced();
     const bool shown = inspectorShown();
     if (shown == bool(m_inspectorPanel))
         return;
