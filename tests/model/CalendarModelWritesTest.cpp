@@ -485,6 +485,10 @@ void CalendarModelWritesTest::deleteSelected()
         test::await(model.deleteEvent(*model.confirmDelete(), true));
         QVERIFY(!model.confirmDelete());
     }
+    // The deletion runs detached: wait for its request where one is due
+    // (a slow machine may take longer than one quiet moment of settle()).
+    if (!sent.isEmpty())
+        QVERIFY(waitUntil([&] { return sendUpdates(bed).size() == sent.size(); }));
     bed.settle();
     QVERIFY(!model.confirmDelete());
     QCOMPARE(sendUpdates(bed), sent);

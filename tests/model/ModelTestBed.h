@@ -67,6 +67,12 @@ public:
     {
         // The model goes first: it aborts what it still has in flight.
         model.reset();
+        // Its cancelled work resumes through queued calls: let it unwind, so
+        // no coroutine is left suspended (and leaked) when the test ends.
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
         AppInfo::setForTesting({});
     }
 
