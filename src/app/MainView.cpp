@@ -14,6 +14,7 @@
 #include "app/WrapLabel.h"
 #include "core/Detach.h"
 #include "github/GitHubModel.h"
+#include "github_ui/WaitingForCode.h"
 #include "model/CalendarModel.h"
 #include "panels/DetailPanel.h"
 #include "panels/Inspector.h"
@@ -231,7 +232,7 @@ QWidget* MainView::makeIssueList()
 
 QWidget* MainView::makeGitHubPrompt()
 {
-    return new GitHubPrompt(m_github);
+    return new GitHubPrompt(m_github, [](GitHubModel& github) { return new WaitingForCode(github); });
 }
 
 QWidget* MainView::makeInspector()

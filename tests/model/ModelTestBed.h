@@ -91,16 +91,19 @@ public:
         return *model;
     }
 
-    // Lets the event loop run until the fake has seen no new request for a
-    // moment and no week load is running: detached work (upcoming lists,
-    // prefetches) is over by then.
+    // Lets the event loop run until the fake has seen no new request for two
+    // moments in a row and no week load is running: detached work (writes,
+    // upcoming lists, prefetches) is over by then, also on a busy machine
+    // where a detached request can take longer than one moment to go out.
     void settle()
     {
-        for (;;) {
+        for (int quiet = 0; quiet < 2;) {
             const qsizetype before = google.requests().size();
             QTest::qWait(60);
             if (google.requests().size() == before && !(model && model->loading()))
-                return;
+                ++quiet;
+            else
+                quiet = 0;
         }
     }
 

@@ -1,0 +1,131 @@
+#include "github_ui/WaitingForCode.h"
+
+#include "app/BusyIndicator.h"
+#include "app/OrbanaToolsDesign.h"
+#include "app/PrimaryButtonStyle.h"
+#include "app/SecondaryButtonStyle.h"
+#include "app/WrapLabel.h"
+#include "github/GitHubModel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+namespace {
+
+QPushButton* button(const QString& text, bool primary)
+{
+    auto* b = new QPushButton(text);
+    if (primary)
+        PrimaryButtonStyle::apply(b);
+    else
+        SecondaryButtonStyle::apply(b);
+    b->setAutoDefault(false);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return b;
+}
+
+WrapLabel* note(const QString& text)
+{
+    auto* label = new WrapLabel(text);
+    label->setFont(OrbanaToolsDesign::font(11.5));
+    label->setColour([] { return OrbanaToolsDesign::muted(); });
+    return label;
+}
+
+} // namespace
+
+WaitingForCode::WaitingForCode(GitHubModel& github, QWidget* parent)
+    : QWidget(parent)
+    , m_github(github)
+{
+    m_waitingRow = new QWidget;
+    auto* waiting = new QHBoxLayout(m_waitingRow);
+    waiting->setContentsMargins(0, 0, 0, 0);
+    waiting->setSpacing(8);
+    waiting->addWidget(new BusyIndicator, 0, Qt::AlignVCenter);
+    waiting->addWidget(note(u"GitHub に問い合わせています"_s), 1);
+
+    m_howTo = note(u"このコードをコピーしました。「GitHub の画面を開く」を押して、出てきた画面に貼り付けてください。"_s);
+    // The code comes from GitHub: shown as plain text, selectable to copy.
+    m_code = new QLabel;
+    m_code->setTextFormat(Qt::PlainText);
+    m_code->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QFont mono = OrbanaToolsDesign::font(24, QFont::Bold);
+    mono.setFamilies({u"monospace"_s});
+    mono.setStyleHint(QFont::Monospace);
+    m_code->setFont(mono);
+    QPalette palette = m_code->palette();
+    palette.setColor(QPalette::WindowText, OrbanaToolsDesign::primary());
+    m_code->setPalette(palette);
+
+    m_open = button(u"GitHub の画面を開く"_s, true);
+    m_copy = button(u"もう一度コピー"_s, false);
+    m_cancel = button(u"やめる"_s, false);
+    connect(m_open, &QPushButton::clicked, this, [this] { m_github.openVerificationPage(); });
+    connect(m_copy, &QPushButton::clicked, this, [this] { m_github.copyCode(); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_github.cancelConnect(); });
+
+    m_codePart = new QWidget;
+    auto* code = new QVBoxLayout(m_codePart);
+    code->setContentsMargins(0, 0, 0, 0);
+    code->setSpacing(8);
+    code->addWidget(m_howTo);
+    code->addWidget(m_code, 0, Qt::AlignLeft);
+    code->addWidget(m_open, 0, Qt::AlignLeft);
+    auto* more = new QHBoxLayout;
+    more->setSpacing(6);
+    more->addWidget(m_copy);
+    more->addWidget(m_cancel);
+    more->addStretch(1);
+    code->addLayout(more);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(m_waitingRow);
+    column->addWidget(m_codePart);
+
+    connect(&m_github, &GitHubModel::deviceCodeChanged, this, &WaitingForCode::follow);
+    follow();
+}
+
+void WaitingForCode::follow()
+{
+    const std::optional<GitHubDeviceCode> code = m_github.deviceCode();
+    m_waitingRow->setHidden(code.has_value());
+    m_codePart->setHidden(!code.has_value());
+    m_code->setText(code ? code->user_code : QString());
+}
+
+QWidget* WaitingForCode::waitingRow() const
+{
+    return m_waitingRow->isHidden() ? nullptr : m_waitingRow;
+}
+
+QLabel* WaitingForCode::codeLabel() const
+{
+    return m_codePart->isHidden() ? nullptr : m_code;
+}
+
+QPushButton* WaitingForCode::openButton() const
+{
+    return m_codePart->isHidden() ? nullptr : m_open;
+}
+
+QPushButton* WaitingForCode::copyButton() const
+{
+    return m_codePart->isHidden() ? nullptr : m_copy;
+}
+
+QPushButton* WaitingForCode::cancelButton() const
+{
+    return m_codePart->isHidden() ? nullptr : m_cancel;
+}
+
+} // namespace tessaly

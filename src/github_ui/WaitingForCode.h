@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace tessaly {
+
+class BusyIndicator;
+class GitHubModel;
+class WrapLabel;
+
+// The device-code panel of the GitHub sign-in: while GitHub has not answered
+// yet, a spinner and "GitHub に問い合わせています"; once the one-time code is
+// there (GitHubModel::connect() has already copied it), how to use it, the
+// code itself (selectable), "GitHub の画面を開く", "もう一度コピー" and
+// "やめる". Everything shown comes from the model's device code.
+class WaitingForCode : public QWidget {
+    Q_OBJECT
+public:
+    explicit WaitingForCode(GitHubModel& github, QWidget* parent = nullptr);
+
+    // The parts, as shown; null while hidden.
+    QWidget* waitingRow() const;
+    QLabel* codeLabel() const;
+    QPushButton* openButton() const;
+    QPushButton* copyButton() const;
+    QPushButton* cancelButton() const;
+
+private:
+    void follow();
+
+    GitHubModel& m_github;
+    QWidget* m_waitingRow;
+    QWidget* m_codePart;
+    WrapLabel* m_howTo;
+    QLabel* m_code;
+    QPushButton* m_open;
+    QPushButton* m_copy;
+    QPushButton* m_cancel;
+};
+
+} // namespace tessaly

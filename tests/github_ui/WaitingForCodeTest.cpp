@@ -1,0 +1,105 @@
+// The device-code panel of the GitHub sign-in against the fake GitHub: the
+// waiting row until the code arrives, then the code and its buttons, which
+// open GitHub's page, copy the code again and give up.
+
+#include "app/OrbanaAppearance.h"
+#include "app/GitHubPrompt.h"
+#include "github/GitHubModel.h"
+#include "github/GitHubModelHarness.h"
+#include "github_ui/WaitingForCode.h"
+#include "platform/Pasteboard.h"
+#include "platform/UrlOpener.h"
+#include "support/Await.h"
+#include "support/TestHome.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace tessaly;
+using namespace tessaly::test;
+using namespace Qt::StringLiterals;
+
+class WaitingForCodeTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Light); }
+    void init() { QVERIFY(h.start()); }
+    void cleanup()
+    {
+        UrlOpener::setHandlerForTesting({});
+        h.stop();
+    }
+
+    void waitsThenShowsTheCodeAndItsButtons();
+    void cancelGivesUpTheSignIn();
+    void promptShowsThePanelWhileWaiting();
+
+private:
+    GitHubModelHarness h;
+};
+
+void WaitingForCodeTest::waitsThenShowsTheCodeAndItsButtons()
+{
+    // GitHub is slow to hand out the code.
+    h.fake->delayMs = 400;
+    auto m = h.model();
+    WaitingForCode panel(*m);
+    panel.show();
+    m->connect();
+    QVERIFY(panel.waitingRow());
+    QVERIFY(!panel.codeLabel());
+    QVERIFY(!panel.openButton());
+
+    QVERIFY(waitUntil([&] { return m->deviceCode().has_value(); }));
+    h.fake->delayMs = 0;
+    QVERIFY(!panel.waitingRow());
+    QVERIFY(panel.codeLabel());
+    QCOMPARE(panel.codeLabel()->text(), h.fake->userCode);
+    QCOMPARE(panel.codeLabel()->textFormat(), Qt::PlainText);
+
+    QList<QUrl> opened;
+    UrlOpener::setHandlerForTesting([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    panel.openButton()->click();
+    QCOMPARE(opened, QList<QUrl>{QUrl(m->deviceCode()->verification_uri)});
+
+    Pasteboard::setText(u"something else"_s);
+    panel.copyButton()->click();
+    QCOMPARE(Pasteboard::text(), h.fake->userCode);
+    m->cancelConnect();
+}
+
+void WaitingForCodeTest::cancelGivesUpTheSignIn()
+{
+    auto m = h.model();
+    WaitingForCode panel(*m);
+    panel.show();
+    m->connect();
+    QVERIFY(waitUntil([&] { return panel.cancelButton() != nullptr; }));
+    panel.cancelButton()->click();
+    QVERIFY(waitUntil([&] { return m->phase() == GitHubModel::Phase::SignedOut; }));
+    QVERIFY(!m->deviceCode());
+    QVERIFY(panel.waitingRow()); // back to its first face, should it be shown again
+}
+
+void WaitingForCodeTest::promptShowsThePanelWhileWaiting()
+{
+    auto m = h.model();
+    GitHubPrompt prompt(*m, [](GitHubModel& github) { return new WaitingForCode(github); });
+    prompt.show();
+    QVERIFY(!prompt.findChild<WaitingForCode*>());
+    prompt.connectButton()->click();
+    QVERIFY(waitUntil([&] {
+        auto* panel = prompt.findChild<WaitingForCode*>();
+        return panel && panel->isVisible() && panel->codeLabel();
+    }));
+    QVERIFY(!prompt.connectButton());
+    m->cancelConnect();
+    QVERIFY(waitUntil([&] { return prompt.connectButton() != nullptr; }));
+}
+
+TESSALY_TEST_MAIN(WaitingForCodeTest)
+#include "WaitingForCodeTest.moc"
