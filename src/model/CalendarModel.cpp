@@ -79,6 +79,9 @@ CalendarModel::~CalendarModel()
         m_searchTask->cancel();
     if (m_noticeTask)
         m_noticeTask->cancel();
+    // A move still in its pause is not sent by a model that is gone.
+    if (m_sending)
+        m_sending->cancel();
 }
 
 int CalendarModel::readWeekStart()
