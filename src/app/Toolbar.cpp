@@ -5,10 +5,9 @@
 #include "app/MainTab.h"
 #include "app/OrbanaAppearance.h"
 #include "app/OrbanaToolsDesign.h"
-#include "app/PrimaryButtonStyle.h"
 #include "app/SearchResultsPanel.h"
-#include "app/SecondaryButtonStyle.h"
 #include "app/TabButton.h"
+#include "app/TextButton.h"
 #include "app/WeekTitle.h"
 #include "core/Detach.h"
 #include "github/GitHubModel.h"
@@ -28,18 +27,6 @@ namespace tessaly {
 
 namespace {
 
-QPushButton* textButton(const QString& text, bool primary)
-{
-    auto* b = new QPushButton(text);
-    if (primary)
-        PrimaryButtonStyle::apply(b);
-    else
-        SecondaryButtonStyle::apply(b);
-    b->setAutoDefault(false);
-    b->setFocusPolicy(Qt::TabFocus);
-    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return b;
-}
 
 } // namespace
 
@@ -72,7 +59,7 @@ Toolbar::Toolbar(CalendarModel& model, GitHubModel& github, QWidget* parent, con
     // Week navigation and the week's title.
     m_previous = new IconButton(u"chevron.left"_s, u"前の週（Ctrl+←）"_s, [this] { m_model.move(-1); });
     m_previous->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Left));
-    m_today = textButton(u"今日"_s, false);
+    m_today = textButton(u"今日"_s, ButtonLook::Secondary);
     m_today->setShortcut(QKeySequence(u"Ctrl+T"_s));
     connect(m_today, &QPushButton::clicked, this, [this] { m_model.goToday(); });
     m_next = new IconButton(u"chevron.right"_s, u"次の週（Ctrl+→）"_s, [this] { m_model.move(1); });
@@ -95,11 +82,11 @@ Toolbar::Toolbar(CalendarModel& model, GitHubModel& github, QWidget* parent, con
                                [this] { m_model.setShowSidebar(!m_model.showSidebar()); });
     m_reload = new IconButton(u"arrow.clockwise"_s, u"読み直す（Ctrl+R）"_s, [this] { detach(reload()); });
     m_reload->setShortcut(QKeySequence(u"Ctrl+R"_s));
-    m_newEvent = textButton(u"＋ 予定"_s, true);
+    m_newEvent = textButton(u"＋ 予定"_s, ButtonLook::Primary);
     m_newEvent->setShortcut(QKeySequence(u"Ctrl+N"_s));
     m_newEvent->setToolTip(u"新しい予定（Ctrl+N）。週の表の空いたところをドラッグしても作れます"_s);
     connect(m_newEvent, &QPushButton::clicked, this, [this] { m_model.newEvent(); });
-    m_mini = textButton(u"ミニモード"_s, false);
+    m_mini = textButton(u"ミニモード"_s, ButtonLook::Secondary);
     m_mini->setShortcut(QKeySequence(u"Ctrl+Shift+M"_s));
     m_mini->setToolTip(u"細い窓に切り替える（Ctrl+Shift+M）"_s);
     connect(m_mini, &QPushButton::clicked, this, [this] { m_model.toggleMini(); });

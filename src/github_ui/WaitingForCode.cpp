@@ -2,8 +2,7 @@
 
 #include "app/BusyIndicator.h"
 #include "app/OrbanaToolsDesign.h"
-#include "app/PrimaryButtonStyle.h"
-#include "app/SecondaryButtonStyle.h"
+#include "app/TextButton.h"
 #include "app/WrapLabel.h"
 #include "github/GitHubModel.h"
 
@@ -17,18 +16,6 @@ using namespace Qt::StringLiterals;
 namespace tessaly {
 
 namespace {
-
-QPushButton* button(const QString& text, bool primary)
-{
-    auto* b = new QPushButton(text);
-    if (primary)
-        PrimaryButtonStyle::apply(b);
-    else
-        SecondaryButtonStyle::apply(b);
-    b->setAutoDefault(false);
-    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return b;
-}
 
 WrapLabel* note(const QString& text)
 {
@@ -64,9 +51,9 @@ WaitingForCode::WaitingForCode(GitHubModel& github, QWidget* parent)
     palette.setColor(QPalette::WindowText, OrbanaToolsDesign::primary());
     m_code->setPalette(palette);
 
-    m_open = button(u"GitHub の画面を開く"_s, true);
-    m_copy = button(u"もう一度コピー"_s, false);
-    m_cancel = button(u"やめる"_s, false);
+    m_open = textButton(u"GitHub の画面を開く"_s, ButtonLook::Primary);
+    m_copy = textButton(u"もう一度コピー"_s, ButtonLook::Secondary);
+    m_cancel = textButton(u"やめる"_s, ButtonLook::Secondary);
     connect(m_open, &QPushButton::clicked, this, [this] { m_github.openVerificationPage(); });
     connect(m_copy, &QPushButton::clicked, this, [this] { m_github.copyCode(); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_github.cancelConnect(); });

@@ -3,8 +3,7 @@
 #include "app/OrbanaAppearance.h"
 #include "app/OrbanaPanelDivider.h"
 #include "app/OrbanaToolsDesign.h"
-#include "app/PrimaryButtonStyle.h"
-#include "app/SecondaryButtonStyle.h"
+#include "app/TextButton.h"
 #include "app/WrapLabel.h"
 #include "family/views/SymbolLabel.h"
 #include "family/views/TintedCheckBox.h"
@@ -83,14 +82,7 @@ QColor muted() { return OrbanaToolsDesign::muted(); }
 // the checkbox).
 QPushButton* button(const QString& title, bool primaryLook)
 {
-    auto* b = new QPushButton(title);
-    if (primaryLook)
-        PrimaryButtonStyle::apply(b);
-    else
-        SecondaryButtonStyle::apply(b);
-    b->setAutoDefault(false);
-    b->setFocusPolicy(Qt::TabFocus);
-    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    QPushButton* b = textButton(title, primaryLook ? ButtonLook::Primary : ButtonLook::Secondary);
     auto* fade = new QGraphicsOpacityEffect(b);
     fade->setOpacity(0.4);
     fade->setEnabled(false);
