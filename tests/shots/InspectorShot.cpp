@@ -1,101 +1,26 @@
 // Screenshot of the inspector's day overview (the next event, the rest of
-// today, the due items hint) on a Monday morning of the fake Google's demo
-// week.
-//
-//   xvfb-run -a -s "-screen 0 1600x1000x24" .build/bin/InspectorShot [out.png]
-//
-// Writes docs/screenshots/inspector.png (relative to the working folder)
-// unless another path is given.
+// today, the due items hint) on the Monday morning of the demo week.
+// Writes docs/screenshots/inspector.png unless another path is given.
 
-#include "app/OrbanaAppearance.h"
-#include "fakes/FakeGoogle.h"
-#include "fakes/GoogleDemoData.h"
-#include "github/GitHubModel.h"
-#include "google/GoogleAuth.h"
-#include "model/CalendarModel.h"
+#include "DemoWeekShot.h"
 #include "panels/Inspector.h"
-#include "platform/AppInfo.h"
-#include "platform/Keychain.h"
-#include "support/ManualClock.h"
-#include "support/TestHome.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFileInfo>
 #include <QHBoxLayout>
-#include <QTest>
-#include <QTimeZone>
-
-#include <cstdio>
 
 using namespace tessaly;
 using namespace tessaly::test;
-using namespace Qt::StringLiterals;
-
-namespace {
-
-bool waitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 20000)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
-    TestHome home;
-    if (qEnvironmentVariableIsSet("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"docs/screenshots/inspector.png"_s;
-    OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Light);
-
-    // The demo week from Monday 7 December 2026, seen on that Monday at 9:10.
-    const QDate monday(2026, 12, 7);
-    FakeGoogle google;
-    google.oauth().setAcceptAnyClient(true);
-    GoogleDemoData::seed(google, monday, QTimeZone::systemTimeZone());
-    if (!google.listen()) {
-        std::fprintf(stderr, "InspectorShot: the fake Google does not listen\n");
+    TESSALY_SHOT_APPLICATION(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots/inspector.png");
+    DemoWeekShot shot("InspectorShot", QDateTime(DemoWeekShot::monday(), QTime(9, 10)));
+    if (!shot.ok())
         return 1;
-    }
-    google.exportEnvironment();
-    AppInfo::setForTesting({{u"TessalyGoogleClientID"_s, u"shot-client"_s},
-                            {u"TessalyGoogleClientSecret"_s, u"shot-secret"_s}});
-    Keychain::write(QString::fromLatin1(GoogleAuth::RefreshTokenKey), google.oauth().issueRefreshToken());
-
-    ManualClock clock(QDateTime(monday, QTime(9, 10)));
-    CalendarModel model(clock);
-    GitHubModel github(clock);
-    if (!waitFor([&] { return !model.loading() && !model.todayEvents().isEmpty(); })) {
-        std::fprintf(stderr, "InspectorShot: the demo week did not load\n");
-        return 1;
-    }
-
     QWidget window;
     auto* layout = new QHBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new Inspector(model, github, clock));
+    layout->addWidget(new Inspector(*shot.model, *shot.github, shot.clock));
     window.resize(Inspector::panelWidth, 820);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
-        std::fprintf(stderr, "InspectorShot: the window was not exposed\n");
-    QTest::qWait(300);
-
-    QDir().mkpath(QFileInfo(out).absolutePath());
-    if (!window.grab().save(out)) {
-        std::fprintf(stderr, "InspectorShot: cannot write %s\n", qPrintable(out));
-        return 1;
-    }
-    std::printf("%s\n", qPrintable(out));
-    return 0;
+    return shot.save(window, out);
 }
