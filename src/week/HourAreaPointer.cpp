@@ -1,0 +1,223 @@
+// HourArea: the pointer — hover, clicks, double clicks, drags that move a
+// block or create an event, the block menu and tool tips.
+#include "week/HourArea.h"
+
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTextDocument>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaly {
+
+namespace {
+
+// Halves away from zero, bounded before the conversion.
+int roundedSteps(qreal value)
+{
+    return int(std::lround(std::clamp(value, -1e6, 1e6)));
+}
+
+} // namespace
+
+void HourArea::setHovered(std::optional<Hovered> hovered)
+{
+    if (hovered == m_hovered)
+        return;
+    m_hovered = std::move(hovered);
+    rearrange();
+}
+
+void HourArea::setDrag(std::optional<DragState> drag)
+{
+    if (drag == m_drag)
+        return;
+    const std::vector<int> before = columnOrder();
+    m_drag = std::move(drag);
+    if (columnOrder() != before)
+        update(); // a column comes to the front or goes back
+    rearrange();
+    Q_EMIT dragChanged();
+}
+
+void HourArea::setCreating(std::optional<Creating> creating)
+{
+    if (creating == m_creating)
+        return;
+    m_creating = std::move(creating);
+    rearrange();
+}
+
+void HourArea::hoverAt(const QPointF& pos)
+{
+    const std::optional<Hit> hit = blockAt(pos);
+    if (!hit) {
+        setHovered(std::nullopt);
+        return;
+    }
+    setHovered(Hovered{hit->day, m_columns[size_t(hit->day)].placed[hit->index].id()});
+}
+
+void HourArea::cancelPointer()
+{
+    m_press.reset();
+    setCreating(std::nullopt);
+    setDrag(std::nullopt);
+    setHovered(std::nullopt);
+}
+
+void HourArea::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    Press press;
+    press.pos = event->position();
+    press.global = event->globalPosition();
+    if (const std::optional<Hit> hit = blockAt(press.pos)) {
+        press.kind = Press::Kind::Block;
+        press.day = hit->day;
+        press.event = m_columns[size_t(hit->day)].placed[hit->index].event;
+    } else if (const int d = columnAt(press.pos); d >= 0) {
+        press.kind = Press::Kind::Empty;
+        press.day = d;
+    }
+    m_press = std::move(press);
+}
+
+void HourArea::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPointF pos = event->position();
+    if (blockAt(pos)) {
+        mousePressEvent(event); // a block takes single clicks only
+        return;
+    }
+    const int d = columnAt(pos);
+    m_press = Press{}; // the release that follows does nothing
+    if (d < 0)
+        return;
+    // A one-hour event at the half hour clicked, cut at midnight.
+    const int m = DayColumn::minutes(pos.y() - topInset, 30);
+    const QDateTime start = minuteOf(d, m);
+    const QDateTime end = minuteOf(d, std::min(m + 60, 1440));
+    if (m_actions.create)
+        m_actions.create(start, end);
+}
+
+void HourArea::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPointF pos = event->position();
+    if (!(event->buttons() & Qt::LeftButton)) {
+        if (m_press) // the release went elsewhere
+            cancelPointer();
+        hoverAt(pos);
+        return;
+    }
+    if (!m_press)
+        return;
+    Press& press = *m_press;
+    if (press.kind == Press::Kind::Block) {
+        const QPointF t = event->globalPosition() - press.global;
+        if (!press.dragging && std::hypot(t.x(), t.y()) < blockDragDistance)
+            return;
+        press.dragging = true;
+        DragState drag;
+        drag.id = press.event.id;
+        drag.day = m_columns[size_t(press.day)].input.start;
+        drag.minutes = roundedSteps(t.y() / DayColumn::hourHeight * 4) * 15;
+        drag.days = roundedSteps(t.x() / columnWidth());
+        setDrag(drag);
+    } else if (press.kind == Press::Kind::Empty) {
+        const QPointF t = pos - press.pos;
+        if (!press.dragging && std::hypot(t.x(), t.y()) < createDragDistance)
+            return;
+        press.dragging = true;
+        const int a = DayColumn::minutes(press.pos.y() - topInset, 15);
+        const int b = DayColumn::minutes(pos.y() - topInset, 15);
+        const int from = std::min(a, b);
+        setCreating(Creating{press.day, from, std::max(from + 15, std::max(a, b))});
+    }
+}
+
+void HourArea::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_press) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    const Press press = *m_press;
+    m_press.reset();
+    QPointer<HourArea> self(this);
+
+    if (press.kind == Press::Kind::Block && press.dragging) {
+        const std::optional<DragState> drag = m_drag;
+        if (drag && drag->id == press.event.id && (drag->minutes != 0 || drag->days != 0)) {
+            const QDateTime start = dropStart(press.event, *drag);
+            if (m_actions.select)
+                m_actions.select(press.event);
+            if (self && m_actions.move)
+                m_actions.move(press.event, start);
+        }
+        if (self)
+            setDrag(std::nullopt);
+    } else if (press.kind == Press::Kind::Block) {
+        if (m_actions.select)
+            m_actions.select(press.event);
+    } else if (press.kind == Press::Kind::Empty && press.dragging) {
+        const std::optional<Creating> creating = m_creating;
+        setCreating(std::nullopt);
+        if (creating && m_actions.create)
+            m_actions.create(minuteOf(creating->day, creating->from), minuteOf(creating->day, creating->to));
+    } else if (press.kind == Press::Kind::Empty) {
+        if (m_actions.deselect)
+            m_actions.deselect();
+    }
+    if (self && rect().contains(event->position().toPoint()))
+        hoverAt(event->position());
+}
+
+void HourArea::leaveEvent(QEvent* event)
+{
+    if (!m_press)
+        setHovered(std::nullopt);
+    QWidget::leaveEvent(event);
+}
+
+void HourArea::contextMenuEvent(QContextMenuEvent* event)
+{
+    const std::optional<Hit> hit = blockAt(event->pos());
+    if (!hit || !m_actions.contextMenu) {
+        event->ignore();
+        return;
+    }
+    const CalendarEvent e = m_columns[size_t(hit->day)].placed[hit->index].event;
+    m_actions.contextMenu(e, event->globalPos());
+}
+
+bool HourArea::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (const std::optional<Hit> hit = blockAt(help->pos())) {
+            const EventBlock& block = m_columns[size_t(hit->day)].blocks[size_t(hit->index)];
+            const QRect area = shown(hit->day, hit->index).frame.translated(origin(hit->day)).toAlignedRect();
+            // Titles and places come from outside: shown as plain text.
+            QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(block.toolTip(), Qt::WhiteSpaceNormal),
+                               this, area);
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+} // namespace tessaly
