@@ -20,7 +20,7 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& message, QList
     : QDialog(parent)
     , m_title(title)
     , m_message(new WrapLabel(message))
-    , m_specs(std::move(buttons))
+    , m_answers(std::move(buttons))
     , m_onDismiss(std::move(onDismiss))
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -42,11 +42,11 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& message, QList
 
     // One button a line, the width of the dialog, as the desktop's
     // confirmation sheets have them; the cancelling one comes last.
-    for (qsizetype i = 0; i < m_specs.size(); ++i) {
-        const Button& spec = m_specs.at(i);
-        QString label = spec.text;
+    for (qsizetype i = 0; i < m_answers.size(); ++i) {
+        const Button& choice = m_answers.at(i);
+        QString label = choice.text;
         auto* b = new QPushButton(label.replace(u'&', u"&&"_s), this);
-        if (spec.role == Role::Destructive)
+        if (choice.role == Role::Destructive)
             PrimaryButtonStyle::apply(b);
         else
             SecondaryButtonStyle::apply(b);
@@ -70,8 +70,8 @@ QString ConfirmDialog::message() const
 
 QPushButton* ConfirmDialog::button(const QString& text) const
 {
-    for (qsizetype i = 0; i < m_specs.size(); ++i)
-        if (m_specs.at(i).text == text)
+    for (qsizetype i = 0; i < m_answers.size(); ++i)
+        if (m_answers.at(i).text == text)
             return m_buttons.at(i);
     return nullptr;
 }
@@ -79,14 +79,14 @@ QPushButton* ConfirmDialog::button(const QString& text) const
 QStringList ConfirmDialog::buttonTexts() const
 {
     QStringList out;
-    for (const Button& b : m_specs)
+    for (const Button& b : m_answers)
         out << b.text;
     return out;
 }
 
 ConfirmDialog::Role ConfirmDialog::role(const QString& text) const
 {
-    for (const Button& b : m_specs)
+    for (const Button& b : m_answers)
         if (b.text == text)
             return b.role;
     return Role::Plain;
@@ -99,7 +99,7 @@ void ConfirmDialog::answer(int index)
     // Decided now: whatever the action changes (it may withdraw the very
     // question shown here), the dismissal does not run after it.
     m_done = true;
-    const std::function<void()> action = m_specs.at(index).action;
+    const std::function<void()> action = m_answers.at(index).action;
     if (action)
         action();
     done(QDialog::Accepted);

@@ -53,7 +53,7 @@ private:
 
     QString m_title;
     WrapLabel* m_message;
-    QList<Button> m_specs;
+    QList<Button> m_answers;
     QList<QPushButton*> m_buttons;
     std::function<void()> m_onDismiss;
     bool m_done = false;

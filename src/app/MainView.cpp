@@ -17,7 +17,7 @@
 #include "github_ui/WaitingForCode.h"
 #include "model/CalendarModel.h"
 #include "panels/DetailPanel.h"
-#include "panels/Inspector.h"
+#include "panels/RightPanel.h"
 #include "panels/Sidebar.h"
 #include "week/WeekGrid.h"
 #include "platform/DesktopMotion.h"
@@ -140,7 +140,7 @@ MainView::MainView(CalendarModel& calendar, GitHubModel& github, QWidget* parent
     rebuildNotice();
     rebuildSidebar();
     rebuildCentre();
-    followInspector(false);
+    followRightPanel(false);
     rebuildStatusBar();
     updateSummary();
 
@@ -156,8 +156,8 @@ MainView::MainView(CalendarModel& calendar, GitHubModel& github, QWidget* parent
         if (m_sidebarBox)
             m_sidebarBox->setVisible(m_calendar.showSidebar());
     });
-    QObject::connect(&m_calendar, &CalendarModel::selectedChanged, this, [this] { followInspector(true); });
-    QObject::connect(&m_calendar, &CalendarModel::draftChanged, this, [this] { followInspector(true); });
+    QObject::connect(&m_calendar, &CalendarModel::selectedChanged, this, [this] { followRightPanel(true); });
+    QObject::connect(&m_calendar, &CalendarModel::draftChanged, this, [this] { followRightPanel(true); });
     QObject::connect(&m_github, &GitHubModel::phaseChanged, this, [this] {
         if (!isCalendarTab(m_shownTab) && m_centreReady != (m_github.phase() == GitHubModel::Phase::Ready))
             rebuildCentre();
@@ -235,11 +235,11 @@ QWidget* MainView::makeGitHubPrompt()
     return new GitHubPrompt(m_github, [](GitHubModel& github) { return new WaitingForCode(github); });
 }
 
-QWidget* MainView::makeInspector()
+QWidget* MainView::makeRightPanel()
 {
-    auto* inspector = new Inspector(m_calendar, m_github);
-    inspector->setDetailPanel(new DetailPanel(m_calendar, m_github));
-    return inspector;
+    auto* rightPanel = new RightPanel(m_calendar, m_github);
+    rightPanel->setDetailPanel(new DetailPanel(m_calendar, m_github));
+    return rightPanel;
 }
 
 QObject* MainView::makeNavigator()
@@ -259,14 +259,14 @@ QString MainView::tab()
     return UserDefaults::standard().string(QString::fromLatin1(TabKey)).value_or(u"calendar"_s);
 }
 
-bool MainView::inspectorShown() const
+bool MainView::rightPanelShown() const
 {
     return m_calendar.selected().has_value() || m_calendar.draft().has_value();
 }
 
-QWidget* MainView::inspector() const
+QWidget* MainView::rightPanel() const
 {
-    return m_inspectorPanel ? m_inspectorPanel->content() : nullptr;
+    return m_rightPanel ? m_rightPanel->content() : nullptr;
 }
 
 QString MainView::summary(qsizetype events, qsizetype dues)
@@ -373,19 +373,19 @@ void MainView::rebuildCentre()
     m_mainRow->insertWidget(at, m_centre, 1);
 }
 
-void MainView::followInspector(bool animate)
+void MainView::followRightPanel(bool animate)
 {
     animate = animate && !DesktopMotion::reduced();
-    const bool shown = inspectorShown();
-    if (shown == bool(m_inspectorPanel))
+    const bool shown = rightPanelShown();
+    if (shown == bool(m_rightPanel))
         return;
     if (shown) {
-        m_inspectorPanel = new SlidingPanel(makeInspector());
-        m_mainRow->addWidget(m_inspectorPanel);
-        m_inspectorPanel->open(animate && isVisible());
+        m_rightPanel = new SlidingPanel(makeRightPanel());
+        m_mainRow->addWidget(m_rightPanel);
+        m_rightPanel->open(animate && isVisible());
     } else {
-        SlidingPanel* leaving = m_inspectorPanel;
-        m_inspectorPanel = nullptr;
+        SlidingPanel* leaving = m_rightPanel;
+        m_rightPanel = nullptr;
         leaving->close(animate && isVisible());
     }
 }

@@ -26,16 +26,16 @@ class GitHubModel;
 // is not in mini mode. From top to bottom: the toolbar, one problem banner
 // per service (calendar, GitHub, Zoom, in that order, each while its model
 // holds a problem), the change notice, the main row (sidebar, centre pane,
-// inspector) and the status bar with the connection menus and the week's
+// right panel) and the status bar with the connection menus and the week's
 // counts. The tab comes from the settings key "mainTab": exactly "calendar"
 // is the calendar tab (also while the key is absent), anything else the
 // GitHub tab. It installs the key monitor when shown and carries the
 // confirmation dialogs.
 //
 // The widgets of the toolbar, change notice, sidebars, week grid, GitHub
-// screen and inspector come from their own classes; each is made by one
+// screen and right panel come from their own classes; each is made by one
 // make...() function below, and the view rebuilds a slot only when what
-// belongs there changes (the tab, GitHub becoming ready, the inspector
+// belongs there changes (the tab, GitHub becoming ready, the right panel
 // coming or going), never for a mere change of selection or data.
 class MainView : public QWidget {
     Q_OBJECT
@@ -47,8 +47,8 @@ public:
     // The stored tab; "calendar" while none is stored.
     static QString tab();
     static bool isCalendarTab(const QString& tab) { return tab == QLatin1String("calendar"); }
-    // The inspector is on screen while something is selected or drafted.
-    bool inspectorShown() const;
+    // The right panel is on screen while something is selected or drafted.
+    bool rightPanelShown() const;
 
     // "今週の予定 3件・締め切り 5件".
     static QString summary(qsizetype events, qsizetype dues);
@@ -59,13 +59,13 @@ public:
     static std::optional<GitHubMilestone> milestoneFor(const QList<GitHubMilestone>& milestones,
                                                       const QString& wanted);
 
-    // The parts on screen now (null when absent), for tests and the lead.
+    // The parts on screen now (null when absent), for tests.
     ProblemBanner* calendarBanner() const { return m_calendarBanner; }
     ProblemBanner* githubBanner() const { return m_githubBanner; }
     QWidget* changeNotice() const { return m_notice; }
     QWidget* sidebar() const { return m_sidebar; }
     QWidget* centre() const { return m_centre; }
-    QWidget* inspector() const;
+    QWidget* rightPanel() const;
     // The connection menus' buttons; each holds its QMenu as a child.
     QToolButton* googleMenu() const { return m_googleMenu; }
     QToolButton* githubMenu() const { return m_githubMenu; }
@@ -86,7 +86,7 @@ protected:
     QWidget* makeWeekGrid();                         // WeekGrid
     QWidget* makeIssueList();                        // the GitHub tab's list, while GitHub is ready
     QWidget* makeGitHubPrompt();                     // the GitHub tab while GitHub is not ready
-    QWidget* makeInspector();                        // Inspector
+    QWidget* makeRightPanel();                       // RightPanel
     // The GitHub tab's navigation state, a child of this view (so the key
     // monitor's weak reference ends with it), and the key monitor's way
     // into it; while there is none the GitHub keys pass.
@@ -98,7 +98,7 @@ private:
     void rebuildNotice();
     void rebuildSidebar();
     void rebuildCentre();
-    void followInspector(bool animate);
+    void followRightPanel(bool animate);
     void rebuildStatusBar();
     void updateSummary();
     void milestonesChanged();
@@ -120,7 +120,7 @@ private:
     QPointer<QWidget> m_sidebarBox;
     QPointer<QWidget> m_sidebar;
     QPointer<QWidget> m_centre;
-    QPointer<SlidingPanel> m_inspectorPanel;
+    QPointer<SlidingPanel> m_rightPanel;
     QToolButton* m_googleMenu = nullptr;
     QToolButton* m_githubMenu = nullptr;
     QLabel* m_summary = nullptr;

@@ -19,7 +19,7 @@ class GitHubModel;
 class IconButton;
 class WrapLabel;
 
-// What the inspector shows while something is selected: a heading row with
+// What the right panel shows while something is selected: a heading row with
 // a close button (Escape does the same) over a scroll area holding the
 // detail of the selection, CalendarModel::selected(). An event gets the
 // inline event editor (EventDetail), built afresh for every event id and

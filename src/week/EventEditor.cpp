@@ -393,7 +393,7 @@ QCoro::Task<> EventEditor::runSave(EventDraft draft)
         setSaving(false);
         co_return;
     }
-    // A save that did its work closed this pass (the inspector removes the
+    // A save that did its work closed this pass (the right panel removes the
     // editor); one that was cancelled or left the pass open did nothing, so
     // editing goes on.
     if (cancelled || (m_model.draft() && m_model.draft()->id == pass))

@@ -76,7 +76,7 @@ private Q_SLOTS:
     void tabs_data();
     void tabs();
     void tabFollowsTheSetting();
-    void inspectorFollowsSelectionAndDraft();
+    void rightPanelFollowsSelectionAndDraft();
     void sidebarFollowsTheModel();
     void changeNotice();
     void milestoneHook_data();
@@ -248,30 +248,30 @@ void MainViewTest::tabFollowsTheSetting()
     QCOMPARE(s.view->centre(), again.data());
 }
 
-void MainViewTest::inspectorFollowsSelectionAndDraft()
+void MainViewTest::rightPanelFollowsSelectionAndDraft()
 {
     Scene s;
     s.show();
-    QVERIFY(!s.view->inspector());
+    QVERIFY(!s.view->rightPanel());
     s.model().setSelected(Selected(s.model().weekEvents().constFirst()));
-    QVERIFY(s.view->inspector());
-    QPointer<QWidget> inspector = s.view->inspector();
+    QVERIFY(s.view->rightPanel());
+    QPointer<QWidget> rightPanel = s.view->rightPanel();
     // Another selection keeps the same panel.
     s.model().setSelected(Selected(s.model().weekEvents().constLast()));
-    QCOMPARE(s.view->inspector(), inspector.data());
+    QCOMPARE(s.view->rightPanel(), rightPanel.data());
     s.model().setSelected(std::nullopt);
-    QVERIFY(!s.view->inspector());
-    QVERIFY(waitUntil([&] { return inspector.isNull(); }));
+    QVERIFY(!s.view->rightPanel());
+    QVERIFY(waitUntil([&] { return rightPanel.isNull(); }));
 
     s.model().newEvent();
     QVERIFY(s.model().draft());
-    QVERIFY(s.view->inspector());
+    QVERIFY(s.view->rightPanel());
     // Fully open after the slide.
-    QVERIFY(waitUntil([&] { return s.view->inspector()->parentWidget()->width() == 321; }));
+    QVERIFY(waitUntil([&] { return s.view->rightPanel()->parentWidget()->width() == 321; }));
     // The fade's effect goes once the slide is over.
-    QVERIFY(waitUntil([&] { return !s.view->inspector()->parentWidget()->graphicsEffect(); }));
+    QVERIFY(waitUntil([&] { return !s.view->rightPanel()->parentWidget()->graphicsEffect(); }));
     s.model().setDraft(std::nullopt);
-    QVERIFY(!s.view->inspector());
+    QVERIFY(!s.view->rightPanel());
 }
 
 void MainViewTest::sidebarFollowsTheModel()

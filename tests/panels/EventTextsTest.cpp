@@ -122,7 +122,8 @@ void EventTextsTest::hexColours()
     if (got) {
         QCOMPARE(got->rgb(), colour.rgb());
         QCOMPARE(got->alpha(), 255);
-        QCOMPARE(got->spec(), QColor::Rgb);
+        // Held as plain RGB: converting it again changes nothing.
+        QCOMPARE(*got, got->toRgb());
     }
 }
 

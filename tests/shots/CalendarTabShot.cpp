@@ -1,5 +1,5 @@
 // The calendar tab with a demo event selected: the sidebar, the week and the
-// inspector showing the selected event's detail panel.
+// right panel showing the selected event's detail panel.
 
 #include "ShellShot.h"
 #include "support/TestHome.h"

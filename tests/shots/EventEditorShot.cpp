@@ -1,10 +1,10 @@
-// Screenshot of the inspector with the event editor open on an existing
+// Screenshot of the right panel with the event editor open on an existing
 // event that has guests ("設計レビュー" of the demo week).
 // Writes docs/screenshots/event-editor.png unless another path is given.
 
 #include "DemoWeekShot.h"
 #include "meetings/MeetingService.h"
-#include "panels/Inspector.h"
+#include "panels/RightPanel.h"
 
 #include <QHBoxLayout>
 
@@ -33,8 +33,8 @@ int main(int argc, char** argv)
     QWidget window;
     auto* layout = new QHBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new Inspector(*shot.model, *shot.github, shot.clock));
-    window.resize(Inspector::panelWidth, 820);
+    layout->addWidget(new RightPanel(*shot.model, *shot.github, shot.clock));
+    window.resize(RightPanel::panelWidth, 820);
     const int result = shot.save(window, out);
     shot.model->setZoom(nullptr);
     return result;

@@ -1,7 +1,7 @@
 #pragma once
 
 // Helpers of the event editor tests: the editor shown in a window of the
-// inspector's width, text typed as an input method commits it, a meetings
+// right panel's width, text typed as an input method commits it, a meetings
 // model without a network, and what the fake Google holds. Header-only.
 
 #include "app/BusyIndicator.h"
@@ -39,7 +39,7 @@ public:
     }
 };
 
-// The editor in a shown window of the inspector's width.
+// The editor in a shown window of the right panel's width.
 class Shown {
 public:
     explicit Shown(CalendarModel& model)

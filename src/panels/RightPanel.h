@@ -26,21 +26,21 @@ class TodayRest;
 //  - Overview otherwise: the next-event card, the rest of today and the due
 //    items (the placeholder while GitHub is not connected), scrolling.
 // A draft always wins over a selection.
-class Inspector : public QWidget {
+class RightPanel : public QWidget {
     Q_OBJECT
 public:
     enum class State { Overview, Detail, Editing };
     Q_ENUM(State)
 
-    Inspector(CalendarModel& model, GitHubModel& github, QWidget* parent = nullptr);
+    RightPanel(CalendarModel& model, GitHubModel& github, QWidget* parent = nullptr);
     // `clock` gives "now" to the overview and today's date to the editor's
-    // month pickers; it must outlive the inspector.
-    Inspector(CalendarModel& model, GitHubModel& github, const Clock& clock, QWidget* parent = nullptr);
+    // month pickers; it must outlive the right panel.
+    RightPanel(CalendarModel& model, GitHubModel& github, const Clock& clock, QWidget* parent = nullptr);
 
     State state() const { return m_state; }
 
     // The detail state's content (the detail panel, which follows the
-    // model's selection itself); the inspector takes it over. Until one is
+    // model's selection itself); the right panel takes it over. Until one is
     // given the detail state is empty.
     void setDetailPanel(QWidget* panel);
     QWidget* detailPanel() const { return m_detail; }

@@ -1,4 +1,4 @@
-#include "panels/Inspector.h"
+#include "panels/RightPanel.h"
 
 #include "core/Clock.h"
 #include "github/GitHubModel.h"
@@ -29,12 +29,12 @@ QVBoxLayout* bareColumn(QWidget* widget)
 
 } // namespace
 
-Inspector::Inspector(CalendarModel& model, GitHubModel& github, QWidget* parent)
-    : Inspector(model, github, Clock::system(), parent)
+RightPanel::RightPanel(CalendarModel& model, GitHubModel& github, QWidget* parent)
+    : RightPanel(model, github, Clock::system(), parent)
 {
 }
 
-Inspector::Inspector(CalendarModel& model, GitHubModel& github, const Clock& clock, QWidget* parent)
+RightPanel::RightPanel(CalendarModel& model, GitHubModel& github, const Clock& clock, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_github(github)
@@ -52,15 +52,15 @@ Inspector::Inspector(CalendarModel& model, GitHubModel& github, const Clock& clo
     m_pages->addWidget(m_editorPage);
     bareColumn(this)->addWidget(m_pages);
 
-    connect(&m_model, &CalendarModel::draftChanged, this, &Inspector::choose);
-    connect(&m_model, &CalendarModel::selectedChanged, this, &Inspector::choose);
-    connect(&m_model, &CalendarModel::todayEventsChanged, this, &Inspector::showTodayEvents);
-    connect(&m_github, &GitHubModel::phaseChanged, this, &Inspector::showGitHubPhase);
+    connect(&m_model, &CalendarModel::draftChanged, this, &RightPanel::choose);
+    connect(&m_model, &CalendarModel::selectedChanged, this, &RightPanel::choose);
+    connect(&m_model, &CalendarModel::todayEventsChanged, this, &RightPanel::showTodayEvents);
+    connect(&m_github, &GitHubModel::phaseChanged, this, &RightPanel::showGitHubPhase);
     showGitHubPhase();
     choose();
 }
 
-QWidget* Inspector::buildOverview()
+QWidget* RightPanel::buildOverview()
 {
     m_card = new NextEventCard(m_model.todayEvents(), m_clock);
     m_today = new TodayRest(m_model.todayEvents(), m_clock);
@@ -87,12 +87,12 @@ QWidget* Inspector::buildOverview()
     return scroll;
 }
 
-EventEditor* Inspector::editor() const
+EventEditor* RightPanel::editor() const
 {
     return m_editor;
 }
 
-void Inspector::setDetailPanel(QWidget* panel)
+void RightPanel::setDetailPanel(QWidget* panel)
 {
     if (m_detail)
         m_detail->deleteLater();
@@ -101,7 +101,7 @@ void Inspector::setDetailPanel(QWidget* panel)
         m_detailPage->layout()->addWidget(panel);
 }
 
-void Inspector::choose()
+void RightPanel::choose()
 {
     const auto& draft = m_model.draft();
     // The editor of an ended or replaced editing pass goes. Later, not now:
@@ -127,13 +127,13 @@ void Inspector::choose()
     Q_EMIT stateChanged();
 }
 
-void Inspector::showTodayEvents()
+void RightPanel::showTodayEvents()
 {
     m_card->setEvents(m_model.todayEvents());
     m_today->setEvents(m_model.todayEvents());
 }
 
-void Inspector::showGitHubPhase()
+void RightPanel::showGitHubPhase()
 {
     // The hint asks the user to connect; once connected it has nothing to say.
     m_deadlines->setVisible(m_github.phase() != GitHubModel::Phase::Ready);

@@ -1,4 +1,4 @@
-// The inspector's three states (editor, detail, overview) driven by the
+// The right panel's three states (editor, detail, overview) driven by the
 // calendar model against the fake Google, a fresh editor per editing pass,
 // and the rest of today as a table and across the turn of a minute.
 
@@ -8,7 +8,7 @@
 #include "model/WriteHelpers.h"
 #include "panels/DeadlinesPlaceholder.h"
 #include "panels/EventListRow.h"
-#include "panels/Inspector.h"
+#include "panels/RightPanel.h"
 #include "panels/NextEventCard.h"
 #include "panels/SectionLabel.h"
 #include "panels/TodayRest.h"
@@ -75,28 +75,28 @@ struct World {
     ModelTestBed bed;
     CalendarModel* model = nullptr;
     std::unique_ptr<GitHubModel> github;
-    std::unique_ptr<Inspector> inspector;
+    std::unique_ptr<RightPanel> rightPanel;
 
     void make()
     {
         model = &bed.makeModel();
         github = std::make_unique<GitHubModel>(bed.clock);
-        inspector = std::make_unique<Inspector>(*model, *github, bed.clock);
-        inspector->resize(Inspector::panelWidth, 800);
-        inspector->show();
-        if (!QTest::qWaitForWindowExposed(inspector.get()))
-            qWarning("inspector not exposed");
+        rightPanel = std::make_unique<RightPanel>(*model, *github, bed.clock);
+        rightPanel->resize(RightPanel::panelWidth, 800);
+        rightPanel->show();
+        if (!QTest::qWaitForWindowExposed(rightPanel.get()))
+            qWarning("right panel not exposed");
     }
     ~World()
     {
-        inspector.reset();
+        rightPanel.reset();
         github.reset();
     }
 };
 
 } // namespace
 
-class InspectorTest : public QObject {
+class RightPanelTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Light); }
@@ -112,114 +112,114 @@ private Q_SLOTS:
     void aMinutePassingMovesTheNextEventOn();
 };
 
-void InspectorTest::threeStates()
+void RightPanelTest::threeStates()
 {
     World w;
     addEvent(w.bed, ModelTestBed::Primary, u"定例"_s, at(wednesday, 10), at(wednesday, 11));
     w.make();
-    Inspector& inspector = *w.inspector;
-    QCOMPARE(inspector.width(), 320);
+    RightPanel& rightPanel = *w.rightPanel;
+    QCOMPARE(rightPanel.width(), 320);
 
-    QCOMPARE(inspector.state(), Inspector::State::Overview);
-    QVERIFY(inspector.nextEventCard()->isVisible());
-    QVERIFY(inspector.todayRest()->isVisible());
-    QVERIFY(inspector.deadlines()->isVisible());
-    QVERIFY(!inspector.editor());
+    QCOMPARE(rightPanel.state(), RightPanel::State::Overview);
+    QVERIFY(rightPanel.nextEventCard()->isVisible());
+    QVERIFY(rightPanel.todayRest()->isVisible());
+    QVERIFY(rightPanel.deadlines()->isVisible());
+    QVERIFY(!rightPanel.editor());
 
     auto* detail = new QWidget;
-    inspector.setDetailPanel(detail);
+    rightPanel.setDetailPanel(detail);
     w.model->setSelected(Selected(shown(*w.model, u"定例"_s)));
-    QCOMPARE(inspector.state(), Inspector::State::Detail);
+    QCOMPARE(rightPanel.state(), RightPanel::State::Detail);
     QVERIFY(detail->isVisible());
-    QVERIFY(!inspector.nextEventCard()->isVisible());
+    QVERIFY(!rightPanel.nextEventCard()->isVisible());
 
     w.model->newEvent(at(wednesday, 15), at(wednesday, 16));
-    QCOMPARE(inspector.state(), Inspector::State::Editing);
-    QVERIFY(inspector.editor());
-    QTRY_VERIFY(inspector.editor()->isVisible());
+    QCOMPARE(rightPanel.state(), RightPanel::State::Editing);
+    QVERIFY(rightPanel.editor());
+    QTRY_VERIFY(rightPanel.editor()->isVisible());
     QVERIFY(!detail->isVisible());
-    QCOMPARE(inspector.editor()->headerText(), u"新しい予定"_s);
+    QCOMPARE(rightPanel.editor()->headerText(), u"新しい予定"_s);
 
     // Ending the draft goes back to the overview (newEvent cleared the selection).
     w.model->setDraft(std::nullopt);
-    QCOMPARE(inspector.state(), Inspector::State::Overview);
-    QVERIFY(inspector.nextEventCard()->isVisible());
-    QTRY_VERIFY(!inspector.editor());
+    QCOMPARE(rightPanel.state(), RightPanel::State::Overview);
+    QVERIFY(rightPanel.nextEventCard()->isVisible());
+    QTRY_VERIFY(!rightPanel.editor());
 }
 
-void InspectorTest::aDraftWinsOverTheSelection()
+void RightPanelTest::aDraftWinsOverTheSelection()
 {
     World w;
     addEvent(w.bed, ModelTestBed::Primary, u"定例"_s, at(wednesday, 10), at(wednesday, 11));
     addEvent(w.bed, ModelTestBed::Primary, u"面談"_s, at(wednesday, 13), at(wednesday, 14));
     w.make();
-    Inspector& inspector = *w.inspector;
+    RightPanel& rightPanel = *w.rightPanel;
     const CalendarEvent event = shown(*w.model, u"定例"_s);
     w.model->setDraft(EventDraft(event));
-    QCOMPARE(inspector.state(), Inspector::State::Editing);
-    EventEditor* editor = inspector.editor();
+    QCOMPARE(rightPanel.state(), RightPanel::State::Editing);
+    EventEditor* editor = rightPanel.editor();
 
     // Selecting while the draft is open changes nothing shown.
     w.model->setSelected(Selected(shown(*w.model, u"面談"_s)));
-    QCOMPARE(inspector.state(), Inspector::State::Editing);
-    QCOMPARE(inspector.editor(), editor);
+    QCOMPARE(rightPanel.state(), RightPanel::State::Editing);
+    QCOMPARE(rightPanel.editor(), editor);
 
     // Ending the draft falls back to the selection's detail.
     editor->cancelButton()->click();
-    QCOMPARE(inspector.state(), Inspector::State::Detail);
+    QCOMPARE(rightPanel.state(), RightPanel::State::Detail);
     w.model->setSelected(std::nullopt);
-    QCOMPARE(inspector.state(), Inspector::State::Overview);
+    QCOMPARE(rightPanel.state(), RightPanel::State::Overview);
 }
 
-void InspectorTest::eachEditingPassGetsAFreshEditor()
+void RightPanelTest::eachEditingPassGetsAFreshEditor()
 {
     World w;
     w.make();
     w.model->newEvent(at(wednesday, 15), at(wednesday, 16));
-    QPointer<EventEditor> first = w.inspector->editor();
+    QPointer<EventEditor> first = w.rightPanel->editor();
     QVERIFY(first);
     first->titleField()->setText(u"書きかけ"_s);
 
     // The same draft published again keeps its editor and what was typed.
     w.model->setDraft(w.model->draft());
-    QCOMPARE(w.inspector->editor(), first.data());
+    QCOMPARE(w.rightPanel->editor(), first.data());
     QCOMPARE(first->draft().title, u"書きかけ"_s);
 
     w.model->newEvent(at(wednesday, 17), at(wednesday, 18));
-    QVERIFY(w.inspector->editor());
-    QVERIFY(w.inspector->editor() != first.data());
-    QCOMPARE(w.inspector->editor()->titleField()->text(), QString());
-    QCOMPARE(w.inspector->editor()->draft().start, at(wednesday, 17));
+    QVERIFY(w.rightPanel->editor());
+    QVERIFY(w.rightPanel->editor() != first.data());
+    QCOMPARE(w.rightPanel->editor()->titleField()->text(), QString());
+    QCOMPARE(w.rightPanel->editor()->draft().start, at(wednesday, 17));
     QTRY_VERIFY(!first);
 }
 
-void InspectorTest::editorsCancelLeavesTheEditor()
+void RightPanelTest::editorsCancelLeavesTheEditor()
 {
     World w;
     w.make();
     w.model->newEvent(at(wednesday, 15), at(wednesday, 16));
-    QPointer<EventEditor> editor = w.inspector->editor();
+    QPointer<EventEditor> editor = w.rightPanel->editor();
     QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
     QVERIFY(!w.model->draft());
-    QCOMPARE(w.inspector->state(), Inspector::State::Overview);
+    QCOMPARE(w.rightPanel->state(), RightPanel::State::Overview);
     QTRY_VERIFY(!editor);
 }
 
-void InspectorTest::savingANewEventEndsTheEditor()
+void RightPanelTest::savingANewEventEndsTheEditor()
 {
     World w;
     w.make();
     w.model->newEvent(at(wednesday, 15), at(wednesday, 16));
-    EventEditor* editor = w.inspector->editor();
+    EventEditor* editor = w.rightPanel->editor();
     editor->titleField()->setText(u"企画会議"_s);
     editor->saveButton()->click();
-    QTRY_COMPARE(w.inspector->state(), Inspector::State::Overview);
+    QTRY_COMPARE(w.rightPanel->state(), RightPanel::State::Overview);
     w.bed.settle();
     QVERIFY(isShown(*w.model, u"企画会議"_s));
-    QTRY_VERIFY(!w.inspector->editor());
+    QTRY_VERIFY(!w.rightPanel->editor());
 }
 
-void InspectorTest::overviewShowsTodayFromTheModel()
+void RightPanelTest::overviewShowsTodayFromTheModel()
 {
     World w;
     // Long titles: rows wrap them onto as many lines as the width needs.
@@ -228,27 +228,27 @@ void InspectorTest::overviewShowsTodayFromTheModel()
     addEvent(w.bed, ModelTestBed::Primary, u"定例"_s, at(wednesday, 10), at(wednesday, 11));
     addEvent(w.bed, ModelTestBed::Team, u"来期の採用計画についての面談"_s, at(wednesday, 13), at(wednesday, 14));
     w.make();
-    Inspector& inspector = *w.inspector;
+    RightPanel& rightPanel = *w.rightPanel;
 
     // At 9:00 the morning meeting is over: the card shows the next one.
-    QCOMPARE(inspector.nextEventCard()->title(), u"定例"_s);
-    QCOMPARE(shownTexts(inspector.todayRest()),
+    QCOMPARE(rightPanel.nextEventCard()->title(), u"定例"_s);
+    QCOMPARE(shownTexts(rightPanel.todayRest()),
              (QStringList{u"今日（終日）"_s, u"休暇（家族で北海道へ旅行）"_s, u"今日のこのあと"_s,
                           u"来期の採用計画についての面談"_s}));
     // GitHub is not connected: the hint stands where the due items go.
-    QVERIFY(inspector.deadlines()->isVisible());
-    QCOMPARE(inspector.deadlines()->hint()->text(), DeadlinesPlaceholder::hintText());
+    QVERIFY(rightPanel.deadlines()->isVisible());
+    QCOMPARE(rightPanel.deadlines()->hint()->text(), DeadlinesPlaceholder::hintText());
     // What fits does not scroll (rows are as tall as their width needs).
-    const auto areas = inspector.findChildren<QScrollArea*>();
+    const auto areas = rightPanel.findChildren<QScrollArea*>();
     QCOMPARE(areas.size(), 1);
     QWidget* content = areas.first()->widget();
-    inspector.resize(Inspector::panelWidth, content->heightForWidth(Inspector::panelWidth) + 10);
+    rightPanel.resize(RightPanel::panelWidth, content->heightForWidth(RightPanel::panelWidth) + 10);
     QTRY_COMPARE(areas.first()->verticalScrollBar()->maximum(), 0);
-    inspector.resize(Inspector::panelWidth, 200);
+    rightPanel.resize(RightPanel::panelWidth, 200);
     QTRY_VERIFY(areas.first()->verticalScrollBar()->maximum() > 0);
 }
 
-void InspectorTest::restOfToday_data()
+void RightPanelTest::restOfToday_data()
 {
     QTest::addColumn<QList<CalendarEvent>>("events");
     QTest::addColumn<QStringList>("texts");
@@ -272,7 +272,7 @@ void InspectorTest::restOfToday_data()
     QTest::newRow("ended at now is left out") << QList<CalendarEvent>{over, b} << QStringList{later, none} << u"B"_s;
 }
 
-void InspectorTest::restOfToday()
+void RightPanelTest::restOfToday()
 {
     QFETCH(QList<CalendarEvent>, events);
     QFETCH(QStringList, texts);
@@ -284,7 +284,7 @@ void InspectorTest::restOfToday()
     QCOMPARE(next.shown() ? next.title() : NextEventCard::emptyText(), card);
 }
 
-void InspectorTest::aMinutePassingMovesTheNextEventOn()
+void RightPanelTest::aMinutePassingMovesTheNextEventOn()
 {
     ManualClock clock(at(wednesday, 9, 59).addSecs(30));
     const QList<CalendarEvent> events{timed(u"A"_s, at(wednesday, 9), at(wednesday, 10)),
@@ -298,5 +298,5 @@ void InspectorTest::aMinutePassingMovesTheNextEventOn()
     QCOMPARE(shownTexts(&rest), (QStringList{u"今日のこのあと"_s, u"C"_s}));
 }
 
-TESSALY_TEST_MAIN(InspectorTest)
-#include "InspectorTest.moc"
+TESSALY_TEST_MAIN(RightPanelTest)
+#include "RightPanelTest.moc"

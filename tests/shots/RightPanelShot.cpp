@@ -1,0 +1,26 @@
+// Screenshot of the right panel's day overview (the next event, the rest of
+// today, the due items hint) on the Monday morning of the demo week.
+// Writes docs/screenshots/right-panel.png unless another path is given.
+
+#include "DemoWeekShot.h"
+#include "panels/RightPanel.h"
+
+#include <QHBoxLayout>
+
+using namespace tessaly;
+using namespace tessaly::test;
+
+int main(int argc, char** argv)
+{
+    TESSALY_SHOT_APPLICATION(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots/right-panel.png");
+    DemoWeekShot shot("RightPanelShot", QDateTime(DemoWeekShot::monday(), QTime(9, 10)));
+    if (!shot.ok())
+        return 1;
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new RightPanel(*shot.model, *shot.github, shot.clock));
+    window.resize(RightPanel::panelWidth, 820);
+    return shot.save(window, out);
+}
