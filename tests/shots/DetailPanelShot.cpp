@@ -3,7 +3,8 @@
 // Writes docs/screenshots/detail-panel.png unless another path is given;
 // a second argument "dark" draws the dark appearance.
 
-#include "DemoWeekShot.h"
+#include "ShotWorld.h"
+
 #include "app/OrbanaToolsDesign.h"
 #include "panels/DetailPanel.h"
 
@@ -14,18 +15,19 @@ int main(int argc, char** argv)
 {
     TESSALY_SHOT_APPLICATION(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots/detail-panel.png");
-    const bool dark = argc > 2 && QByteArray(argv[2]) == "dark";
-    DemoWeekShot shot("DetailPanelShot", QDateTime(DemoWeekShot::monday().addDays(1), QTime(9, 0)),
-                      dark ? OrbanaAppearance::Mode::Dark : OrbanaAppearance::Mode::Light);
-    const std::optional<CalendarEvent> meeting = shot.event(QStringLiteral("顧客打ち合わせ"));
-    if (!shot.ok() || !meeting)
+    ShotWorld world(QDateTime(ShotWorld::monday.addDays(1), QTime(9, 0)));
+    if (argc > 2 && QByteArray(argv[2]) == "dark")
+        OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Dark);
+    world.start();
+    const std::optional<CalendarEvent> meeting = world.event(QStringLiteral("顧客打ち合わせ"));
+    if (!meeting)
         return 1;
-    DetailPanel panel(*shot.model, *shot.github);
+    DetailPanel panel(*world.model, *world.github);
     QPalette palette = panel.palette();
     palette.setColor(QPalette::Window, OrbanaToolsDesign::background());
     panel.setPalette(palette);
     panel.setAutoFillBackground(true);
-    shot.model->setSelected(Selected(*meeting));
+    world.model->setSelected(Selected(*meeting));
     panel.resize(320, 900);
-    return shot.save(panel, out);
+    return ShotWorld::save(panel, out);
 }

@@ -2,7 +2,8 @@
 // event that has guests ("設計レビュー" of the demo week).
 // Writes docs/screenshots/event-editor.png unless another path is given.
 
-#include "DemoWeekShot.h"
+#include "ShotWorld.h"
+
 #include "meetings/MeetingService.h"
 #include "panels/RightPanel.h"
 
@@ -23,19 +24,20 @@ int main(int argc, char** argv)
 {
     TESSALY_SHOT_APPLICATION(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots/event-editor.png");
-    DemoWeekShot shot("EventEditorShot", QDateTime(DemoWeekShot::monday(), QTime(9, 0)));
+    ShotWorld world(QDateTime(ShotWorld::monday, QTime(9, 0)));
+    world.start();
     ShotMeetings meetings;
-    shot.model->setZoom(&meetings);
-    const std::optional<CalendarEvent> review = shot.event(QStringLiteral("設計レビュー"));
-    if (!shot.ok() || !review)
+    world.model->setZoom(&meetings);
+    const std::optional<CalendarEvent> review = world.event(QStringLiteral("設計レビュー"));
+    if (!review)
         return 1;
-    shot.model->setDraft(EventDraft(*review));
+    world.model->setDraft(EventDraft(*review));
     QWidget window;
     auto* layout = new QHBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new RightPanel(*shot.model, *shot.github, shot.clock));
+    layout->addWidget(new RightPanel(*world.model, *world.github, world.clock));
     window.resize(RightPanel::panelWidth, 820);
-    const int result = shot.save(window, out);
-    shot.model->setZoom(nullptr);
+    const int result = ShotWorld::save(window, out);
+    world.model->setZoom(nullptr);
     return result;
 }

@@ -4,9 +4,6 @@
 #include "ShotWorld.h"
 
 #include "app/MiniView.h"
-#include "support/TestHome.h"
-
-#include <QApplication>
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -14,15 +11,12 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char** argv)
 {
-    TestHome home;
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TESSALY_SHOT_APPLICATION(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"docs/screenshots/mini-window.png"_s;
 
     ShotWorld world;
     world.start();
     MiniView view(*world.model, *world.github, nullptr, world.clock);
     view.resize(CalendarModel::MiniWidth, CalendarModel::MiniHeight);
-    view.show();
     return ShotWorld::save(view, out);
 }

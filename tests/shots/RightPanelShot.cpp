@@ -2,7 +2,8 @@
 // today, the due items hint) on the Monday morning of the demo week.
 // Writes docs/screenshots/right-panel.png unless another path is given.
 
-#include "DemoWeekShot.h"
+#include "ShotWorld.h"
+
 #include "panels/RightPanel.h"
 
 #include <QHBoxLayout>
@@ -14,13 +15,12 @@ int main(int argc, char** argv)
 {
     TESSALY_SHOT_APPLICATION(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots/right-panel.png");
-    DemoWeekShot shot("RightPanelShot", QDateTime(DemoWeekShot::monday(), QTime(9, 10)));
-    if (!shot.ok())
-        return 1;
+    ShotWorld world(QDateTime(ShotWorld::monday, QTime(9, 10)));
+    world.start();
     QWidget window;
     auto* layout = new QHBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new RightPanel(*shot.model, *shot.github, shot.clock));
+    layout->addWidget(new RightPanel(*world.model, *world.github, world.clock));
     window.resize(RightPanel::panelWidth, 820);
-    return shot.save(window, out);
+    return ShotWorld::save(window, out);
 }

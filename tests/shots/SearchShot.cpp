@@ -6,9 +6,7 @@
 #include "app/OrbanaToolsDesign.h"
 #include "app/Toolbar.h"
 #include "google/RawEvent.h"
-#include "support/TestHome.h"
 
-#include <QApplication>
 #include <QJsonObject>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -32,9 +30,7 @@ protected:
 
 int main(int argc, char** argv)
 {
-    TestHome home;
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TESSALY_SHOT_APPLICATION(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"docs/screenshots/search.png"_s;
 
     ShotWorld world;

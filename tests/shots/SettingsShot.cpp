@@ -4,9 +4,6 @@
 #include "ShotWorld.h"
 
 #include "app/SettingsView.h"
-#include "support/TestHome.h"
-
-#include <QApplication>
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -14,14 +11,11 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char** argv)
 {
-    TestHome home;
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TESSALY_SHOT_APPLICATION(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"docs/screenshots/settings.png"_s;
 
     ShotWorld world;
     world.start();
     SettingsView view(*world.model);
-    view.show();
     return ShotWorld::save(view, out);
 }

@@ -14,7 +14,9 @@
 #include "platform/AppInfo.h"
 #include "platform/Keychain.h"
 #include "support/ManualClock.h"
+#include "support/TestHome.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPixmap>
@@ -25,6 +27,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace tessaly::test {
 
@@ -58,9 +61,22 @@ public:
         QTest::qWait(300);
     }
 
-    // Lets pending work and painting settle, then saves the widget.
+    // The demo event with this title (none when the week has no such event).
+    std::optional<CalendarEvent> event(const QString& title) const
+    {
+        for (const CalendarEvent& e : model->weekEvents())
+            if (e.title == title)
+                return e;
+        std::fprintf(stderr, "no event \"%s\" in the demo week\n", qPrintable(title));
+        return std::nullopt;
+    }
+
+    // Shows the widget, lets pending work and painting settle, then saves it.
     static int save(QWidget& widget, const QString& path)
     {
+        widget.show();
+        if (!QTest::qWaitForWindowExposed(&widget))
+            std::fprintf(stderr, "the window was not exposed\n");
         QTest::qWait(300);
         QDir().mkpath(QFileInfo(path).absolutePath());
         if (!widget.grab().save(path)) {
@@ -76,5 +92,15 @@ public:
     std::unique_ptr<CalendarModel> model;
     std::unique_ptr<GitHubModel> github;
 };
+
+// Every shot program starts so: a private home, then the application at
+// 96 dpi, on xcb when there is a display (Xvfb), for the same pixels on
+// every machine.
+#define TESSALY_SHOT_APPLICATION(argc, argv)    \
+    tessaly::test::TestHome home;             \
+    if (qEnvironmentVariableIsSet("DISPLAY")) \
+        qputenv("QT_QPA_PLATFORM", "xcb");    \
+    QApplication app(argc, argv);             \
+    app.setAttribute(Qt::AA_Use96Dpi, true)
 
 } // namespace tessaly::test
