@@ -1,5 +1,7 @@
 #include "app/KeyMonitor.h"
 
+#include "app/MainTab.h"
+
 #include "app/WidgetWindowFrame.h"
 #include "core/Detach.h"
 #include "github/GitHubModel.h"
@@ -146,7 +148,7 @@ KeyMonitor::Facts KeyMonitor::factsFor(QWidget* receiver, const QKeyEvent& event
         QWidget* main = WidgetWindowFrame::widgetOf(m_model->window());
         facts.mainWindow = main && main == window;
     }
-    facts.githubTab = UserDefaults::standard().string(u"mainTab"_s) == u"github"_s;
+    facts.githubTab = MainTab::value() == MainTab::github();
     facts.navigator = m_navigator && m_github && m_navigate;
     return facts;
 }

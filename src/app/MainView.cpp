@@ -1,8 +1,9 @@
 #include "app/MainView.h"
 
-#include "app/ChangeNoticeBar.h"
+#include "app/ChangeNoticeRow.h"
 #include "app/ConfirmationDialogs.h"
 #include "app/GitHubPrompt.h"
+#include "app/MainTab.h"
 #include "app/MoveKeys.h"
 #include "app/Toolbar.h"
 #include "app/OrbanaAppearance.h"
@@ -104,18 +105,14 @@ MainView::MainView(CalendarModel& calendar, GitHubModel& github, QWidget* parent
     m_column->setSpacing(0);
 
     m_column->addWidget(makeToolbar());
-    if (QWidget* keys = makeMoveKeys()) {
-        keys->setParent(this);
-        keys->setFixedSize(0, 0);
-        keys->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
+    // Alt+arrow nudges of the selected event: window shortcuts of this view.
+    new MoveKeys(m_calendar, this);
 
     m_bannerColumn = new QVBoxLayout;
     m_bannerColumn->setSpacing(0);
     m_column->addLayout(m_bannerColumn);
-    m_noticeSlot = new QVBoxLayout;
-    m_noticeSlot->setSpacing(0);
-    m_column->addLayout(m_noticeSlot);
+    m_notice = new ChangeNoticeRow(m_calendar);
+    m_column->addWidget(m_notice);
 
     m_mainRow = new QHBoxLayout;
     m_mainRow->setSpacing(0);
@@ -135,9 +132,8 @@ MainView::MainView(CalendarModel& calendar, GitHubModel& github, QWidget* parent
     leadingRow->addWidget(m_summary);
     m_column->addWidget(new OrbanaStatusBar(leading, nullptr));
 
-    m_shownTab = tab();
+    m_shownTab = MainTab::value();
     rebuildBanners();
-    rebuildNotice();
     rebuildSidebar();
     rebuildCentre();
     followRightPanel(false);
@@ -150,8 +146,6 @@ MainView::MainView(CalendarModel& calendar, GitHubModel& github, QWidget* parent
     QObject::connect(&m_calendar, &CalendarModel::problemChanged, this, &MainView::rebuildBanners);
     QObject::connect(&m_github, &GitHubModel::problemChanged, this, &MainView::rebuildBanners);
     QObject::connect(&m_github, &GitHubModel::needsReconnectChanged, this, &MainView::rebuildBanners);
-    QObject::connect(&m_calendar, &CalendarModel::changeNoticeChanged, this, &MainView::rebuildNotice);
-    QObject::connect(&m_calendar, &CalendarModel::undoStackChanged, this, &MainView::rebuildNotice);
     QObject::connect(&m_calendar, &CalendarModel::showSidebarChanged, this, [this] {
         if (m_sidebarBox)
             m_sidebarBox->setVisible(m_calendar.showSidebar());
@@ -159,14 +153,14 @@ MainView::MainView(CalendarModel& calendar, GitHubModel& github, QWidget* parent
     QObject::connect(&m_calendar, &CalendarModel::selectedChanged, this, [this] { followRightPanel(true); });
     QObject::connect(&m_calendar, &CalendarModel::draftChanged, this, [this] { followRightPanel(true); });
     QObject::connect(&m_github, &GitHubModel::phaseChanged, this, [this] {
-        if (!isCalendarTab(m_shownTab) && m_centreReady != (m_github.phase() == GitHubModel::Phase::Ready))
+        if (m_shownTab != MainTab::calendar() && m_centreReady != (m_github.phase() == GitHubModel::Phase::Ready))
             rebuildCentre();
     });
     QObject::connect(&UserDefaults::standard(), &UserDefaults::changed, this, [this](const QString& key) {
-        if (key != QLatin1String(TabKey))
+        if (key != MainTab::key())
             return;
-        const QString now = tab();
-        if (isCalendarTab(now) == isCalendarTab(m_shownTab)) {
+        const QString now = MainTab::value();
+        if ((now == MainTab::calendar()) == (m_shownTab == MainTab::calendar())) {
             m_shownTab = now;
             return;
         }
@@ -190,20 +184,6 @@ MainView::~MainView() = default;
 QWidget* MainView::makeToolbar()
 {
     return bordered(new Toolbar(m_calendar, m_github));
-}
-
-QWidget* MainView::makeMoveKeys()
-{
-    // Alt+arrow nudges of the selected event: window shortcuts of this view.
-    new MoveKeys(m_calendar, this);
-    return nullptr;
-}
-
-QWidget* MainView::makeChangeNotice(const QString& text)
-{
-    return new ChangeNoticeBar(
-        text, !m_calendar.undoStack().isEmpty(), [this] { detach(m_calendar.undo()); },
-        [this] { m_calendar.setChangeNotice(std::nullopt); });
 }
 
 QWidget* MainView::makeCalendarSidebar()
@@ -253,11 +233,6 @@ bool MainView::navigate(KeyMonitor::NavKey)
 }
 
 // State ----------------------------------------------------------------------
-
-QString MainView::tab()
-{
-    return UserDefaults::standard().string(QString::fromLatin1(TabKey)).value_or(u"calendar"_s);
-}
 
 bool MainView::rightPanelShown() const
 {
@@ -327,26 +302,13 @@ void MainView::rebuildBanners()
     // meetings model.
 }
 
-void MainView::rebuildNotice()
-{
-    if (m_notice) {
-        m_notice->hide();
-        m_notice->deleteLater();
-        m_notice = nullptr;
-    }
-    if (const std::optional<QString>& text = m_calendar.changeNotice()) {
-        m_notice = bordered(makeChangeNotice(*text));
-        m_noticeSlot->addWidget(m_notice);
-    }
-}
-
 void MainView::rebuildSidebar()
 {
     if (m_sidebarBox) {
         m_sidebarBox->hide();
         m_sidebarBox->deleteLater();
     }
-    m_sidebar = isCalendarTab(m_shownTab) ? makeCalendarSidebar() : makeGitHubSidebar();
+    m_sidebar = m_shownTab == MainTab::calendar() ? makeCalendarSidebar() : makeGitHubSidebar();
     m_sidebarBox = new QWidget;
     auto* row = new QHBoxLayout(m_sidebarBox);
     row->setContentsMargins(0, 0, 0, 0);
@@ -365,7 +327,7 @@ void MainView::rebuildCentre()
         m_centre->deleteLater();
     }
     m_centreReady = m_github.phase() == GitHubModel::Phase::Ready;
-    if (isCalendarTab(m_shownTab))
+    if (m_shownTab == MainTab::calendar())
         m_centre = makeWeekGrid();
     else
         m_centre = m_centreReady ? makeIssueList() : makeGitHubPrompt();

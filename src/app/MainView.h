@@ -43,10 +43,6 @@ public:
     explicit MainView(CalendarModel& calendar, GitHubModel& github, QWidget* parent = nullptr);
     ~MainView() override;
 
-    static constexpr auto TabKey = "mainTab";
-    // The stored tab; "calendar" while none is stored.
-    static QString tab();
-    static bool isCalendarTab(const QString& tab) { return tab == QLatin1String("calendar"); }
     // The right panel is on screen while something is selected or drafted.
     bool rightPanelShown() const;
 
@@ -62,7 +58,7 @@ public:
     // The parts on screen now (null when absent), for tests.
     ProblemBanner* calendarBanner() const { return m_calendarBanner; }
     ProblemBanner* githubBanner() const { return m_githubBanner; }
-    QWidget* changeNotice() const { return m_notice; }
+    QWidget* changeNotice() const { return m_notice->isVisibleTo(this) ? m_notice : nullptr; }
     QWidget* sidebar() const { return m_sidebar; }
     QWidget* centre() const { return m_centre; }
     QWidget* rightPanel() const;
@@ -79,8 +75,6 @@ protected:
     // The hosted widgets. Each returns the widget for its place; the
     // main view owns what it gets.
     QWidget* makeToolbar();                          // 48 high, with its bottom hairline
-    QWidget* makeMoveKeys();                         // invisible Alt+arrow key buttons
-    QWidget* makeChangeNotice(const QString& text);  // the notice with undo and close
     QWidget* makeCalendarSidebar();                  // Sidebar
     QWidget* makeGitHubSidebar();                    // the GitHub tab's sidebar
     QWidget* makeWeekGrid();                         // WeekGrid
@@ -95,7 +89,6 @@ protected:
 
 private:
     void rebuildBanners();
-    void rebuildNotice();
     void rebuildSidebar();
     void rebuildCentre();
     void followRightPanel(bool animate);
@@ -112,11 +105,10 @@ private:
 
     QVBoxLayout* m_column = nullptr;
     QVBoxLayout* m_bannerColumn = nullptr;
-    QVBoxLayout* m_noticeSlot = nullptr;
     QHBoxLayout* m_mainRow = nullptr;
     QPointer<ProblemBanner> m_calendarBanner;
     QPointer<ProblemBanner> m_githubBanner;
-    QPointer<QWidget> m_notice;
+    QWidget* m_notice = nullptr;
     QPointer<QWidget> m_sidebarBox;
     QPointer<QWidget> m_sidebar;
     QPointer<QWidget> m_centre;

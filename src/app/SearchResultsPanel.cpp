@@ -190,11 +190,27 @@ SearchResultsPanel::SearchResultsPanel(CalendarModel& model, QList<CalendarEvent
     applyColours();
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, applyColours);
     connect(&m_model, &CalendarModel::selectedChanged, this, &SearchResultsPanel::markSelection);
+    // Which results are past moves with the clock: re-sorted each minute
+    // while the panel is shown (and once when it is shown again).
     m_minute.setInterval(60 * 1000);
     connect(&m_minute, &QTimer::timeout, this, &SearchResultsPanel::rebuild);
-    m_minute.start();
 
     rebuild();
+}
+
+void SearchResultsPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_minute.isActive())
+        return;
+    rebuild();
+    m_minute.start();
+}
+
+void SearchResultsPanel::hideEvent(QHideEvent* event)
+{
+    m_minute.stop();
+    QWidget::hideEvent(event);
 }
 
 void SearchResultsPanel::setResults(QList<CalendarEvent> results)

@@ -4,9 +4,9 @@
 #include "app/OrbanaPanelDivider.h"
 #include "app/OrbanaToolsDesign.h"
 #include "app/OrbanaToolsFooter.h"
-#include "app/SecondaryButtonStyle.h"
 #include "app/SegmentedPicker.h"
 #include "app/SwitchToggle.h"
+#include "app/TextButton.h"
 #include "app/WrapLabel.h"
 #include "family/MorvikConsent.h"
 #include "google/EventReminders.h"
@@ -124,15 +124,6 @@ Card* row(const QString& title, const QString& detail, QWidget* control)
     return new Card(line);
 }
 
-QPushButton* secondary(const QString& title)
-{
-    auto* b = new QPushButton(title);
-    SecondaryButtonStyle::apply(b);
-    b->setAutoDefault(false);
-    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return b;
-}
-
 } // namespace
 
 QList<int> SettingsView::minuteChoices()
@@ -224,7 +215,7 @@ SettingsView::SettingsView(CalendarModel& model, QWidget* parent)
     connect(m_template, &QPlainTextEdit::textChanged, this,
             [this] { defaults().setValue(InviteTemplate::key(), m_template->toPlainText()); });
     invite->addWidget(new EditorBox(m_template));
-    m_resetTemplate = secondary(u"最初のひな形に戻す"_s);
+    m_resetTemplate = textButton(u"最初のひな形に戻す"_s, ButtonLook::Secondary);
     connect(m_resetTemplate, &QPushButton::clicked, this,
             [] { defaults().setValue(InviteTemplate::key(), InviteTemplate::defaultText()); });
     invite->addWidget(m_resetTemplate, 0, Qt::AlignLeft);
@@ -238,7 +229,7 @@ SettingsView::SettingsView(CalendarModel& model, QWidget* parent)
                             u"使っていただいています。取り消すと TESSALY を終了し、次に開いたときに、"
                             u"はじめの説明からやり直します。カレンダーや GitHub のつながりは消えません。"_s,
                             10, QFont::Normal, true));
-    m_revoke = secondary(u"受け取りの同意を取り消して利用を終える"_s);
+    m_revoke = textButton(u"受け取りの同意を取り消して利用を終える"_s, ButtonLook::Secondary);
     connect(m_revoke, &QPushButton::clicked, this, &SettingsView::confirmRevoke);
     consent->addWidget(m_revoke, 0, Qt::AlignLeft);
     items->addWidget(new Card(consent));
@@ -289,7 +280,7 @@ void SettingsView::load(const QString& changed)
         m_minutesCard->setHidden(!m_notifyEvents->isChecked());
     } else if (changed == key(NotifyMinutesKey)) {
         const QSignalBlocker block(m_minutes);
-        m_minutes->setCurrentIndex(m_minutes->findData(int(d.integer(changed, 10))));
+        m_minutes->setCurrentIndex(m_minutes->findData(int(d.integer(changed, ReminderPicker::usualDefault))));
     } else if (changed == key(NotifyDuesKey)) {
         const QSignalBlocker block(m_notifyDues);
         m_notifyDues->setChecked(d.boolean(changed, true));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panels/ReminderPicker.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -27,8 +29,9 @@ class SettingsView : public QWidget {
     Q_OBJECT
 public:
     // Settings keys and their defaults.
-    static constexpr auto NotifyEventsKey = "notifyEvents";          // true
-    static constexpr auto NotifyMinutesKey = "notifyMinutesBefore";  // 10
+    // The two the reminder picker also reads.
+    static constexpr auto NotifyEventsKey = ReminderPicker::EventsOnKey;  // true
+    static constexpr auto NotifyMinutesKey = ReminderPicker::UsualKey;    // ReminderPicker::usualDefault
     static constexpr auto NotifyDuesKey = "notifyDues";              // true
     static constexpr auto NotifyDueHourKey = "notifyDueHour";        // 9
     static constexpr auto NotifyDueMinuteKey = "notifyDueMinute";    // 0

@@ -66,10 +66,9 @@ QWidget* TessalyApp::makeSettingsWindow()
 
 void TessalyApp::showSettings()
 {
+    // Made on first use: nothing of it is built or read at start-up.
     if (!m_settings)
         m_settings = makeSettingsWindow();
-    if (!m_settings)
-        return;
     m_settings->show();
     m_settings->raise();
     m_settings->activateWindow();
@@ -80,15 +79,11 @@ void TessalyApp::buildMenus(QMenuBar* bar, TessalyApp* tessaly)
     QMenu* app = bar->addMenu(u"TESSALY"_s);
     QAction* settings = app->addAction(u"設定…"_s);
     settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    if (tessaly) {
+    // Menus built for a window of their own (screenshots) have no settings to open.
+    if (tessaly)
         QObject::connect(settings, &QAction::triggered, tessaly, &TessalyApp::showSettings);
-        // Offered once the application has a settings window.
-        QWidget* probe = tessaly->makeSettingsWindow();
-        settings->setEnabled(probe != nullptr);
-        tessaly->m_settings = probe;
-    } else {
+    else
         settings->setEnabled(false);
-    }
     // The updater is not part of the application yet.
     QAction* update = app->addAction(u"アップデートを確認…"_s);
     update->setEnabled(false);
