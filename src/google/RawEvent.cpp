@@ -53,27 +53,12 @@ std::optional<QUrl> webURL(const QString& text)
     return url;
 }
 
-// The first Zoom meeting link in a text. The host must be Zoom's domain or
-// one of its subdomains, so "https://evilzoom.us/..." is no Zoom link.
-std::optional<QString> firstZoomLink(const QString& text)
-{
-    static const QRegularExpression pattern(
-        u"https://(?:[A-Za-z0-9-]+\\.)*"_s + QRegularExpression::escape(RawEvent::zoomDomain)
-            + u"/[^\\s\"<>]+"_s,
-        QRegularExpression::UseUnicodePropertiesOption);
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    return match.captured(0);
-}
-
 std::optional<QUrl> zoomURL(const QString& text)
 {
     std::optional<QUrl> url = webURL(text);
     if (!url)
         return std::nullopt;
-    const QString host = url->host();
-    if (host != RawEvent::zoomDomain && !host.endsWith(u'.' + RawEvent::zoomDomain))
+    if (!RawEvent::isZoomHost(url->host()))
         return std::nullopt;
     return url;
 }
@@ -136,6 +121,25 @@ RawEvent::Override readOverride(const JsonObject& o)
 }
 
 } // namespace
+
+bool RawEvent::isZoomHost(const QString& host)
+{
+    const QString h = host.toLower();
+    return h == zoomDomain || h.endsWith(u'.' + zoomDomain);
+}
+
+// The host part must be Zoom's domain or one of its subdomains, so
+// "https://evilzoom.us/..." is no Zoom link.
+std::optional<QString> RawEvent::firstZoomLink(const QString& text)
+{
+    static const QRegularExpression pattern(u"https://(?:[A-Za-z0-9-]+\\.)*"_s + QRegularExpression::escape(zoomDomain)
+                                                + u"/[^\\s\"<>]+"_s,
+                                            QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(0);
+}
 
 RawEvent RawEvent::fromJson(const JsonObject& item)
 {
@@ -277,7 +281,7 @@ std::optional<QUrl> RawEvent::meetingURL() const
     for (const std::optional<QString>* text : {&location, &description}) {
         if (!*text)
             continue;
-        if (const auto link = firstZoomLink(**text))
+        if (const auto link = RawEvent::firstZoomLink(**text))
             return zoomURL(*link);
     }
     return std::nullopt;

@@ -64,6 +64,12 @@ struct RawEvent {
 
     // The domain of Zoom's meeting links.
     static inline const QString zoomDomain = QStringLiteral("zoom.us");
+    // Whether a host is Zoom's domain or one of its subdomains (so
+    // "evilzoom.us" is not), compared without regard to case.
+    static bool isZoomHost(const QString& host);
+    // The first https Zoom meeting link in a text, up to white space, a quote
+    // or an angle bracket.
+    static std::optional<QString> firstZoomLink(const QString& text);
 
     // One element of an events page's "items". Throws JsonError when "id" is
     // missing or not a string, or when a key read here has the wrong JSON type.

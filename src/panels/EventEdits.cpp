@@ -4,7 +4,6 @@
 #include "google/RawEvent.h"
 
 #include <QJsonValue>
-#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -85,14 +84,7 @@ std::optional<EventEdits::Edit> EventEdits::edit(Field field, const CalendarEven
 
 std::optional<QString> EventEdits::zoomLink(const QString& notes)
 {
-    static const QRegularExpression pattern(u"https://[A-Za-z0-9.-]*"_s
-                                            + QRegularExpression::escape(RawEvent::zoomDomain)
-                                            + u"/[^\\s\"<>]+"_s,
-                                            QRegularExpression::UseUnicodePropertiesOption);
-    const QRegularExpressionMatch match = pattern.match(notes);
-    if (!match.hasMatch())
-        return std::nullopt;
-    return match.captured();
+    return RawEvent::firstZoomLink(notes);
 }
 
 bool EventEdits::offersReminders(const CalendarEvent& event, bool copyAllDay)
@@ -102,7 +94,7 @@ bool EventEdits::offersReminders(const CalendarEvent& event, bool copyAllDay)
 
 QString EventEdits::meetingHeading(const CalendarEvent& event)
 {
-    if (!event.meetingURL || event.meetingURL->host().toLower().contains(RawEvent::zoomDomain))
+    if (!event.meetingURL || RawEvent::isZoomHost(event.meetingURL->host()))
         return u"Zoom"_s;
     return u"会議"_s;
 }

@@ -263,6 +263,7 @@ void EventEditsTest::zoomLink_data()
     QTest::newRow("http is not enough") << u"http://zoom.us/j/1"_s << QString();
     QTest::newRow("no path") << u"https://zoom.us"_s << QString();
     QTest::newRow("another host") << u"https://meet.google.com/abc"_s << QString();
+    QTest::newRow("a host that only ends in zoom.us") << u"https://evilzoom.us/j/1"_s << QString();
     QTest::newRow("nothing") << QString() << QString();
 }
 
@@ -305,6 +306,7 @@ void EventEditsTest::meetingHeading_data()
     QTest::newRow("Zoom sub-domain, capitals") << u"https://US02WEB.Zoom.us/j/1"_s << u"Zoom"_s;
     QTest::newRow("Meet") << u"https://meet.google.com/abc"_s << u"会議"_s;
     QTest::newRow("zoom only in the path") << u"https://example.com/zoom.us/j/1"_s << u"会議"_s;
+    QTest::newRow("a host that only ends in zoom.us") << u"https://evilzoom.us/j/1"_s << u"会議"_s;
 }
 
 void EventEditsTest::meetingHeading()
