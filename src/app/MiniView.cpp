@@ -29,11 +29,11 @@ bool MiniView::isOver(const CalendarEvent& event, const QDateTime& now)
     return !event.isAllDay && event.end <= now;
 }
 
-MiniView::MiniView(CalendarModel& model, GitHubModel& github, QWidget* parent, const Clock& clock)
+MiniView::MiniView(CalendarModel& model, GitHubModel& github, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_github(github)
-    , m_clock(clock)
+    , m_clock(model.clock())
 {
     // Header.
     m_date = new QLabel;

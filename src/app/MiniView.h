@@ -36,9 +36,8 @@ public:
     // GitHub is ready; without it only the heading shows.
     using DuesFactory = std::function<QWidget*(GitHubModel&)>;
 
-    // `clock` gives "now" and must outlive the view.
-    MiniView(CalendarModel& model, GitHubModel& github, QWidget* parent = nullptr,
-             const Clock& clock = Clock::system());
+    // "Now" is the model's clock.
+    MiniView(CalendarModel& model, GitHubModel& github, QWidget* parent = nullptr);
 
     void setDuesFactory(DuesFactory factory);
     // What the rows and the card do beyond showing (joining meetings).

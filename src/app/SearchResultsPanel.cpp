@@ -138,12 +138,12 @@ QString SearchResultsPanel::whenText(const CalendarEvent& event, const QDateTime
 }
 
 SearchResultsPanel::SearchResultsPanel(CalendarModel& model, QList<CalendarEvent> results,
-                                       std::function<void()> close, const Clock& clock, QWidget* parent)
+                                       std::function<void()> close, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_results(std::move(results))
     , m_closeAction(std::move(close))
-    , m_clock(clock)
+    , m_clock(model.clock())
 {
     setFixedWidth(panelWidth + 2 * shadowMargin);
 

@@ -33,9 +33,9 @@ class SearchResultsPanel : public QWidget {
     Q_OBJECT
 public:
     // `results` in the model's order (by start); `close` is run by the close
-    // button. `clock` gives "now" and must outlive the panel.
+    // button. "Now" is the model's clock.
     SearchResultsPanel(CalendarModel& model, QList<CalendarEvent> results, std::function<void()> close,
-                       const Clock& clock, QWidget* parent = nullptr);
+                       QWidget* parent = nullptr);
 
     const QList<CalendarEvent>& results() const { return m_results; }
     void setResults(QList<CalendarEvent> results);

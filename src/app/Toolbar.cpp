@@ -30,11 +30,11 @@ namespace {
 
 } // namespace
 
-Toolbar::Toolbar(CalendarModel& model, GitHubModel& github, QWidget* parent, const Clock& clock)
+Toolbar::Toolbar(CalendarModel& model, GitHubModel& github, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_github(github)
-    , m_clock(clock)
+    , m_clock(model.clock())
 {
     setFixedHeight(barHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -212,8 +212,7 @@ void Toolbar::updatePanel()
     if (m_panel && m_panel->parentWidget() != host)
         delete m_panel.data();
     if (!m_panel) {
-        m_panel = new SearchResultsPanel(m_model, *results, [this] { m_search->setText(QString()); }, m_clock,
-                                         host);
+        m_panel = new SearchResultsPanel(m_model, *results, [this] { m_search->setText(QString()); }, host);
     } else if (m_panel->results() != *results) {
         m_panel->setResults(*results);
     }

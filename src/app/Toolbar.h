@@ -39,10 +39,8 @@ class TabButton;
 class Toolbar : public QWidget {
     Q_OBJECT
 public:
-    // `clock` gives "now" (the "今日" button, the results panel) and must
-    // outlive the bar.
-    Toolbar(CalendarModel& model, GitHubModel& github, QWidget* parent = nullptr,
-            const Clock& clock = Clock::system());
+    // "Now" (the "今日" button, the results panel) is the model's clock.
+    Toolbar(CalendarModel& model, GitHubModel& github, QWidget* parent = nullptr);
     ~Toolbar() override;
 
     // The week's title as shown ("2026年1月5日〜11日").

@@ -103,14 +103,9 @@ MiniMonth::Grid MiniMonth::grid(const QDate& shown, int weekStart, const QDate& 
 // The widget --------------------------------------------------------------------
 
 MiniMonth::MiniMonth(CalendarModel& model, QWidget* parent)
-    : MiniMonth(model, Clock::system(), parent)
-{
-}
-
-MiniMonth::MiniMonth(CalendarModel& model, const Clock& clock, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
-    , m_clock(clock)
+    , m_clock(model.clock())
     , m_anchor(model.anchor())
     , m_previous(new IconButton(u"chevron.left"_s, u"前の月"_s, [this] { leaf(-1); }, this))
     , m_next(new IconButton(u"chevron.right"_s, u"次の月"_s, [this] { leaf(1); }, this))

@@ -65,9 +65,8 @@ public:
     // `weekStart` (outside 1…7: Sunday).
     static QStringList weekdayLabels(int weekStart);
 
+    // Today comes from the model's clock.
     explicit MiniMonth(CalendarModel& model, QWidget* parent = nullptr);
-    // `clock` gives today; it must outlive the small month.
-    MiniMonth(CalendarModel& model, const Clock& clock, QWidget* parent = nullptr);
 
     // The month the user leafed to (its first day); none while following the
     // model.

@@ -30,15 +30,10 @@ QVBoxLayout* bareColumn(QWidget* widget)
 } // namespace
 
 RightPanel::RightPanel(CalendarModel& model, GitHubModel& github, QWidget* parent)
-    : RightPanel(model, github, Clock::system(), parent)
-{
-}
-
-RightPanel::RightPanel(CalendarModel& model, GitHubModel& github, const Clock& clock, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_github(github)
-    , m_clock(clock)
+    , m_clock(model.clock())
     , m_pages(new QStackedWidget)
     , m_editorPage(new QWidget)
     , m_detailPage(new QWidget)
@@ -113,7 +108,7 @@ void RightPanel::choose()
         m_editor = nullptr;
     }
     if (draft && !m_editor) {
-        m_editor = new EventEditor(m_model, m_clock, m_editorPage);
+        m_editor = new EventEditor(m_model, m_editorPage);
         m_editorPage->layout()->addWidget(m_editor);
     }
 

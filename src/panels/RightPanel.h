@@ -32,10 +32,8 @@ public:
     enum class State { Overview, Detail, Editing };
     Q_ENUM(State)
 
+    // "Now" for the overview and the editor's month pickers is the model's clock.
     RightPanel(CalendarModel& model, GitHubModel& github, QWidget* parent = nullptr);
-    // `clock` gives "now" to the overview and today's date to the editor's
-    // month pickers; it must outlive the right panel.
-    RightPanel(CalendarModel& model, GitHubModel& github, const Clock& clock, QWidget* parent = nullptr);
 
     State state() const { return m_state; }
 

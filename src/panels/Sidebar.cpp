@@ -19,11 +19,6 @@ constexpr int bottomInset = 12;
 } // namespace
 
 Sidebar::Sidebar(CalendarModel& model, QWidget* parent)
-    : Sidebar(model, Clock::system(), parent)
-{
-}
-
-Sidebar::Sidebar(CalendarModel& model, const Clock& clock, QWidget* parent)
     : QScrollArea(parent)
     , m_model(model)
 {
@@ -38,7 +33,7 @@ Sidebar::Sidebar(CalendarModel& model, const Clock& clock, QWidget* parent)
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(0, 0, 0, bottomInset);
     m_column->setSpacing(0);
-    m_miniMonth = new MiniMonth(model, clock, content);
+    m_miniMonth = new MiniMonth(model, content);
     m_heading = new SectionLabel(u"カレンダー"_s, content);
     m_column->addWidget(m_miniMonth);
     m_column->addWidget(m_heading);

@@ -27,8 +27,6 @@ public:
     static constexpr int Width = 248;
 
     explicit Sidebar(CalendarModel& model, QWidget* parent = nullptr);
-    // `clock` gives the small month its today; it must outlive the sidebar.
-    Sidebar(CalendarModel& model, const Clock& clock, QWidget* parent = nullptr);
 
     MiniMonth* miniMonth() const { return m_miniMonth; }
     SectionLabel* heading() const { return m_heading; }

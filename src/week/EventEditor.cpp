@@ -64,11 +64,6 @@ QString EventEditor::guestWarningText()
 }
 
 EventEditor::EventEditor(CalendarModel& model, QWidget* parent)
-    : EventEditor(model, Clock::system(), parent)
-{
-}
-
-EventEditor::EventEditor(CalendarModel& model, const Clock& clock, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_draft(model.draft().value_or(EventDraft()))
@@ -88,7 +83,7 @@ EventEditor::EventEditor(CalendarModel& model, const Clock& clock, QWidget* pare
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(buildForm(clock));
+    scroll->setWidget(buildForm(model.clock()));
     scroll->viewport()->setAutoFillBackground(false);
     scroll->widget()->setAutoFillBackground(false);
 

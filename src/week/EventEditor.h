@@ -48,9 +48,8 @@ class WrapLabel;
 class EventEditor : public QWidget {
     Q_OBJECT
 public:
+    // The month pickers take today's date from the model's clock.
     explicit EventEditor(CalendarModel& model, QWidget* parent = nullptr);
-    // `clock` gives the month pickers today's date; it must outlive the editor.
-    EventEditor(CalendarModel& model, const Clock& clock, QWidget* parent = nullptr);
     ~EventEditor() override;
 
     // The working copy as edited so far.

@@ -4,6 +4,7 @@
 #include "app/CalendarSearchField.h"
 #include "app/SearchResultsPanel.h"
 #include "app/Toolbar.h"
+#include "app/ToolbarWindow.h"
 #include "github/GitHubModel.h"
 #include "model/ModelTestBed.h"
 #include "panels/IconButton.h"
@@ -40,25 +41,6 @@ QStringList titlesOf(const QList<SearchResultRow*>& rows)
     return out;
 }
 
-// A window as the main window will hold the bar: the bar on top, room below
-// for the results panel.
-struct Window {
-    QWidget window;
-    Toolbar* bar;
-
-    Window(CalendarModel& model, GitHubModel& github, const Clock& clock)
-    {
-        auto* column = new QVBoxLayout(&window);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        bar = new Toolbar(model, github, nullptr, clock);
-        column->addWidget(bar);
-        column->addStretch(1);
-        window.resize(1180, 700);
-        window.show();
-        window.activateWindow();
-    }
-};
 
 } // namespace
 
@@ -85,7 +67,7 @@ void EventSearchTest::searchResultsSplitIntoUpcomingAndPast()
     bed.addAllDay(ModelTestBed::Primary, u"定例 明日"_s, wednesday.addDays(1), wednesday.addDays(2));
     CalendarModel& model = bed.makeModel();
     GitHubModel github(bed.clock);
-    Window w(model, github, bed.clock);
+    ToolbarWindow w(model, github);
 
     QVERIFY(!w.bar->resultsPanel());
     w.bar->searchField()->lineEdit()->insert(u"定例"_s);
@@ -150,7 +132,7 @@ void EventSearchTest::choosingAResultShowsItsWeekAndSelectsIt()
     bed.addTimed(ModelTestBed::Team, u"定例 昨日"_s, at(wednesday.addDays(-1), 10), at(wednesday.addDays(-1), 11));
     CalendarModel& model = bed.makeModel();
     GitHubModel github(bed.clock);
-    Window w(model, github, bed.clock);
+    ToolbarWindow w(model, github);
     w.bar->setSearchText(u"定例"_s);
     bed.clock.advance(CalendarModel::SearchPause);
     QVERIFY(test::waitUntil([&] { return w.bar->resultsPanel() != nullptr; }));
@@ -176,7 +158,7 @@ void EventSearchTest::emptyResultsShowOnlyTheHeader()
     ModelTestBed bed;
     CalendarModel& model = bed.makeModel();
     GitHubModel github(bed.clock);
-    Window w(model, github, bed.clock);
+    ToolbarWindow w(model, github);
     w.bar->setSearchText(u"見つからない"_s);
     bed.clock.advance(CalendarModel::SearchPause);
     QVERIFY(test::waitUntil([&] { return !model.searching(); }));

@@ -94,7 +94,7 @@ void MiniWindowTest::miniViewListsTodayAndDimsWhatIsOver()
     bed.addAllDay(ModelTestBed::Primary, u"出張"_s, wednesday.addDays(-1), wednesday.addDays(1));
     CalendarModel& model = bed.makeModel();
     GitHubModel github(bed.clock);
-    MiniView view(model, github, nullptr, bed.clock);
+    MiniView view(model, github, nullptr);
     view.resize(320, 600);
     view.show();
 
@@ -125,7 +125,7 @@ void MiniWindowTest::rowDimsAtTheMinuteItsEventEnds()
     bed.addTimed(ModelTestBed::Primary, u"設計"_s, at(wednesday, 10), at(wednesday, 11));
     CalendarModel& model = bed.makeModel();
     GitHubModel github(bed.clock);
-    MiniView view(model, github, nullptr, bed.clock);
+    MiniView view(model, github, nullptr);
     view.show();
     QCOMPARE(view.rows().size(), 1);
     QVERIFY(!view.rows()[0]->dimmed());
@@ -140,7 +140,7 @@ void MiniWindowTest::miniViewShowsProblemsAndLoading()
     ModelTestBed bed;
     CalendarModel& model = bed.makeModel();
     GitHubModel github(bed.clock);
-    MiniView view(model, github, nullptr, bed.clock);
+    MiniView view(model, github, nullptr);
     view.resize(320, 600);
     view.show();
     QVERIFY(view.rows().isEmpty());
@@ -172,7 +172,7 @@ void MiniWindowTest::backButtonAndShortcutLeaveMiniMode()
     GitHubModel github(bed.clock);
     QWidget window;
     auto* column = new QVBoxLayout(&window);
-    auto* view = new MiniView(model, github, nullptr, bed.clock);
+    auto* view = new MiniView(model, github, nullptr);
     column->addWidget(view);
     window.setGeometry(QRect(600, 100, 1180, 760));
     model.setWindow(new WidgetWindowFrame(&window));

@@ -6,6 +6,7 @@
 #include "app/MainTab.h"
 #include "app/TabButton.h"
 #include "app/Toolbar.h"
+#include "app/ToolbarWindow.h"
 #include "app/WeekTitle.h"
 #include "github/GitHubModel.h"
 #include "model/ModelTestBed.h"
@@ -22,30 +23,6 @@
 using namespace tessaly;
 using namespace tessaly::test;
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// A window as the main window will hold the bar: the bar on top, room below
-// for the results panel.
-struct Window {
-    QWidget window;
-    Toolbar* bar;
-
-    Window(CalendarModel& model, GitHubModel& github, const Clock& clock)
-    {
-        auto* column = new QVBoxLayout(&window);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        bar = new Toolbar(model, github, nullptr, clock);
-        column->addWidget(bar);
-        column->addStretch(1);
-        window.resize(1180, 700);
-        window.show();
-        window.activateWindow();
-    }
-};
-
-} // namespace
 
 class ToolbarTest : public QObject {
     Q_OBJECT
@@ -90,7 +67,7 @@ void ToolbarTest::titleFollowsTheShownWeekAndItsFirstDay()
     ModelTestBed bed;
     CalendarModel& model = bed.makeModel();
     GitHubModel github(bed.clock);
-    Toolbar bar(model, github, nullptr, bed.clock);
+    Toolbar bar(model, github);
     QCOMPARE(bar.title(), u"2026年12月6日〜12日"_s);
     model.move(1);
     QCOMPARE(bar.title(), u"2026年12月13日〜19日"_s);
@@ -106,7 +83,7 @@ void ToolbarTest::tabsSwitchWhatTheBarShows()
     ModelTestBed bed(ModelTestBed::Start::NotConfigured);
     CalendarModel& model = bed.makeModel();
     GitHubModel github(bed.clock);
-    Window w(model, github, bed.clock);
+    ToolbarWindow w(model, github);
     QVERIFY(QTest::qWaitForWindowActive(&w.window));
     Toolbar& bar = *w.bar;
     const QList<QWidget*> calendarOnly{bar.previousWeek(), bar.todayButton(), bar.nextWeek(), bar.titleLabel(),
@@ -153,7 +130,7 @@ void ToolbarTest::calendarShortcutsActOnlyOnTheCalendarTab()
     ModelTestBed bed;
     CalendarModel& model = bed.makeModel();
     GitHubModel github(bed.clock);
-    Window w(model, github, bed.clock);
+    ToolbarWindow w(model, github);
     QVERIFY(QTest::qWaitForWindowActive(&w.window));
 
     MainTab::setValue(MainTab::github());
@@ -181,7 +158,7 @@ void ToolbarTest::todayIsDisabledInTheCurrentWeek()
     ModelTestBed bed;
     CalendarModel& model = bed.makeModel();
     GitHubModel github(bed.clock);
-    Toolbar bar(model, github, nullptr, bed.clock);
+    Toolbar bar(model, github);
     QVERIFY(!bar.todayButton()->isEnabled());
     model.move(-1);
     QVERIFY(bar.todayButton()->isEnabled());
@@ -198,7 +175,7 @@ void ToolbarTest::reloadRefetchesOnTheCalendarTabOnly()
     ModelTestBed bed;
     CalendarModel& model = bed.makeModel();
     GitHubModel github(bed.clock);
-    Window w(model, github, bed.clock);
+    ToolbarWindow w(model, github);
     QCOMPARE(w.bar->reloadButton()->toolTip(), u"読み直す（Ctrl+R）"_s);
 
     // Calendar tab: the calendar list again and the week without its cache.
@@ -222,7 +199,7 @@ void ToolbarTest::loadingIndicatorShowsWhileTheWeekLoads()
     ModelTestBed bed;
     CalendarModel& model = bed.makeModel();
     GitHubModel github(bed.clock);
-    Window w(model, github, bed.clock);
+    ToolbarWindow w(model, github);
     QVERIFY(!w.bar->loadingIndicator()->isVisible());
     bed.google.script(ModelTestBed::eventsPath(ModelTestBed::Primary), {.delay = std::chrono::milliseconds(300)});
     auto reload = model.reload(false, true);

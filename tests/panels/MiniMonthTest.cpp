@@ -271,7 +271,7 @@ void MiniMonthTest::chevronsLeafWithoutMovingTheWeek()
 {
     ModelTestBed bed;
     CalendarModel& model = bed.makeModel();
-    MiniMonth mini(model, bed.clock);
+    MiniMonth mini(model);
     mini.resize(248, mini.sizeHint().height());
     QCOMPARE(mini.previousButton()->toolTip(), u"前の月"_s);
     QCOMPARE(mini.nextButton()->toolTip(), u"次の月"_s);
@@ -306,7 +306,7 @@ void MiniMonthTest::leafingBackFromJanuaryShowsDecember()
     CalendarModel& model = bed.makeModel();
     model.go(at(QDate(2027, 1, 31), 15));
     bed.settle();
-    MiniMonth mini(model, bed.clock);
+    MiniMonth mini(model);
     QCOMPARE(mini.grid().monthStart, QDate(2027, 1, 1));
     mini.leaf(-1);
     QCOMPARE(mini.grid().monthStart, QDate(2026, 12, 1));
@@ -321,7 +321,7 @@ void MiniMonthTest::movingTheWeekReturnsToItsMonth()
 {
     ModelTestBed bed;
     CalendarModel& model = bed.makeModel();
-    MiniMonth mini(model, bed.clock);
+    MiniMonth mini(model);
     mini.leaf(2);
     QCOMPARE(mini.grid().monthStart, QDate(2027, 2, 1));
 
@@ -345,7 +345,7 @@ void MiniMonthTest::clickingADayMovesTheWeek()
 {
     ModelTestBed bed;
     CalendarModel& model = bed.makeModel();
-    MiniMonth mini(model, bed.clock);
+    MiniMonth mini(model);
     mini.resize(248, mini.sizeHint().height());
     mini.show();
     QVERIFY(QTest::qWaitForWindowExposed(&mini));
@@ -383,7 +383,7 @@ void MiniMonthTest::storedWeekStartOutsideTheWeekCountsAsSunday()
     ModelTestBed bed;
     UserDefaults::standard().setValue(QString::fromLatin1(CalendarModel::WeekStartKey), 9);
     CalendarModel& model = bed.makeModel();
-    MiniMonth mini(model, bed.clock);
+    MiniMonth mini(model);
     const MiniMonth::Grid grid = mini.grid();
     QCOMPARE(grid.weekdays.first(), u"日"_s);
     QCOMPARE(grid.weeks.size(), 6);
@@ -395,7 +395,7 @@ void MiniMonthTest::followsTheFirstWeekdayOfTheModel()
 {
     ModelTestBed bed;
     CalendarModel& model = bed.makeModel();
-    MiniMonth mini(model, bed.clock);
+    MiniMonth mini(model);
     model.setWeekStart(2);
     const MiniMonth::Grid grid = mini.grid();
     QCOMPARE(grid.weekdays.join(QString()), u"月火水木金土日"_s);
@@ -411,7 +411,7 @@ void MiniMonthTest::paintsTodayAndTheShownWeek()
 {
     ModelTestBed bed;
     CalendarModel& model = bed.makeModel();
-    MiniMonth mini(model, bed.clock);
+    MiniMonth mini(model);
     mini.resize(248, mini.sizeHint().height());
     QCOMPARE(mini.sizeHint().height(), 10 + 28 + 6 + 16 + 6 * (2 + 26) + 6);
 

@@ -81,7 +81,7 @@ struct World {
     {
         model = &bed.makeModel();
         github = std::make_unique<GitHubModel>(bed.clock);
-        rightPanel = std::make_unique<RightPanel>(*model, *github, bed.clock);
+        rightPanel = std::make_unique<RightPanel>(*model, *github);
         rightPanel->resize(RightPanel::panelWidth, 800);
         rightPanel->show();
         if (!QTest::qWaitForWindowExposed(rightPanel.get()))

@@ -200,7 +200,7 @@ void SidebarTest::rowsFollowTheCalendarList()
 {
     ModelTestBed bed;
     CalendarModel& model = bed.makeModel();
-    Sidebar sidebar(model, bed.clock);
+    Sidebar sidebar(model);
     QCOMPARE(sidebar.width(), Sidebar::Width);
     QCOMPARE(sidebar.heading()->text(), u"カレンダー"_s);
     // The model's order, neither sorted nor filtered.
@@ -232,7 +232,7 @@ void SidebarTest::emptyListShowsTheMonthAndTheHeading()
 {
     ModelTestBed bed(ModelTestBed::Start::SignedOut);
     CalendarModel& model = bed.makeModel();
-    Sidebar sidebar(model, bed.clock);
+    Sidebar sidebar(model);
     sidebar.resize(Sidebar::Width, 600);
     showAndWait(sidebar);
     QVERIFY(sidebar.rows().isEmpty());
@@ -249,7 +249,7 @@ void SidebarTest::clickingARowTogglesAndPersists()
     bed.addTimed(ModelTestBed::Team, u"チーム会議"_s, at(wednesday, 13), at(wednesday, 14));
     CalendarModel& model = bed.makeModel();
     QVERIFY(ModelTestBed::titles(model.weekEvents()).contains(u"チーム会議"_s));
-    Sidebar sidebar(model, bed.clock);
+    Sidebar sidebar(model);
     sidebar.resize(Sidebar::Width, 600);
     showAndWait(sidebar);
 
@@ -292,7 +292,7 @@ void SidebarTest::aClickAsksTheModelAfresh()
 {
     ModelTestBed bed;
     CalendarModel& model = bed.makeModel();
-    Sidebar sidebar(model, bed.clock);
+    Sidebar sidebar(model);
     sidebar.resize(Sidebar::Width, 600);
     showAndWait(sidebar);
     CalendarToggleRow* row = rowOf(sidebar, ModelTestBed::Team);
@@ -315,7 +315,7 @@ void SidebarTest::jumpingByTheSmallMonthMovesTheWeek()
 {
     ModelTestBed bed;
     CalendarModel& model = bed.makeModel();
-    Sidebar sidebar(model, bed.clock);
+    Sidebar sidebar(model);
     sidebar.resize(Sidebar::Width, 600);
     showAndWait(sidebar);
     MiniMonth* mini = sidebar.miniMonth();
@@ -343,7 +343,7 @@ void SidebarTest::manyCalendarsScrollTheWholeColumn()
         bed.google.calendar().addCalendar({{u"id"_s, u"c%1@example.com"_s.arg(i)},
                                            {u"summary"_s, u"カレンダー %1"_s.arg(i)}});
     CalendarModel& model = bed.makeModel();
-    Sidebar sidebar(model, bed.clock);
+    Sidebar sidebar(model);
     sidebar.resize(Sidebar::Width, 500);
     showAndWait(sidebar);
     QCOMPARE(sidebar.rows().size(), 33);
@@ -364,7 +364,7 @@ void SidebarTest::theWindowShowsThrough()
 {
     ModelTestBed bed;
     CalendarModel& model = bed.makeModel();
-    Sidebar sidebar(model, bed.clock);
+    Sidebar sidebar(model);
     sidebar.resize(Sidebar::Width, 600);
     for (const auto mode : {OrbanaAppearance::Mode::Dark, OrbanaAppearance::Mode::Light}) {
         OrbanaAppearance::instance()->setForced(mode);

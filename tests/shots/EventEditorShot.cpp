@@ -35,7 +35,7 @@ int main(int argc, char** argv)
     QWidget window;
     auto* layout = new QHBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new RightPanel(*world.model, *world.github, world.clock));
+    layout->addWidget(new RightPanel(*world.model, *world.github));
     window.resize(RightPanel::panelWidth, 820);
     const int result = ShotWorld::save(window, out);
     world.model->setZoom(nullptr);

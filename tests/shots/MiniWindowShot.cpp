@@ -16,7 +16,7 @@ int main(int argc, char** argv)
 
     ShotWorld world;
     world.start();
-    MiniView view(*world.model, *world.github, nullptr, world.clock);
+    MiniView view(*world.model, *world.github, nullptr);
     view.resize(CalendarModel::MiniWidth, CalendarModel::MiniHeight);
     return ShotWorld::save(view, out);
 }

@@ -49,7 +49,7 @@ int main(int argc, char** argv)
     auto* column = new QVBoxLayout(&window);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* bar = new Toolbar(*world.model, *world.github, nullptr, world.clock);
+    auto* bar = new Toolbar(*world.model, *world.github);
     column->addWidget(bar);
     column->addStretch(1);
     window.resize(1180, 600);

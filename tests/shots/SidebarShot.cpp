@@ -82,7 +82,7 @@ int main(int argc, char** argv)
     Backdrop window;
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* sidebar = new Sidebar(model, clock, &window);
+    auto* sidebar = new Sidebar(model, &window);
     layout->addWidget(sidebar);
     window.resize(Sidebar::Width, 470);
     window.show();
