@@ -21,13 +21,13 @@
 #include "platform/AppInfo.h"
 #include "platform/Keychain.h"
 #include "support/ManualClock.h"
+#include "support/TestHome.h"
 #include "week/HourArea.h"
 #include "week/WeekGrid.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTimeZone>
 
@@ -81,10 +81,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("TZ", "Asia/Tokyo");
-    QTemporaryDir home;
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
-        qputenv(name, QFile::encodeName(home.path() + u'/' + QString::fromLatin1(name)));
+    TestHome home;
     for (const char* name : {"TESSALY_PERF", "TESSALY_BENCH"})
         qunsetenv(name);
     QApplication::setAttribute(Qt::AA_Use96Dpi, true);
@@ -93,7 +90,6 @@ int main(int argc, char** argv)
 
     const QDate monday(2026, 12, 7);
     ManualClock clock(QDateTime(monday.addDays(2), QTime(13, 0)));
-    Keychain::setStore(std::make_unique<MemorySecretStore>());
     FakeGoogle google;
     google.oauth().setAcceptAnyClient(true);
     GoogleBenchData::seed(google, monday, QTimeZone::systemTimeZone(), Calendars);

@@ -20,6 +20,10 @@ struct CalendarInfo {
 
     bool operator==(const CalendarInfo&) const = default;
 
+    // The name it is shown by: the user's own title, else Google's, else
+    // its id.
+    QString shownName() const { return summaryOverride.value_or(summary.value_or(id)); }
+
     // One calendar-list entry. "id" must be a string; the other keys may be
     // missing or null. Throws JsonError on a missing id or a mistyped key.
     static CalendarInfo fromJson(const JsonObject& entry);

@@ -223,9 +223,7 @@ std::optional<CalendarEvent> RawEvent::event(const CalendarInfo& calendar) const
     } else {
         e.colorHex = calendar.backgroundColor;
     }
-    e.calendarName = calendar.summaryOverride ? *calendar.summaryOverride
-                   : calendar.summary         ? *calendar.summary
-                                              : calendar.id;
+    e.calendarName = calendar.shownName();
     e.location = location;
     e.meetingURL = meetingURL();
     e.link = htmlLink ? webURL(*htmlLink) : std::nullopt;

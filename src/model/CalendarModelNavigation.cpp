@@ -13,15 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace tessaly {
 
-namespace {
-
-QString shownName(const CalendarInfo& calendar)
-{
-    return calendar.summaryOverride.value_or(calendar.summary.value_or(calendar.id));
-}
-
-} // namespace
-
 void CalendarModel::move(int weeks)
 {
     // Whole weeks at the same clock time, across daylight-saving changes too.
@@ -65,7 +56,7 @@ QList<CalendarInfo> CalendarModel::writableCalendars() const
         const bool bPrimary = b.primary.value_or(false);
         if (aPrimary != bPrimary)
             return aPrimary;
-        return shownName(a) < shownName(b);
+        return a.shownName() < b.shownName();
     });
     return writable;
 }

@@ -62,11 +62,7 @@ void CalendarToggleRow::present(const CalendarInfo& calendar, bool visible)
 
 QString CalendarToggleRow::shownName(const CalendarInfo& calendar)
 {
-    if (calendar.summaryOverride)
-        return *calendar.summaryOverride;
-    if (calendar.summary)
-        return *calendar.summary;
-    return calendar.id;
+    return calendar.shownName();
 }
 
 QColor CalendarToggleRow::colour(const CalendarInfo& calendar)

@@ -4,6 +4,7 @@
 #include "app/OrbanaToolsDesign.h"
 #include "panels/EventTexts.h"
 #include "week/BandFrame.h"
+#include "week/DragState.h"
 #include "week/LocalCalendar.h"
 #include "week/SelectionRing.h"
 
@@ -54,7 +55,7 @@ int AllDayBand::dragDays(qreal dx, qreal columnWidth)
 {
     if (!(columnWidth > 0) || !std::isfinite(dx))
         return 0;
-    return int(std::lround(std::clamp(dx / columnWidth, -1e6, 1e6)));
+    return roundedSteps(dx / columnWidth);
 }
 
 QString AllDayBand::toolTipText(const CalendarEvent& event)
@@ -229,7 +230,6 @@ void AllDayBand::setDrag(std::optional<Drag> drag)
         return;
     m_drag = std::move(drag);
     update();
-    Q_EMIT bandDragChanged();
 }
 
 void AllDayBand::mousePressEvent(QMouseEvent* event)

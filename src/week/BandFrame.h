@@ -1,5 +1,7 @@
 #pragma once
 
+#include "week/HourArea.h"
+
 #include <QRectF>
 #include <QString>
 
@@ -16,12 +18,12 @@ class BandFrame {
 public:
     BandFrame() = delete;
 
-    static constexpr qreal gutterWidth = 56;
+    static constexpr qreal gutterWidth = HourArea::gutterWidth;
     static constexpr qreal cellPadding = 5;
     static constexpr qreal minimumCellHeight = 32;
     static constexpr qreal chipSpacing = 4;
     // Seven columns of the smallest width (40) after the gutter.
-    static constexpr qreal minimumWidth = gutterWidth + 7 * 40;
+    static constexpr qreal minimumWidth = gutterWidth + HourArea::columnCount * HourArea::minimumColumnWidth;
 
     // The cell of the day at `index` in a band of `height`.
     static QRectF cellRect(int index, qreal columnWidth, qreal height)

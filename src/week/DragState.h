@@ -3,6 +3,9 @@
 #include <QDateTime>
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tessaly {
 
 // The live offset of the one timed block being dragged in the week table.
@@ -15,5 +18,12 @@ struct DragState {
 
     bool operator==(const DragState&) const = default;
 };
+
+// A drag distance in steps (quarter hours, day columns): halves away from
+// zero, bounded before the conversion.
+inline int roundedSteps(qreal value)
+{
+    return int(std::lround(std::clamp(value, -1e6, 1e6)));
+}
 
 } // namespace tessaly

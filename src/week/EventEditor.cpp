@@ -1,7 +1,6 @@
 #include "week/EventEditor.h"
 
 #include "app/BusyIndicator.h"
-#include "app/OrbanaAppearance.h"
 #include "app/OrbanaPanelDivider.h"
 #include "app/OrbanaToolsDesign.h"
 #include "app/PrimaryButtonStyle.h"
@@ -43,12 +42,6 @@ constexpr int labelSpacing = 5;
 constexpr int buttonSpacing = 8;
 constexpr int notesMinimumHeight = 110;
 
-// The name a calendar is shown by: the user's own title, else Google's,
-// else its id.
-QString shownName(const CalendarInfo& calendar)
-{
-    return calendar.summaryOverride.value_or(calendar.summary.value_or(calendar.id));
-}
 
 // A text as a button shows it: "&" is not a mnemonic marker here.
 QString verbatim(QString text)
@@ -106,7 +99,6 @@ EventEditor::EventEditor(CalendarModel& model, QWidget* parent)
     load();
     connect(&m_model, &CalendarModel::draftChanged, this, &EventEditor::draftReplaced);
     connect(&m_model, &CalendarModel::calendarsChanged, this, &EventEditor::fillCalendars);
-    connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
 }
 
 EventEditor::~EventEditor() = default;
@@ -282,7 +274,7 @@ void EventEditor::fillCalendars()
     const QSignalBlocker blocker(m_calendar);
     m_calendar->clear();
     for (const CalendarInfo& calendar : m_model.writableCalendars())
-        m_calendar->addItem(verbatim(shownName(calendar)), calendar.id);
+        m_calendar->addItem(verbatim(calendar.shownName()), calendar.id);
     // A calendar that is not offered stays the draft's all the same.
     m_calendar->setCurrentIndex(m_calendar->findData(m_draft.calendarID));
 }

@@ -14,16 +14,6 @@
 
 namespace tessaly {
 
-namespace {
-
-// Halves away from zero, bounded before the conversion.
-int roundedSteps(qreal value)
-{
-    return int(std::lround(std::clamp(value, -1e6, 1e6)));
-}
-
-} // namespace
-
 void HourArea::setHovered(std::optional<Hovered> hovered)
 {
     if (hovered == m_hovered)

@@ -2,6 +2,7 @@
 
 #include "app/OrbanaAppearance.h"
 #include "app/OrbanaToolsDesign.h"
+#include "week/BandFrame.h"
 #include "week/JaFormat.h"
 
 #include <QFontMetricsF>
@@ -88,18 +89,18 @@ void WeekHeader::setColumnWidth(qreal width)
 
 QSize WeekHeader::sizeHint() const
 {
-    return QSize(int(std::ceil(gutterWidth + m_titles.size() * m_columnWidth)), int(rowHeight()));
+    return QSize(int(std::ceil(BandFrame::gutterWidth + m_titles.size() * m_columnWidth)), int(rowHeight()));
 }
 
 QSize WeekHeader::minimumSizeHint() const
 {
     // Seven columns of the smallest width, whatever the current width.
-    return QSize(int(gutterWidth + 7 * 40), int(rowHeight()));
+    return QSize(int(BandFrame::minimumWidth), int(rowHeight()));
 }
 
 QRectF WeekHeader::cellRect(int index) const
 {
-    return QRectF(gutterWidth + index * m_columnWidth, 0, m_columnWidth, height());
+    return BandFrame::cellRect(index, m_columnWidth, height());
 }
 
 QRectF WeekHeader::numberRect(int index) const

@@ -23,7 +23,6 @@ public:
         bool operator==(const Title&) const = default;
     };
 
-    static constexpr qreal gutterWidth = 56;
 
     explicit WeekHeader(QWidget* parent = nullptr);
 
