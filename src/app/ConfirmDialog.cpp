@@ -4,6 +4,7 @@
 #include "app/OrbanaToolsDesign.h"
 #include "app/PrimaryButtonStyle.h"
 #include "app/SecondaryButtonStyle.h"
+#include "app/TextButton.h"
 #include "app/WrapLabel.h"
 
 #include <QHBoxLayout>
@@ -44,8 +45,7 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& message, QList
     // confirmation sheets have them; the cancelling one comes last.
     for (qsizetype i = 0; i < m_answers.size(); ++i) {
         const Button& choice = m_answers.at(i);
-        QString label = choice.text;
-        auto* b = new QPushButton(label.replace(u'&', u"&&"_s), this);
+        auto* b = new QPushButton(verbatim(choice.text), this);
         if (choice.role == Role::Destructive)
             PrimaryButtonStyle::apply(b);
         else

@@ -4,9 +4,10 @@
 #include "app/OrbanaToolsDesign.h"
 #include "app/SecondaryButtonStyle.h"
 #include "app/Symbol.h"
-#include "platform/UrlOpener.h"
+#include "app/TextButton.h"
 #include "app/WrapLabel.h"
 #include "panels/IconButton.h"
+#include "platform/UrlOpener.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -50,13 +51,6 @@ private:
     int m_line;
     int m_top;
 };
-
-// A button label is shown as given: "&" is not a mnemonic marker here.
-QString verbatim(const QString& title)
-{
-    QString t = title;
-    return t.replace(u'&', u"&&"_s);
-}
 
 // Puts a widget `top` pixels down from the top of its row slot.
 QWidget* lowered(QWidget* widget, int top)

@@ -12,4 +12,11 @@ namespace tessaly {
 enum class ButtonLook { Primary, Secondary };
 QPushButton* textButton(const QString& text, ButtonLook look);
 
+// Text for a button, menu item or list entry as it stands: Qt reads "&" there
+// as the mark of a keyboard mnemonic, so each is doubled.
+inline QString verbatim(QString text)
+{
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 } // namespace tessaly

@@ -1,20 +1,11 @@
 #include "panels/EventMenu.h"
 
+#include "app/TextButton.h"
 #include "panels/EventTexts.h"
 
 using namespace Qt::StringLiterals;
 
 namespace tessaly {
-
-namespace {
-
-// Menu texts are shown as given: "&" is not a mnemonic marker here.
-QString verbatim(QString text)
-{
-    return text.replace(u'&', u"&&"_s);
-}
-
-} // namespace
 
 QString EventMenu::copyTitle()
 {

@@ -5,6 +5,7 @@
 #include "app/OrbanaToolsDesign.h"
 #include "app/PrimaryButtonStyle.h"
 #include "app/SecondaryButtonStyle.h"
+#include "app/TextButton.h"
 #include "app/WrapLabel.h"
 #include "core/Cancel.h"
 #include "core/Detach.h"
@@ -30,12 +31,6 @@ using namespace Qt::StringLiterals;
 namespace tessaly {
 
 namespace {
-
-// Button and menu texts are shown as given: "&" is no mnemonic marker here.
-QString verbatim(QString text)
-{
-    return text.replace(u'&', u"&&"_s);
-}
 
 // The menu button: the symbol "ellipsis.circle" at 15 pixels, sized to it.
 class SymbolMenuButton : public QToolButton {

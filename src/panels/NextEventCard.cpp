@@ -3,6 +3,7 @@
 #include "app/OrbanaAppearance.h"
 #include "app/OrbanaToolsDesign.h"
 #include "app/PrimaryButtonStyle.h"
+#include "app/TextButton.h"
 #include "app/WrapLabel.h"
 #include "core/Clock.h"
 #include "panels/EventTexts.h"
@@ -31,12 +32,6 @@ int minutesUntil(const QDateTime& now, const QDateTime& target)
 {
     const qint64 ms = now.msecsTo(target);
     return int(std::ceil(double(ms) / 60000.0));
-}
-
-// A button title is shown as given: "&" is not a mnemonic marker here.
-QString verbatim(QString title)
-{
-    return title.replace(u'&', u"&&"_s);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "panels/ReminderPicker.h"
 
 #include "app/OrbanaToolsDesign.h"
+#include "app/TextButton.h"
 #include "app/WrapLabel.h"
 #include "google/EventReminders.h"
 #include "panels/SymbolMark.h"
@@ -20,12 +21,6 @@ namespace {
 QString usualText(int usual)
 {
     return u"いつもの（"_s + EventReminders::label(usual) + u"）"_s;
-}
-
-// Menu texts are shown as given: "&" is no mnemonic marker here.
-QString verbatim(QString text)
-{
-    return text.replace(u'&', u"&&"_s);
 }
 
 // The borderless menu button: its title in the primary colour and a small

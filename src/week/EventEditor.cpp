@@ -6,6 +6,7 @@
 #include "app/PrimaryButtonStyle.h"
 #include "app/SecondaryButtonStyle.h"
 #include "app/SwitchToggle.h"
+#include "app/TextButton.h"
 #include "app/WrapLabel.h"
 #include "core/Cancel.h"
 #include "core/Clock.h"
@@ -42,12 +43,6 @@ constexpr int labelSpacing = 5;
 constexpr int buttonSpacing = 8;
 constexpr int notesMinimumHeight = 110;
 
-
-// A text as a button shows it: "&" is not a mnemonic marker here.
-QString verbatim(QString text)
-{
-    return text.replace(u'&', u"&&"_s);
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "app/OrbanaAppearance.h"
 #include "app/OrbanaToolsDesign.h"
+#include "app/TextButton.h"
 #include "core/Clock.h"
 #include "core/Detach.h"
 #include "github/DueMarker.h"
@@ -98,11 +99,6 @@ QStringList wrapped(const QString& text, const QFont& font, qreal width, int lim
     if (!rest.isEmpty())
         lines << fm.elidedText(rest, Qt::ElideRight, width);
     return lines;
-}
-
-QString verbatim(QString text)
-{
-    return text.replace(u'&', u"&&"_s);
 }
 
 // Opens the item's web page; an address that is not a URL opens nothing.
