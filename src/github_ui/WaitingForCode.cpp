@@ -38,7 +38,7 @@ WaitingForCode::WaitingForCode(GitHubModel& github, QWidget* parent)
     waiting->addWidget(new BusyIndicator, 0, Qt::AlignVCenter);
     waiting->addWidget(note(u"GitHub に問い合わせています"_s), 1);
 
-    m_howTo = note(u"このコードをコピーしました。「GitHub の画面を開く」を押して、出てきた画面に貼り付けてください。"_s);
+    WrapLabel* howTo = note(u"このコードをコピーしました。「GitHub の画面を開く」を押して、出てきた画面に貼り付けてください。"_s);
     // The code comes from GitHub: shown as plain text, selectable to copy.
     m_code = new QLabel;
     m_code->setTextFormat(Qt::PlainText);
@@ -62,7 +62,7 @@ WaitingForCode::WaitingForCode(GitHubModel& github, QWidget* parent)
     auto* code = new QVBoxLayout(m_codePart);
     code->setContentsMargins(0, 0, 0, 0);
     code->setSpacing(8);
-    code->addWidget(m_howTo);
+    code->addWidget(howTo);
     code->addWidget(m_code, 0, Qt::AlignLeft);
     code->addWidget(m_open, 0, Qt::AlignLeft);
     auto* more = new QHBoxLayout;

@@ -7,9 +7,7 @@ class QPushButton;
 
 namespace tessaly {
 
-class BusyIndicator;
 class GitHubModel;
-class WrapLabel;
 
 // The device-code panel of the GitHub sign-in: while GitHub has not answered
 // yet, a spinner and "GitHub に問い合わせています"; once the one-time code is
@@ -34,7 +32,6 @@ private:
     GitHubModel& m_github;
     QWidget* m_waitingRow;
     QWidget* m_codePart;
-    WrapLabel* m_howTo;
     QLabel* m_code;
     QPushButton* m_open;
     QPushButton* m_copy;

@@ -89,10 +89,6 @@ void paintDoor(QPainter& painter, const QRectF& r, qreal stroke, const QColor& c
 
 } // namespace
 
-bool SymbolMark::known(const QString& name)
-{
-    return ownSymbol(name) || Symbol::known(name);
-}
 
 void SymbolMark::paint(QPainter& painter, const QString& name, const QRectF& box, qreal pixels, const QColor& colour)
 {

@@ -31,7 +31,6 @@ public:
     // Draws `name` centred in `box` at the size that goes with text of
     // `pixels`; names neither this class nor Symbol knows draw nothing.
     static void paint(QPainter& painter, const QString& name, const QRectF& box, qreal pixels, const QColor& colour);
-    static bool known(const QString& name);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
