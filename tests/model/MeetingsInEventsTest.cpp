@@ -2,6 +2,7 @@
 // the detail panel, re-issued, and an own meeting link put in place of the
 // old one. The meetings side is a test double of the model's MeetingService.
 
+#include "fakes/TestMeetings.h"
 #include "meetings/MeetingService.h"
 #include "meetings/ZoomError.h"
 #include "model/WriteHelpers.h"
@@ -20,29 +21,6 @@ namespace {
 
 const QString oldURL = u"https://us02web.zoom.us/j/11122223333?pwd=old"_s;
 const QString newURL = u"https://us02web.zoom.us/j/99988887777?pwd=new"_s;
-
-// Hands out the meeting it is given, or fails as told, and remembers what
-// it was asked for.
-class TestMeetings : public MeetingService {
-public:
-    struct Request {
-        QString topic;
-        QDateTime start;
-        QDateTime end;
-    };
-
-    ZoomMeeting next{99988887777, newURL, u"pass1"_s};
-    std::optional<ZoomError> failure;
-    QList<Request> requests;
-
-    QCoro::Task<ZoomMeeting> createMeeting(QString topic, QDateTime start, QDateTime end) override
-    {
-        requests.append({topic, start, end});
-        if (failure)
-            throw *failure;
-        co_return next;
-    }
-};
 
 QJsonObject lastInsert(ModelTestBed& bed)
 {

@@ -16,6 +16,7 @@
 #include "week/WhenPicker.h"
 #include "platform/UrlOpener.h"
 #include "support/TestHome.h"
+#include "support/Typing.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -239,9 +240,7 @@ void DetailPanelTest::closingCommitsTheEditor()
     w.select(u"設計レビュー"_s);
     TitleField* title = w.panel->eventDetail()->titleField();
     title->selectAll();
-    QInputMethodEvent commit;
-    commit.setCommitString(u"設計レビュー（延期）"_s);
-    QApplication::sendEvent(title, &commit);
+    commitText(title, u"設計レビュー（延期）"_s);
     QTest::mouseClick(w.panel->closeButton(), Qt::LeftButton);
     QVERIFY(waitUntil([&] { return patches(w.bed, event).size() == 1; }));
     QCOMPARE(patches(w.bed, event).first(), (QJsonObject{{u"summary"_s, u"設計レビュー（延期）"_s}}));

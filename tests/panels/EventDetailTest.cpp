@@ -10,6 +10,7 @@
 #include "panels/ReminderPicker.h"
 #include "panels/TitleField.h"
 #include "support/TestHome.h"
+#include "support/Typing.h"
 #include "week/TimeChip.h"
 #include "week/WhenPicker.h"
 
@@ -103,9 +104,7 @@ void leave(QWidget* field, Qt::FocusReason reason = Qt::TabFocusReason)
 // Text as an input method commits it (Japanese is typed that way).
 void type(QWidget* field, const QString& text)
 {
-    QInputMethodEvent commit;
-    commit.setCommitString(text);
-    QApplication::sendEvent(field, &commit);
+    commitText(field, text);
 }
 
 void retype(TitleField* field, const QString& text)

@@ -46,14 +46,6 @@ CalendarEvent allDay(const QString& title)
     return e;
 }
 
-QStringList titles(const QList<CalendarEvent>& events)
-{
-    QStringList out;
-    for (const CalendarEvent& e : events)
-        out << e.title;
-    return out;
-}
-
 // The texts of the rest of today as shown, top to bottom: headings, rows
 // (by title) and the "nothing else" line.
 QStringList shownTexts(TodayRest* rest)
@@ -291,10 +283,10 @@ void RightPanelTest::aMinutePassingMovesTheNextEventOn()
                                       timed(u"B"_s, at(wednesday, 11), at(wednesday, 12)),
                                       timed(u"C"_s, at(wednesday, 13), at(wednesday, 14))};
     TodayRest rest(events, clock);
-    QCOMPARE(titles(rest.shown().later), (QStringList{u"B"_s, u"C"_s}));
+    QCOMPARE(ModelTestBed::titles(rest.shown().later), (QStringList{u"B"_s, u"C"_s}));
     clock.advance(std::chrono::seconds(31));
     rest.refresh(); // what the minute timer does
-    QCOMPARE(titles(rest.shown().later), QStringList{u"C"_s});
+    QCOMPARE(ModelTestBed::titles(rest.shown().later), QStringList{u"C"_s});
     QCOMPARE(shownTexts(&rest), (QStringList{u"今日のこのあと"_s, u"C"_s}));
 }
 

@@ -4,7 +4,7 @@
 
 #include "ShotWorld.h"
 
-#include "meetings/MeetingService.h"
+#include "fakes/TestMeetings.h"
 #include "panels/RightPanel.h"
 
 #include <QHBoxLayout>
@@ -12,21 +12,14 @@
 using namespace tessaly;
 using namespace tessaly::test;
 
-namespace {
-// Stands in for the meetings model, so that the meeting row is offered.
-class ShotMeetings : public MeetingService {
-public:
-    QCoro::Task<ZoomMeeting> createMeeting(QString, QDateTime, QDateTime) override { co_return ZoomMeeting{}; }
-};
-} // namespace
-
 int main(int argc, char** argv)
 {
     TESSALY_SHOT_APPLICATION(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/screenshots/event-editor.png");
     ShotWorld world(QDateTime(ShotWorld::monday, QTime(9, 0)));
     world.start();
-    ShotMeetings meetings;
+    // A meetings service, so that the meeting row is offered.
+    TestMeetings meetings;
     world.model->setZoom(&meetings);
     const std::optional<CalendarEvent> review = world.event(QStringLiteral("設計レビュー"));
     if (!review)

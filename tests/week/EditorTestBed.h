@@ -9,10 +9,11 @@
 #include "app/OrbanaToolsDesign.h"
 #include "app/SwitchToggle.h"
 #include "app/WrapLabel.h"
-#include "meetings/MeetingService.h"
+#include "fakes/TestMeetings.h"
 #include "model/WriteHelpers.h"
 #include "panels/IconButton.h"
 #include "support/TestHome.h"
+#include "support/Typing.h"
 #include "week/EventEditor.h"
 #include "week/MeetingRow.h"
 #include "week/TimeChip.h"
@@ -29,15 +30,6 @@
 namespace tessaly::test {
 
 using namespace Qt::StringLiterals;
-
-// Makes meetings without a network; the editor only needs one to exist.
-class TestMeetings : public MeetingService {
-public:
-    QCoro::Task<ZoomMeeting> createMeeting(QString, QDateTime, QDateTime) override
-    {
-        co_return ZoomMeeting{99988887777, u"https://us02web.zoom.us/j/99988887777"_s, u"pass1"_s};
-    }
-};
 
 // The editor in a shown window of the right panel's width.
 class Shown {
@@ -59,13 +51,6 @@ public:
 };
 
 // Text as an input method commits it (QTest::keyClicks takes ASCII only).
-inline void commitText(QWidget* w, const QString& text)
-{
-    QInputMethodEvent event;
-    event.setCommitString(text);
-    QApplication::sendEvent(w, &event);
-}
-
 inline void type(QWidget* w, const QString& text)
 {
     w->setFocus();

@@ -3,6 +3,7 @@
 #include "platform/UserDefaults.h"
 #include "support/ManualClock.h"
 #include "support/TestHome.h"
+#include "support/Typing.h"
 #include "week/ChipLabel.h"
 #include "week/DayChip.h"
 #include "week/MonthPicker.h"
@@ -20,6 +21,7 @@
 #include <QtTest>
 
 using namespace tessaly;
+using tessaly::test::commitText;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -74,13 +76,6 @@ void clickInWindow(QWidget* w, QPoint pos = {})
 }
 
 // Text as an input method commits it (QTest::keyClicks takes ASCII only).
-void commitText(QWidget* w, const QString& text)
-{
-    QInputMethodEvent event;
-    event.setCommitString(text);
-    QApplication::sendEvent(w, &event);
-}
-
 QListWidgetItem* rowOf(QListWidget* list, const QString& text)
 {
     const auto found = list->findItems(text, Qt::MatchExactly);
