@@ -2,15 +2,11 @@
 // right panel showing the selected event's detail panel.
 
 #include "ShellShot.h"
-#include "support/TestHome.h"
-
-#include <QApplication>
+#include "ShotApp.h"
 
 int main(int argc, char** argv)
 {
-    tessaly::test::TestHome home;
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TESSALY_SHOT_APPLICATION(argc, argv);
     tessaly::TessalyApp::configure(app);
     const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("calendar-tab.png");
     tessaly::test::ShellShot shot(true);

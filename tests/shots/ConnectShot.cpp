@@ -1,15 +1,11 @@
 // The connect screen of a configured application without a Google sign-in.
 
 #include "ShellShot.h"
-#include "support/TestHome.h"
-
-#include <QApplication>
+#include "ShotApp.h"
 
 int main(int argc, char** argv)
 {
-    tessaly::test::TestHome home;
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TESSALY_SHOT_APPLICATION(argc, argv);
     tessaly::TessalyApp::configure(app);
     const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("connect.png");
     tessaly::test::ShellShot shot(false);

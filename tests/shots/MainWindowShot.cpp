@@ -1,15 +1,11 @@
 // The main window signed in to the fake Google's demo week.
 
 #include "ShellShot.h"
-#include "support/TestHome.h"
-
-#include <QApplication>
+#include "ShotApp.h"
 
 int main(int argc, char** argv)
 {
-    tessaly::test::TestHome home;
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TESSALY_SHOT_APPLICATION(argc, argv);
     tessaly::TessalyApp::configure(app);
     const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("main-window.png");
     tessaly::test::ShellShot shot(true);

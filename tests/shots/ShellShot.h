@@ -17,6 +17,7 @@
 #include "platform/Keychain.h"
 #include "platform/UserDefaults.h"
 #include "support/Await.h"
+#include "support/ManualClock.h"
 
 #include <QJsonObject>
 #include <QMainWindow>
@@ -29,6 +30,8 @@
 namespace tessaly::test {
 
 struct ShellShot {
+    // Wednesday of the demo week, early afternoon: the same pictures on any day.
+    ManualClock clock{QDateTime(QDate(2026, 12, 9), QTime(13, 30))};
     FakeGoogle google;
     std::unique_ptr<CalendarModel> calendar;
     std::unique_ptr<GitHubModel> github;
@@ -41,14 +44,13 @@ struct ShellShot {
         Keychain::setStore(std::make_unique<MemorySecretStore>());
         google.listen();
         google.exportEnvironment();
-        const QDate today = QDate::currentDate();
-        GoogleDemoData::seed(google, today.addDays(1 - today.dayOfWeek()), QTimeZone::systemTimeZone());
+        GoogleDemoData::seed(google, QDate(2026, 12, 7), QTimeZone::systemTimeZone());
         AppInfo::setForTesting({{QStringLiteral("TessalyGoogleClientID"), google.oauth().clientID()},
                                 {QStringLiteral("TessalyGoogleClientSecret"), google.oauth().clientSecret()}});
         if (signedIn)
             Keychain::write(QString::fromLatin1(GoogleAuth::RefreshTokenKey), google.oauth().issueRefreshToken());
-        calendar = std::make_unique<CalendarModel>();
-        github = std::make_unique<GitHubModel>();
+        calendar = std::make_unique<CalendarModel>(clock);
+        github = std::make_unique<GitHubModel>(clock);
         QProcessEnvironment environment;
         environment.insert(ConsentGate::skipVariable(), QString());
         gate = std::make_unique<ConsentGate>(UserDefaults::standard(), environment);

@@ -5,6 +5,7 @@
 // fixed moment of that week, a GitHub model that is not connected, and the
 // light appearance. Header-only; included by the *Shot.cpp programs.
 
+#include "ShotApp.h"
 #include "app/OrbanaAppearance.h"
 #include "fakes/FakeGoogle.h"
 #include "fakes/GoogleDemoData.h"
@@ -14,9 +15,7 @@
 #include "platform/AppInfo.h"
 #include "platform/Keychain.h"
 #include "support/ManualClock.h"
-#include "support/TestHome.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPixmap>
@@ -92,15 +91,5 @@ public:
     std::unique_ptr<CalendarModel> model;
     std::unique_ptr<GitHubModel> github;
 };
-
-// Every shot program starts so: a private home, then the application at
-// 96 dpi, on xcb when there is a display (Xvfb), for the same pixels on
-// every machine.
-#define TESSALY_SHOT_APPLICATION(argc, argv)    \
-    tessaly::test::TestHome home;             \
-    if (qEnvironmentVariableIsSet("DISPLAY")) \
-        qputenv("QT_QPA_PLATFORM", "xcb");    \
-    QApplication app(argc, argv);             \
-    app.setAttribute(Qt::AA_Use96Dpi, true)
 
 } // namespace tessaly::test
