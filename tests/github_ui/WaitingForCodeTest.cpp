@@ -9,6 +9,7 @@
 #include "github_ui/WaitingForCode.h"
 #include "platform/Pasteboard.h"
 #include "platform/UrlOpener.h"
+#include "support/OpenedUrls.h"
 #include "support/Await.h"
 #include "support/TestHome.h"
 
@@ -27,7 +28,6 @@ private Q_SLOTS:
     void init() { QVERIFY(h.start()); }
     void cleanup()
     {
-        UrlOpener::setHandlerForTesting({});
         h.stop();
     }
 
@@ -58,13 +58,9 @@ void WaitingForCodeTest::waitsThenShowsTheCodeAndItsButtons()
     QCOMPARE(panel.codeLabel()->text(), h.fake->userCode);
     QCOMPARE(panel.codeLabel()->textFormat(), Qt::PlainText);
 
-    QList<QUrl> opened;
-    UrlOpener::setHandlerForTesting([&](const QUrl& url) {
-        opened << url;
-        return true;
-    });
+    OpenedUrls opened;
     panel.openButton()->click();
-    QCOMPARE(opened, QList<QUrl>{QUrl(m->deviceCode()->verification_uri)});
+    QCOMPARE(opened.urls, QList<QUrl>{QUrl(m->deviceCode()->verification_uri)});
 
     Pasteboard::setText(u"something else"_s);
     panel.copyButton()->click();

@@ -3,6 +3,7 @@
 #include "github/GitHubError.h"
 #include "issues/views/DueChip.h"
 #include "platform/UrlOpener.h"
+#include "support/OpenedUrls.h"
 #include "support/ManualClock.h"
 #include "support/TestHome.h"
 #include "week/SelectionRingFrame.h"
@@ -67,17 +68,6 @@ QAction* item(const QMenu& menu, const QString& text)
     return nullptr;
 }
 
-struct Opened {
-    QList<QUrl> urls;
-    Opened()
-    {
-        UrlOpener::setHandlerForTesting([this](const QUrl& url) {
-            urls << url;
-            return true;
-        });
-    }
-    ~Opened() { UrlOpener::setHandlerForTesting({}); }
-};
 
 } // namespace
 
@@ -284,7 +274,7 @@ void DueChipTest::clicks()
     QFETCH(bool, doubleClick);
     QFETCH(int, selects);
     QFETCH(int, opens);
-    Opened opened;
+    test::OpenedUrls opened;
     test::ManualClock clock(nineOClock());
     const Deadline deadline(issue(u"2026-12-10"_s));
     QList<Deadline> selected;
@@ -310,7 +300,7 @@ void DueChipTest::clicks()
 
 void DueChipTest::issueMenu()
 {
-    Opened opened;
+    test::OpenedUrls opened;
     test::ManualClock clock(nineOClock());
     QList<std::pair<GitHubIssue, std::optional<QDateTime>>> edits;
     QList<std::pair<GitHubIssue, std::optional<QDateTime>>> writes;
@@ -359,7 +349,7 @@ void DueChipTest::issueMenu()
 
 void DueChipTest::milestoneMenuOnlyOpens()
 {
-    Opened opened;
+    test::OpenedUrls opened;
     test::ManualClock clock(nineOClock());
     int calls = 0;
     DueChipActions actions;
@@ -386,7 +376,7 @@ void DueChipTest::menuWithoutBoundActions()
 
 void DueChipTest::addressThatIsNoURLOpensNothing()
 {
-    Opened opened;
+    test::OpenedUrls opened;
     test::ManualClock clock(nineOClock());
     GitHubIssue broken = issue(u"2026-12-10"_s);
     broken.url = u"javascript:alert(1)"_s;

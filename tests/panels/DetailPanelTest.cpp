@@ -15,6 +15,7 @@
 #include "week/TimeChip.h"
 #include "week/WhenPicker.h"
 #include "platform/UrlOpener.h"
+#include "support/OpenedUrls.h"
 #include "support/TestHome.h"
 #include "support/Typing.h"
 
@@ -84,18 +85,6 @@ struct World {
     CalendarEvent event(const QString& title) const { return shown(*model, title); }
     void select(const QString& title) { model->setSelected(Selected(event(title))); }
     MeetingSection* meeting() const { return panel->eventDetail()->meetingSection(); }
-};
-
-struct Recorder {
-    QList<QUrl> opened;
-    Recorder()
-    {
-        UrlOpener::setHandlerForTesting([this](const QUrl& url) {
-            opened << url;
-            return true;
-        });
-    }
-    ~Recorder() { UrlOpener::setHandlerForTesting({}); }
 };
 
 GitHubIssue issue(std::optional<QString> due)
@@ -262,7 +251,7 @@ void DetailPanelTest::dueItemsShowAPlaceholder()
 void DetailPanelTest::joinGoesThroughTheOpener()
 {
     World w;
-    Recorder recorder;
+    OpenedUrls recorder;
     QList<QString> handedOff;
     w.panel->setEventActions(
         EventActions{[&](const QString& title, const QDateTime&, const QDateTime&) { handedOff << title; }});
@@ -272,7 +261,7 @@ void DetailPanelTest::joinGoesThroughTheOpener()
     QCOMPARE(meeting->joinButton()->text(), u"Meet に参加"_s);
     QCOMPARE(meeting->shownURL(), u"https://meet.google.com/abc-defg-hij"_s);
     QTest::mouseClick(meeting->joinButton(), Qt::LeftButton);
-    QCOMPARE(recorder.opened, (QList<QUrl>{QUrl(u"https://meet.google.com/abc-defg-hij"_s)}));
+    QCOMPARE(recorder.urls, (QList<QUrl>{QUrl(u"https://meet.google.com/abc-defg-hij"_s)}));
     QCOMPARE(handedOff, QList<QString>{u"顧客打ち合わせ"_s});
 
     // A link the opener does not allow is not opened, whatever the event says.
@@ -280,7 +269,7 @@ void DetailPanelTest::joinGoesThroughTheOpener()
     odd.meetingURL = QUrl(u"file:///etc/passwd"_s);
     w.model->setSelected(Selected(odd));
     QTest::mouseClick(w.meeting()->joinButton(), Qt::LeftButton);
-    QCOMPARE(recorder.opened.size(), 1);
+    QCOMPARE(recorder.urls.size(), 1);
 }
 
 void DetailPanelTest::zoomOfferedOnlyWithAMeetingsModel()

@@ -8,6 +8,7 @@
 #include "panels/SectionLabel.h"
 #include "panels/WindowAccessor.h"
 #include "platform/UrlOpener.h"
+#include "support/OpenedUrls.h"
 #include "support/ManualClock.h"
 #include "support/TestHome.h"
 
@@ -62,18 +63,8 @@ struct HandOffCall {
 };
 
 // Records every URL opened and every hand-off for one test.
-struct Recorder {
-    QList<QUrl> opened;
+struct Recorder : test::OpenedUrls {
     QList<HandOffCall> handOffs;
-
-    Recorder()
-    {
-        UrlOpener::setHandlerForTesting([this](const QUrl& url) {
-            opened << url;
-            return true;
-        });
-    }
-    ~Recorder() { UrlOpener::setHandlerForTesting({}); }
 
     EventActions actions()
     {
@@ -224,7 +215,7 @@ void EventRowsTest::cardJoinOpensTheMeetingThenHandsOff()
     NextEventCard card({e}, clock, recorder.actions());
     QVERIFY(card.joinButton());
     QTest::mouseClick(card.joinButton(), Qt::LeftButton);
-    QCOMPARE(recorder.opened, QList<QUrl>{QUrl(u"https://acme.zoom.us/j/77"_s)});
+    QCOMPARE(recorder.urls, QList<QUrl>{QUrl(u"https://acme.zoom.us/j/77"_s)});
     QCOMPARE(recorder.handOffs.size(), 1);
     QCOMPARE(recorder.handOffs[0].title, e.title);
     QCOMPARE(recorder.handOffs[0].start, e.start);
@@ -310,7 +301,7 @@ void EventRowsTest::rowMenuIsTheEventMenu()
     QCOMPARE(menu->actions().size(), 2);
     menu->actions().first()->trigger();
     menu->close();
-    QCOMPARE(recorder.opened, QList<QUrl>{QUrl(u"https://meet.google.com/x"_s)});
+    QCOMPARE(recorder.urls, QList<QUrl>{QUrl(u"https://meet.google.com/x"_s)});
     QCOMPARE(recorder.handOffs.size(), 1);
     QTRY_VERIFY(!QApplication::activePopupWidget());
 
@@ -360,7 +351,7 @@ void EventRowsTest::menuItemsActOnTheirEvent()
     EventMenu b(second, recorder.actions());
 
     b.actions().at(0)->trigger();
-    QCOMPARE(recorder.opened, QList<QUrl>{*second.meetingURL});
+    QCOMPARE(recorder.urls, QList<QUrl>{*second.meetingURL});
     QCOMPARE(recorder.handOffs.size(), 1);
     QCOMPARE(recorder.handOffs[0].title, second.title);
     QCOMPARE(recorder.handOffs[0].start, second.start);
@@ -370,13 +361,13 @@ void EventRowsTest::menuItemsActOnTheirEvent()
     a.actions().at(1)->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), u"https://acme.zoom.us/j/1"_s);
     // Copying opens nothing and hands nothing off.
-    QCOMPARE(recorder.opened.size(), 1);
+    QCOMPARE(recorder.urls.size(), 1);
     QCOMPARE(recorder.handOffs.size(), 1);
 
     // Without a bound hand-off, joining still opens the meeting.
     EventMenu bare(first, {});
     bare.actions().at(0)->trigger();
-    QCOMPARE(recorder.opened.last(), *first.meetingURL);
+    QCOMPARE(recorder.urls.last(), *first.meetingURL);
 }
 
 void EventRowsTest::sectionLabel()
