@@ -8,8 +8,9 @@ namespace tessaly {
 class UserDefaults;
 
 // The template of the meeting invitation that goes to an event's guests,
-// kept in the settings under "inviteTemplate". Its placeholders are
-// replaced by the meeting's values when the message is made.
+// kept in the settings under "inviteTemplate" and edited in the settings
+// window. Its placeholders stand for the meeting's values; nothing fills
+// them in yet, as the invitation message itself is not built.
 class InviteTemplate {
 public:
     InviteTemplate() = delete;
