@@ -3,6 +3,7 @@
 #include "model/ModelTestBed.h"
 #include "panels/IconButton.h"
 #include "panels/MiniMonth.h"
+#include "support/Pixels.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
@@ -58,26 +59,11 @@ QList<int> shownRows(const MiniMonth::Grid& grid)
     return rows;
 }
 
-bool near(const QColor& a, const QColor& b, int tolerance = 4)
-{
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-        && std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
 QColor over(const QColor& top, qreal alpha, const QColor& ground)
 {
     return QColor::fromRgbF(float(top.redF() * alpha + ground.redF() * (1 - alpha)),
                             float(top.greenF() * alpha + ground.greenF() * (1 - alpha)),
                             float(top.blueF() * alpha + ground.blueF() * (1 - alpha)));
-}
-
-QImage render(QWidget& w)
-{
-    QImage image(w.size(), QImage::Format_ARGB32);
-    image.fill(OrbanaToolsDesign::background());
-    QPainter p(&image);
-    w.render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
 }
 
 void clickDay(MiniMonth& mini, const QDate& day)
@@ -415,7 +401,7 @@ void MiniMonthTest::paintsTodayAndTheShownWeek()
     mini.resize(248, mini.sizeHint().height());
     QCOMPARE(mini.sizeHint().height(), 10 + 28 + 6 + 16 + 6 * (2 + 26) + 6);
 
-    const QImage image = render(mini);
+    const QImage image = renderOnBackground(mini);
     const QColor background = OrbanaToolsDesign::background();
     // Today's cell is filled with the accent colour.
     const QRect today = mini.cellRect(wednesday);

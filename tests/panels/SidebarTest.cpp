@@ -6,6 +6,7 @@
 #include "panels/MiniMonth.h"
 #include "panels/SectionLabel.h"
 #include "panels/Sidebar.h"
+#include "support/Pixels.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
@@ -57,21 +58,6 @@ const CalendarInfo& infoOf(const CalendarModel& model, const QString& id)
             return c;
     }
     qFatal("no calendar %s", qPrintable(id));
-}
-
-bool near(const QColor& a, const QColor& b, int tolerance = 4)
-{
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-        && std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
-QImage render(QWidget& w)
-{
-    QImage image(w.size(), QImage::Format_ARGB32);
-    image.fill(OrbanaToolsDesign::background());
-    QPainter p(&image);
-    w.render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
 }
 
 void showAndWait(QWidget& w)
@@ -152,7 +138,7 @@ void SidebarTest::squareColour()
     // Drawn: a shown row fills the square with it.
     CalendarToggleRow row(c, true, {});
     row.resize(248, row.sizeHint().height());
-    const QImage image = render(row);
+    const QImage image = renderOnBackground(row);
     const QRectF square = row.squareRect();
     QVERIFY(near(image.pixelColor(QPointF(square.left() + 3, square.top() + 3).toPoint()), colour));
 }
@@ -169,7 +155,7 @@ void SidebarTest::rowLooksFollowVisibility()
     // Shown: filled square with a check mark in the window colour, primary name.
     QCOMPARE(row.toolTip(), u"家族を隠す"_s);
     QCOMPARE(row.nameColour(), OrbanaToolsDesign::primary());
-    QImage image = render(row);
+    QImage image = renderOnBackground(row);
     const QPoint centre = row.squareRect().center().toPoint();
     const QPoint inside = (row.squareRect().topLeft() + QPointF(3, 3)).toPoint();
     QVERIFY(near(image.pixelColor(inside), tint));
@@ -184,7 +170,7 @@ void SidebarTest::rowLooksFollowVisibility()
     row.present(c, false);
     QCOMPARE(row.toolTip(), u"家族を出す"_s);
     QCOMPARE(row.nameColour(), OrbanaToolsDesign::muted());
-    image = render(row);
+    image = renderOnBackground(row);
     QVERIFY(near(image.pixelColor(inside), OrbanaToolsDesign::background()));
     QVERIFY(near(image.pixelColor(centre), OrbanaToolsDesign::background()));
     const QPoint edge(int(row.squareRect().left()), int(row.squareRect().center().y()));
@@ -368,7 +354,7 @@ void SidebarTest::theWindowShowsThrough()
     sidebar.resize(Sidebar::Width, 600);
     for (const auto mode : {OrbanaAppearance::Mode::Dark, OrbanaAppearance::Mode::Light}) {
         OrbanaAppearance::instance()->setForced(mode);
-        const QImage image = render(sidebar);
+        const QImage image = renderOnBackground(sidebar);
         // Below the last row and in the small month's margin: the window's own colour.
         QVERIFY(near(image.pixelColor(4, 590), OrbanaToolsDesign::background(), 1));
         QVERIFY(near(image.pixelColor(4, 4), OrbanaToolsDesign::background(), 1));
