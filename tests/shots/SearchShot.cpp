@@ -15,19 +15,6 @@ using namespace tessaly;
 using namespace tessaly::test;
 using namespace Qt::StringLiterals;
 
-namespace {
-
-class Backdrop : public QWidget {
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), OrbanaToolsDesign::background());
-    }
-};
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     TESSALY_SHOT_APPLICATION(argc, argv);

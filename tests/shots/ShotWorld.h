@@ -7,6 +7,7 @@
 
 #include "ShotApp.h"
 #include "app/OrbanaAppearance.h"
+#include "app/OrbanaToolsDesign.h"
 #include "fakes/FakeGoogle.h"
 #include "fakes/GoogleDemoData.h"
 #include "github/GitHubModel.h"
@@ -18,6 +19,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPainter>
 #include <QPixmap>
 #include <QSignalSpy>
 #include <QTest>
@@ -29,6 +31,16 @@
 #include <optional>
 
 namespace tessaly::test {
+
+// A window painted with the window background, as the main window paints
+// it behind its panels.
+class Backdrop : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), OrbanaToolsDesign::background()); }
+};
 
 class ShotWorld {
 public:
