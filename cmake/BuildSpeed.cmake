@@ -1,0 +1,55 @@
+# How the build is kept fast enough for CI on a two-core machine.
+#
+# - The project's libraries are shared, so each of the many test programs
+#   links in a fraction of a second instead of copying ~100 MB of static code
+#   and debug information (linking was the largest cost of a clean build).
+# - Debug information goes into split .dwo files (-gsplit-dwarf): the linker
+#   no longer reads and writes it.
+# - The Qt, QCoro and standard headers that nearly every file includes are
+#   precompiled once per library and once for all the tests.
+# - ccache, when installed, serves compiles that were already done for the
+#   same sources, also from another checkout (scripts/test sets its base
+#   folder to the source root, so paths inside the tree do not matter).
+
+find_program(CCACHE_PROGRAM ccache)
+option(TESSALY_CCACHE "Compile through ccache when it is installed" ON)
+if(CCACHE_PROGRAM AND TESSALY_CCACHE)
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+option(TESSALY_SPLIT_DWARF "Keep debug information out of the link (-gsplit-dwarf)" ON)
+if(TESSALY_SPLIT_DWARF AND NOT TESSALY_FUZZ)
+  add_compile_options(-gsplit-dwarf)
+endif()
+
+option(TESSALY_PCH "Precompile the common headers" ON)
+option(TESSALY_PCH_TESTS "Precompile the common headers of the tests" OFF)
+
+# Headers precompiled for the data side (no Widgets).
+set(TESSALY_PCH_DATA
+  <algorithm> <chrono> <functional> <memory> <optional> <vector>
+  <QByteArray> <QDateTime> <QHash> <QJsonArray> <QJsonDocument> <QJsonObject>
+  <QJsonValue> <QList> <QNetworkAccessManager> <QNetworkReply> <QObject>
+  <QPointer> <QString> <QStringList> <QTimer> <QTimeZone> <QUrl>
+  <QCoro/QCoroTask> <QCoro/QCoroNetworkReply>)
+# … and for the views.
+set(TESSALY_PCH_VIEWS ${TESSALY_PCH_DATA}
+  <QApplication> <QColor> <QFontMetricsF> <QHBoxLayout> <QLabel> <QPainter>
+  <QPainterPath> <QPushButton> <QVBoxLayout> <QWidget>)
+# … and for the tests and fakes.
+set(TESSALY_PCH_TESTS ${TESSALY_PCH_VIEWS} <QtTest> <QSignalSpy> <QHttpServer>)
+
+function(tessaly_precompile target)
+  # No export macro is used, and a per-library "<target>_EXPORTS" definition
+  # would make GCC refuse the shared precompiled header in the tests.
+  set_target_properties(${target} PROPERTIES DEFINE_SYMBOL "")
+  if(TESSALY_PCH)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
+function(tessaly_reuse_pch target from)
+  if(TESSALY_PCH AND TESSALY_PCH_TESTS)
+    target_precompile_headers(${target} REUSE_FROM ${from})
+  endif()
+endfunction()
