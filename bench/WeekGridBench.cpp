@@ -10,7 +10,7 @@
 //                   (mostly the hour area's layout and first paint of the
 //                   new week's blocks, as HourAreaBench's "new week" shows)
 // The hour area's own figures (hover and drag moves) are in HourAreaBench.
-#include "app/OrbanaAppearance.h"
+#include "app/design/OrbanaAppearance.h"
 #include "fakes/FakeGitHub.h"
 #include "fakes/FakeGoogle.h"
 #include "fakes/GoogleBenchData.h"

@@ -1,9 +1,9 @@
 #include "app/CalendarSearchField.h"
 
-#include "app/BusyIndicator.h"
-#include "app/OrbanaAppearance.h"
-#include "app/OrbanaToolsDesign.h"
-#include "app/Symbol.h"
+#include "app/design/BusyIndicator.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "app/design/Symbol.h"
 #include "model/CalendarModel.h"
 
 #include <QAbstractButton>

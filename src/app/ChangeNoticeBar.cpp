@@ -1,11 +1,11 @@
 #include "app/ChangeNoticeBar.h"
 
-#include "app/OrbanaAppearance.h"
-#include "app/OrbanaToolsDesign.h"
-#include "app/SecondaryButtonStyle.h"
-#include "app/Symbol.h"
-#include "panels/IconButton.h"
-#include "panels/LineLabel.h"
+#include "app/design/IconButton.h"
+#include "app/design/LineLabel.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "app/design/SecondaryButtonStyle.h"
+#include "app/design/Symbol.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ConfirmDialog.h"
+#include "app/design/ConfirmDialog.h"
 #include "model/PendingEdit.h"
 #include "model/PendingMove.h"
 

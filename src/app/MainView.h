@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/KeyMonitor.h"
-#include "app/ProblemBanner.h"
 #include "app/SlidingPanel.h"
+#include "app/design/ProblemBanner.h"
 #include "core/Problem.h"
 #include "github/GitHubMilestone.h"
 

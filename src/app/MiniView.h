@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "panels/EventActions.h"
+#include "week/EventActions.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "app/OrbanaStatusBar.h"
 
-#include "app/OrbanaAppearance.h"
-#include "app/OrbanaToolsDesign.h"
 #include "app/WebsiteLink.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaToolsDesign.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

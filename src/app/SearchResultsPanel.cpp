@@ -1,13 +1,13 @@
 #include "app/SearchResultsPanel.h"
 
-#include "app/OrbanaAppearance.h"
-#include "app/OrbanaPanelDivider.h"
-#include "app/OrbanaToolsDesign.h"
+#include "app/design/IconButton.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaPanelDivider.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "app/design/SectionLabel.h"
 #include "core/Clock.h"
+#include "google/EventTexts.h"
 #include "model/CalendarModel.h"
-#include "panels/EventTexts.h"
-#include "panels/IconButton.h"
-#include "panels/SectionLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

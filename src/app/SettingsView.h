@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panels/ReminderPicker.h"
+#include "week/ReminderPicker.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "app/TabButton.h"
 
-#include "app/OrbanaAppearance.h"
-#include "app/OrbanaToolsDesign.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaToolsDesign.h"
 
 #include <QPainter>
 

@@ -1,18 +1,18 @@
 #include "app/Toolbar.h"
 
-#include "app/BusyIndicator.h"
 #include "app/CalendarSearchField.h"
 #include "app/MainTab.h"
-#include "app/OrbanaAppearance.h"
-#include "app/OrbanaToolsDesign.h"
 #include "app/SearchResultsPanel.h"
 #include "app/TabButton.h"
-#include "app/TextButton.h"
 #include "app/WeekTitle.h"
+#include "app/design/BusyIndicator.h"
+#include "app/design/IconButton.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "app/design/TextButton.h"
 #include "core/Detach.h"
 #include "github/GitHubModel.h"
 #include "model/CalendarModel.h"
-#include "panels/IconButton.h"
 #include "platform/UserDefaults.h"
 
 #include <QEvent>

@@ -1,8 +1,8 @@
 #include "app/WebsiteLink.h"
 
-#include "app/OrbanaAppearance.h"
-#include "app/OrbanaToolsDesign.h"
-#include "app/Symbol.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "app/design/Symbol.h"
 #include "platform/UrlOpener.h"
 
 #include <QPainter>

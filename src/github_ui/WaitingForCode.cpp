@@ -1,9 +1,9 @@
 #include "github_ui/WaitingForCode.h"
 
-#include "app/BusyIndicator.h"
-#include "app/OrbanaToolsDesign.h"
-#include "app/TextButton.h"
-#include "app/WrapLabel.h"
+#include "app/design/BusyIndicator.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "app/design/TextButton.h"
+#include "app/design/WrapLabel.h"
 #include "github/GitHubModel.h"
 
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "panels/CalendarToggleRow.h"
 
-#include "app/OrbanaAppearance.h"
-#include "app/OrbanaToolsDesign.h"
-#include "panels/EventTexts.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "google/EventTexts.h"
 
 #include <QPainter>
 #include <QPainterPath>

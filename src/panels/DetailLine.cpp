@@ -1,9 +1,9 @@
 #include "panels/DetailLine.h"
 
-#include "app/OrbanaAppearance.h"
-#include "app/OrbanaToolsDesign.h"
-#include "app/WrapLabel.h"
-#include "panels/SymbolMark.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "app/design/SymbolMark.h"
+#include "app/design/WrapLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

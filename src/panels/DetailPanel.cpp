@@ -1,11 +1,11 @@
 #include "panels/DetailPanel.h"
 
-#include "app/OrbanaToolsDesign.h"
-#include "app/WrapLabel.h"
+#include "app/design/IconButton.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "app/design/WrapLabel.h"
 #include "github/GitHubModel.h"
 #include "model/CalendarModel.h"
 #include "panels/EventDetail.h"
-#include "panels/IconButton.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>

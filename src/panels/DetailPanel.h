@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/Selected.h"
-#include "panels/EventActions.h"
+#include "week/EventActions.h"
 
 #include <QPointer>
 #include <QString>

@@ -2,8 +2,8 @@
 
 #include "core/Cancel.h"
 #include "google/CalendarEvent.h"
-#include "panels/EventActions.h"
 #include "panels/EventEdits.h"
+#include "week/EventActions.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

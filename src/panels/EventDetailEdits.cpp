@@ -3,13 +3,13 @@
 
 #include "panels/EventDetail.h"
 
+#include "app/design/ColourBar.h"
 #include "core/Detach.h"
 #include "model/CalendarModel.h"
-#include "panels/ColourBar.h"
 #include "panels/DetailLine.h"
 #include "panels/GuestList.h"
-#include "panels/ReminderPicker.h"
 #include "panels/TitleField.h"
+#include "week/ReminderPicker.h"
 #include "week/WhenPicker.h"
 
 #include <QAbstractButton>

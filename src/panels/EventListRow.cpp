@@ -1,9 +1,9 @@
 #include "panels/EventListRow.h"
 
-#include "app/OrbanaAppearance.h"
-#include "app/OrbanaToolsDesign.h"
-#include "panels/EventMenu.h"
-#include "panels/EventTexts.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "google/EventTexts.h"
+#include "week/EventMenu.h"
 
 #include <QContextMenuEvent>
 #include <QPainter>

@@ -1,10 +1,10 @@
 #include "panels/GuestList.h"
 
-#include "app/OrbanaToolsDesign.h"
-#include "app/WrapLabel.h"
+#include "app/design/LineLabel.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "app/design/SymbolMark.h"
+#include "app/design/WrapLabel.h"
 #include "panels/DetailLine.h"
-#include "panels/LineLabel.h"
-#include "panels/SymbolMark.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

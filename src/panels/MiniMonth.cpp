@@ -1,10 +1,10 @@
 #include "panels/MiniMonth.h"
 
-#include "app/OrbanaAppearance.h"
-#include "app/OrbanaToolsDesign.h"
+#include "app/design/IconButton.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaToolsDesign.h"
 #include "core/Clock.h"
 #include "model/CalendarModel.h"
-#include "panels/IconButton.h"
 #include "week/JaFormat.h"
 #include "week/LocalCalendar.h"
 #include "week/MonthGrid.h"

@@ -1,13 +1,13 @@
 #include "panels/NextEventCard.h"
 
-#include "app/OrbanaAppearance.h"
-#include "app/OrbanaToolsDesign.h"
-#include "app/PrimaryButtonStyle.h"
-#include "app/TextButton.h"
-#include "app/WrapLabel.h"
+#include "app/design/LineLabel.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "app/design/PrimaryButtonStyle.h"
+#include "app/design/TextButton.h"
+#include "app/design/WrapLabel.h"
 #include "core/Clock.h"
-#include "panels/EventTexts.h"
-#include "panels/LineLabel.h"
+#include "google/EventTexts.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,10 +1,10 @@
 #include "panels/Sidebar.h"
 
+#include "app/design/SectionLabel.h"
 #include "core/Clock.h"
 #include "model/CalendarModel.h"
 #include "panels/CalendarToggleRow.h"
 #include "panels/MiniMonth.h"
-#include "panels/SectionLabel.h"
 
 #include <QVBoxLayout>
 

@@ -1,10 +1,10 @@
 #include "panels/TodayRest.h"
 
-#include "app/OrbanaToolsDesign.h"
-#include "app/WrapLabel.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "app/design/SectionLabel.h"
+#include "app/design/WrapLabel.h"
 #include "core/Clock.h"
 #include "panels/EventListRow.h"
-#include "panels/SectionLabel.h"
 
 #include <QVBoxLayout>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "google/CalendarEvent.h"
-#include "panels/EventActions.h"
+#include "week/EventActions.h"
 
 #include <QList>
 #include <QTimer>

@@ -1,12 +1,12 @@
 #include "week/AllDayBand.h"
 
-#include "app/OrbanaAppearance.h"
-#include "app/OrbanaToolsDesign.h"
-#include "panels/EventTexts.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "app/design/SelectionRing.h"
+#include "google/EventTexts.h"
 #include "week/BandFrame.h"
 #include "week/DragState.h"
 #include "week/LocalCalendar.h"
-#include "week/SelectionRing.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>

@@ -1,8 +1,8 @@
 #include "week/ChipArrow.h"
 
-#include "app/OrbanaAppearance.h"
-#include "app/OrbanaToolsDesign.h"
-#include "app/Symbol.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "app/design/Symbol.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #include "week/ChipPopover.h"
 
-#include "app/OrbanaAppearance.h"
-#include "app/OrbanaToolsDesign.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaToolsDesign.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>

@@ -1,10 +1,10 @@
 #include "week/EventBlock.h"
 
-#include "app/OrbanaAppearance.h"
-#include "app/OrbanaToolsDesign.h"
-#include "app/Symbol.h"
-#include "panels/EventTexts.h"
-#include "week/SelectionRing.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "app/design/SelectionRing.h"
+#include "app/design/Symbol.h"
+#include "google/EventTexts.h"
 
 #include <QFontMetricsF>
 #include <QLocale>

@@ -1,7 +1,7 @@
 #include "week/GhostBlock.h"
 
-#include "app/OrbanaToolsDesign.h"
-#include "panels/EventTexts.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "google/EventTexts.h"
 #include "week/DayColumn.h"
 
 #include <QFontMetricsF>

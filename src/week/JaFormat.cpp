@@ -1,6 +1,6 @@
 #include "week/JaFormat.h"
 
-#include "panels/EventTexts.h"
+#include "google/EventTexts.h"
 
 #include <QLocale>
 

@@ -1,9 +1,9 @@
 #include "week/MeetingRow.h"
 
-#include "app/OrbanaToolsDesign.h"
-#include "app/SecondaryButtonStyle.h"
-#include "app/WrapLabel.h"
-#include "family/views/SymbolLabel.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "app/design/SecondaryButtonStyle.h"
+#include "app/design/SymbolLabel.h"
+#include "app/design/WrapLabel.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

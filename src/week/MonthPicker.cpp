@@ -1,9 +1,9 @@
 #include "week/MonthPicker.h"
 
-#include "app/OrbanaAppearance.h"
-#include "app/OrbanaToolsDesign.h"
+#include "app/design/IconButton.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaToolsDesign.h"
 #include "core/Clock.h"
-#include "panels/IconButton.h"
 #include "platform/UserDefaults.h"
 #include "week/JaFormat.h"
 #include "week/LocalCalendar.h"

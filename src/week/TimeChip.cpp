@@ -1,8 +1,8 @@
 #include "week/TimeChip.h"
 
-#include "app/OrbanaAppearance.h"
-#include "app/OrbanaPanelDivider.h"
-#include "app/OrbanaToolsDesign.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaPanelDivider.h"
+#include "app/design/OrbanaToolsDesign.h"
 #include "week/ChipPopover.h"
 #include "week/JaFormat.h"
 #include "week/TimeChoices.h"

@@ -1,12 +1,12 @@
 #include "week/WeekGrid.h"
 
-#include "app/OrbanaAppearance.h"
-#include "app/OrbanaToolsDesign.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaToolsDesign.h"
 #include "github/GitHubModel.h"
 #include "model/CalendarModel.h"
-#include "panels/EventMenu.h"
 #include "week/AllDayBand.h"
 #include "week/DueBand.h"
+#include "week/EventMenu.h"
 #include "week/HourArea.h"
 #include "week/WeekHeader.h"
 

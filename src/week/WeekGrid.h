@@ -2,7 +2,7 @@
 
 #include "google/CalendarEvent.h"
 #include "issues/views/DueChipActions.h"
-#include "panels/EventActions.h"
+#include "week/EventActions.h"
 
 #include <QDate>
 #include <QDateTime>

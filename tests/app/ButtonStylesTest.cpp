@@ -1,7 +1,7 @@
-#include "app/OrbanaAppearance.h"
-#include "app/OrbanaToolsDesign.h"
-#include "app/PrimaryButtonStyle.h"
-#include "app/SecondaryButtonStyle.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "app/design/PrimaryButtonStyle.h"
+#include "app/design/SecondaryButtonStyle.h"
 #include "support/TestHome.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
-#include "app/ConfirmDialog.h"
 #include "app/ConfirmationDialogs.h"
+#include "app/design/ConfirmDialog.h"
 #include "model/ModelTestBed.h"
 #include "model/WriteHelpers.h"
 #include "support/TestHome.h"

@@ -5,9 +5,9 @@
 #include "app/SearchResultsPanel.h"
 #include "app/Toolbar.h"
 #include "app/ToolbarWindow.h"
+#include "app/design/IconButton.h"
 #include "github/GitHubModel.h"
 #include "model/ModelTestBed.h"
-#include "panels/IconButton.h"
 #include "support/TestHome.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "app/MainView.h"
-#include "app/ProblemBanner.h"
-#include "app/WrapLabel.h"
+#include "app/design/IconButton.h"
+#include "app/design/ProblemBanner.h"
+#include "app/design/WrapLabel.h"
 #include "github/GitHubModel.h"
 #include "github/GitHubModelHarness.h"
 #include "model/ModelTestBed.h"
-#include "panels/IconButton.h"
 #include "platform/UserDefaults.h"
 #include "support/TestHome.h"
 

@@ -1,15 +1,15 @@
 // Switching the main window to the mini window and back (the window keeps
 // its top-right corner), and what the mini window shows.
 
-#include "app/BusyIndicator.h"
 #include "app/MiniView.h"
 #include "app/WidgetWindowFrame.h"
-#include "app/ProblemBanner.h"
+#include "app/design/BusyIndicator.h"
+#include "app/design/IconButton.h"
+#include "app/design/ProblemBanner.h"
 #include "github/GitHubModel.h"
 #include "model/ModelTestBed.h"
 #include "panels/DeadlinesPlaceholder.h"
 #include "panels/EventListRow.h"
-#include "panels/IconButton.h"
 #include "panels/NextEventCard.h"
 #include "support/TestHome.h"
 

@@ -5,11 +5,11 @@
 #include "app/ChangeNoticeRow.h"
 #include "app/GitHubPrompt.h"
 #include "app/MoveKeys.h"
-#include "app/WrapLabel.h"
+#include "app/design/IconButton.h"
+#include "app/design/LineLabel.h"
+#include "app/design/WrapLabel.h"
 #include "github/GitHubModel.h"
 #include "model/ModelTestBed.h"
-#include "panels/IconButton.h"
-#include "panels/LineLabel.h"
 #include "support/TestHome.h"
 
 #include <QApplication>

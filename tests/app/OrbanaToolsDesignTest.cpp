@@ -1,11 +1,11 @@
-#include "app/OrbanaAppearance.h"
-#include "app/OrbanaPanelDivider.h"
 #include "app/OrbanaStatusBar.h"
-#include "app/OrbanaToolsDesign.h"
 #include "app/OrbanaToolsFooter.h"
-#include "platform/UrlOpener.h"
 #include "app/WebsiteLink.h"
-#include "app/WrapLabel.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaPanelDivider.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "app/design/WrapLabel.h"
+#include "platform/UrlOpener.h"
 #include "support/TestHome.h"
 
 #include <QApplication>

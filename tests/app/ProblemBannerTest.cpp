@@ -1,8 +1,8 @@
-#include "app/OrbanaAppearance.h"
-#include "app/ProblemBanner.h"
+#include "app/design/IconButton.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/ProblemBanner.h"
+#include "app/design/WrapLabel.h"
 #include "platform/UrlOpener.h"
-#include "app/WrapLabel.h"
-#include "panels/IconButton.h"
 #include "support/TestHome.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 // The settings page: what a first start shows, what each control stores,
 // the template's reset, and withdrawing consent.
 
-#include "app/SegmentedPicker.h"
 #include "app/SettingsView.h"
-#include "app/SwitchToggle.h"
+#include "app/design/SegmentedPicker.h"
+#include "app/design/SwitchToggle.h"
 #include "family/MorvikConsent.h"
 #include "meetings/InviteTemplate.h"
 #include "model/ModelTestBed.h"

@@ -1,16 +1,16 @@
 // The toolbar: the week's title, the tabs and what each tab shows, the
 // calendar tab's shortcuts, "今日", reload and the loading indicator.
 
-#include "app/BusyIndicator.h"
 #include "app/CalendarSearchField.h"
 #include "app/MainTab.h"
 #include "app/TabButton.h"
 #include "app/Toolbar.h"
 #include "app/ToolbarWindow.h"
 #include "app/WeekTitle.h"
+#include "app/design/BusyIndicator.h"
+#include "app/design/IconButton.h"
 #include "github/GitHubModel.h"
 #include "model/ModelTestBed.h"
-#include "panels/IconButton.h"
 #include "support/TestHome.h"
 
 #include <QApplication>

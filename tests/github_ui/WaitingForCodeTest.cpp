@@ -2,15 +2,15 @@
 // waiting row until the code arrives, then the code and its buttons, which
 // open GitHub's page, copy the code again and give up.
 
-#include "app/OrbanaAppearance.h"
 #include "app/GitHubPrompt.h"
+#include "app/design/OrbanaAppearance.h"
 #include "github/GitHubModel.h"
 #include "github/GitHubModelHarness.h"
 #include "github_ui/WaitingForCode.h"
 #include "platform/Pasteboard.h"
 #include "platform/UrlOpener.h"
-#include "support/OpenedUrls.h"
 #include "support/Await.h"
+#include "support/OpenedUrls.h"
 #include "support/TestHome.h"
 
 #include <QLabel>

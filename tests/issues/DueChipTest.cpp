@@ -1,12 +1,12 @@
-#include "app/OrbanaAppearance.h"
-#include "app/OrbanaToolsDesign.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "app/design/SelectionRingFrame.h"
 #include "github/GitHubError.h"
 #include "issues/views/DueChip.h"
 #include "platform/UrlOpener.h"
-#include "support/OpenedUrls.h"
 #include "support/ManualClock.h"
+#include "support/OpenedUrls.h"
 #include "support/TestHome.h"
-#include "week/SelectionRingFrame.h"
 
 #include <QApplication>
 #include <QMenu>

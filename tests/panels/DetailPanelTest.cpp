@@ -3,21 +3,21 @@
 // by button and Escape; and the meeting block: links through the URL
 // opener, one meeting operation at a time, failures, another URL.
 
+#include "app/design/IconButton.h"
 #include "github/GitHubModel.h"
 #include "meetings/MeetingService.h"
 #include "meetings/ZoomError.h"
 #include "model/WriteHelpers.h"
 #include "panels/DetailPanel.h"
 #include "panels/EventDetail.h"
-#include "panels/IconButton.h"
 #include "panels/MeetingSection.h"
 #include "panels/TitleField.h"
-#include "week/TimeChip.h"
-#include "week/WhenPicker.h"
 #include "platform/UrlOpener.h"
 #include "support/OpenedUrls.h"
 #include "support/TestHome.h"
 #include "support/Typing.h"
+#include "week/TimeChip.h"
+#include "week/WhenPicker.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>

@@ -7,10 +7,10 @@
 #include "panels/EventDetail.h"
 #include "panels/GuestList.h"
 #include "panels/MeetingSection.h"
-#include "panels/ReminderPicker.h"
 #include "panels/TitleField.h"
 #include "support/TestHome.h"
 #include "support/Typing.h"
+#include "week/ReminderPicker.h"
 #include "week/TimeChip.h"
 #include "week/WhenPicker.h"
 

@@ -1,16 +1,16 @@
-#include "app/OrbanaAppearance.h"
-#include "app/OrbanaToolsDesign.h"
-#include "app/WrapLabel.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "app/design/SectionLabel.h"
+#include "app/design/WrapLabel.h"
 #include "panels/DeadlinesPlaceholder.h"
 #include "panels/EventListRow.h"
-#include "panels/EventMenu.h"
 #include "panels/NextEventCard.h"
-#include "panels/SectionLabel.h"
 #include "panels/WindowAccessor.h"
 #include "platform/UrlOpener.h"
-#include "support/OpenedUrls.h"
 #include "support/ManualClock.h"
+#include "support/OpenedUrls.h"
 #include "support/TestHome.h"
+#include "week/EventMenu.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -2,15 +2,15 @@
 // calendar model against the fake Google, a fresh editor per editing pass,
 // and the rest of today as a table and across the turn of a minute.
 
-#include "app/OrbanaAppearance.h"
-#include "app/WrapLabel.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/SectionLabel.h"
+#include "app/design/WrapLabel.h"
 #include "github/GitHubModel.h"
 #include "model/WriteHelpers.h"
 #include "panels/DeadlinesPlaceholder.h"
 #include "panels/EventListRow.h"
-#include "panels/RightPanel.h"
 #include "panels/NextEventCard.h"
-#include "panels/SectionLabel.h"
+#include "panels/RightPanel.h"
 #include "panels/TodayRest.h"
 #include "support/TestHome.h"
 #include "week/EventEditor.h"

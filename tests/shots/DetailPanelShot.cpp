@@ -5,7 +5,7 @@
 
 #include "ShotWorld.h"
 
-#include "app/OrbanaToolsDesign.h"
+#include "app/design/OrbanaToolsDesign.h"
 #include "panels/DetailPanel.h"
 
 using namespace tessaly;

@@ -3,8 +3,8 @@
 
 #include "ShotWorld.h"
 
-#include "app/OrbanaToolsDesign.h"
 #include "app/Toolbar.h"
+#include "app/design/OrbanaToolsDesign.h"
 #include "google/RawEvent.h"
 
 #include <QJsonObject>

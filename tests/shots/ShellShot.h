@@ -4,9 +4,9 @@
 // 96 dpi, the light appearance, a fake Google with the demo week, and the
 // application's window around a root view once consent is given.
 
-#include "app/OrbanaAppearance.h"
 #include "app/RootView.h"
 #include "app/TessalyApp.h"
+#include "app/design/OrbanaAppearance.h"
 #include "fakes/FakeGoogle.h"
 #include "fakes/GoogleDemoData.h"
 #include "family/ConsentGate.h"

@@ -5,8 +5,8 @@
 // The models run against a fake Google and a fake GitHub in this process,
 // on a clock stopped at Wednesday 9 December 2026, 10:40 (Asia/Tokyo), with
 // the week starting on Monday so the demo week fills it.
-#include "app/OrbanaAppearance.h"
-#include "app/OrbanaToolsDesign.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaToolsDesign.h"
 #include "fakes/FakeGitHub.h"
 #include "fakes/FakeGoogle.h"
 #include "fakes/GoogleDemoData.h"

@@ -4,14 +4,14 @@
 // right panel's width, text typed as an input method commits it, a meetings
 // model without a network, and what the fake Google holds. Header-only.
 
-#include "app/BusyIndicator.h"
-#include "app/OrbanaAppearance.h"
-#include "app/OrbanaToolsDesign.h"
-#include "app/SwitchToggle.h"
-#include "app/WrapLabel.h"
+#include "app/design/BusyIndicator.h"
+#include "app/design/IconButton.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "app/design/SwitchToggle.h"
+#include "app/design/WrapLabel.h"
 #include "fakes/TestMeetings.h"
 #include "model/WriteHelpers.h"
-#include "panels/IconButton.h"
 #include "support/TestHome.h"
 #include "support/Typing.h"
 #include "week/EventEditor.h"

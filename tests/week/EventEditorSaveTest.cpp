@@ -2,8 +2,8 @@
 // events, once only while a save runs, a failed save in red, a save that
 // does nothing, and the three ways to cancel.
 
-#include "panels/ReminderPicker.h"
 #include "week/EditorTestBed.h"
+#include "week/ReminderPicker.h"
 
 #include <QMenu>
 

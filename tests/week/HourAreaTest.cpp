@@ -1,7 +1,7 @@
-#include "app/OrbanaAppearance.h"
-#include "app/OrbanaToolsDesign.h"
-#include "week/HourArea.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaToolsDesign.h"
 #include "support/TestHome.h"
+#include "week/HourArea.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

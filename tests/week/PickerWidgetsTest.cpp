@@ -1,5 +1,5 @@
-#include "app/OrbanaAppearance.h"
-#include "app/OrbanaToolsDesign.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaToolsDesign.h"
 #include "platform/UserDefaults.h"
 #include "support/ManualClock.h"
 #include "support/TestHome.h"
@@ -16,7 +16,7 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include "panels/IconButton.h"
+#include "app/design/IconButton.h"
 #include <QVBoxLayout>
 #include <QtTest>
 

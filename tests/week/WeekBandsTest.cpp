@@ -1,8 +1,8 @@
-#include "app/OrbanaAppearance.h"
-#include "app/OrbanaToolsDesign.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "support/TestHome.h"
 #include "week/AllDayBand.h"
 #include "week/WeekHeader.h"
-#include "support/TestHome.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -1,14 +1,14 @@
-#include "app/OrbanaAppearance.h"
+#include "app/design/OrbanaAppearance.h"
 #include "fakes/FakeGitHub.h"
 #include "github/GitHubAuth.h"
 #include "github/GitHubModel.h"
 #include "model/ModelTestBed.h"
+#include "support/TestHome.h"
 #include "week/AllDayBand.h"
 #include "week/DueBand.h"
 #include "week/HourArea.h"
 #include "week/WeekGrid.h"
 #include "week/WeekHeader.h"
-#include "support/TestHome.h"
 
 #include <QApplication>
 #include <QLabel>

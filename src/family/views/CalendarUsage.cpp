@@ -1,10 +1,10 @@
 #include "family/views/CalendarUsage.h"
 
-#include "app/OrbanaAppearance.h"
-#include "app/OrbanaToolsDesign.h"
-#include "app/WrapLabel.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "app/design/SymbolLabel.h"
+#include "app/design/WrapLabel.h"
 #include "family/views/CalendarOnboarding.h"
-#include "family/views/SymbolLabel.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

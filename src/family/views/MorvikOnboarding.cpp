@@ -1,11 +1,11 @@
 #include "family/views/MorvikOnboarding.h"
 
-#include "app/OrbanaAppearance.h"
-#include "app/OrbanaPanelDivider.h"
-#include "app/OrbanaToolsDesign.h"
-#include "app/TextButton.h"
-#include "app/WrapLabel.h"
-#include "family/views/SymbolLabel.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaPanelDivider.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "app/design/SymbolLabel.h"
+#include "app/design/TextButton.h"
+#include "app/design/WrapLabel.h"
 #include "family/views/TintedCheckBox.h"
 
 #include <QApplication>

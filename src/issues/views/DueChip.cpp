@@ -1,13 +1,13 @@
 #include "issues/views/DueChip.h"
 
-#include "app/OrbanaAppearance.h"
-#include "app/OrbanaToolsDesign.h"
-#include "app/TextButton.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "app/design/SelectionRingFrame.h"
+#include "app/design/TextButton.h"
 #include "core/Clock.h"
 #include "core/Detach.h"
 #include "github/DueMarker.h"
 #include "platform/UrlOpener.h"
-#include "week/SelectionRingFrame.h"
 
 #include <QContextMenuEvent>
 #include <QLocale>
