@@ -24,6 +24,9 @@ QString networkMessage(const NetworkError& error)
         return u"サーバが見つかりませんでした。インターネットにつながっているか確かめてください。"_s;
     case QNetworkReply::SslHandshakeFailedError:
         return u"サーバと安全に接続できませんでした。"_s;
+    case QNetworkReply::InsecureRedirectError:
+    case QNetworkReply::TooManyRedirectsError:
+        return u"サーバが要求を別のサーバへ転送しようとしたため、中止しました。"_s;
     default:
         return u"サーバに接続できませんでした。インターネットにつながっているか確かめてください。"_s;
     }
