@@ -2,6 +2,7 @@
 
 #include "core/Http.h"
 #include "core/Json.h"
+#include "core/PageLimit.h"
 #include "core/ServiceError.h"
 
 using namespace Qt::StringLiterals;
@@ -42,6 +43,8 @@ Problem problemFrom(std::exception_ptr error)
         return Problem{e.message(), e.detail(), e.action()};
     } catch (const NetworkError& e) {
         return Problem{networkMessage(e), std::nullopt, std::nullopt};
+    } catch (const PageLimit::Exceeded&) {
+        return Problem{u"サーバから届くデータの件数が多すぎるため、読み込みをやめました。"_s, std::nullopt, std::nullopt};
     } catch (const JsonError&) {
         return Problem{u"データが正しい形式ではないため、読み込めませんでした。"_s, std::nullopt, std::nullopt};
     } catch (...) {

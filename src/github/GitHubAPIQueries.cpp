@@ -4,6 +4,7 @@
 #include "github/GitHubAPI.h"
 
 #include "core/IsoDate.h"
+#include "core/PageLimit.h"
 #include "github/DueMarker.h"
 
 #include <QSet>
@@ -131,6 +132,9 @@ QCoro::Task<QList<GitHubAPI::ListedIssue>> GitHubAPI::issuesOf(GitHubAPI api, QS
     const QString states = since ? u"[OPEN, CLOSED]"_s : u"[OPEN]"_s;
     const QString filter = since ? u"filterBy: {since: \""_s + iso(*since) + u"\"}, "_s : QString();
     QList<ListedIssue> result;
+    // The first page of each batch is not counted: the number of batches
+    // follows from the repositories, which are bounded on their own.
+    PageLimit limit(MaxIssuePages + 1, MaxIssues);
     for (qsizetype start = 0; start < repositories.size(); start += issueBatch) {
         QList<Pending> pending;
         for (const QString& repository : repositories.mid(start, issueBatch))
@@ -177,6 +181,9 @@ QCoro::Task<QList<GitHubAPI::ListedIssue>> GitHubAPI::issuesOf(GitHubAPI api, QS
                 if (const auto cursor = nextCursor(pageInfo, entry.seen))
                     next.append({entry.repository, cursor, entry.seen});
             }
+            limit.items(result.size());
+            if (!next.isEmpty())
+                limit.nextPage();
             pending = std::move(next);
         }
     }
@@ -236,6 +243,7 @@ QCoro::Task<QList<GitHubIssue>> GitHubAPI::milestoneIssuesOf(GitHubAPI api, QStr
     QList<GitHubIssue> result;
     std::optional<QString> cursor;
     QSet<QString> seen;
+    PageLimit limit(MaxMilestoneIssuePages, MaxMilestoneIssues);
     for (;;) {
         Variables variables;
         variables.insert(u"id"_s, id);
@@ -252,9 +260,11 @@ QCoro::Task<QList<GitHubIssue>> GitHubAPI::milestoneIssuesOf(GitHubAPI api, QStr
             decoded.issue.closed = decoded.state != u"OPEN"_s;
             result.append(std::move(decoded.issue));
         }
+        limit.items(result.size());
         cursor = nextCursor(issues.object("pageInfo"_L1), seen);
         if (!cursor)
             break;
+        limit.nextPage();
     }
     co_return result;
 }
