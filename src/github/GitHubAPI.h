@@ -116,6 +116,12 @@ public:
     // Date-times as GitHub reads them: "2025-03-01T08:15:00Z".
     static QString iso(const QDateTime& instant);
 
+    // One node of a listing as GitHub sends it, in the repository
+    // `nameWithOwner`: an issue (open when its state is "OPEN") and a
+    // milestone. Throw JsonError when the node does not decode.
+    static ListedIssue issueFromReply(const JsonObject& node, const QString& nameWithOwner);
+    static GitHubMilestone milestoneFromReply(const JsonObject& node, const QString& nameWithOwner);
+
 private:
     struct Reply {
         std::optional<JsonObject> data;

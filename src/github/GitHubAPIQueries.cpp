@@ -100,6 +100,26 @@ QString GitHubAPI::iso(const QDateTime& instant)
     return IsoDate::format(instant);
 }
 
+GitHubAPI::ListedIssue GitHubAPI::issueFromReply(const JsonObject& node, const QString& nameWithOwner)
+{
+    Node decoded = issueNode(node, nameWithOwner);
+    return {std::move(decoded.issue), decoded.state == u"OPEN"_s};
+}
+
+GitHubMilestone GitHubAPI::milestoneFromReply(const JsonObject& n, const QString& nameWithOwner)
+{
+    GitHubMilestone m;
+    m.id = n.string("id"_L1);
+    m.repo = nameWithOwner;
+    m.title = n.string("title"_L1);
+    m.dueOn = IsoDate::readOptional(n, "dueOn"_L1);
+    m.url = n.string("url"_L1);
+    m.openIssues = n.object("issues"_L1).integer("totalCount"_L1);
+    m.number = n.integer("number"_L1);
+    m.description = n.optString("description"_L1);
+    return m;
+}
+
 QCoro::Task<QList<GitHubAPI::ListedIssue>> GitHubAPI::issues(QStringList repositories,
                                                              std::optional<QDateTime> since) const
 {
@@ -216,18 +236,8 @@ QCoro::Task<QList<GitHubMilestone>> GitHubAPI::milestonesOf(GitHubAPI api, QStri
             if (!repo)
                 continue;
             const QString nameWithOwner = repo->string("nameWithOwner"_L1);
-            for (const JsonObject& n : repo->object("milestones"_L1).objects("nodes"_L1)) {
-                GitHubMilestone m;
-                m.id = n.string("id"_L1);
-                m.repo = nameWithOwner;
-                m.title = n.string("title"_L1);
-                m.dueOn = IsoDate::readOptional(n, "dueOn"_L1);
-                m.url = n.string("url"_L1);
-                m.openIssues = n.object("issues"_L1).integer("totalCount"_L1);
-                m.number = n.integer("number"_L1);
-                m.description = n.optString("description"_L1);
-                result.append(std::move(m));
-            }
+            for (const JsonObject& n : repo->object("milestones"_L1).objects("nodes"_L1))
+                result.append(milestoneFromReply(n, nameWithOwner));
         }
     }
     co_return result;
