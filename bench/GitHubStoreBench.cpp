@@ -4,7 +4,12 @@
 //   - a start-up: reading the cache file and publishing the due items
 //     (target: under 100 ms), and the due list alone;
 //   - an incremental sync that finds nothing new: the requests per batch
-//     and whether the cache file was rewritten (it should not be).
+//     and whether the cache file was rewritten (it should not be);
+//   - a start-up with a very large cache file (170,000 issues, some 55 MB,
+//     under the 64 MB cap): how long the constructor holds the GUI thread,
+//     when the issues are shown, and the longest stall of the event loop
+//     while the file is read and decoded (target: under 50 ms; the file is
+//     read on a worker thread).
 // Runs in a temporary home with an in-memory keyring; the clock is manual,
 // so the sync's day rule does not depend on the machine's date.
 #include "fakes/FakeGitHub.h"
@@ -21,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -91,6 +97,30 @@ Counts count(const FakeGitHub& fake)
     return c;
 }
 
+constexpr int largeCacheIssues = 170000;
+
+// A cache file as the store writes it, with `count` issues of a realistic
+// size (about 330 bytes each).
+QByteArray largeCache(int count)
+{
+    QByteArray out = R"({"login":"mika","syncedAt":818380800,"syncedRepos":["org0/project-0"],"milestones":[],"issues":[)";
+    out.reserve(qsizetype(count) * 340 + 256);
+    for (int n = 0; n < count; ++n) {
+        if (n > 0)
+            out += ',';
+        const QByteArray number = QByteArray::number(n);
+        const QByteArray repo = "org" + QByteArray::number(n % 7) + "/project-" + QByteArray::number(n % 400);
+        out += R"({"id":"I_kwDOBc)" + number.rightJustified(12, '0') + R"(","repo":")" + repo + R"(","number":)"
+            + number + R"(,"title":"表示の崩れを直す: 設定画面の一覧が重なる )" + number + R"(","url":"https://github.com/)"
+            + repo + "/issues/" + number + R"(","updatedAt":)" + QByteArray::number(818380800 - n)
+            + (n % 5 < 2 ? R"(,"due":"2026-12-1)" + QByteArray::number(n % 10) + '"' : QByteArray())
+            + R"(,"labels":["bug","p)" + QByteArray::number(n % 3) + R"("],"milestone":"Sprint )"
+            + QByteArray::number(n % 5 + 1) + '"' + (n % 4 == 0 ? R"(,"projects":["ロードマップ"])" : "") + '}';
+    }
+    out += "]}";
+    return out;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -148,9 +178,17 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         auto model = std::make_unique<GitHubModel>(clock);
-        const qint64 loaded = t.nsecsElapsed();
-        dueCount = model->dues().size();
-        const qint64 done = t.nsecsElapsed();
+        // The issues are published once the file has been decoded.
+        qint64 loaded = -1;
+        qint64 done = -1;
+        QObject::connect(model.get(), &GitHubModel::issuesChanged, model.get(), [&] {
+            if (loaded >= 0)
+                return;
+            loaded = t.nsecsElapsed();
+            dueCount = model->dues().size();
+            done = t.nsecsElapsed();
+        });
+        waitUntil([&] { return done >= 0; }, 60s);
         loads.push_back(done / 1e6);
         duesOnly.push_back((done - loaded) / 1e6);
         waitUntil([&] { return !model->loading(); }, 60s);
@@ -187,6 +225,78 @@ int main(int argc, char** argv)
             << " per batch)\n"
             << "  cache file rewritten: " << (same ? "no" : "yes") << '\n'
             << "  problem: " << (model->problem() ? model->problem()->message : u"none"_s) << '\n';
+    }
+    out << '\n' << Qt::flush;
+
+    // A start-up with a very large cache file. A 1 ms timer notes the
+    // longest time the event loop went without turning.
+    {
+        const QByteArray bytes = largeCache(largeCacheIssues);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
+            out << "large cache: cannot write " << path << '\n';
+            return 1;
+        }
+        f.close();
+        fake.delayMs = 600000; // the sync that follows stays out of the measurement
+
+        QElapsedTimer since;
+        QElapsedTimer tick;
+        qint64 longestStall = 0;
+        qint64 stallEnded = 0;
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 gap = tick.restart();
+            if (gap > longestStall) {
+                longestStall = gap;
+                stallEnded = since.elapsed();
+            }
+        });
+        // The machine's own share first: two seconds with nothing to do.
+        tick.start();
+        since.start();
+        ticker.start(1);
+        waitUntil([] { return false; }, 2s);
+        const qint64 idleStall = longestStall;
+        longestStall = 0;
+        since.start();
+        tick.start();
+        auto model = std::make_unique<GitHubModel>(clock);
+        const qint64 constructed = since.elapsed();
+        qint64 shown = -1;
+        QObject::connect(model.get(), &GitHubModel::issuesChanged, model.get(), [&] { shown = since.elapsed(); });
+        waitUntil([&] { return shown >= 0; }, 120s);
+        // The stall of the publication itself counts too: let a tick follow.
+        waitUntil([] { return false; }, 20ms);
+        ticker.stop();
+        // For comparison: the decoding alone, as it would hold the GUI thread.
+        QElapsedTimer decoding;
+        decoding.start();
+        const bool decoded = GitHubModel::readCache(bytes).has_value();
+        const qint64 decodingMs = decoding.elapsed();
+        // What the window asks for once the issues are shown, on the GUI thread.
+        QElapsedTimer dues;
+        dues.start();
+        const qsizetype dueItems = model->dues().size();
+        const qint64 duesMs = dues.elapsed();
+        QElapsedTimer projects;
+        projects.start();
+        const qsizetype projectCount = model->projects().size();
+        const qint64 projectsMs = projects.elapsed();
+        out << "large cache start-up (" << model->issues().size() << " issues, " << bytes.size() / (1024 * 1024)
+            << " MiB):\n"
+            << "  constructor: " << constructed << " ms\n"
+            << "  issues shown after: " << shown << " ms\n"
+            << "  longest event-loop stall meanwhile: " << longestStall << " ms (target < 50 ms: "
+            << (longestStall < 50 ? "met" : "NOT met") << "), ending " << stallEnded
+            << " ms after the start; with nothing to do the longest was " << idleStall << " ms\n"
+            << "  (decoding the file " << (decoded ? "" : "FAILED ") << "takes " << decodingMs
+            << " ms of a thread)\n"
+            << "  then, on the GUI thread: the due list (" << dueItems << " items, made with the file) " << duesMs
+            << " ms, the projects (" << projectCount << ") " << projectsMs << " ms\n";
+        model.reset();
+        QFile::remove(path);
     }
     out.flush();
     return 0;

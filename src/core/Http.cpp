@@ -3,6 +3,7 @@
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
 
@@ -25,12 +26,26 @@ NetworkError::NetworkError(Kind kind, QNetworkReply::NetworkError code, const QS
 {
 }
 
+namespace {
+// Errors Qt sets when the exchange itself failed, as opposed to the ones it
+// derives from an answer's 4xx or 5xx status: the connection broke (also in
+// the middle of an answer whose length was announced), a proxy failed, a
+// redirect was refused, or the answer was not HTTP.
+bool isTransportError(QNetworkReply::NetworkError code)
+{
+    return (code > QNetworkReply::NoError && code < QNetworkReply::ContentAccessDenied)
+        || code == QNetworkReply::ProtocolFailure;
+}
+} // namespace
+
 QNetworkAccessManager& network()
 {
     static QNetworkAccessManager* manager = [] {
         auto* m = new QNetworkAccessManager();
         m->setAutoDeleteReplies(false);
-        m->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        // A redirect to another origin would carry the request's headers
+        // (the bearer token) and body there.
+        m->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
         return m;
     }();
     return *manager;
@@ -41,6 +56,7 @@ QCoro::Task<HttpResponse> httpSend(QNetworkRequest request, QByteArray verb, QBy
 {
     cancel.check();
     request.setTransferTimeout(static_cast<int>(options.timeout.count()));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     // A reply aborted before its request went out can emit finished() a
     // second time later on; the awaiter's connection must not outlive this
     // coroutine, or that second signal would resume a finished frame.
@@ -59,6 +75,19 @@ QCoro::Task<HttpResponse> httpSend(QNetworkRequest request, QByteArray verb, QBy
                              guard->abort();
                          }
                      });
+    // The idle time-out restarts with every byte; this one does not. It
+    // lives in this frame, so it cannot fire once the request has ended.
+    bool overDeadline = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::CoarseTimer);
+    QObject::connect(&deadline, &QTimer::timeout, [guard, &overDeadline] {
+        if (guard && !guard->isFinished()) {
+            overDeadline = true;
+            guard->abort();
+        }
+    });
+    deadline.start(options.deadline);
     const int cancelId = cancel.onCancel([guard] {
         if (guard)
             guard->abort();
@@ -66,16 +95,22 @@ QCoro::Task<HttpResponse> httpSend(QNetworkRequest request, QByteArray verb, QBy
 
     if (!reply->isFinished())
         co_await reply.get();
+    deadline.stop();
     cancel.forget(cancelId);
     cancel.check();
 
+    if (overDeadline)
+        throw NetworkError(NetworkError::Kind::TimedOut, QNetworkReply::TimeoutError,
+                           QStringLiteral("no complete answer within %1 ms").arg(options.deadline.count()));
     if (tooLarge)
         throw NetworkError(NetworkError::Kind::TooLarge, QNetworkReply::UnknownContentError,
                            QStringLiteral("response larger than %1 bytes").arg(options.maxBody));
 
+    // An answer cut off before its announced end has a status all the same;
+    // what came of it is no answer.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        const auto code = reply->error();
+    const QNetworkReply::NetworkError code = reply->error();
+    if (!status.isValid() || isTransportError(code)) {
         const auto kind = code == QNetworkReply::TimeoutError || code == QNetworkReply::OperationCanceledError
             ? NetworkError::Kind::TimedOut
             : NetworkError::Kind::Transport;

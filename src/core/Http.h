@@ -28,8 +28,9 @@ struct HttpResponse {
     bool ok() const { return status >= 200 && status < 300; }
 };
 
-// No HTTP answer at all: the connection failed, timed out, or the answer was
-// larger than the caller allows.
+// No HTTP answer at all: the connection failed or broke off before the whole
+// answer came, the server sent the request on to another origin, the answer
+// took too long, or it was larger than the caller allows.
 class NetworkError : public std::runtime_error {
 public:
     enum class Kind { Transport, TimedOut, TooLarge };
@@ -49,13 +50,19 @@ struct HttpOptions {
     std::chrono::milliseconds timeout = std::chrono::seconds(60);
     // Answers longer than this are aborted.
     qint64 maxBody = 32 * 1024 * 1024;
+    // The whole exchange must end within this time, however steadily the
+    // answer trickles in.
+    std::chrono::milliseconds deadline = std::chrono::seconds(120);
 };
 
 // The process-wide network access manager; GUI thread only.
 QNetworkAccessManager& network();
 
 // Sends one request and returns the answer. Throws NetworkError when there is
-// no answer and Cancelled when `cancel` fires (the reply is aborted).
+// no (complete) answer and Cancelled when `cancel` fires (the reply is
+// aborted). Redirects are followed only within the origin (scheme, host and
+// port) the request was made for: the request's headers, a bearer token
+// among them, never reach another server.
 QCoro::Task<HttpResponse> httpSend(QNetworkRequest request, QByteArray verb, QByteArray body,
                                    CancelFlag cancel = {}, HttpOptions options = {});
 

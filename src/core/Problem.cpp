@@ -2,6 +2,7 @@
 
 #include "core/Http.h"
 #include "core/Json.h"
+#include "core/PageLimit.h"
 #include "core/ServiceError.h"
 
 using namespace Qt::StringLiterals;
@@ -24,6 +25,9 @@ QString networkMessage(const NetworkError& error)
         return u"サーバが見つかりませんでした。インターネットにつながっているか確かめてください。"_s;
     case QNetworkReply::SslHandshakeFailedError:
         return u"サーバと安全に接続できませんでした。"_s;
+    case QNetworkReply::InsecureRedirectError:
+    case QNetworkReply::TooManyRedirectsError:
+        return u"サーバが要求を別のサーバへ転送しようとしたため、中止しました。"_s;
     default:
         return u"サーバに接続できませんでした。インターネットにつながっているか確かめてください。"_s;
     }
@@ -39,6 +43,8 @@ Problem problemFrom(std::exception_ptr error)
         return Problem{e.message(), e.detail(), e.action()};
     } catch (const NetworkError& e) {
         return Problem{networkMessage(e), std::nullopt, std::nullopt};
+    } catch (const PageLimit::Exceeded&) {
+        return Problem{u"サーバから届くデータの件数が多すぎるため、読み込みをやめました。"_s, std::nullopt, std::nullopt};
     } catch (const JsonError&) {
         return Problem{u"データが正しい形式ではないため、読み込めませんでした。"_s, std::nullopt, std::nullopt};
     } catch (...) {

@@ -30,8 +30,9 @@ struct Problem {
 //   of ServiceError) gives its Japanese message, detail and action; a new
 //   service needs no change here, only its error class deriving from
 //   ServiceError.
-// - NetworkError (no answer) and JsonError (an answer that does not decode)
-//   give a Japanese message of their own, without detail.
+// - NetworkError (no answer), JsonError (an answer that does not decode) and
+//   PageLimit::Exceeded (paging without end) give a Japanese message of
+//   their own, without detail.
 // - Anything else gives a general message.
 // Cancelled is no failure to show: callers leave it out before coming here.
 Problem problemFrom(std::exception_ptr error);

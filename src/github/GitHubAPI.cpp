@@ -2,6 +2,7 @@
 
 #include "core/Endpoints.h"
 #include "core/Http.h"
+#include "core/PageLimit.h"
 #include "github/GitHubError.h"
 #include "github/GitHubText.h"
 
@@ -95,6 +96,7 @@ QCoro::Task<GitHubAPI::Viewer> GitHubAPI::viewerOf(GitHubAPI api)
     Viewer result;
     std::optional<QString> cursor;
     QSet<QString> seen;
+    PageLimit limit(MaxRepositoryPages, MaxRepositories);
     for (;;) {
         Variables variables;
         if (cursor)
@@ -108,11 +110,13 @@ QCoro::Task<GitHubAPI::Viewer> GitHubAPI::viewerOf(GitHubAPI api)
         result.login = viewer.string("login"_L1);
         for (const JsonObject& node : repositories.objects("nodes"_L1))
             result.repos.append(RepoSummary::fromReply(node));
+        limit.items(result.repos.size());
         // A cursor seen before would page through the same repositories forever.
         if (!hasNextPage || !endCursor || seen.contains(*endCursor))
             break;
         seen.insert(*endCursor);
         cursor = endCursor;
+        limit.nextPage();
     }
     co_return result;
 }

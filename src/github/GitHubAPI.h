@@ -23,8 +23,9 @@ namespace tessaly {
 // each piece of work.
 //
 // Failures: GitHubError for statuses and GraphQL errors; NetworkError when
-// there is no answer; JsonError when a reply does not decode; Cancelled when
-// the cancel flag fires. Every request has a 60-second idle time-out.
+// there is no answer; JsonError when a reply does not decode;
+// PageLimit::Exceeded when a listing runs past its bounds (below); Cancelled
+// when the cancel flag fires. Every request has a 60-second idle time-out.
 //
 // The operations copy the client into their coroutine, so a temporary
 // GitHubAPI may go away while its operation runs.
@@ -50,6 +51,16 @@ public:
         bool open = true;
         bool operator==(const ListedIssue&) const = default;
     };
+
+    // Bounds of the paged listings. viewer(): pages and repositories.
+    static constexpr int MaxRepositoryPages = 100;
+    static constexpr qsizetype MaxRepositories = 10000;
+    // issues(): the pages after the first of each batch, and issues in all.
+    static constexpr int MaxIssuePages = 2000;
+    static constexpr qsizetype MaxIssues = 200000;
+    // milestoneIssues(): pages and issues.
+    static constexpr int MaxMilestoneIssuePages = 100;
+    static constexpr qsizetype MaxMilestoneIssues = 10000;
 
     explicit GitHubAPI(QString token);
     GitHubAPI(QString token, Options options);
@@ -104,6 +115,12 @@ public:
 
     // Date-times as GitHub reads them: "2025-03-01T08:15:00Z".
     static QString iso(const QDateTime& instant);
+
+    // One node of a listing as GitHub sends it, in the repository
+    // `nameWithOwner`: an issue (open when its state is "OPEN") and a
+    // milestone. Throw JsonError when the node does not decode.
+    static ListedIssue issueFromReply(const JsonObject& node, const QString& nameWithOwner);
+    static GitHubMilestone milestoneFromReply(const JsonObject& node, const QString& nameWithOwner);
 
 private:
     struct Reply {

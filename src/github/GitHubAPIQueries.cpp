@@ -4,6 +4,7 @@
 #include "github/GitHubAPI.h"
 
 #include "core/IsoDate.h"
+#include "core/PageLimit.h"
 #include "github/DueMarker.h"
 
 #include <QSet>
@@ -99,6 +100,26 @@ QString GitHubAPI::iso(const QDateTime& instant)
     return IsoDate::format(instant);
 }
 
+GitHubAPI::ListedIssue GitHubAPI::issueFromReply(const JsonObject& node, const QString& nameWithOwner)
+{
+    Node decoded = issueNode(node, nameWithOwner);
+    return {std::move(decoded.issue), decoded.state == u"OPEN"_s};
+}
+
+GitHubMilestone GitHubAPI::milestoneFromReply(const JsonObject& n, const QString& nameWithOwner)
+{
+    GitHubMilestone m;
+    m.id = n.string("id"_L1);
+    m.repo = nameWithOwner;
+    m.title = n.string("title"_L1);
+    m.dueOn = IsoDate::readOptional(n, "dueOn"_L1);
+    m.url = n.string("url"_L1);
+    m.openIssues = n.object("issues"_L1).integer("totalCount"_L1);
+    m.number = n.integer("number"_L1);
+    m.description = n.optString("description"_L1);
+    return m;
+}
+
 QCoro::Task<QList<GitHubAPI::ListedIssue>> GitHubAPI::issues(QStringList repositories,
                                                              std::optional<QDateTime> since) const
 {
@@ -131,6 +152,9 @@ QCoro::Task<QList<GitHubAPI::ListedIssue>> GitHubAPI::issuesOf(GitHubAPI api, QS
     const QString states = since ? u"[OPEN, CLOSED]"_s : u"[OPEN]"_s;
     const QString filter = since ? u"filterBy: {since: \""_s + iso(*since) + u"\"}, "_s : QString();
     QList<ListedIssue> result;
+    // The first page of each batch is not counted: the number of batches
+    // follows from the repositories, which are bounded on their own.
+    PageLimit limit(MaxIssuePages + 1, MaxIssues);
     for (qsizetype start = 0; start < repositories.size(); start += issueBatch) {
         QList<Pending> pending;
         for (const QString& repository : repositories.mid(start, issueBatch))
@@ -177,6 +201,9 @@ QCoro::Task<QList<GitHubAPI::ListedIssue>> GitHubAPI::issuesOf(GitHubAPI api, QS
                 if (const auto cursor = nextCursor(pageInfo, entry.seen))
                     next.append({entry.repository, cursor, entry.seen});
             }
+            limit.items(result.size());
+            if (!next.isEmpty())
+                limit.nextPage();
             pending = std::move(next);
         }
     }
@@ -209,18 +236,8 @@ QCoro::Task<QList<GitHubMilestone>> GitHubAPI::milestonesOf(GitHubAPI api, QStri
             if (!repo)
                 continue;
             const QString nameWithOwner = repo->string("nameWithOwner"_L1);
-            for (const JsonObject& n : repo->object("milestones"_L1).objects("nodes"_L1)) {
-                GitHubMilestone m;
-                m.id = n.string("id"_L1);
-                m.repo = nameWithOwner;
-                m.title = n.string("title"_L1);
-                m.dueOn = IsoDate::readOptional(n, "dueOn"_L1);
-                m.url = n.string("url"_L1);
-                m.openIssues = n.object("issues"_L1).integer("totalCount"_L1);
-                m.number = n.integer("number"_L1);
-                m.description = n.optString("description"_L1);
-                result.append(std::move(m));
-            }
+            for (const JsonObject& n : repo->object("milestones"_L1).objects("nodes"_L1))
+                result.append(milestoneFromReply(n, nameWithOwner));
         }
     }
     co_return result;
@@ -236,6 +253,7 @@ QCoro::Task<QList<GitHubIssue>> GitHubAPI::milestoneIssuesOf(GitHubAPI api, QStr
     QList<GitHubIssue> result;
     std::optional<QString> cursor;
     QSet<QString> seen;
+    PageLimit limit(MaxMilestoneIssuePages, MaxMilestoneIssues);
     for (;;) {
         Variables variables;
         variables.insert(u"id"_s, id);
@@ -252,9 +270,11 @@ QCoro::Task<QList<GitHubIssue>> GitHubAPI::milestoneIssuesOf(GitHubAPI api, QStr
             decoded.issue.closed = decoded.state != u"OPEN"_s;
             result.append(std::move(decoded.issue));
         }
+        limit.items(result.size());
         cursor = nextCursor(issues.object("pageInfo"_L1), seen);
         if (!cursor)
             break;
+        limit.nextPage();
     }
     co_return result;
 }

@@ -4,6 +4,7 @@
 #include "core/Detach.h"
 #include "github/GitHubError.h"
 #include "platform/AppActivation.h"
+#include "platform/AppPaths.h"
 #include "platform/Keychain.h"
 #include "platform/Pasteboard.h"
 #include "platform/UrlOpener.h"
@@ -24,8 +25,10 @@ GitHubModel::GitHubModel(Clock& clock, QObject* parent)
     }
     m_phase = Keychain::read(GitHubAuth::tokenAccount) ? Phase::Ready : Phase::SignedOut;
     if (m_phase == Phase::Ready) {
-        loadCache();
-        detach(reload());
+        AppPaths::removeLeftovers(cachePath());
+        // The cache file is read first, then the sync runs: loading all along.
+        m_loading = true;
+        detach(start(m_session));
     }
 }
 

@@ -60,7 +60,8 @@ public:
     Q_ENUM(Phase)
 
     // Decides the phase from the configuration and the keyring; when ready,
-    // shows the cache file and starts a sync (not awaited).
+    // reads the cache file on a worker thread, shows it once it is decoded,
+    // then syncs (not awaited; loading() is true from the start).
     explicit GitHubModel(Clock& clock = Clock::system(), QObject* parent = nullptr);
     ~GitHubModel() override;
 
@@ -174,7 +175,7 @@ Q_SIGNALS:
     void problemChanged();
     void editingChanged();
 
-private:
+public:
     // What the cache file holds.
     struct Cache {
         std::optional<QString> login;
@@ -182,7 +183,14 @@ private:
         QStringList syncedRepos;
         QList<GitHubIssue> issues;
         QList<GitHubMilestone> milestones;
+        bool operator==(const Cache&) const = default;
     };
+    // The cache file's text: none when it is not a cache of this version
+    // (each id kept once); and the text written for a cache.
+    static std::optional<Cache> readCache(const QByteArray& bytes);
+    static QByteArray encodeCache(const Cache& cache);
+
+private:
 
     // Setters of the published fields; each emits its signal.
     void setPhase(Phase phase);
@@ -228,10 +236,15 @@ private:
     GitHubAPI signedInAPI(const CancelFlag& session) const;
     qsizetype indexOfIssue(const QString& id) const;
 
-    void loadCache();
+    // The start of a ready model: the cache file, then a sync.
+    QCoro::Task<> start(CancelFlag session);
+    // The token a sync would use; none without a client, a token, or while
+    // needsReconnect().
+    std::optional<QString> syncToken() const;
+    // The decoded cache file at `path`; none when it is missing, too large
+    // or not ours. Safe on any thread.
+    static std::optional<Cache> readCacheFile(const QString& path);
     void saveCache();
-    static std::optional<Cache> readCache(const QByteArray& bytes);
-    static QByteArray encodeCache(const Cache& cache);
 
     Clock& m_clock;
     std::optional<GitHubAuth> m_auth;
@@ -254,7 +267,11 @@ private:
         QStringList days;
     };
     const DueMemo& dueMemo() const;
+    // The memo for these lists; safe on any thread.
+    static DueMemo computeDues(const QList<GitHubIssue>& issues, const QList<GitHubMilestone>& milestones);
     mutable std::optional<DueMemo> m_duesCache;
+    // Shows a cache file read at start, with the due memo made beside it.
+    void publishCache(Cache cache, DueMemo dues);
 
     // The incremental base: when the last complete sync started fetching
     // issues, and the sorted active repositories it fetched.

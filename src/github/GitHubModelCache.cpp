@@ -5,10 +5,17 @@
 #include "github/StoredForm.h"
 #include "platform/AppPaths.h"
 
+#include <QCoro/QCoroFuture>
 #include <QFile>
+#include <QFuture>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPromise>
 #include <QSet>
+#include <QThreadPool>
+
+#include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -105,23 +112,70 @@ QByteArray GitHubModel::encodeCache(const Cache& cache)
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
-void GitHubModel::loadCache()
+std::optional<GitHubModel::Cache> GitHubModel::readCacheFile(const QString& path)
 {
-    QFile file(cachePath());
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maxCacheBytes)
-        return;
-    const QByteArray bytes = file.readAll();
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > maxCacheBytes)
+        return std::nullopt;
+    const QByteArray bytes = file.read(maxCacheBytes + 1);
     if (bytes.size() > maxCacheBytes) // grown since the size was read
-        return;
-    std::optional<Cache> cache = readCache(bytes);
-    if (!cache)
-        return;
-    setLogin(cache->login);
-    m_syncedAt = cache->syncedAt;
-    m_syncedRepos = cache->syncedRepos;
-    setIssues(cache->issues);
-    setMilestones(cache->milestones);
+        return std::nullopt;
+    return readCache(bytes);
+}
+
+QCoro::Task<> GitHubModel::start(CancelFlag session)
+{
+    QPointer<GitHubModel> self(this);
+    // A large cache takes a while to read and decode: on a worker thread,
+    // so that the window comes up and stays responsive meanwhile.
+    // The due list is made there too: with a large cache it is no small job.
+    using Read = std::optional<std::pair<Cache, DueMemo>>;
+    auto promise = std::make_shared<QPromise<Read>>();
+    QFuture<Read> reading = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, path = cachePath()] {
+        try {
+            Read read;
+            if (std::optional<Cache> cache = readCacheFile(path)) {
+                DueMemo dues = computeDues(cache->issues, cache->milestones);
+                read.emplace(std::move(*cache), std::move(dues));
+            }
+            promise->addResult(std::move(read));
+        } catch (...) {
+            promise->addResult(Read()); // out of memory: no cache, nothing else lost
+        }
+        promise->finish();
+    });
+    Read read = co_await reading;
+    // Ended by disconnect(), connect() or the model's end: the file's
+    // contents belong to a session that is over.
+    if (!self || session.isCancelled())
+        co_return;
+    // A sync of this session that ended meanwhile (reload() called while the
+    // file was read) brought newer data than the file's.
+    if (read && !m_syncedAt)
+        publishCache(std::move(read->first), std::move(read->second));
+    if (!syncToken()) {
+        setLoading(false);
+        co_return;
+    }
+    co_await reload();
+}
+
+void GitHubModel::publishCache(Cache cache, DueMemo dues)
+{
+    // Every field first, then the signals: a view that asks for the due
+    // list on the first signal finds it made.
+    m_login = cache.login;
+    m_syncedAt = cache.syncedAt;
+    m_syncedRepos = cache.syncedRepos;
+    m_issues = cache.issues;
+    m_milestones = cache.milestones;
+    m_duesCache = std::move(dues);
     m_saved = std::move(cache);
+    Q_EMIT loginChanged();
+    Q_EMIT issuesChanged();
+    Q_EMIT milestonesChanged();
 }
 
 void GitHubModel::saveCache()

@@ -39,23 +39,29 @@ QString nfc(const QString& text)
 
 const GitHubModel::DueMemo& GitHubModel::dueMemo() const
 {
-    if (m_duesCache)
-        return *m_duesCache;
+    if (!m_duesCache)
+        m_duesCache = computeDues(m_issues, m_milestones);
+    return *m_duesCache;
+}
+
+GitHubModel::DueMemo GitHubModel::computeDues(const QList<GitHubIssue>& issues,
+                                              const QList<GitHubMilestone>& milestones)
+{
     struct Item {
         QString day;
         QString key; // label directly followed by title
         Deadline deadline;
     };
     std::vector<Item> items;
-    items.reserve(m_issues.size() + m_milestones.size());
-    for (const GitHubIssue& issue : m_issues) {
+    items.reserve(issues.size() + milestones.size());
+    for (const GitHubIssue& issue : issues) {
         if (!issue.due)
             continue;
         Deadline d(issue);
         QString key = nfc(d.label() + issue.title);
         items.push_back({nfc(*issue.due), std::move(key), std::move(d)});
     }
-    for (const GitHubMilestone& milestone : m_milestones) {
+    for (const GitHubMilestone& milestone : milestones) {
         if (!milestone.dueOn)
             continue;
         Deadline d(milestone);
@@ -73,8 +79,7 @@ const GitHubModel::DueMemo& GitHubModel::dueMemo() const
         memo.items.append(std::move(item.deadline));
         memo.days.append(std::move(item.day));
     }
-    m_duesCache = std::move(memo);
-    return *m_duesCache;
+    return memo;
 }
 
 QList<Deadline> GitHubModel::dues() const

@@ -59,11 +59,16 @@ QList<GitHubIssue> merged(const QList<GitHubIssue>& current, const QList<GitHubA
 }
 } // namespace
 
-QCoro::Task<> GitHubModel::reload()
+std::optional<QString> GitHubModel::syncToken() const
 {
     if (!m_auth || m_needsReconnect)
-        co_return;
-    const std::optional<QString> token = Keychain::read(GitHubAuth::tokenAccount);
+        return std::nullopt;
+    return Keychain::read(GitHubAuth::tokenAccount);
+}
+
+QCoro::Task<> GitHubModel::reload()
+{
+    const std::optional<QString> token = syncToken();
     if (!token)
         co_return;
 

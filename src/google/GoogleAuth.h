@@ -69,17 +69,21 @@ public:
     // percent-encoded except letters, digits and "-._~".
     static QByteArray form(const QList<QPair<QString, QString>>& entries);
 
-private:
+    // A token endpoint's answer 200.
     struct TokenResponse {
         QString accessToken;
         qint64 expiresIn = 0;
         std::optional<QString> refreshToken;
     };
+    // Throws JsonError when the body does not decode or the access token
+    // could not go into a header as it is.
+    static TokenResponse decodeTokenResponse(const QByteArray& body);
+
+private:
     using Form = QList<QPair<QString, QString>>;
 
     static QCoro::Task<TokenResponse> tokenRequest(GoogleClientConfig config, Form form, CancelFlag cancel);
     static QCoro::Task<> revoke(QString token);
-    static TokenResponse decodeTokenResponse(const QByteArray& body);
     void remember(const TokenResponse& reply);
 
     GoogleClientConfig m_config;

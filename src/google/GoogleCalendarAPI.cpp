@@ -4,6 +4,8 @@
 #include "core/Endpoints.h"
 #include "core/Http.h"
 #include "core/Json.h"
+#include "core/PageLimit.h"
+#include "google/CalendarListPage.h"
 #include "google/GoogleAPIFailure.h"
 #include "google/GoogleAuth.h"
 #include "google/GoogleError.h"
@@ -158,21 +160,21 @@ QCoro::Task<QList<CalendarInfo>> GoogleCalendarAPI::calendarsOf(GoogleCalendarAP
 {
     QList<CalendarInfo> result;
     QSet<QString> seen;
+    PageLimit limit(MaxPages, MaxItems);
     std::optional<QString> pageToken;
     for (;;) {
         QueryItems items{{u"maxResults"_s, QString::number(PageSize)}};
         if (pageToken)
             items.append({u"pageToken"_s, *pageToken});
         const QByteArray body = co_await get(api, u"users/me/calendarList"_s, items);
-        const JsonObject page = JsonObject::parse(body);
-        if (const auto entries = page.optObjects("items"_L1)) {
-            for (const JsonObject& entry : *entries)
-                result.append(CalendarInfo::fromJson(entry));
-        }
-        pageToken = page.optString("nextPageToken"_L1);
+        const CalendarListPage page = CalendarListPage::parse(body);
+        result.append(page.items);
+        limit.items(result.size());
+        pageToken = page.nextPageToken;
         if (!pageToken)
             break;
         rememberPageToken(seen, *pageToken);
+        limit.nextPage();
     }
     co_return result;
 }
@@ -190,6 +192,8 @@ QCoro::Task<QList<CalendarEvent>> GoogleCalendarAPI::eventsOf(GoogleCalendarAPI 
     const QString path = u"calendars/"_s + pathSegment(calendar.id) + u"/events"_s;
     QList<CalendarEvent> result;
     QSet<QString> seen;
+    PageLimit limit(MaxPages, MaxItems);
+    qsizetype received = 0; // shown or not
     std::optional<QString> pageToken;
     for (int pages = 1;; ++pages) {
         QueryItems items{
@@ -209,12 +213,15 @@ QCoro::Task<QList<CalendarEvent>> GoogleCalendarAPI::eventsOf(GoogleCalendarAPI 
             if (auto event = raw.event(calendar))
                 result.append(std::move(*event));
         }
+        received += page.items.size();
+        limit.items(received);
         if (query && pages >= MaxSearchPages)
             break;
         pageToken = page.nextPageToken;
         if (!pageToken)
             break;
         rememberPageToken(seen, *pageToken);
+        limit.nextPage();
     }
     co_return result;
 }

@@ -33,6 +33,8 @@ namespace tessaly {
 // - NetworkError when there is no answer (60-second idle time-out);
 // - JsonError when a page does not decode, or when the server hands out a
 //   page token it gave before (the paging would never end);
+// - PageLimit::Exceeded when a listing runs past MaxPages pages or
+//   MaxItems entries;
 // - Cancelled when the cancel flag fires or the GoogleAuth is gone.
 class GoogleCalendarAPI {
 public:
@@ -47,6 +49,10 @@ public:
     static constexpr int PageSize = 250;
     // A text search reads at most this many pages per calendar.
     static constexpr int MaxSearchPages = 8;
+    // Bounds of any one listing (the calendar list, a calendar's events):
+    // pages, and entries of all pages together.
+    static constexpr int MaxPages = 100;
+    static constexpr qsizetype MaxItems = 25000;
 
     explicit GoogleCalendarAPI(GoogleAuth* auth);
     GoogleCalendarAPI(GoogleAuth* auth, Options options);

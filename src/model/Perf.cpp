@@ -10,6 +10,10 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace tessaly::Perf {
 
 bool enabled()
@@ -53,10 +57,17 @@ void log(const QString& label, double since)
     const double ms = (now() - since) * 1000.0;
     const QString stamp = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
     const QByteArray bytes = line(stamp, label, ms).toUtf8();
-    QFile file(path());
-    // Opened and closed for every line; errors lose the line and nothing else.
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-        file.write(bytes);
+    // Opened and closed for every line; errors lose the line and nothing
+    // else. Private like the other files of the folder, and never written
+    // through a symbolic link.
+    const QByteArray name = QFile::encodeName(path());
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return;
+    ::fchmod(fd, S_IRUSR | S_IWUSR);
+    (void)!::write(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
+    ::close(fd);
 }
 
 void logRender(const QString& label, double since)

@@ -2,10 +2,49 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace tessaly::AppPaths {
+
+namespace {
+// A write goes to "<name>.tmp-XXXXXX" beside the file first.
+constexpr QLatin1StringView temporaryInfix(".tmp-");
+constexpr qsizetype temporaryRandom = 6;
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        left -= n;
+    }
+    return true;
+}
+
+// Makes a rename in `folder` last across a power failure; a failure here
+// loses nothing that is not already written.
+void syncFolder(const QByteArray& folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+} // namespace
 
 QString supportFolder()
 {
@@ -26,15 +65,54 @@ bool ensurePrivateFolder(const QString& folder)
 
 bool writeAtomically(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // QSaveFile would follow a symbolic link at `path` and replace (and
+    // chmod) the file it points to. Here the new file is renamed over the
+    // name itself: a link there is replaced, its target left alone.
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temporary = target + QByteArray(temporaryInfix.data(), temporaryInfix.size())
+        + QByteArray(temporaryRandom, 'X');
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC); // created 0600
+    if (fd < 0)
         return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
+    // Held until the file is in place: removeLeftovers() passes over a file
+    // that is still being written.
+    ::flock(fd, LOCK_EX);
+    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = ok && ::rename(temporary.constData(), target.constData()) == 0;
+    if (!ok)
+        ::unlink(temporary.constData());
+    ::close(fd);
+    if (ok)
+        syncFolder(QFile::encodeName(QFileInfo(path).absolutePath()));
+    return ok;
+}
+
+void removeLeftovers(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString prefix = info.fileName() + temporaryInfix;
+    const QDir folder(info.absolutePath());
+    const QStringList names = folder.entryList({prefix + QStringLiteral("*")},
+                                               QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        if (name.size() != prefix.size() + temporaryRandom)
+            continue;
+        const QByteArray file = QFile::encodeName(folder.filePath(name));
+        struct stat st;
+        if (::lstat(file.constData(), &st) != 0)
+            continue;
+        if (S_ISREG(st.st_mode)) {
+            // A write of another running instance still holds its lock.
+            const int fd = ::open(file.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+                ::unlink(file.constData());
+            ::close(fd);
+        } else if (S_ISLNK(st.st_mode)) {
+            ::unlink(file.constData());
+        }
     }
-    return file.commit();
 }
 
 } // namespace tessaly::AppPaths

@@ -12,8 +12,13 @@ namespace AppPaths {
 QString supportFolder();
 // `folder` created with any parents, the last one 0700; false on failure.
 bool ensurePrivateFolder(const QString& folder);
-// Replaces `path` with `bytes` atomically; the file is 0600. False on failure.
+// Replaces `path` with `bytes` atomically; the file is 0600. A symbolic link
+// at `path` is replaced by the file, never written through. False on failure.
 bool writeAtomically(const QString& path, const QByteArray& bytes);
+// Removes what writes of `path` that never ended (the program was killed
+// between writing and renaming) left beside it; writes still running in
+// another process are left alone. Owners of a file call it when they start.
+void removeLeftovers(const QString& path);
 } // namespace AppPaths
 
 } // namespace tessaly

@@ -25,6 +25,7 @@ UserDefaults::UserDefaults(QString filePath, QObject* parent)
     : QObject(parent)
     , m_path(std::move(filePath))
 {
+    AppPaths::removeLeftovers(m_path);
     reload();
 }
 

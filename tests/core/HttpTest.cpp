@@ -1,4 +1,5 @@
 #include "core/Http.h"
+#include "core/Problem.h"
 #include "fakes/RawHttpServer.h"
 #include "support/Await.h"
 #include "support/TestHome.h"
@@ -20,12 +21,35 @@ QCoro::Task<> send(QNetworkRequest request, CancelFlag cancel, bool* ended)
     }
     *ended = true;
 }
+// The failure of one request; none when it got an answer.
+std::optional<NetworkError> failureOf(QNetworkRequest request, QByteArray verb, QByteArray body,
+                                      HttpOptions options = {})
+{
+    return awaitError<NetworkError>(httpSend(std::move(request), std::move(verb), std::move(body), {}, options));
+}
+
+QNetworkRequest bearerRequest(const QUrl& url)
+{
+    QNetworkRequest request(url);
+    request.setRawHeader("Authorization", "Bearer secret-token");
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json"_ba);
+    return request;
+}
+
+const QString connectionFailure
+    = u"サーバに接続できませんでした。インターネットにつながっているか確かめてください。"_s;
 } // namespace
 
 class HttpTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void requestCancelledBeforeItWentOut();
+    void redirectToAnotherOriginIsNotFollowed_data();
+    void redirectToAnotherOriginIsNotFollowed();
+    void redirectWithinTheOriginIsFollowed();
+    void tricklingAnswerEndsAtTheDeadline();
+    void answerCutShortIsAConnectionFailure_data();
+    void answerCutShortIsAConnectionFailure();
 };
 
 // Qt signals finished() twice for a reply aborted before its request was
@@ -62,6 +86,115 @@ void HttpTest::requestCancelledBeforeItWentOut()
         QVERIFY(waitUntil([&] { return next; }));
     }
     QTest::qWait(50);
+}
+
+void HttpTest::redirectToAnotherOriginIsNotFollowed_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("verb");
+    QTest::newRow("302 of a read") << 302 << "GET"_ba;
+    QTest::newRow("301 of a read") << 301 << "GET"_ba;
+    QTest::newRow("303 of a post") << 303 << "POST"_ba;
+    QTest::newRow("307 of a post") << 307 << "POST"_ba;
+    QTest::newRow("308 of a post") << 308 << "POST"_ba;
+}
+
+// The token and the body stay with the server they were meant for, whatever
+// that server answers.
+void HttpTest::redirectToAnotherOriginIsNotFollowed()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, verb);
+    QList<RawRequest> elsewhere;
+    RawHttpServer other([&](const RawRequest& request) {
+        elsewhere.append(request);
+        return RawReply::json(200, R"({"data":{}})");
+    });
+    QVERIFY(other.listen());
+    RawHttpServer api([&](const RawRequest&) {
+        RawReply reply = RawReply::json(status, {});
+        reply.headers.append({"Location", other.url().toEncoded() + "/collect"});
+        return reply;
+    });
+    QVERIFY(api.listen());
+
+    const auto error = failureOf(bearerRequest(QUrl(api.url().toString() + u"/graphql"_s)), verb,
+                                 R"({"query":"{ viewer { login } }"})");
+    QTest::qWait(100);
+    QVERIFY(elsewhere.isEmpty());
+    QVERIFY(error);
+    QCOMPARE(error->kind(), NetworkError::Kind::Transport);
+    QCOMPARE(problemFrom(std::make_exception_ptr(*error)).message,
+             u"サーバが要求を別のサーバへ転送しようとしたため、中止しました。"_s);
+}
+
+void HttpTest::redirectWithinTheOriginIsFollowed()
+{
+    QList<RawRequest> seen;
+    RawHttpServer api([&](const RawRequest& request) {
+        seen.append(request);
+        if (request.path() == u"/old"_s) {
+            RawReply reply = RawReply::json(302, {});
+            reply.headers.append({"Location"_ba, "/new"_ba});
+            return reply;
+        }
+        return RawReply::json(200, R"({"ok":true})");
+    });
+    QVERIFY(api.listen());
+    const HttpResponse response = await(httpSend(bearerRequest(QUrl(api.url().toString() + u"/old"_s)), "GET"_ba, {}));
+    QCOMPARE(response.status, 200);
+    QCOMPARE(response.body, R"({"ok":true})"_ba);
+    // (Qt at times sends the first request twice when it has a body, even
+    // an empty one.)
+    QCOMPARE(seen.last().path(), u"/new"_s);
+    QCOMPARE(seen.last().header("Authorization"), "Bearer secret-token"_ba);
+}
+
+// One byte every 100 ms never lets the idle time-out (300 ms) fire; the
+// deadline (1 s) ends the request all the same.
+void HttpTest::tricklingAnswerEndsAtTheDeadline()
+{
+    RawHttpServer server([](const RawRequest&) {
+        RawReply reply = RawReply::json(200, QByteArray(2000, ' ') + "{}");
+        reply.trickleMs = 100;
+        return reply;
+    });
+    QVERIFY(server.listen());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const auto error = failureOf(QNetworkRequest(QUrl(server.url().toString() + u"/slow"_s)), "GET"_ba, {},
+                                 {.timeout = std::chrono::milliseconds(300), .deadline = std::chrono::seconds(1)});
+    QVERIFY(error);
+    QCOMPARE(error->kind(), NetworkError::Kind::TimedOut);
+    QVERIFY2(elapsed.elapsed() < 5000, QByteArray::number(elapsed.elapsed()).constData());
+    QCOMPARE(problemFrom(std::make_exception_ptr(*error)).message,
+             u"要求がタイムアウトになりました。ネットワークの接続を確かめてから、もう一度試してください。"_s);
+}
+
+void HttpTest::answerCutShortIsAConnectionFailure_data()
+{
+    QTest::addColumn<QByteArray>("raw");
+    QTest::newRow("fewer bytes than Content-Length")
+        << "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"items\":["_ba;
+    QTest::newRow("connection closed in the head")
+        << "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Len"_ba;
+    QTest::newRow("more bytes promised after a whole JSON object")
+        << "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 40\r\n\r\n{\"items\":[]}"_ba;
+}
+
+void HttpTest::answerCutShortIsAConnectionFailure()
+{
+    QFETCH(QByteArray, raw);
+    RawHttpServer server([&](const RawRequest&) {
+        RawReply reply;
+        reply.raw = raw;
+        return reply;
+    });
+    QVERIFY(server.listen());
+    const auto error = failureOf(QNetworkRequest(QUrl(server.url().toString() + u"/cut"_s)), "GET"_ba, {});
+    QVERIFY(error);
+    QCOMPARE(error->kind(), NetworkError::Kind::Transport);
+    QCOMPARE(problemFrom(std::make_exception_ptr(*error)).message, connectionFailure);
 }
 
 TESSALY_TEST_MAIN(HttpTest)

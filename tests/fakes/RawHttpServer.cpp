@@ -4,6 +4,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <memory>
+
 namespace tessaly::test {
 
 namespace {
@@ -147,9 +149,34 @@ void RawHttpServer::answer(QTcpSocket* socket, const RawReply& reply)
     for (const auto& [name, value] : reply.headers)
         out += name + ": " + value + "\r\n";
     out += "\r\n";
+    if (reply.trickleMs > 0 && !reply.body.isEmpty()) {
+        socket->write(out);
+        trickle(socket, reply.body, reply.trickleMs);
+        return;
+    }
     if (reply.status != 204)
         out += reply.body;
     socket->write(out);
+    answered(socket);
+}
+
+void RawHttpServer::trickle(QTcpSocket* socket, QByteArray bytes, int intervalMs)
+{
+    auto* timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    connect(timer, &QTimer::timeout, socket, [this, socket, timer, bytes, sent] {
+        socket->write(bytes.mid(*sent, 1));
+        if (++*sent < bytes.size())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        answered(socket);
+    });
+    timer->start(intervalMs);
+}
+
+void RawHttpServer::answered(QTcpSocket* socket)
+{
     Connection& connection = m_connections[socket];
     connection.busy = false;
     if (socket->bytesAvailable() > 0 || !connection.buffer.isEmpty())

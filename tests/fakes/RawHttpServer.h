@@ -28,14 +28,17 @@ struct RawRequest {
 };
 
 // What a fake service answers. `delayMs` holds the answer back (the event
-// loop keeps running); `raw` sends bytes that are no HTTP answer at all, and
-// `drop` closes the connection without answering.
+// loop keeps running); `trickleMs` sends the head at once and the body one
+// byte at a time, this many milliseconds apart; `raw` sends these bytes as they are (no HTTP answer, or
+// one cut short) and closes, and `drop` closes the connection without
+// answering.
 struct RawReply {
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json; charset=utf-8";
     QList<QPair<QByteArray, QByteArray>> headers;
     int delayMs = 0;
+    int trickleMs = 0;
     std::optional<QByteArray> raw;
     bool drop = false;
 
@@ -66,6 +69,8 @@ private:
     void accept();
     void read(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const RawReply& reply);
+    void trickle(QTcpSocket* socket, QByteArray bytes, int intervalMs);
+    void answered(QTcpSocket* socket);
 
     struct Connection {
         QByteArray buffer;

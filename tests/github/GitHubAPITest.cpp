@@ -1,4 +1,5 @@
 #include "core/Http.h"
+#include "core/PageLimit.h"
 #include "fakes/FakeGitHub.h"
 #include "github/GitHubAPI.h"
 #include "github/GitHubError.h"
@@ -41,6 +42,9 @@ private Q_SLOTS:
     void viewerStopsWithoutCursorOrOnRepeat_data();
     void viewerStopsWithoutCursorOrOnRepeat();
     void viewerFailureDropsEarlierPages();
+    void endlessViewerPagingStopsAtItsBounds_data();
+    void endlessViewerPagingStopsAtItsBounds();
+    void redirectToAnotherHostKeepsTokenAndDocument();
     void requestTimesOut();
     void waitingKeepsTheEventLoopRunning();
     void cancelEndsTheWaitAndTheRequest();
@@ -272,6 +276,56 @@ void GitHubAPITest::viewerFailureDropsEarlierPages()
     QVERIFY(error);
     QCOMPARE(error->status(), 502);
     QCOMPARE(m_fake->requests(u"/graphql"_s)[1].variables, (QJsonObject{{"cursor"_L1, u"A"_s}}));
+}
+
+void GitHubAPITest::endlessViewerPagingStopsAtItsBounds_data()
+{
+    QTest::addColumn<int>("perPage");
+    QTest::addColumn<int>("requests");
+    // Every page offers a fresh cursor: at most 100 pages and 10,000
+    // repositories (the sixth page of 2,000 goes past it).
+    QTest::newRow("empty pages") << 0 << 100;
+    QTest::newRow("oversized pages") << 2000 << 6;
+}
+
+void GitHubAPITest::endlessViewerPagingStopsAtItsBounds()
+{
+    QFETCH(int, perPage);
+    QFETCH(int, requests);
+    for (int page = 0; page <= requests; ++page) {
+        QByteArray nodes;
+        for (int i = 0; i < perPage; ++i) {
+            if (i > 0)
+                nodes += ',';
+            nodes += R"({"nameWithOwner":"a/r)" + QByteArray::number(page) + '_' + QByteArray::number(i)
+                + R"(","url":"u","pushedAt":null,"issues":{"totalCount":1},"milestones":{"totalCount":0}})";
+        }
+        m_fake->scriptNext(u"/graphql"_s,
+                           RawReply::json(200, R"({"data":{"viewer":{"login":"mika","repositories":{"pageInfo":)"
+                                                   R"({"hasNextPage":true,"endCursor":"c)"
+                                                   + QByteArray::number(page) + R"("},"nodes":[)" + nodes + "]}}}}"));
+    }
+    QVERIFY_THROWS_EXCEPTION(PageLimit::Exceeded, test::await(api().viewer(), 120s));
+    QCOMPARE(m_fake->requestCount(u"/graphql"_s), requests);
+}
+
+// A 307 would send the token and the document again, to wherever GitHub's
+// answer pointed.
+void GitHubAPITest::redirectToAnotherHostKeepsTokenAndDocument()
+{
+    QList<RawRequest> elsewhere;
+    RawHttpServer other([&](const RawRequest& request) {
+        elsewhere.append(request);
+        return RawReply::json(200, R"({"data":{"viewer":{"login":"x"}}})");
+    });
+    QVERIFY(other.listen());
+    RawReply redirect = RawReply::json(307, {});
+    redirect.headers.append({"Location", other.url().toEncoded() + "/graphql"});
+    m_fake->scriptNext(u"/graphql"_s, redirect);
+    const auto error = awaitError<NetworkError>(api().graphQL(anyQuery));
+    QVERIFY(error);
+    QTest::qWait(50);
+    QVERIFY(elsewhere.isEmpty());
 }
 
 void GitHubAPITest::requestTimesOut()

@@ -61,7 +61,11 @@ private:
                                  {"issues"_L1, issues}, {"milestones"_L1, milestones}});
         h.fake->delayMs = 60000;
         h.signIn();
-        return h.model();
+        auto m = h.model();
+        // The file is read on a worker thread; the sync starts once it is shown.
+        if (!h.cacheRead())
+            qWarning("the cache file was not read");
+        return m;
     }
     static QStringList ids(const QList<Deadline>& dues)
     {

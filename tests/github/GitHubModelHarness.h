@@ -58,6 +58,13 @@ public:
         return m;
     }
 
+    // Waits until a ready model has read its cache file and shown what it
+    // holds: its first sync then asks GitHub for the viewer.
+    bool cacheRead() const
+    {
+        return waitUntil([&] { return !fake->requests(QStringLiteral("/graphql")).isEmpty(); });
+    }
+
     // Waits for the syncs of `m` to end.
     static bool settle(const GitHubModel& m)
     {

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QtTest>
 
 using namespace tessaly;
@@ -68,6 +69,9 @@ private Q_SLOTS:
     void cacheVariantsThatAreNotUsed_data();
     void cacheVariantsThatAreNotUsed();
     void cacheWithRepeatedIdsKeepsTheFirst();
+    void cacheIsReadAfterTheModelIsMade();
+    void sessionEndedWhileTheCacheIsReadShowsNothing_data();
+    void sessionEndedWhileTheCacheIsReadShowsNothing();
     void signInPublishesTheCodeThenIsReady();
     void failedSignInReportsTheProblem();
     void cancelledSignInGoesBack();
@@ -144,6 +148,7 @@ void GitHubModelStateTest::cacheIsShownBeforeTheFirstSyncAnswers()
     h.writeCache(goodCache());
     auto m = h.model();
     QCOMPARE(m->phase(), GitHubModel::Phase::Ready);
+    QVERIFY(h.cacheRead());
     QCOMPARE(m->login(), std::optional(u"mika"_s));
     QCOMPARE(m->issues().size(), 1);
     QCOMPARE(m->issues()[0].title, u"Fix the login page"_s);
@@ -184,6 +189,7 @@ void GitHubModelStateTest::cacheVariantsThatAreNotUsed()
     h.signIn();
     auto m = h.model();
     QCOMPARE(m->phase(), GitHubModel::Phase::Ready);
+    QVERIFY(h.cacheRead());
     QVERIFY(m->issues().isEmpty());
     QVERIFY(m->milestones().isEmpty());
     QVERIFY(!m->login());
@@ -198,9 +204,69 @@ void GitHubModelStateTest::cacheWithRepeatedIdsKeepsTheFirst()
     h.fake->delayMs = 60000;
     h.signIn();
     auto m = h.model();
+    QVERIFY(h.cacheRead());
     QCOMPARE(m->issues().size(), 2);
     QCOMPARE(m->issues()[0].title, u"first"_s);
     QCOMPARE(m->issues()[1].title, u"other"_s);
+}
+
+// The file is read and decoded on a worker thread: the model is there at
+// once, and shows the cache when it has been decoded, then syncs.
+void GitHubModelStateTest::cacheIsReadAfterTheModelIsMade()
+{
+    h.fake->delayMs = 60000;
+    h.signIn();
+    h.writeCache(goodCache());
+    auto m = h.model();
+    QSignalSpy issues(m.get(), &GitHubModel::issuesChanged);
+    QVERIFY(m->loading());
+    QVERIFY(m->issues().isEmpty());
+    QVERIFY(!m->login());
+    QVERIFY(h.fake->requests().isEmpty());
+
+    QVERIFY(waitUntil([&] { return issues.size() == 1; }));
+    QCOMPARE(m->issues().size(), 1);
+    QCOMPARE(m->login(), std::optional(u"mika"_s));
+    QVERIFY(m->loading());
+    QVERIFY(h.cacheRead());
+}
+
+void GitHubModelStateTest::sessionEndedWhileTheCacheIsReadShowsNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("disconnect") << u"disconnect"_s;
+    QTest::newRow("connect") << u"connect"_s;
+    QTest::newRow("model gone") << u"gone"_s;
+}
+
+void GitHubModelStateTest::sessionEndedWhileTheCacheIsReadShowsNothing()
+{
+    QFETCH(QString, how);
+    h.fake->delayMs = 60000;
+    h.signIn();
+    h.writeCache(goodCache());
+    auto m = h.model();
+    QSignalSpy issues(m.get(), &GitHubModel::issuesChanged);
+    QSignalSpy logins(m.get(), &GitHubModel::loginChanged);
+    if (how == u"disconnect"_s)
+        m->disconnect();
+    else if (how == u"connect"_s)
+        m->connect();
+    else
+        m.reset();
+    const int issueSignals = issues.size();
+    const int loginSignals = logins.size();
+    // The read ends on its thread; its end reaches the event loop after.
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(100);
+    if (m) {
+        QVERIFY(m->issues().isEmpty());
+        QVERIFY(!m->login());
+        QCOMPARE(issues.size(), issueSignals);
+        QCOMPARE(logins.size(), loginSignals);
+    }
+    // No sync of the ended session asks GitHub.
+    QCOMPARE(h.fake->requestCount(u"/graphql"_s), 0);
 }
 
 void GitHubModelStateTest::signInPublishesTheCodeThenIsReady()
@@ -303,6 +369,7 @@ void GitHubModelStateTest::disconnectForgetsEverything()
     h.signIn();
     h.writeCache(goodCache());
     auto m = h.model();
+    QVERIFY(h.cacheRead());
     QCOMPARE(m->issues().size(), 1);
     QVERIFY(m->loading());
 

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -33,6 +34,7 @@ private Q_SLOTS:
     void cleanup();
 
     void firstSyncIsFullAndWritesTheCache();
+    void cacheFileThatIsALinkLeavesItsTargetAlone();
     void laterSyncFetchesOnlyChanges();
     void whenTheFetchIsFull_data();
     void whenTheFetchIsFull();
@@ -141,6 +143,30 @@ void GitHubModelSyncTest::firstSyncIsFullAndWritesTheCache()
     QCOMPARE(QFileInfo(file.absolutePath()).permissions() & 0x7777,
              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser
                  | QFileDevice::WriteUser | QFileDevice::ExeUser);
+}
+
+void GitHubModelSyncTest::cacheFileThatIsALinkLeavesItsTargetAlone()
+{
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(u"notes.md"_s);
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("# my notes\n");
+    }
+    const auto shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+        | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QVERIFY(QFile::setPermissions(target, shared));
+    QVERIFY(QFile::link(target, GitHubModel::cachePath()));
+
+    auto m = h.syncedModel();
+    QCOMPARE(m->issues().size(), 3);
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), "# my notes\n"_ba);
+    QCOMPARE(QFileInfo(target).permissions() & 0x7777, shared);
+    QVERIFY(!QFileInfo(GitHubModel::cachePath()).isSymLink());
+    QCOMPARE(h.cacheJson().value("issues"_L1).toArray().size(), 3);
 }
 
 void GitHubModelSyncTest::laterSyncFetchesOnlyChanges()

@@ -1,3 +1,4 @@
+#include "core/PageLimit.h"
 #include "fakes/FakeGitHub.h"
 #include "github/GitHubAPI.h"
 #include "github/GitHubError.h"
@@ -54,6 +55,8 @@ private Q_SLOTS:
     void nodeMissingAFieldFailsTheReply();
     void pagingEnds_data();
     void pagingEnds();
+    void endlessPagingStopsAtItsBounds_data();
+    void endlessPagingStopsAtItsBounds();
     void milestonesOfRepositories();
     void milestoneIssuesIncludeClosed();
     void milestoneIssuesOfUnknownId();
@@ -274,6 +277,46 @@ void GitHubQueriesTest::pagingEnds()
     }
     test::await(api().milestoneIssues(u"MI_1"_s));
     QCOMPARE(m_fake->requestCount(u"/graphql"_s), pages.size());
+}
+
+void GitHubQueriesTest::endlessPagingStopsAtItsBounds_data()
+{
+    QTest::addColumn<bool>("milestone");
+    QTest::addColumn<int>("perPage");
+    QTest::addColumn<int>("requests");
+    // Every page offers a fresh cursor. The open issues of the repositories:
+    // 2,000 pages after the first of a batch. A milestone's issues: 100
+    // pages, at most 10,000 issues (the sixth page of 2,000 goes past it).
+    QTest::newRow("issues, empty pages") << false << 0 << 2001;
+    QTest::newRow("milestone issues, empty pages") << true << 0 << 100;
+    QTest::newRow("milestone issues, oversized pages") << true << 2000 << 6;
+}
+
+void GitHubQueriesTest::endlessPagingStopsAtItsBounds()
+{
+    QFETCH(bool, milestone);
+    QFETCH(int, perPage);
+    QFETCH(int, requests);
+    for (int page = 0; page <= requests; ++page) {
+        QByteArray nodes;
+        for (int i = 0; i < perPage; ++i) {
+            if (i > 0)
+                nodes += ',';
+            nodes += R"({"id":"I_)" + QByteArray::number(page) + '_' + QByteArray::number(i)
+                + R"(","number":1,"title":"t","url":"u","updatedAt":"2025-03-01T08:00:00Z","state":"OPEN","body":""})";
+        }
+        const QByteArray connection = R"("issues":{"pageInfo":{"hasNextPage":true,"endCursor":"c)"
+            + QByteArray::number(page) + R"("},"nodes":[)" + nodes + "]}";
+        const QByteArray data = milestone
+            ? R"({"node":{"repository":{"nameWithOwner":"acme/a"},)" + connection + "}}"
+            : R"({"r0":{"nameWithOwner":"acme/a",)" + connection + "}}";
+        m_fake->scriptNext(u"/graphql"_s, RawReply::json(200, R"({"data":)" + data + "}"));
+    }
+    if (milestone)
+        QVERIFY_THROWS_EXCEPTION(PageLimit::Exceeded, test::await(api().milestoneIssues(u"MI_1"_s), std::chrono::seconds(120)));
+    else
+        QVERIFY_THROWS_EXCEPTION(PageLimit::Exceeded, test::await(api().issues({u"acme/a"_s}, std::nullopt), std::chrono::seconds(120)));
+    QCOMPARE(m_fake->requestCount(u"/graphql"_s), requests);
 }
 
 void GitHubQueriesTest::milestonesOfRepositories()

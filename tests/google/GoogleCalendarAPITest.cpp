@@ -1,6 +1,9 @@
 #include "core/Http.h"
 #include "core/Json.h"
+#include "core/PageLimit.h"
+#include "core/Problem.h"
 #include "fakes/FakeGoogle.h"
+#include "fakes/RawHttpServer.h"
 #include "google/GoogleAuth.h"
 #include "google/GoogleCalendarAPI.h"
 #include "google/GoogleError.h"
@@ -95,6 +98,9 @@ private Q_SLOTS:
     void repeatedPageTokenFails_data();
     void repeatedPageTokenFails();
     void undecodablePageFailsTheRead();
+    void endlessPagingStopsAtItsBounds_data();
+    void endlessPagingStopsAtItsBounds();
+    void redirectToAnotherHostKeepsTheToken();
     void oddIdsArePercentEncodedPathSegments_data();
     void oddIdsArePercentEncodedPathSegments();
 
@@ -272,6 +278,79 @@ void GoogleCalendarAPITest::undecodablePageFailsTheRead()
     const QString path = eventsPath(primary);
     m_google->script(path, {.body = R"({"items":[{"summary":"no id"}]})"_ba});
     QVERIFY_THROWS_EXCEPTION(JsonError, test::await(GoogleCalendarAPI(m_auth.get()).events(calendar(primary), local(5, 1), local(5, 8))));
+}
+
+void GoogleCalendarAPITest::endlessPagingStopsAtItsBounds_data()
+{
+    QTest::addColumn<bool>("calendarList");
+    QTest::addColumn<int>("perPage");
+    QTest::addColumn<int>("requests");
+    // A server that hands out a fresh token with every page: at most 100
+    // pages, and at most 25,000 entries in all (13 pages of 2,000 go past it).
+    QTest::newRow("events, empty pages") << false << 0 << 100;
+    QTest::newRow("calendar list, empty pages") << true << 0 << 100;
+    QTest::newRow("events, full pages") << false << 250 << 100;
+    QTest::newRow("events, oversized pages") << false << 2000 << 13;
+    QTest::newRow("calendar list, oversized pages") << true << 2000 << 13;
+}
+
+void GoogleCalendarAPITest::endlessPagingStopsAtItsBounds()
+{
+    QFETCH(bool, calendarList);
+    QFETCH(int, perPage);
+    QFETCH(int, requests);
+    int served = 0;
+    RawHttpServer api([&](const RawRequest&) {
+        QJsonArray items;
+        for (int i = 0; i < perPage; ++i) {
+            const QString id = u"e%1-%2"_s.arg(served).arg(i);
+            items.append(calendarList ? QJsonObject{{u"id"_s, id}}
+                                      : with(allDay(id, u"2024-05-01"_s, u"2024-05-02"_s), u"id"_s, id));
+        }
+        ++served;
+        const QJsonObject page{{u"items"_s, items}, {u"nextPageToken"_s, u"token-%1"_s.arg(served)}};
+        return RawReply::json(200, QJsonDocument(page).toJson(QJsonDocument::Compact));
+    });
+    QVERIFY(api.listen());
+    qputenv("TESSALY_GOOGLE_API_URL", api.url().toEncoded() + "/calendar/v3");
+
+    const GoogleCalendarAPI client(m_auth.get());
+    std::exception_ptr failure;
+    try {
+        if (calendarList)
+            test::await(client.calendars(), std::chrono::seconds(60));
+        else
+            test::await(client.events(calendar(primary), local(5, 1), local(5, 8)), std::chrono::seconds(60));
+    } catch (const PageLimit::Exceeded&) {
+        failure = std::current_exception();
+    }
+    QVERIFY(failure);
+    QCOMPARE(served, requests);
+    QCOMPARE(problemFrom(failure).message, u"サーバから届くデータの件数が多すぎるため、読み込みをやめました。"_s);
+}
+
+// An API answer that sends the client elsewhere is not followed: the
+// token would go with it.
+void GoogleCalendarAPITest::redirectToAnotherHostKeepsTheToken()
+{
+    QList<RawRequest> elsewhere;
+    RawHttpServer other([&](const RawRequest& request) {
+        elsewhere.append(request);
+        return RawReply::json(200, R"({"items":[]})");
+    });
+    QVERIFY(other.listen());
+    RawHttpServer api([&](const RawRequest& request) {
+        RawReply reply = RawReply::json(302, {});
+        reply.headers.append({"Location", other.url().toEncoded() + request.target});
+        return reply;
+    });
+    QVERIFY(api.listen());
+    qputenv("TESSALY_GOOGLE_API_URL", api.url().toEncoded() + "/calendar/v3");
+
+    const auto error = test::awaitError<NetworkError>(GoogleCalendarAPI(m_auth.get()).calendars());
+    QVERIFY(error);
+    QTest::qWait(50);
+    QVERIFY(elsewhere.isEmpty());
 }
 
 void GoogleCalendarAPITest::oddIdsArePercentEncodedPathSegments_data()

@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -47,6 +49,8 @@ private Q_SLOTS:
     void benchmarkStepsSixWeeksAndBack();
     void benchmarkNeedsTheReadyPhase_data();
     void benchmarkNeedsTheReadyPhase();
+    void logFileIsPrivate();
+    void logFileThatIsALinkIsNotWritten();
 };
 
 void TimingLogTest::initTestCase()
@@ -140,6 +144,40 @@ void TimingLogTest::benchmarkNeedsTheReadyPhase()
     bed.settle();
     QCOMPARE(anchor.count(), 0);
     QVERIFY(labels().isEmpty());
+}
+
+void TimingLogTest::logFileIsPrivate()
+{
+    Perf::log(u"one"_s, Perf::now());
+    Perf::log(u"two"_s, Perf::now());
+    QCOMPARE(labels(), (QStringList{u"one"_s, u"two"_s}));
+    QCOMPARE(QFileInfo(Perf::path()).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    // A log left readable by an earlier version becomes private too.
+    QVERIFY(QFile::setPermissions(Perf::path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                    | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    Perf::log(u"three"_s, Perf::now());
+    QCOMPARE(labels().size(), 3);
+    QCOMPARE(QFileInfo(Perf::path()).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void TimingLogTest::logFileThatIsALinkIsNotWritten()
+{
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(u"notes.txt"_s);
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("mine\n");
+    }
+    QVERIFY(QFile::link(target, Perf::path()));
+    Perf::log(u"one"_s, Perf::now());
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), "mine\n"_ba);
+    QFile::remove(Perf::path());
 }
 
 TESSALY_TEST_MAIN(TimingLogTest)
