@@ -2,7 +2,16 @@
 # keys (OAuth client ids). The Google keys come from google-oauth.local.json at
 # the source root when it exists (either Google's downloaded "installed" client
 # file or a flat {"client_id", "client_secret"} object); the GitHub and Zoom
-# keys from cache variables when set.
+# keys from cache variables when set. Without its key Google or GitHub is "not
+# configured": there is no built-in id (docs/google-setup.md, docs/github-setup.md).
+
+# `value` as a JSON string literal.
+function(_info_json_string out value)
+  string(REPLACE "\\" "\\\\" value "${value}")
+  string(REPLACE "\"" "\\\"" value "${value}")
+  set(${out} "\"${value}\"" PARENT_SCOPE)
+endfunction()
+
 set(_info "{}")
 set(_google_file "${CMAKE_SOURCE_DIR}/google-oauth.local.json")
 if(EXISTS "${_google_file}")
@@ -14,18 +23,24 @@ if(EXISTS "${_google_file}")
   endif()
   string(JSON _id ERROR_VARIABLE _err GET "${_google}" client_id)
   if(NOT _err)
-    string(JSON _info SET "${_info}" TessalyGoogleClientID "\"${_id}\"")
+    _info_json_string(_id "${_id}")
+    string(JSON _info SET "${_info}" TessalyGoogleClientID "${_id}")
   endif()
   string(JSON _secret ERROR_VARIABLE _err GET "${_google}" client_secret)
   if(NOT _err)
-    string(JSON _info SET "${_info}" TessalyGoogleClientSecret "\"${_secret}\"")
+    _info_json_string(_secret "${_secret}")
+    string(JSON _info SET "${_info}" TessalyGoogleClientSecret "${_secret}")
   endif()
 endif()
-if(TESSALY_GITHUB_CLIENT_ID)
-  string(JSON _info SET "${_info}" TessalyGitHubClientID "\"${TESSALY_GITHUB_CLIENT_ID}\"")
+string(STRIP "${TESSALY_GITHUB_CLIENT_ID}" _github_id)
+if(NOT _github_id STREQUAL "")
+  _info_json_string(_github_id "${_github_id}")
+  string(JSON _info SET "${_info}" TessalyGitHubClientID "${_github_id}")
 endif()
-if(TESSALY_ZOOM_CLIENT_ID)
-  string(JSON _info SET "${_info}" TessalyZoomClientID "\"${TESSALY_ZOOM_CLIENT_ID}\"")
+string(STRIP "${TESSALY_ZOOM_CLIENT_ID}" _zoom_id)
+if(NOT _zoom_id STREQUAL "")
+  _info_json_string(_zoom_id "${_zoom_id}")
+  string(JSON _info SET "${_info}" TessalyZoomClientID "${_zoom_id}")
 endif()
 string(JSON _info SET "${_info}" CFBundleShortVersionString "\"${PROJECT_VERSION}\"")
 file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/bin/Info.json" CONTENT "${_info}\n")

@@ -12,9 +12,11 @@
 #include "google/GoogleAuth.h"
 #include "google/LoopbackReceiver.h"
 #include "model/CalendarModel.h"
+#include "platform/Pasteboard.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -60,6 +62,12 @@ QString ConnectView::notConfiguredText()
 QString ConnectView::waitingText()
 {
     return u"ブラウザで Google にログインしてください"_s;
+}
+
+QString ConnectView::noBrowserText()
+{
+    return u"ブラウザを開けませんでした。下の URL をコピーしてブラウザで開き、Google にログインしてください。"
+           u"TESSALY はこのまま待っています。"_s;
 }
 
 ConnectView::ConnectView(CalendarModel& model, QWidget* parent)
@@ -128,6 +136,8 @@ ConnectView::ConnectView(CalendarModel& model, QWidget* parent)
     rebuildBanner();
     QObject::connect(&m_model, &CalendarModel::phaseChanged, this, &ConnectView::rebuildPhaseRow);
     QObject::connect(&m_model, &CalendarModel::problemChanged, this, &ConnectView::rebuildBanner);
+    if (GoogleAuth* auth = m_model.auth())
+        QObject::connect(auth, &GoogleAuth::manualUrlChanged, this, &ConnectView::rebuildPhaseRow);
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -141,31 +151,27 @@ void ConnectView::rebuildPhaseRow()
     m_connect = nullptr;
     m_cancel = nullptr;
     m_notConfigured = nullptr;
+    m_noBrowser = nullptr;
+    m_manualUrl = nullptr;
+    m_copyUrl = nullptr;
 
     m_phaseRow = new QWidget;
-    auto* row = new QHBoxLayout(m_phaseRow);
+    auto* block = new QVBoxLayout(m_phaseRow);
+    block->setContentsMargins(0, 0, 0, 0);
+    block->setSpacing(10);
+    auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     switch (m_model.phase()) {
-    case CalendarModel::Phase::SigningIn: {
-        row->addWidget(new BusyIndicator, 0, Qt::AlignVCenter);
-        auto* waiting = new WrapLabel(waitingText());
-        waiting->setFont(OrbanaToolsDesign::font(13));
-        waiting->setColour([] { return OrbanaToolsDesign::primary(); });
-        row->addWidget(waiting, 1, Qt::AlignVCenter);
-        m_cancel = new QPushButton(u"やめる"_s);
-        SecondaryButtonStyle::apply(m_cancel);
-        m_cancel->setAutoDefault(false);
-        m_cancel->setToolTip(u"やめる（Esc）"_s);
-        connect(m_cancel, &QPushButton::clicked, this, &ConnectView::cancelSignIn);
-        row->addWidget(m_cancel, 0, Qt::AlignVCenter);
+    case CalendarModel::Phase::SigningIn:
+        buildWaitingRow(block);
         break;
-    }
     case CalendarModel::Phase::NotConfigured:
         m_notConfigured = new WrapLabel(notConfiguredText());
         m_notConfigured->setFont(OrbanaToolsDesign::font(13));
         m_notConfigured->setColour([] { return OrbanaToolsDesign::muted(); });
         row->addWidget(m_notConfigured, 1);
+        block->addLayout(row);
         break;
     case CalendarModel::Phase::SignedOut:
     case CalendarModel::Phase::Ready:
@@ -175,9 +181,63 @@ void ConnectView::rebuildPhaseRow()
         connect(m_connect, &QPushButton::clicked, this, [this] { m_model.connect(); });
         row->addWidget(m_connect, 0, Qt::AlignVCenter);
         row->addStretch(1);
+        block->addLayout(row);
         break;
     }
     m_phaseSlot->addWidget(m_phaseRow);
+}
+
+void ConnectView::buildWaitingRow(QVBoxLayout* block)
+{
+    m_cancel = new QPushButton(u"やめる"_s);
+    SecondaryButtonStyle::apply(m_cancel);
+    m_cancel->setAutoDefault(false);
+    m_cancel->setToolTip(u"やめる（Esc）"_s);
+    connect(m_cancel, &QPushButton::clicked, this, &ConnectView::cancelSignIn);
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    const GoogleAuth* auth = m_model.auth();
+    const std::optional<QUrl> manual = auth ? auth->manualUrl() : std::nullopt;
+    if (!manual) {
+        row->addWidget(new BusyIndicator, 0, Qt::AlignVCenter);
+        auto* waiting = new WrapLabel(waitingText());
+        waiting->setFont(OrbanaToolsDesign::font(13));
+        waiting->setColour([] { return OrbanaToolsDesign::primary(); });
+        row->addWidget(waiting, 1, Qt::AlignVCenter);
+        row->addWidget(m_cancel, 0, Qt::AlignVCenter);
+        block->addLayout(row);
+        return;
+    }
+
+    // No browser took the page: the user opens it by hand while the
+    // receiver keeps waiting for that browser.
+    m_noBrowser = new WrapLabel(noBrowserText());
+    m_noBrowser->setFont(OrbanaToolsDesign::font(13));
+    m_noBrowser->setColour([] { return OrbanaToolsDesign::primary(); });
+    block->addWidget(m_noBrowser);
+
+    const QString url = manual->toString(QUrl::FullyEncoded);
+    m_manualUrl = new QLineEdit(url);
+    m_manualUrl->setReadOnly(true);
+    m_manualUrl->setFont(OrbanaToolsDesign::font(12));
+    m_manualUrl->setCursorPosition(0);
+    m_manualUrl->setAccessibleName(u"ログインの URL"_s);
+    block->addWidget(m_manualUrl);
+
+    m_copyUrl = new QPushButton(u"URL をコピー"_s);
+    PrimaryButtonStyle::apply(m_copyUrl);
+    m_copyUrl->setAutoDefault(false);
+    connect(m_copyUrl, &QPushButton::clicked, this, [this, url] {
+        Pasteboard::setText(url);
+        m_copyUrl->setText(u"コピーしました"_s);
+    });
+    row->addWidget(new BusyIndicator, 0, Qt::AlignVCenter);
+    row->addWidget(m_copyUrl, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    row->addWidget(m_cancel, 0, Qt::AlignVCenter);
+    block->addLayout(row);
 }
 
 void ConnectView::rebuildBanner()

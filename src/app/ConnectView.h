@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QShortcut;
 class QVBoxLayout;
@@ -17,7 +18,9 @@ class WrapLabel;
 // title, what the application needs, and by the model's phase the connect
 // button (Return), a waiting row with "やめる" (Escape) while the browser
 // sign-in runs, or the note that the Google client configuration is
-// missing. The last sign-in's failure is shown below in a problem banner.
+// missing. When no browser could be given Google's page, the waiting row
+// says so and offers the page's URL to copy and open by hand. The last
+// sign-in's failure is shown below in a problem banner.
 // The content column is at most 380 pixels wide, centred vertically above
 // the tool family's footer. Keeps no state of its own.
 class ConnectView : public QWidget {
@@ -29,17 +32,23 @@ public:
     QPushButton* connectButton() const { return m_connect; }
     QPushButton* cancelButton() const { return m_cancel; }
     WrapLabel* notConfiguredLabel() const { return m_notConfigured; }
+    // Shown only while a sign-in waits for a browser started by hand.
+    WrapLabel* noBrowserLabel() const { return m_noBrowser; }
+    QLineEdit* manualUrlField() const { return m_manualUrl; }
+    QPushButton* copyUrlButton() const { return m_copyUrl; }
     ProblemBanner* problemBanner() const { return m_banner; }
 
     static QString explanation();
     static QString notConfiguredText();
     static QString waitingText();
+    static QString noBrowserText();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void rebuildPhaseRow();
+    void buildWaitingRow(QVBoxLayout* block);
     void rebuildBanner();
     void cancelSignIn();
 
@@ -51,6 +60,9 @@ private:
     QPushButton* m_connect = nullptr;
     QPushButton* m_cancel = nullptr;
     WrapLabel* m_notConfigured = nullptr;
+    WrapLabel* m_noBrowser = nullptr;
+    QLineEdit* m_manualUrl = nullptr;
+    QPushButton* m_copyUrl = nullptr;
     ProblemBanner* m_banner = nullptr;
     QShortcut* m_returnKey;
     QShortcut* m_enterKey;

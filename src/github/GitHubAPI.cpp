@@ -1,5 +1,6 @@
 #include "github/GitHubAPI.h"
 
+#include "core/BearerToken.h"
 #include "core/Endpoints.h"
 #include "core/Http.h"
 #include "core/PageLimit.h"
@@ -34,6 +35,16 @@ GitHubAPI::GitHubAPI(QString token, Options options)
 {
 }
 
+QByteArray GitHubAPI::bearerHeader(const QString& token)
+{
+    // A token with a blank, a control character or a line break would end
+    // the header and write others: it is no token GitHub issued, so the
+    // user has to sign in again.
+    if (!isUsableBearerToken(token))
+        throw GitHubError::unauthorized({});
+    return "Bearer " + token.toUtf8();
+}
+
 QCoro::Task<JsonObject> GitHubAPI::graphQL(QString query, Variables variables) const
 {
     return dataOf(*this, std::move(query), std::move(variables));
@@ -53,7 +64,7 @@ QCoro::Task<GitHubAPI::Reply> GitHubAPI::exchange(GitHubAPI api, QString query, 
                                 .toJson(QJsonDocument::Compact);
 
     QNetworkRequest request(endpoints::join(endpoints::githubApi(), u"graphql"_s));
-    request.setRawHeader("Authorization", "Bearer " + api.token.toUtf8());
+    request.setRawHeader("Authorization", bearerHeader(api.token));
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json"_ba);
     const HttpOptions http{api.m_options.timeout};
 

@@ -129,6 +129,9 @@ private:
         QString body;
     };
 
+    // "Bearer " and the token; throws GitHubError::unauthorized for a token
+    // that cannot go into a header.
+    static QByteArray bearerHeader(const QString& token);
     static QCoro::Task<Reply> exchange(GitHubAPI api, QString query, Variables variables);
     static QCoro::Task<JsonObject> dataOf(GitHubAPI api, QString query, Variables variables);
     static QCoro::Task<Viewer> viewerOf(GitHubAPI api);

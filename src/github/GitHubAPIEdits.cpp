@@ -77,7 +77,7 @@ QCoro::Task<> GitHubAPI::restWith(GitHubAPI api, QByteArray method, QString path
     if (!url.isValid() || url.scheme() != base.scheme() || url.host() != base.host() || url.port() != base.port())
         throw std::invalid_argument("not a path of GitHub's REST interface");
     QNetworkRequest request(url);
-    request.setRawHeader("Authorization", "Bearer " + api.token.toUtf8());
+    request.setRawHeader("Authorization", bearerHeader(api.token));
     request.setRawHeader("Accept", "application/vnd.github+json");
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json"_ba);
     const HttpResponse response = co_await httpSend(request, method, QJsonDocument(json).toJson(QJsonDocument::Compact),

@@ -1,5 +1,6 @@
 #include "github/GitHubAuth.h"
 
+#include "core/BearerToken.h"
 #include "core/Endpoints.h"
 #include "core/Http.h"
 #include "github/GitHubError.h"
@@ -8,13 +9,13 @@
 #include "platform/Keychain.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace tessaly {
 
-const QString GitHubAuth::defaultClientID = u"St98voZi9Sv6Qp9Rz8Gc"_s;
 const QString GitHubAuth::tokenAccount = u"github-token"_s;
 
 namespace {
@@ -28,14 +29,32 @@ qint64 boundedWait(qint64 seconds)
 {
     return std::clamp(seconds, minimumWait, maximumWait);
 }
+
+// The clock's monotonic reading in whole microseconds.
+qint64 microseconds(const Clock* clock)
+{
+    return std::llround(clock->monotonic() * 1e6);
+}
+
+// Sleeps until `seconds` have passed on the monotonic clock since `since`
+// (microseconds). Timers are coarse and may end a sleep a little early;
+// what is left is slept again.
+QCoro::Task<> waitAtLeast(Clock* clock, qint64 since, qint64 seconds, CancelFlag cancel)
+{
+    const qint64 due = since + seconds * 1'000'000;
+    for (qint64 left = due - microseconds(clock); left > 0; left = due - microseconds(clock))
+        co_await clock->sleep(std::chrono::milliseconds((left + 999) / 1000), cancel);
+}
 } // namespace
 
 std::optional<GitHubAuth> GitHubAuth::create(Clock& clock)
 {
-    const QString id = AppInfo::string(u"TessalyGitHubClientID"_s).value_or(defaultClientID);
-    if (id.isEmpty())
+    // No fallback: an ID of somebody else's application would send the user
+    // to approve an application this build does not own.
+    const std::optional<QString> id = AppInfo::string(u"TessalyGitHubClientID"_s);
+    if (!id || id->isEmpty())
         return std::nullopt;
-    return GitHubAuth(id, clock);
+    return GitHubAuth(*id, clock);
 }
 
 QCoro::Task<GitHubDeviceCode> GitHubAuth::requestCode(CancelFlag cancel) const
@@ -79,6 +98,7 @@ QCoro::Task<> GitHubAuth::waitForTokenWith(GitHubAuth auth, GitHubDeviceCode cod
 {
     Clock& clock = *auth.m_clock;
     // A code lives minutes; a lifetime of more than a day is no real one.
+    qint64 lastAnswer = microseconds(&clock);
     const QDateTime deadline = clock.now().addSecs(std::min<qint64>(code.expires_in, 86400));
     const auto over = [&] { return !(clock.now() < deadline); };
     if (over())
@@ -90,8 +110,9 @@ QCoro::Task<> GitHubAuth::waitForTokenWith(GitHubAuth auth, GitHubDeviceCode cod
     form.append({u"device_code"_s, code.device_code});
     form.append({u"grant_type"_s, u"urn:ietf:params:oauth:grant-type:device_code"_s});
     for (;;) {
-        co_await clock.sleep(std::chrono::seconds(wait), cancel);
+        co_await waitAtLeast(&clock, lastAnswer, wait, cancel);
         const Answer answer = co_await post(tokenUrl, form, cancel);
+        lastAnswer = microseconds(&clock);
         const QString text = GitHubText::fromUtf8(answer.body);
         if (answer.status != 200)
             throw GitHubError::http(answer.status, text);
@@ -100,6 +121,9 @@ QCoro::Task<> GitHubAuth::waitForTokenWith(GitHubAuth auth, GitHubDeviceCode cod
         const std::optional<QString> error = reply.optString("error"_L1);
         const std::optional<qint64> interval = reply.optInteger("interval"_L1);
         if (token) {
+            // The token goes into every request's Authorization header.
+            if (!isUsableBearerToken(*token))
+                throw JsonError(u"access_token"_s, u"not a usable token"_s);
             // Without the token in the keyring the next sync would find the
             // user signed out: say so now rather than report success.
             if (!Keychain::write(tokenAccount, *token))

@@ -20,17 +20,21 @@ namespace tessaly {
 // user has done so, then keeps the access token in the keyring under
 // "github-token". There is no refresh token and no client secret.
 //
+// GitHub's interval is a minimum: a poll never goes out before it has passed
+// since the last answer (or the code's arrival), measured on the clock, even
+// when a sleep ends early.
+//
 // Failures: GitHubError (http, expired, denied, tokenNotStored), NetworkError,
-// JsonError for answers that do not decode, Cancelled when `cancel` fires.
+// JsonError for answers that do not decode or a token that is no usable
+// bearer token, Cancelled when `cancel` fires.
 class GitHubAuth {
 public:
-    // Used when Info.json has no text under "TessalyGitHubClientID".
-    static const QString defaultClientID;
     static const QString tokenAccount; // "github-token"
 
-    // The client ID from Info.json, or the built-in one when the key is
-    // missing or not text. None when the configured ID is empty: GitHub is
-    // then switched off.
+    // The client ID of the OAuth application registered for this build,
+    // from Info.json ("TessalyGitHubClientID", set by
+    // -DTESSALY_GITHUB_CLIENT_ID). None when it is missing, not text or
+    // empty: GitHub is then not configured. There is no built-in ID.
     static std::optional<GitHubAuth> create(Clock& clock = Clock::system());
 
     QString clientID() const { return m_clientID; }

@@ -1,5 +1,6 @@
 #include "google/GoogleAuth.h"
 
+#include "core/BearerToken.h"
 #include "core/Clock.h"
 #include "core/Detach.h"
 #include "core/Endpoints.h"
@@ -30,7 +31,6 @@ const QString scopes = u"https://www.googleapis.com/auth/calendar.events "
 
 // No token is believed to live longer than this, whatever the reply says.
 constexpr qint64 MaxLifetimeSeconds = 24 * 60 * 60;
-constexpr qsizetype MaxTokenLength = 4096;
 
 QDateTime distantPast()
 {
@@ -142,19 +142,27 @@ QCoro::Task<> GoogleAuth::signIn()
     const QString state = randomString(16);
 
     QPointer<LoopbackReceiver> receiver = new LoopbackReceiver(std::nullopt, this);
+    receiver->setExpectedState(state);
     m_receiver = receiver;
+    setManualUrl(std::nullopt);
     const auto cleanup = qScopeGuard([self, receiver] {
         if (receiver) {
             receiver->stop();
             receiver->deleteLater();
         }
-        if (self && self->m_receiver == receiver)
+        if (self && self->m_receiver == receiver) {
             self->m_receiver = nullptr;
+            self->setManualUrl(std::nullopt);
+        }
     });
 
     const quint16 port = receiver->start();
     const QString redirectUri = u"http://127.0.0.1:"_s + QString::number(port);
-    UrlOpener::open(authorizationUrl(m_config, redirectUri, codeChallenge, state));
+    const QUrl consentPage = authorizationUrl(m_config, redirectUri, codeChallenge, state);
+    // Without a browser to hand the page to, the user opens it by hand; the
+    // receiver waits for that browser the same way.
+    if (!UrlOpener::open(consentPage))
+        setManualUrl(consentPage);
 
     const QUrl redirect = co_await receiver->waitForRedirect();
     if (!self)
@@ -264,12 +272,17 @@ GoogleAuth::TokenResponse GoogleAuth::decodeTokenResponse(const QByteArray& body
     reply.accessToken = json.string("access_token"_L1);
     reply.expiresIn = json.integer("expires_in"_L1);
     reply.refreshToken = json.optString("refresh_token"_L1);
-    // The access token goes into an Authorization header as it is.
-    const bool printable = std::all_of(reply.accessToken.cbegin(), reply.accessToken.cend(),
-                                       [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f; });
-    if (reply.accessToken.isEmpty() || reply.accessToken.size() > MaxTokenLength || !printable)
+    if (!isUsableBearerToken(reply.accessToken))
         throw JsonError(u"access_token"_s, u"not a usable token"_s);
     return reply;
+}
+
+void GoogleAuth::setManualUrl(std::optional<QUrl> url)
+{
+    if (m_manualUrl == url)
+        return;
+    m_manualUrl = std::move(url);
+    Q_EMIT manualUrlChanged();
 }
 
 void GoogleAuth::remember(const TokenResponse& reply)

@@ -11,6 +11,7 @@
 #include <QPair>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
@@ -44,6 +45,10 @@ public:
     // The receiver of a sign-in waiting for the browser; null otherwise.
     // cancel() on it gives up the wait.
     LoopbackReceiver* receiver() const { return m_receiver; }
+    // Google's consent page of the sign-in under way when no browser could
+    // be given it: the user opens it by hand, and the receiver waits for
+    // that browser all the same. Empty otherwise.
+    std::optional<QUrl> manualUrl() const { return m_manualUrl; }
 
     // Opens Google's consent page in the browser, waits for the redirect,
     // exchanges the code and stores the refresh token. A second call while
@@ -69,6 +74,10 @@ public:
     // percent-encoded except letters, digits and "-._~".
     static QByteArray form(const QList<QPair<QString, QString>>& entries);
 
+Q_SIGNALS:
+    void manualUrlChanged();
+
+public:
     // A token endpoint's answer 200.
     struct TokenResponse {
         QString accessToken;
@@ -85,12 +94,14 @@ private:
     static QCoro::Task<TokenResponse> tokenRequest(GoogleClientConfig config, Form form, CancelFlag cancel);
     static QCoro::Task<> revoke(QString token);
     void remember(const TokenResponse& reply);
+    void setManualUrl(std::optional<QUrl> url);
 
     GoogleClientConfig m_config;
     Clock& m_clock;
     std::optional<QString> m_accessToken;
     QDateTime m_expiry;
     QPointer<LoopbackReceiver> m_receiver;
+    std::optional<QUrl> m_manualUrl;
     CancelFlag m_signIn;
     quint64 m_signOuts = 0;
 };

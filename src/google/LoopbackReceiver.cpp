@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -22,26 +23,65 @@ namespace {
 // before it is closed anyway.
 constexpr int LingerMs = 2000;
 
-struct Connection {
+// The request target of a request line: its second word, "/" when there is
+// none. A target that does not start with "/" could name another host in
+// front of the path ("@example.com/"), so it counts as none.
+QString targetOf(const QByteArray& requestLine)
+{
+    const QString line = strictUtf8(requestLine).value_or(QString());
+    const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
+    if (words.size() < 2 || !words.at(1).startsWith(u'/'))
+        return u"/"_s;
+    return words.at(1);
+}
+
+// The page shown in the browser, with its two lines of text.
+QByteArray page(const QString& heading, const QString& note)
+{
+    return QStringList{
+        u"<!doctype html><html lang=\"ja\"><meta charset=\"utf-8\"><title>TESSALY</title>"_s,
+        u"<body style=\"margin:0;height:100vh;display:grid;place-items:center;background:#131616;color:#fff;"
+        "font-family:-apple-system,sans-serif\">"_s,
+        u"<div style=\"text-align:center\"><p style=\"font-size:20px;font-weight:700\">"_s + heading + u"</p>"_s,
+        u"<p style=\"font-size:14px;color:rgba(255,255,255,.48)\">"_s + note + u"</p></div></body></html>"_s,
+    }.join(u'\n').toUtf8();
+}
+
+// The answer to a redirect of another sign-in than the one waited for.
+QByteArray foreignPage()
+{
+    static const QByteArray text = page(u"このログインは TESSALY が待っているものではありません"_s,
+                                        u"TESSALY に戻って、表示されている手順でログインしてください。"_s);
+    return text;
+}
+
+QByteArray reply(const QByteArray& status, const QByteArray& body)
+{
+    QByteArray out = "HTTP/1.1 " + status;
+    out += "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: ";
+    out += QByteArray::number(body.size());
+    out += "\r\nConnection: close\r\n\r\n";
+    out += body;
+    return out;
+}
+
+} // namespace
+
+struct LoopbackReceiver::Connection {
     QByteArray head; // what the client sent, capped at MaxRequestBytes
     bool answered = false;
     bool closing = false;
 };
 
-// The path of a request line: its second word, "/" when there is none.
-QString pathOf(const QByteArray& requestLine)
+LoopbackError::LoopbackError(const QString& reason)
+    : m_reason(reason)
 {
-    const QString line = strictUtf8(requestLine).value_or(QString());
-    const QStringList words = line.split(u' ', Qt::SkipEmptyParts);
-    return words.size() < 2 ? u"/"_s : words.at(1);
+    setWhat(u"loopback receiver: "_s + reason);
 }
 
-} // namespace
-
-LoopbackError::LoopbackError(const QString& reason)
-    : std::runtime_error(reason.toStdString())
-    , m_message(u"ブラウザからの戻りを受け取る準備ができませんでした（"_s + reason + u"）。"_s)
+QString LoopbackError::message() const
 {
+    return u"ブラウザからの戻りを受け取る準備ができませんでした（"_s + m_reason + u"）。"_s;
 }
 
 LoopbackReceiver::LoopbackReceiver(std::optional<quint16> port, QObject* parent)
@@ -83,11 +123,32 @@ quint16 LoopbackReceiver::port() const
     return m_server->serverPort();
 }
 
+void LoopbackReceiver::track(QTcpSocket* socket, std::shared_ptr<Connection> state)
+{
+    m_connections.removeIf([](const Held& held) { return held.socket.isNull() || held.state->closing; });
+    // Connections that never finish must not pile up. The oldest one still
+    // unanswered makes room (the browser sends its request at once, so it
+    // is answered long before); an answered one is left to send its page.
+    while (m_connections.size() >= MaxConnections) {
+        auto victim = std::find_if(m_connections.begin(), m_connections.end(),
+                                   [](const Held& held) { return !held.state->answered; });
+        if (victim == m_connections.end())
+            victim = m_connections.begin();
+        const Held held = *victim;
+        m_connections.erase(victim);
+        held.state->closing = true;
+        held.socket->abort();
+        held.socket->deleteLater();
+    }
+    m_connections.append({socket, std::move(state)});
+}
+
 void LoopbackReceiver::acceptConnections()
 {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         socket->setReadBufferSize(MaxRequestBytes);
         auto state = std::make_shared<Connection>();
+        track(socket, state);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
 
         const auto close = [socket, state] {
@@ -108,6 +169,16 @@ void LoopbackReceiver::acceptConnections()
                 QTimer::singleShot(LingerMs, socket, close);
         };
 
+        // A connection that has not sent its request line in time is
+        // dropped unanswered.
+        QTimer::singleShot(m_requestTimeout, socket, [socket, state] {
+            if (state->answered || state->closing)
+                return;
+            state->closing = true;
+            socket->abort();
+            socket->deleteLater();
+        });
+
         connect(socket, &QTcpSocket::readyRead, this, [socket, state, answerOnce, close] {
             const QByteArray data = socket->readAll();
             state->head.append(data.left(MaxRequestBytes - state->head.size()));
@@ -126,30 +197,38 @@ void LoopbackReceiver::acceptConnections()
     }
 }
 
-void LoopbackReceiver::answer(QTcpSocket* socket, const QByteArray& requestLine)
+LoopbackReceiver::Request LoopbackReceiver::parseRequestLine(const QByteArray& line)
 {
-    const QUrl url(u"http://127.0.0.1"_s + pathOf(requestLine), QUrl::StrictMode);
-    bool redirect = false;
-    if (url.isValid()) {
-        for (const QueryItem& item : queryItems(url)) {
-            if (item.name == "code"_L1 || item.name == "error"_L1) {
-                redirect = true;
-                break;
-            }
+    Request request;
+    request.url = QUrl(u"http://127.0.0.1"_s + targetOf(line), QUrl::StrictMode);
+    if (!request.url.isValid()) {
+        request.url = QUrl();
+        return request;
+    }
+    for (const QueryItem& item : queryItems(request.url)) {
+        if (item.name == "code"_L1 || item.name == "error"_L1) {
+            request.redirect = true;
+            break;
         }
     }
+    return request;
+}
 
-    const QByteArray body = redirect ? returnPage() : QByteArray();
-    QByteArray reply = "HTTP/1.1 ";
-    reply += redirect ? "200 OK" : "404 Not Found";
-    reply += "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: ";
-    reply += QByteArray::number(body.size());
-    reply += "\r\nConnection: close\r\n\r\n";
-    reply += body;
-    socket->write(reply);
-
-    if (redirect)
-        finish(Outcome::Redirected, url);
+void LoopbackReceiver::answer(QTcpSocket* socket, const QByteArray& requestLine)
+{
+    const Request request = parseRequestLine(requestLine);
+    if (!request.redirect) {
+        socket->write(reply("404 Not Found", {}));
+        return;
+    }
+    // Another program, an old tab or a page of someone else's making may
+    // send what looks like a redirect; only the awaited sign-in's counts.
+    if (m_expectedState && queryValue(request.url, u"state"_s) != m_expectedState) {
+        socket->write(reply("400 Bad Request", foreignPage()));
+        return;
+    }
+    socket->write(reply("200 OK", returnPage()));
+    finish(Outcome::Redirected, request.url);
 }
 
 void LoopbackReceiver::finish(Outcome outcome, const QUrl& redirect)
@@ -216,14 +295,8 @@ std::optional<QString> LoopbackReceiver::queryValue(const QUrl& url, const QStri
 
 QByteArray LoopbackReceiver::returnPage()
 {
-    static const QByteArray page = QStringList{
-        u"<!doctype html><html lang=\"ja\"><meta charset=\"utf-8\"><title>TESSALY</title>"_s,
-        u"<body style=\"margin:0;height:100vh;display:grid;place-items:center;background:#131616;color:#fff;"
-        "font-family:-apple-system,sans-serif\">"_s,
-        u"<div style=\"text-align:center\"><p style=\"font-size:20px;font-weight:700\">TESSALY に戻ってください</p>"_s,
-        u"<p style=\"font-size:14px;color:rgba(255,255,255,.48)\">このタブは閉じてかまいません。</p></div></body></html>"_s,
-    }.join(u'\n').toUtf8();
-    return page;
+    static const QByteArray text = page(u"TESSALY に戻ってください"_s, u"このタブは閉じてかまいません。"_s);
+    return text;
 }
 
 } // namespace tessaly

@@ -32,13 +32,41 @@ UserDefaults::UserDefaults(QString filePath, QObject* parent)
 void UserDefaults::reload()
 {
     m_values = {};
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    const QFileInfo info(m_path);
+    if (!info.exists() && !info.isSymLink())
         return;
-    // A damaged file is not fatal: the defaults apply until the next write.
-    const QJsonDocument doc = QJsonDocument::fromJson(file.read(4 * 1024 * 1024));
-    if (doc.isObject())
-        m_values = doc.object();
+    QFile file(m_path);
+    if (file.open(QIODevice::ReadOnly)) {
+        if (file.size() == 0)
+            return; // nothing was ever written into it
+        if (file.size() <= MaxFileBytes) {
+            const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+            if (doc.isObject()) {
+                m_values = doc.object();
+                return;
+            }
+        }
+        file.close();
+    }
+    // A damaged file is not fatal: the defaults apply. But the next write
+    // would replace it, and every setting in it would be lost; it is kept
+    // aside for the user (or a support request) instead.
+    keepAside();
+}
+
+void UserDefaults::keepAside()
+{
+    const QString aside = brokenPath();
+    QFile::remove(aside);
+    if (QFile::rename(m_path, aside)) {
+        qWarning("tessaly: the settings file %s could not be read (damaged or larger than %lld bytes); "
+                 "it was kept as %s and the defaults apply",
+                 qPrintable(m_path), static_cast<long long>(MaxFileBytes), qPrintable(aside));
+    } else {
+        qWarning("tessaly: the settings file %s could not be read, nor kept aside as %s; "
+                 "the defaults apply and the next change replaces it",
+                 qPrintable(m_path), qPrintable(aside));
+    }
 }
 
 bool UserDefaults::contains(const QString& key) const

@@ -14,9 +14,15 @@ namespace tessaly {
 // The user's settings: a JSON file under the configuration folder, so
 // integers, booleans, texts, lists and maps come back with the type they were
 // stored with. Every change is written at once (atomically) and signalled.
+//
+// A file that cannot be read as settings (damaged, not a JSON object, larger
+// than MaxFileBytes) is renamed to "<file>.broken" when it is read, replacing
+// an older one, and a warning names both; the defaults apply.
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
+    static constexpr qint64 MaxFileBytes = 4 * 1024 * 1024;
+
     // The process-wide settings at $XDG_CONFIG_HOME/Tessaly/settings.json.
     static UserDefaults& standard();
 
@@ -37,6 +43,8 @@ public:
     bool boolean(const QString& key, bool fallback) const { return boolean(key).value_or(fallback); }
 
     QString filePath() const { return m_path; }
+    // Where a damaged settings file is kept.
+    QString brokenPath() const { return m_path + QStringLiteral(".broken"); }
     // Reads the file again (for tests that simulate a restart).
     void reload();
 
@@ -45,6 +53,7 @@ Q_SIGNALS:
 
 private:
     void save();
+    void keepAside();
 
     QString m_path;
     QJsonObject m_values;

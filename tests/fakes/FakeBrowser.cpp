@@ -27,7 +27,7 @@ FakeBrowser::~FakeBrowser()
 bool FakeBrowser::openUrl(const QUrl& url)
 {
     m_opened.append(url);
-    return true;
+    return available;
 }
 
 bool FakeBrowser::waitForOpened(int count)

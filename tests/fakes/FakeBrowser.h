@@ -32,6 +32,10 @@ public:
     explicit FakeBrowser(QObject* parent = nullptr);
     ~FakeBrowser() override;
 
+    // False: the desktop has no browser to hand URLs to; they are still
+    // recorded, and opening reports failure.
+    bool available = true;
+
     const QList<QUrl>& opened() const { return m_opened; }
     QUrl lastOpened() const { return m_opened.value(m_opened.size() - 1); }
     // Spins the event loop until `count` URLs have been opened.

@@ -8,6 +8,8 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -221,12 +223,40 @@ bool FakeGitHub::bearerOk(const RawRequest& request) const
     return request.header("Authorization") == "Bearer " + token.toUtf8();
 }
 
+qint64 FakeGitHub::microseconds() const
+{
+    using namespace std::chrono;
+    if (m_clock)
+        return std::llround(m_clock->monotonic() * 1e6);
+    return duration_cast<std::chrono::microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+RawReply FakeGitHub::oauthReply(const Logged& logged, int status, const QJsonObject& fields)
+{
+    if (logged.request.header("Accept").contains("application/json"))
+        return jsonReply(status, fields);
+    // GitHub's default: the same fields as a form, in key order.
+    QByteArray body;
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        if (!body.isEmpty())
+            body += '&';
+        const QString value = it.value().isString() ? it.value().toString() : QString::number(it.value().toInteger());
+        body += QUrl::toPercentEncoding(it.key()) + '=' + QUrl::toPercentEncoding(value);
+    }
+    RawReply reply = RawReply::json(status, body);
+    reply.contentType = "application/x-www-form-urlencoded; charset=utf-8";
+    return reply;
+}
+
 RawReply FakeGitHub::deviceCodeReply(Logged& logged)
 {
     readForm(logged);
     if (logged.form.value(u"client_id"_s).isEmpty())
         return jsonReply(404, {{"error"_L1, u"Not Found"_s}});
-    return jsonReply(200, {
+    // A new code starts its own polling.
+    m_interval.reset();
+    m_lastPollAt = microseconds();
+    return oauthReply(logged, 200, {
         {"device_code"_L1, deviceCode},
         {"user_code"_L1, userCode},
         {"verification_uri"_L1, url().toString() + u"/login/device"_s},
@@ -238,14 +268,33 @@ RawReply FakeGitHub::deviceCodeReply(Logged& logged)
 RawReply FakeGitHub::tokenReply(Logged& logged)
 {
     readForm(logged);
-    const auto error = [](const QString& code, const QString& description) {
-        return jsonReply(200, {{"error"_L1, code}, {"error_description"_L1, description},
-                               {"error_uri"_L1, u"https://docs.github.com/developers/apps/authorizing-oauth-apps"_s}});
+    const auto error = [&](const QString& code, const QString& description) {
+        return oauthReply(logged, 200, {{"error"_L1, code}, {"error_description"_L1, description},
+                                        {"error_uri"_L1, u"https://docs.github.com/developers/apps/authorizing-oauth-apps"_s}});
     };
     if (logged.form.value(u"grant_type"_s) != "urn:ietf:params:oauth:grant-type:device_code"_L1)
         return error(u"unsupported_grant_type"_s, u"The grant type is not supported."_s);
     if (logged.form.value(u"device_code"_s) != deviceCode)
         return error(u"incorrect_device_code"_s, u"The device_code provided is not valid."_s);
+
+    const auto slowDown = [&](std::optional<int> newInterval, bool sendInterval) {
+        m_interval = newInterval.value_or(currentInterval() + 5);
+        QJsonObject body{{"error"_L1, u"slow_down"_s},
+                         {"error_description"_L1, u"Too many requests have been made in the same timeframe."_s},
+                         {"error_uri"_L1, u"https://docs.github.com/developers/apps/authorizing-oauth-apps"_s}};
+        if (sendInterval)
+            body.insert("interval"_L1, *m_interval);
+        return oauthReply(logged, 200, body);
+    };
+    // GitHub holds the client to the interval: a poll that comes too soon
+    // only raises it.
+    const qint64 now = microseconds();
+    const bool early = m_lastPollAt && now - *m_lastPollAt < currentInterval() * qint64(1'000'000);
+    m_lastPollAt = now;
+    if (early) {
+        ++m_earlyPolls;
+        return slowDown(std::nullopt, true);
+    }
 
     TokenAnswer answer = m_approved ? TokenAnswer::Granted : m_denied ? TokenAnswer::Denied : TokenAnswer::Pending;
     std::optional<int> newInterval;
@@ -254,13 +303,8 @@ RawReply FakeGitHub::tokenReply(Logged& logged)
     switch (answer) {
     case TokenAnswer::Pending:
         return error(u"authorization_pending"_s, u"The authorization request is still pending."_s);
-    case TokenAnswer::SlowDown: {
-        QJsonObject body{{"error"_L1, u"slow_down"_s},
-                         {"error_description"_L1, u"Too many requests have been made in the same timeframe."_s}};
-        if (newInterval)
-            body.insert("interval"_L1, *newInterval);
-        return jsonReply(200, body);
-    }
+    case TokenAnswer::SlowDown:
+        return slowDown(newInterval, newInterval.has_value());
     case TokenAnswer::Expired:
         return error(u"expired_token"_s, u"The device code has expired."_s);
     case TokenAnswer::Denied:
@@ -268,8 +312,8 @@ RawReply FakeGitHub::tokenReply(Logged& logged)
     case TokenAnswer::Granted:
         break;
     }
-    return jsonReply(200, {{"access_token"_L1, token}, {"token_type"_L1, u"bearer"_s},
-                           {"scope"_L1, u"repo,read:org,project"_s}});
+    return oauthReply(logged, 200, {{"access_token"_L1, token}, {"token_type"_L1, u"bearer"_s},
+                                    {"scope"_L1, u"repo,read:org,project"_s}});
 }
 
 RawReply FakeGitHub::restReply(Logged& logged)

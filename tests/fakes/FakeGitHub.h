@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Clock.h"
 #include "fakes/RawHttpServer.h"
 
 #include <QDate>
@@ -120,13 +121,27 @@ public:
     void seedDemo(QDate today);
 
     // Device flow. The code handed out, and how the token endpoint answers:
-    // queued answers first, then Granted once approved, Denied once denied,
-    // Pending otherwise.
+    // a poll that comes before the interval has passed since the code was
+    // handed out or since the last poll gets "slow_down" with the interval
+    // raised by 5 seconds (as GitHub does); otherwise queued answers first,
+    // then Granted once approved, Denied once denied, Pending otherwise.
+    // Both endpoints answer in JSON when the request's Accept header asks
+    // for it and form-encoded otherwise, as GitHub does.
     QString deviceCode = QStringLiteral("3584d83530557fdd1f46af8289938c8ef79f9dc5");
     QString userCode = QStringLiteral("WDJB-MJHT");
     int expiresIn = 900;
     int interval = 5;
+    // A queued SlowDown raises the interval the fake holds the client to by
+    // 5 seconds, or to `interval` when given; the answer carries it only
+    // when given (GitHub always sends it; a test may leave it out).
     void queueTokenAnswer(TokenAnswer answer, std::optional<int> interval = std::nullopt);
+    // The interval the token endpoint holds the client to now.
+    int currentInterval() const { return m_interval.value_or(interval); }
+    // How many polls came too early and were answered "slow_down".
+    int earlyPolls() const { return m_earlyPolls; }
+    // Times the polls against `clock` (a test's manual clock) instead of the
+    // real monotonic clock; nullptr puts the real one back.
+    void useClock(const Clock* clock) { m_clock = clock; }
     void approve() { m_approved = true; }
     void deny() { m_denied = true; }
 
@@ -143,6 +158,9 @@ public:
 
 private:
     RawReply handle(const RawRequest& request);
+    // An answer of the device flow in the format the request asks for.
+    static RawReply oauthReply(const Logged& logged, int status, const QJsonObject& fields);
+    qint64 microseconds() const; // on the monotonic clock
     RawReply deviceCodeReply(Logged& logged);
     RawReply tokenReply(Logged& logged);
     RawReply restReply(Logged& logged);
@@ -167,6 +185,10 @@ private:
     QList<Issue> m_issues;
     QList<Milestone> m_milestones;
     QList<QPair<TokenAnswer, std::optional<int>>> m_tokenAnswers;
+    const Clock* m_clock = nullptr;
+    std::optional<int> m_interval;      // raised by slow_down; none: `interval`
+    std::optional<qint64> m_lastPollAt; // microseconds: the code's issue, then each poll
+    int m_earlyPolls = 0;
     bool m_approved = false;
     bool m_denied = false;
     int m_nextId = 1;

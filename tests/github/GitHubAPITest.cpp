@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QtTest>
 
 #include <memory>
@@ -29,6 +30,8 @@ private Q_SLOTS:
     void cleanup();
 
     void sendsBearerAndJson();
+    void tokenThatCannotBeAHeaderSendsNothing_data();
+    void tokenThatCannotBeAHeaderSendsNothing();
     void secondUnauthorizedFailsAfterTwoSeconds();
     void firstUnauthorizedIsRepeatedOnce();
     void otherStatusFailsAtOnce_data();
@@ -88,6 +91,33 @@ void GitHubAPITest::sendsBearerAndJson()
     QCOMPARE(body.value("query"_L1).toString(), GitHubAPI::viewerQuery);
     QVERIFY(body.value("variables"_L1).isObject());
     QVERIFY(body.value("variables"_L1).toObject().isEmpty());
+}
+
+void GitHubAPITest::tokenThatCannotBeAHeaderSendsNothing_data()
+{
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<bool>("rest");
+    QTest::newRow("GraphQL, line break") << u"gho_x\r\nX-Injected: 1"_s << false;
+    QTest::newRow("GraphQL, line feed") << u"gho_x\nX-Injected: 1"_s << false;
+    QTest::newRow("GraphQL, NUL") << QString(u"gho_x\0y"_s) << false;
+    QTest::newRow("GraphQL, blank") << u"gho_x y"_s << false;
+    QTest::newRow("GraphQL, empty") << QString() << false;
+    QTest::newRow("REST, line break") << u"gho_x\r\nX-Injected: 1"_s << true;
+}
+
+void GitHubAPITest::tokenThatCannotBeAHeaderSendsNothing()
+{
+    QFETCH(QString, token);
+    QFETCH(bool, rest);
+    m_fake->addMilestone(u"acme/widgets"_s, u"v1"_s);
+    const GitHubAPI bad(token, GitHubAPI::Options{m_clock.get(), {}, 60s});
+    const auto error = rest ? awaitError<GitHubError>(bad.rest("PATCH"_ba, u"repos/acme/widgets/milestones/1"_s,
+                                                               QJsonObject{{"title"_L1, u"v2"_s}}))
+                            : awaitError<GitHubError>(bad.graphQL(anyQuery));
+    QVERIFY(error);
+    // Signing in again is the way out.
+    QCOMPARE(error->kind(), GitHubError::Kind::Unauthorized);
+    QVERIFY(m_fake->requests().isEmpty());
 }
 
 void GitHubAPITest::secondUnauthorizedFailsAfterTwoSeconds()

@@ -1,3 +1,4 @@
+#include "core/Http.h"
 #include "fakes/FakeGitHub.h"
 #include "github/GitHubAuth.h"
 #include "github/GitHubError.h"
@@ -20,6 +21,34 @@ using namespace std::chrono_literals;
 
 namespace {
 const QString tokenPath = u"/login/oauth/access_token"_s;
+const QString clientId = u"Ov23liTessalyTests01"_s;
+
+// A clock whose longer sleeps end up to 5 % early, as Qt's default coarse
+// timers may (4.75 s for 5 s); time itself is the manual clock's.
+class CoarseClock final : public Clock {
+public:
+    explicit CoarseClock(ManualClock& inner) : m_inner(inner) {}
+    QDateTime now() const override { return m_inner.now(); }
+    double monotonic() const override { return m_inner.monotonic(); }
+    QCoro::Task<> sleep(std::chrono::milliseconds duration, CancelFlag cancel) override
+    {
+        // Under 20 ms Qt's coarse timers are precise.
+        return m_inner.sleep(duration >= 20ms ? duration - duration / 20 : duration, std::move(cancel));
+    }
+
+private:
+    ManualClock& m_inner;
+};
+
+// A device-flow request as a client that does or does not ask for JSON.
+HttpResponse ask(const QUrl& url, const QByteArray& form, bool json)
+{
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded"_ba);
+    if (json)
+        request.setRawHeader("Accept", "application/json");
+    return test::await(httpSend(request, "POST"_ba, form));
+}
 
 // A keyring that refuses every write.
 class RefusingStore final : public SecretStore {
@@ -60,6 +89,7 @@ private Q_SLOTS:
     void requestCodeFailures();
     void pollsAtTheCodesInterval_data();
     void pollsAtTheCodesInterval();
+    void pollsNeverComeEarlyOnACoarseTimer();
     void slowDownLengthensTheWait();
     void codeWithoutLifetimeFailsAtOnce();
     void pendingUntilTheCodeExpires();
@@ -67,20 +97,29 @@ private Q_SLOTS:
     void answersThatEndThePolling();
     void grantedTokenIsKept();
     void tokenWithAnErrorIsStillKept();
+    void tokenThatCannotBeAHeaderIsRefused_data();
+    void tokenThatCannotBeAHeaderIsRefused();
+    void fakeAnswersInTheFormatAskedFor();
+    void fakeHoldsTheClientToTheInterval();
     void refusedKeyringFailsTheSignIn();
     void cancelEndsTheSleep();
 
 private:
     GitHubAuth auth() { return *GitHubAuth::create(*m_clock); }
+    QUrl fakeUrl(const QString& path) const { return QUrl(m_fake->url().toString() + path); }
     GitHubDeviceCode code(qint64 interval, qint64 expiresIn = 900) const
     {
         return GitHubDeviceCode{m_fake->deviceCode, m_fake->userCode, u"x"_s, expiresIn, interval};
     }
     std::shared_ptr<Polling> start(GitHubDeviceCode c, CancelFlag cancel = {})
     {
+        return start(auth(), std::move(c), std::move(cancel));
+    }
+    std::shared_ptr<Polling> start(const GitHubAuth& with, GitHubDeviceCode c, CancelFlag cancel = {})
+    {
         auto state = std::make_shared<Polling>();
         m_running.append({state, cancel});
-        run(auth().waitForToken(std::move(c), std::move(cancel)), state);
+        run(with.waitForToken(std::move(c), std::move(cancel)), state);
         return state;
     }
     // Moves the clock on by `by` and lets whatever that wakes finish: a poll
@@ -115,7 +154,8 @@ void GitHubAuthTest::init()
     QVERIFY(m_fake->listen());
     m_fake->useForApp();
     m_clock = std::make_unique<ManualClock>();
-    AppInfo::setForTesting({});
+    m_fake->useClock(m_clock.get());
+    AppInfo::setForTesting({{"TessalyGitHubClientID"_L1, clientId}});
     Keychain::setStore(std::make_unique<MemorySecretStore>());
 }
 
@@ -135,8 +175,9 @@ void GitHubAuthTest::clientIdFromConfiguration_data()
 {
     QTest::addColumn<QJsonObject>("info");
     QTest::addColumn<QString>("clientID"); // empty: no sign-in
-    QTest::newRow("no key") << QJsonObject() << u"St98voZi9Sv6Qp9Rz8Gc"_s;
-    QTest::newRow("a number") << QJsonObject{{"TessalyGitHubClientID"_L1, 42}} << u"St98voZi9Sv6Qp9Rz8Gc"_s;
+    // There is no built-in client ID to fall back on.
+    QTest::newRow("no key") << QJsonObject() << QString();
+    QTest::newRow("a number") << QJsonObject{{"TessalyGitHubClientID"_L1, 42}} << QString();
     QTest::newRow("configured") << QJsonObject{{"TessalyGitHubClientID"_L1, u"Iv1.abc"_s}} << u"Iv1.abc"_s;
     QTest::newRow("empty switches GitHub off") << QJsonObject{{"TessalyGitHubClientID"_L1, u""_s}} << QString();
 }
@@ -164,7 +205,7 @@ void GitHubAuthTest::requestCodeSendsTheForm()
     QCOMPARE(sent[0].request.header("Accept"), "application/json"_ba);
     QCOMPARE(sent[0].request.header("Content-Type"), "application/x-www-form-urlencoded"_ba);
     QVERIFY(sent[0].request.body.contains("scope=repo%20read%3Aorg%20project"));
-    QCOMPARE(sent[0].form.value(u"client_id"_s), u"St98voZi9Sv6Qp9Rz8Gc"_s);
+    QCOMPARE(sent[0].form.value(u"client_id"_s), clientId);
 }
 
 void GitHubAuthTest::requestCodeFailures()
@@ -205,7 +246,28 @@ void GitHubAuthTest::pollsAtTheCodesInterval()
     const auto sent = m_fake->requests(tokenPath).first();
     QCOMPARE(sent.form.value(u"grant_type"_s), u"urn:ietf:params:oauth:grant-type:device_code"_s);
     QCOMPARE(sent.form.value(u"device_code"_s), m_fake->deviceCode);
-    QCOMPARE(sent.form.value(u"client_id"_s), GitHubAuth::defaultClientID);
+    QCOMPARE(sent.form.value(u"client_id"_s), clientId);
+    QVERIFY(!state->done);
+}
+
+void GitHubAuthTest::pollsNeverComeEarlyOnACoarseTimer()
+{
+    // GitHub measures the interval; a poll 5 % early is answered slow_down
+    // and pushes every later one back.
+    CoarseClock coarse(*m_clock);
+    const auto coarseAuth = GitHubAuth::create(coarse);
+    QVERIFY(coarseAuth);
+    m_fake->queueTokenAnswer(FakeGitHub::TokenAnswer::Pending);
+    m_fake->queueTokenAnswer(FakeGitHub::TokenAnswer::SlowDown, 10);
+    const auto state = start(*coarseAuth, code(5));
+    const QList<int> waits{5, 5, 10, 10};
+    for (qsizetype i = 0; i < waits.size(); ++i) {
+        advance(std::chrono::seconds(waits[i]) - 1ms, *state);
+        QCOMPARE(m_fake->requestCount(tokenPath), i);
+        advance(1ms, *state);
+        QCOMPARE(m_fake->requestCount(tokenPath), i + 1);
+    }
+    QCOMPARE(m_fake->earlyPolls(), 0);
     QVERIFY(!state->done);
 }
 
@@ -291,6 +353,75 @@ void GitHubAuthTest::tokenWithAnErrorIsStillKept()
     advance(5s, *state);
     QVERIFY(state->done && !state->error);
     QCOMPARE(Keychain::read(u"github-token"_s), std::optional(u"gho_x"_s));
+}
+
+void GitHubAuthTest::tokenThatCannotBeAHeaderIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("token"); // as written inside the JSON string
+    QTest::newRow("line break") << "gho_x\\r\\nX-Injected: 1"_ba;
+    QTest::newRow("line feed") << "gho_x\\nX-Injected: 1"_ba;
+    QTest::newRow("tab") << "gho_x\\tx"_ba;
+    QTest::newRow("NUL") << "gho_x\\u0000x"_ba;
+    QTest::newRow("blank") << "gho_x y"_ba;
+    QTest::newRow("DEL") << "gho_x\\u007f"_ba;
+    QTest::newRow("non-ASCII") << "gho_\\u00e9"_ba;
+    QTest::newRow("empty") << ""_ba;
+    QTest::newRow("longer than 4096") << QByteArray(4097, 'a');
+}
+
+void GitHubAuthTest::tokenThatCannotBeAHeaderIsRefused()
+{
+    QFETCH(QByteArray, token);
+    m_fake->scriptNext(tokenPath, RawReply::json(200, R"({"access_token":")" + token + R"(","token_type":"bearer"})"));
+    const auto state = start(code(5));
+    advance(5s, *state);
+    QVERIFY(state->done);
+    QVERIFY(state->error);
+    QVERIFY_THROWS_EXCEPTION(JsonError, std::rethrow_exception(state->error));
+    QVERIFY(!Keychain::read(u"github-token"_s));
+}
+
+void GitHubAuthTest::fakeAnswersInTheFormatAskedFor()
+{
+    // GitHub answers form-encoded unless JSON is asked for.
+    const QByteArray form = "client_id=" + clientId.toUtf8() + "&scope=repo";
+    const HttpResponse plain = ask(fakeUrl(u"/login/device/code"_s), form, false);
+    QCOMPARE(plain.status, 200);
+    QVERIFY(plain.header("Content-Type").startsWith("application/x-www-form-urlencoded"));
+    QCOMPARE(plain.body, "device_code=" + m_fake->deviceCode.toUtf8() + "&expires_in=900&interval=5&user_code=WDJB-MJHT"
+                             "&verification_uri=" + QUrl::toPercentEncoding(m_fake->url().toString() + u"/login/device"_s));
+    const HttpResponse json = ask(fakeUrl(u"/login/device/code"_s), form, true);
+    QVERIFY(json.header("Content-Type").startsWith("application/json"));
+    QCOMPARE(GitHubDeviceCode::fromJson(JsonObject::parse(json.body)).user_code, u"WDJB-MJHT"_s);
+
+    m_fake->approve();
+    m_clock->advance(5s);
+    const QByteArray poll = "client_id=" + clientId.toUtf8() + "&device_code=" + m_fake->deviceCode.toUtf8()
+        + "&grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Adevice_code";
+    const HttpResponse granted = ask(fakeUrl(tokenPath), poll, false);
+    QCOMPARE(granted.body, "access_token=" + m_fake->token.toUtf8() + "&scope=repo%2Cread%3Aorg%2Cproject&token_type=bearer");
+}
+
+void GitHubAuthTest::fakeHoldsTheClientToTheInterval()
+{
+    const QByteArray form = "client_id=" + clientId.toUtf8() + "&scope=repo";
+    ask(fakeUrl(u"/login/device/code"_s), form, true);
+    const QByteArray poll = "client_id=" + clientId.toUtf8() + "&device_code=" + m_fake->deviceCode.toUtf8()
+        + "&grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Adevice_code";
+    const auto pollAfter = [&](std::chrono::milliseconds wait) {
+        m_clock->advance(wait);
+        return JsonObject::parse(ask(fakeUrl(tokenPath), poll, true).body);
+    };
+    // Too soon after the code: slow_down, and the interval is 5 s longer.
+    JsonObject answer = pollAfter(4999ms);
+    QCOMPARE(answer.string("error"_L1), u"slow_down"_s);
+    QCOMPARE(answer.integer("interval"_L1), 10);
+    answer = pollAfter(9999ms);
+    QCOMPARE(answer.string("error"_L1), u"slow_down"_s);
+    QCOMPARE(answer.integer("interval"_L1), 15);
+    answer = pollAfter(15s);
+    QCOMPARE(answer.string("error"_L1), u"authorization_pending"_s);
+    QCOMPARE(m_fake->earlyPolls(), 2);
 }
 
 void GitHubAuthTest::refusedKeyringFailsTheSignIn()

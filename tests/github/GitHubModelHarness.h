@@ -22,6 +22,9 @@ namespace tessaly::test {
 
 class GitHubModelHarness {
 public:
+    // The OAuth application the tests' builds are configured with.
+    static constexpr auto clientID = "Ov23liTessalyTests01";
+
     std::unique_ptr<FakeGitHub> fake;
     std::unique_ptr<ManualClock> clock;
 
@@ -32,7 +35,8 @@ public:
             return false;
         fake->useForApp();
         clock = std::make_unique<ManualClock>(fake->now.toLocalTime());
-        AppInfo::setForTesting({});
+        fake->useClock(clock.get());
+        AppInfo::setForTesting({{QStringLiteral("TessalyGitHubClientID"), QString::fromLatin1(clientID)}});
         Keychain::setStore(std::make_unique<MemorySecretStore>());
         QFile::remove(GitHubModel::cachePath());
         return true;

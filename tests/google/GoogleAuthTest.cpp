@@ -66,7 +66,29 @@ bool portIsClosed(quint16 port)
             return;                        \
     } while (false)
 
-enum class Redirect { ErrorWithCode, ErrorWithoutValue, StateOffByOne, NoState, NoCode };
+enum class Redirect { ErrorWithCode, ErrorWithoutValue, StateOffByOne, NoState, NoCode, ErrorWithoutState };
+
+// The query items of such a redirect for a sign-in with `state`.
+Pairs redirectItems(Redirect redirect, const QString& state)
+{
+    QString wrong = state;
+    wrong[0] = wrong[0] == u'A' ? u'B' : u'A';
+    switch (redirect) {
+    case Redirect::ErrorWithCode:
+        return {{u"error"_s, u"access_denied"_s}, {u"code"_s, u"4/x"_s}, {u"state"_s, state}};
+    case Redirect::ErrorWithoutValue:
+        return {{u"error"_s, QString()}, {u"code"_s, u"4/x"_s}, {u"state"_s, wrong}};
+    case Redirect::StateOffByOne:
+        return {{u"code"_s, u"4/x"_s}, {u"state"_s, wrong}};
+    case Redirect::NoState:
+        return {{u"code"_s, u"4/x"_s}};
+    case Redirect::NoCode:
+        return {{u"error"_s, QString()}, {u"state"_s, state}};
+    case Redirect::ErrorWithoutState:
+        return {{u"error"_s, u"access_denied"_s}};
+    }
+    return {};
+}
 
 } // namespace
 
@@ -92,6 +114,10 @@ private Q_SLOTS:
     void consentDeniedFailsWithDenied();
     void badRedirectsSendNoTokenRequest_data();
     void badRedirectsSendNoTokenRequest();
+    void foreignRedirectsLeaveTheSignInWaiting_data();
+    void foreignRedirectsLeaveTheSignInWaiting();
+    void withoutABrowserTheUrlIsOfferedAndTheSignInWaits();
+    void withABrowserNoUrlIsOffered();
     void failedExchangeStoresNothing_data();
     void failedExchangeStoresNothing();
     void keychainWriteFailureFailsTheSignIn();
@@ -325,9 +351,6 @@ void GoogleAuthTest::badRedirectsSendNoTokenRequest_data()
     QTest::addColumn<Redirect>("redirect");
     QTest::addColumn<GoogleError::Kind>("kind");
     QTest::newRow("error with a code") << Redirect::ErrorWithCode << GoogleError::Kind::Denied;
-    QTest::newRow("error without value, wrong state") << Redirect::ErrorWithoutValue << GoogleError::Kind::BadRedirect;
-    QTest::newRow("state off by one character") << Redirect::StateOffByOne << GoogleError::Kind::BadRedirect;
-    QTest::newRow("no state") << Redirect::NoState << GoogleError::Kind::BadRedirect;
     QTest::newRow("no code") << Redirect::NoCode << GoogleError::Kind::BadRedirect;
 }
 
@@ -338,28 +361,7 @@ void GoogleAuthTest::badRedirectsSendNoTokenRequest()
     auto task = m_auth->signIn();
     QVERIFY(m_browser->waitForOpened());
     const quint16 port = m_auth->receiver()->port();
-    const QString state = stateOfLastAuthorization();
-    QString wrong = state;
-    wrong[0] = wrong[0] == u'A' ? u'B' : u'A';
-
-    Pairs items;
-    switch (redirect) {
-    case Redirect::ErrorWithCode:
-        items = {{u"error"_s, u"access_denied"_s}, {u"code"_s, u"4/x"_s}, {u"state"_s, state}};
-        break;
-    case Redirect::ErrorWithoutValue:
-        items = {{u"error"_s, QString()}, {u"code"_s, u"4/x"_s}, {u"state"_s, wrong}};
-        break;
-    case Redirect::StateOffByOne:
-        items = {{u"code"_s, u"4/x"_s}, {u"state"_s, wrong}};
-        break;
-    case Redirect::NoState:
-        items = {{u"code"_s, u"4/x"_s}};
-        break;
-    case Redirect::NoCode:
-        items = {{u"error"_s, QString()}, {u"state"_s, state}};
-        break;
-    }
+    const Pairs items = redirectItems(redirect, stateOfLastAuthorization());
     QCOMPARE(test::await(m_browser->returnToApp(items)).status, 200);
     QCOMPARE(kindOf(std::move(task)), kind);
 
@@ -367,6 +369,73 @@ void GoogleAuthTest::badRedirectsSendNoTokenRequest()
     QVERIFY(!Keychain::read(tokenKey));
     QVERIFY(!m_auth->receiver());
     QVERIFY(portIsClosed(port));
+}
+
+void GoogleAuthTest::foreignRedirectsLeaveTheSignInWaiting_data()
+{
+    QTest::addColumn<Redirect>("redirect");
+    QTest::newRow("error without value, wrong state") << Redirect::ErrorWithoutValue;
+    QTest::newRow("state off by one character") << Redirect::StateOffByOne;
+    QTest::newRow("no state") << Redirect::NoState;
+    QTest::newRow("error without state") << Redirect::ErrorWithoutState;
+}
+
+void GoogleAuthTest::foreignRedirectsLeaveTheSignInWaiting()
+{
+    // Any local program can call the port: only the redirect that carries
+    // this sign-in's state counts, the others are answered and ignored.
+    QFETCH(Redirect, redirect);
+    bool ended = false;
+    auto task = [](GoogleAuth& auth, bool& ended) -> QCoro::Task<> {
+        co_await auth.signIn();
+        ended = true;
+    }(*m_auth, ended);
+    QVERIFY(m_browser->waitForOpened());
+    const Pairs items = redirectItems(redirect, stateOfLastAuthorization());
+    QCOMPARE(test::await(m_browser->returnToApp(items)).status, 400);
+    QTest::qWait(50);
+    QVERIFY(!ended);
+    QVERIFY(m_auth->receiver());
+    QCOMPARE(m_google->count(u"/token"_s), 0);
+
+    // The browser's own redirect still ends the sign-in.
+    QCOMPARE(test::await(m_browser->approve()).status, 200);
+    test::await(std::move(task));
+    QVERIFY(ended);
+    QVERIFY(Keychain::read(tokenKey));
+    QCOMPARE(m_google->count(u"/token"_s), 1);
+}
+
+void GoogleAuthTest::withoutABrowserTheUrlIsOfferedAndTheSignInWaits()
+{
+    m_browser->available = false;
+    QSignalSpy offered(m_auth.get(), &GoogleAuth::manualUrlChanged);
+    auto task = m_auth->signIn();
+    QVERIFY(m_browser->waitForOpened());
+    QCOMPARE(m_auth->manualUrl(), std::optional(m_browser->lastOpened()));
+    QCOMPARE(offered.size(), 1);
+
+    // The receiver keeps listening for a browser started by hand.
+    QTest::qWait(50);
+    QVERIFY(m_auth->receiver());
+    QVERIFY(m_auth->receiver()->isListening());
+    const auto visit = test::await(m_browser->visit(*m_auth->manualUrl()));
+    QCOMPARE(visit.status, 200);
+    test::await(std::move(task));
+    QVERIFY(Keychain::read(tokenKey));
+    QVERIFY(!m_auth->manualUrl());
+    QCOMPARE(offered.size(), 2);
+}
+
+void GoogleAuthTest::withABrowserNoUrlIsOffered()
+{
+    QSignalSpy offered(m_auth.get(), &GoogleAuth::manualUrlChanged);
+    auto task = m_auth->signIn();
+    QVERIFY(m_browser->waitForOpened());
+    QVERIFY(!m_auth->manualUrl());
+    m_auth->receiver()->cancel();
+    QVERIFY_THROWS_EXCEPTION(Cancelled, test::await(std::move(task)));
+    QCOMPARE(offered.size(), 0);
 }
 
 void GoogleAuthTest::failedExchangeStoresNothing_data()

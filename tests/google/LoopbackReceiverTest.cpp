@@ -1,4 +1,5 @@
 #include "core/Cancel.h"
+#include "core/Problem.h"
 #include "google/LoopbackReceiver.h"
 #include "support/Await.h"
 #include "support/TestHome.h"
@@ -9,6 +10,10 @@
 #include <QtTest>
 
 #include <sys/socket.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 using namespace tessaly;
 using namespace Qt::StringLiterals;
@@ -81,6 +86,13 @@ private Q_SLOTS:
     void bindsTheGivenOrAFreePort();
     void stopEndsListening();
     void queryItemsKeepOrderAndMissingValues();
+    void parsesTheRequestLine_data();
+    void parsesTheRequestLine();
+    void redirectOfAnotherSignInIsAnsweredAndTheWaitGoesOn_data();
+    void redirectOfAnotherSignInIsAnsweredAndTheWaitGoesOn();
+    void connectionWithoutARequestLineIsDropped();
+    void manyUnfinishedConnectionsDoNotShutTheBrowserOut();
+    void listeningFailureReachesTheUser();
 };
 
 void LoopbackReceiverTest::redirectGetsThePageAndEndsTheWait_data()
@@ -268,6 +280,124 @@ void LoopbackReceiverTest::queryItemsKeepOrderAndMissingValues()
     QCOMPARE(LoopbackReceiver::queryValue(url, u"error"_s), std::optional<QString>());
     QCOMPARE(LoopbackReceiver::queryValue(url, u"empty"_s), std::optional<QString>(u""_s));
     QCOMPARE(LoopbackReceiver::queryValue(url, u"missing"_s), std::optional<QString>());
+}
+
+void LoopbackReceiverTest::parsesTheRequestLine_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("url"); // empty: no URL
+    QTest::addColumn<bool>("redirect");
+    QTest::newRow("redirect") << "GET /?code=c&state=s HTTP/1.1"_ba << u"http://127.0.0.1/?code=c&state=s"_s << true;
+    QTest::newRow("error") << "GET /cb?error=access_denied HTTP/1.1"_ba << u"http://127.0.0.1/cb?error=access_denied"_s
+                           << true;
+    QTest::newRow("icon") << "GET /favicon.ico HTTP/1.1"_ba << u"http://127.0.0.1/favicon.ico"_s << false;
+    QTest::newRow("one word") << "GET"_ba << u"http://127.0.0.1/"_s << false;
+    QTest::newRow("empty") << QByteArray() << u"http://127.0.0.1/"_s << false;
+    // A target that is no path could put another host in front of it.
+    QTest::newRow("another host") << "GET @example.com/?code=c HTTP/1.1"_ba << u"http://127.0.0.1/"_s << false;
+    QTest::newRow("query alone") << "GET ?code=c HTTP/1.1"_ba << u"http://127.0.0.1/"_s << false;
+    QTest::newRow("bad escape") << "GET /?code=%zz HTTP/1.1"_ba << QString() << false;
+    QTest::newRow("invalid UTF-8") << "GET /?code=\xff HTTP/1.1"_ba << u"http://127.0.0.1/"_s << false;
+}
+
+void LoopbackReceiverTest::parsesTheRequestLine()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, url);
+    QFETCH(bool, redirect);
+    const LoopbackReceiver::Request request = LoopbackReceiver::parseRequestLine(line);
+    QCOMPARE(request.url.toString(QUrl::FullyEncoded), url);
+    QCOMPARE(request.redirect, redirect);
+}
+
+void LoopbackReceiverTest::redirectOfAnotherSignInIsAnsweredAndTheWaitGoesOn_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::newRow("code, other state") << "GET /?code=c&state=other HTTP/1.1\r\n\r\n"_ba;
+    QTest::newRow("code, no state") << "GET /?code=c HTTP/1.1\r\n\r\n"_ba;
+    QTest::newRow("error, no state") << "GET /?error=access_denied HTTP/1.1\r\n\r\n"_ba;
+    QTest::newRow("error, other state") << "GET /?error=access_denied&state=s HTTP/1.1\r\n\r\n"_ba;
+    QTest::newRow("state without value") << "GET /?code=c&state HTTP/1.1\r\n\r\n"_ba;
+}
+
+void LoopbackReceiverTest::redirectOfAnotherSignInIsAnsweredAndTheWaitGoesOn()
+{
+    QFETCH(QByteArray, request);
+    LoopbackReceiver receiver;
+    receiver.setExpectedState(u"s1"_s);
+    const quint16 port = receiver.start();
+    bool ended = false;
+    auto wait = [](LoopbackReceiver& r, bool& ended) -> QCoro::Task<QUrl> {
+        QUrl url = co_await r.waitForRedirect();
+        ended = true;
+        co_return url;
+    }(receiver, ended);
+
+    const Reply foreign = split(exchange(port, {request}));
+    QCOMPARE(foreign.statusLine, "HTTP/1.1 400 Bad Request"_ba);
+    QCOMPARE(foreign.headers, headersFor(foreign.body.size()));
+    QVERIFY(QString::fromUtf8(foreign.body).contains(u"TESSALY が待っているものではありません"_s));
+    QTest::qWait(50);
+    QVERIFY(!ended);
+
+    // The awaited sign-in's redirect still comes through.
+    const Reply real = split(exchange(port, {"GET /?code=right&state=s1 HTTP/1.1\r\n\r\n"}));
+    QCOMPARE(real.statusLine, "HTTP/1.1 200 OK"_ba);
+    QCOMPARE(real.body, LoopbackReceiver::returnPage());
+    QCOMPARE(LoopbackReceiver::queryValue(test::await(std::move(wait)), u"code"_s), u"right"_s);
+}
+
+void LoopbackReceiverTest::connectionWithoutARequestLineIsDropped()
+{
+    LoopbackReceiver receiver;
+    const quint16 port = receiver.start();
+    QTcpSocket idle;
+    idle.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(test::waitUntil([&] { return idle.state() == QAbstractSocket::ConnectedState; }));
+    idle.write("GET /?code=c");
+    idle.flush();
+    // Held for a few seconds, not for ever.
+    QTest::qWait(1000);
+    QCOMPARE(idle.state(), QAbstractSocket::ConnectedState);
+    QVERIFY(test::waitUntil([&] { return idle.state() == QAbstractSocket::UnconnectedState; },
+                            std::chrono::seconds(10)));
+    QVERIFY(idle.readAll().isEmpty());
+}
+
+void LoopbackReceiverTest::manyUnfinishedConnectionsDoNotShutTheBrowserOut()
+{
+    LoopbackReceiver receiver;
+    receiver.setExpectedState(u"s1"_s);
+    receiver.setRequestTimeout(std::chrono::minutes(5));
+    const quint16 port = receiver.start();
+    auto wait = receiver.waitForRedirect();
+
+    // Far more connections than are held at once, none of which ever ends
+    // its request line.
+    std::vector<std::unique_ptr<QTcpSocket>> junk;
+    for (int i = 0; i < 100; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(test::waitUntil([&] { return socket->state() == QAbstractSocket::ConnectedState; }));
+        socket->write("GET /?code=");
+        junk.push_back(std::move(socket));
+    }
+    const auto open = [&] {
+        return std::count_if(junk.begin(), junk.end(),
+                             [](const auto& s) { return s->state() == QAbstractSocket::ConnectedState; });
+    };
+    QVERIFY(test::waitUntil([&] { return open() <= LoopbackReceiver::MaxConnections; }));
+
+    const Reply real = split(exchange(port, {"GET /?code=right&state=s1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"}));
+    QCOMPARE(real.statusLine, "HTTP/1.1 200 OK"_ba);
+    QCOMPARE(LoopbackReceiver::queryValue(test::await(std::move(wait)), u"code"_s), u"right"_s);
+}
+
+void LoopbackReceiverTest::listeningFailureReachesTheUser()
+{
+    // The receiver's own message is what the problem banner shows.
+    const Problem problem = problemFrom(std::make_exception_ptr(LoopbackError(u"The address is in use"_s)));
+    QCOMPARE(problem.message, u"ブラウザからの戻りを受け取る準備ができませんでした（The address is in use）。"_s);
 }
 
 TESSALY_TEST_MAIN(LoopbackReceiverTest)

@@ -54,8 +54,10 @@ public:
         if (start == Start::NotConfigured) {
             AppInfo::setForTesting({});
         } else {
+            // A build configured for both services (GitHub has no built-in id).
             AppInfo::setForTesting({{u"TessalyGoogleClientID"_s, google.oauth().clientID()},
-                                    {u"TessalyGoogleClientSecret"_s, google.oauth().clientSecret()}});
+                                    {u"TessalyGoogleClientSecret"_s, google.oauth().clientSecret()},
+                                    {u"TessalyGitHubClientID"_s, u"Ov23liTessalyTests01"_s}});
         }
         if (start == Start::SignedIn) {
             refreshToken = google.oauth().issueRefreshToken();

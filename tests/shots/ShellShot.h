@@ -46,7 +46,8 @@ struct ShellShot {
         google.exportEnvironment();
         GoogleDemoData::seed(google, QDate(2026, 12, 7), QTimeZone::systemTimeZone());
         AppInfo::setForTesting({{QStringLiteral("TessalyGoogleClientID"), google.oauth().clientID()},
-                                {QStringLiteral("TessalyGoogleClientSecret"), google.oauth().clientSecret()}});
+                                {QStringLiteral("TessalyGoogleClientSecret"), google.oauth().clientSecret()},
+                                {QStringLiteral("TessalyGitHubClientID"), QStringLiteral("demo")}});
         if (signedIn)
             Keychain::write(QString::fromLatin1(GoogleAuth::RefreshTokenKey), google.oauth().issueRefreshToken());
         calendar = std::make_unique<CalendarModel>(clock);

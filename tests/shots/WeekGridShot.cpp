@@ -98,7 +98,8 @@ int main(int argc, char** argv)
     google.exportEnvironment();
     github.useForApp();
     AppInfo::setForTesting({{u"TessalyGoogleClientID"_s, u"shot.apps.googleusercontent.com"_s},
-                            {u"TessalyGoogleClientSecret"_s, u"shot-secret"_s}});
+                            {u"TessalyGoogleClientSecret"_s, u"shot-secret"_s},
+                            {u"TessalyGitHubClientID"_s, u"demo"_s}});
     Keychain::write(QString::fromLatin1(GoogleAuth::RefreshTokenKey), google.oauth().issueRefreshToken());
     Keychain::write(GitHubAuth::tokenAccount, github.token);
     UserDefaults::standard().setValue(QString::fromLatin1(CalendarModel::WeekStartKey), 2);

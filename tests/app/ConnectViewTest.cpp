@@ -1,0 +1,142 @@
+// The connect screen while the Google sign-in waits for the browser, and
+// what it offers when there is no browser to hand Google's page to.
+
+#include "app/ConnectView.h"
+#include "app/ProblemBanner.h"
+#include "app/WrapLabel.h"
+#include "fakes/FakeBrowser.h"
+#include "google/GoogleAuth.h"
+#include "google/LoopbackReceiver.h"
+#include "model/ModelTestBed.h"
+#include "platform/Pasteboard.h"
+#include "support/TestHome.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QtTest>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace tessaly;
+using namespace tessaly::test;
+using namespace Qt::StringLiterals;
+
+class ConnectViewTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void withABrowserOnlyTheWaitIsShown();
+    void withoutABrowserTheUrlIsOfferedToCopy();
+    void signInFinishesInABrowserStartedByHand();
+    void listeningFailureShowsTheReceiversMessage();
+};
+
+void ConnectViewTest::withABrowserOnlyTheWaitIsShown()
+{
+    ModelTestBed bed(ModelTestBed::Start::SignedOut);
+    bed.makeModel();
+    FakeBrowser browser;
+    ConnectView view(*bed.model);
+    view.resize(900, 600);
+    view.show();
+    view.connectButton()->click();
+    QVERIFY(browser.waitForOpened());
+    QTest::qWait(20);
+    QVERIFY(view.cancelButton());
+    QVERIFY(!view.noBrowserLabel());
+    QVERIFY(!view.manualUrlField());
+    QVERIFY(!view.copyUrlButton());
+    view.cancelButton()->click();
+    QVERIFY(waitUntil([&] { return bed.model->phase() == CalendarModel::Phase::SignedOut; }));
+}
+
+void ConnectViewTest::withoutABrowserTheUrlIsOfferedToCopy()
+{
+    ModelTestBed bed(ModelTestBed::Start::SignedOut);
+    bed.makeModel();
+    FakeBrowser browser;
+    browser.available = false;
+    ConnectView view(*bed.model);
+    view.resize(900, 600);
+    view.show();
+    view.connectButton()->click();
+    QVERIFY(browser.waitForOpened());
+    QVERIFY(waitUntil([&] { return view.manualUrlField() != nullptr; }));
+
+    // It says so, instead of waiting for a browser that never opens.
+    QCOMPARE(view.noBrowserLabel()->text(),
+             u"ブラウザを開けませんでした。下の URL をコピーしてブラウザで開き、Google にログインしてください。"
+             u"TESSALY はこのまま待っています。"_s);
+    QLineEdit* field = view.manualUrlField();
+    QTRY_VERIFY(view.noBrowserLabel()->isVisible());
+    QTRY_VERIFY(field->isVisible());
+    QTRY_VERIFY(view.copyUrlButton()->isVisible());
+    QVERIFY(field->isReadOnly());
+    QCOMPARE(QUrl(field->text()), browser.lastOpened());
+
+    Pasteboard::setText(u"something else"_s);
+    view.copyUrlButton()->click();
+    QCOMPARE(QUrl(Pasteboard::text()), browser.lastOpened());
+    QCOMPARE(view.copyUrlButton()->text(), u"コピーしました"_s);
+
+    // Giving up still works from here.
+    QVERIFY(view.cancelButton());
+    view.cancelButton()->click();
+    QVERIFY(waitUntil([&] { return bed.model->phase() == CalendarModel::Phase::SignedOut; }));
+    QVERIFY(!view.manualUrlField());
+    QVERIFY(!bed.model->problem());
+}
+
+void ConnectViewTest::signInFinishesInABrowserStartedByHand()
+{
+    ModelTestBed bed(ModelTestBed::Start::SignedOut);
+    bed.makeModel();
+    FakeBrowser browser;
+    browser.available = false;
+    ConnectView view(*bed.model);
+    view.show();
+    view.connectButton()->click();
+    QVERIFY(waitUntil([&] { return view.manualUrlField() != nullptr; }));
+
+    // The user pastes the URL into a browser of their own.
+    const auto visit = test::await(browser.visit(QUrl(view.manualUrlField()->text())));
+    QCOMPARE(visit.status, 200);
+    QCOMPARE(visit.body, LoopbackReceiver::returnPage());
+    QVERIFY(waitUntil([&] { return bed.model->phase() == CalendarModel::Phase::Ready; }));
+    bed.settle();
+}
+
+void ConnectViewTest::listeningFailureShowsTheReceiversMessage()
+{
+    ModelTestBed bed(ModelTestBed::Start::SignedOut);
+    bed.makeModel();
+    FakeBrowser browser;
+    ConnectView view(*bed.model);
+    view.show();
+    {
+        // The receiver cannot open its port: no file descriptor is left.
+        // The limit is the lowest free descriptor, so none below it is free.
+        const int lowestFree = ::dup(0);
+        QVERIFY(lowestFree >= 0);
+        ::close(lowestFree);
+        rlimit before{};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &before), 0);
+        rlimit none = before;
+        none.rlim_cur = static_cast<rlim_t>(lowestFree);
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &none), 0);
+        const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &before); });
+        view.connectButton()->click();
+    }
+    QVERIFY(waitUntil([&] { return view.problemBanner() != nullptr; }));
+    QCOMPARE(bed.model->phase(), CalendarModel::Phase::SignedOut);
+    // The receiver's own words reach the banner, not a general message.
+    const QString message = view.problemBanner()->problem().message;
+    QVERIFY2(message.startsWith(u"ブラウザからの戻りを受け取る準備ができませんでした（"_s), qPrintable(message));
+    QVERIFY(message.endsWith(u"）。"_s));
+    QVERIFY(browser.opened().isEmpty());
+}
+
+TESSALY_TEST_MAIN(ConnectViewTest)
+#include "ConnectViewTest.moc"

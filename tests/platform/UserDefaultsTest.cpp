@@ -1,0 +1,118 @@
+// The settings file: types kept across a restart, and a file that cannot be
+// read kept aside rather than overwritten by the next change.
+
+#include "platform/UserDefaults.h"
+#include "support/TestHome.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace tessaly;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class UserDefaultsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+
+    void typesSurviveARestart();
+    void damagedFileIsKeptAside_data();
+    void damagedFileIsKeptAside();
+    void olderBrokenFileIsReplaced();
+    void goodFileIsLeftAlone();
+
+private:
+    QString path() const { return m_dir->filePath(u"Tessaly/settings.json"_s); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void UserDefaultsTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir(m_dir->path()).mkpath(u"Tessaly"_s));
+}
+
+void UserDefaultsTest::typesSurviveARestart()
+{
+    {
+        UserDefaults defaults(path());
+        defaults.setValue(u"weekStart"_s, 2);
+        defaults.setValue(u"notifyEvents"_s, true);
+        defaults.setValue(u"calendarVisibility"_s, QJsonObject{{u"me@example.com"_s, false}});
+    }
+    UserDefaults again(path());
+    QCOMPARE(again.integer(u"weekStart"_s), std::optional<qint64>(2));
+    QCOMPARE(again.boolean(u"notifyEvents"_s), std::optional(true));
+    QCOMPARE(again.object(u"calendarVisibility"_s), std::optional(QJsonObject{{u"me@example.com"_s, false}}));
+}
+
+void UserDefaultsTest::damagedFileIsKeptAside_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("cut short") << R"({"weekStart": 2, "notifyEvents": tr)"_ba;
+    QTest::newRow("not an object") << R"([{"weekStart": 2}])"_ba;
+    QTest::newRow("not JSON") << "\xff\xfe garbage"_ba;
+    // Larger than the 4 MiB the settings may take.
+    QTest::newRow("oversized")
+        << (R"({"weekStart": 2, "notes": ")" + QByteArray(4 * 1024 * 1024, 'x') + R"("})");
+}
+
+void UserDefaultsTest::damagedFileIsKeptAside()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(write(path(), bytes));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"settings\\.json\\.broken"_s));
+    UserDefaults defaults(path());
+    QVERIFY(!defaults.contains(u"weekStart"_s));
+    // The next change writes a new file; the damaged one stays beside it.
+    defaults.setValue(u"mainTab"_s, u"github"_s);
+    QCOMPARE(contents(path() + u".broken"_s), bytes);
+    QCOMPARE(UserDefaults(path()).string(u"mainTab"_s), std::optional(u"github"_s));
+}
+
+void UserDefaultsTest::olderBrokenFileIsReplaced()
+{
+    QVERIFY(write(path() + u".broken"_s, "older"));
+    QVERIFY(write(path(), "{ newer"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"settings\\.json\\.broken"_s));
+    UserDefaults defaults(path());
+    QCOMPARE(contents(path() + u".broken"_s), "{ newer"_ba);
+}
+
+void UserDefaultsTest::goodFileIsLeftAlone()
+{
+    QVERIFY(write(path(), R"({"weekStart": 1})"));
+    UserDefaults defaults(path());
+    QCOMPARE(defaults.integer(u"weekStart"_s), std::optional<qint64>(1));
+    QVERIFY(!QFile::exists(path() + u".broken"_s));
+    // An empty file held no settings: nothing to keep.
+    QVERIFY(write(path(), ""));
+    defaults.reload();
+    QVERIFY(!QFile::exists(path() + u".broken"_s));
+}
+
+TESSALY_TEST_MAIN(UserDefaultsTest)
+#include "UserDefaultsTest.moc"
