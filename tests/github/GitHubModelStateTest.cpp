@@ -122,7 +122,8 @@ void GitHubModelStateTest::withoutClientIdGitHubIsOff()
     m->connect();
     QCOMPARE(m->phase(), GitHubModel::Phase::NotConfigured);
     QVERIFY(m->problem());
-    QCOMPARE(m->problem()->message, GitHubError::notConfigured().message());
+    QCOMPARE(m->problem()->message,
+             u"GitHub の設定（OAuth アプリのクライアント ID）がまだです。docs/github-setup.md の手順で作ってください。"_s);
     QTest::qWait(50);
     QVERIFY(h.fake->requests().isEmpty());
 }
@@ -232,7 +233,7 @@ void GitHubModelStateTest::failedSignInReportsTheProblem()
     QVERIFY(waitUntil([&] { return m->phase() == GitHubModel::Phase::SignedOut; }));
     QVERIFY(!m->deviceCode());
     QVERIFY(m->problem());
-    QCOMPARE(m->problem()->message, GitHubError::denied().message());
+    QCOMPARE(m->problem()->message, u"GitHub での許可が取り消されました。"_s);
     QVERIFY(!Keychain::read(GitHubAuth::tokenAccount));
 
     // The next connect clears the shown problem.
@@ -240,7 +241,7 @@ void GitHubModelStateTest::failedSignInReportsTheProblem()
     m->connect();
     QVERIFY(!m->problem());
     QVERIFY(waitUntil([&] { return m->phase() == GitHubModel::Phase::SignedOut; }));
-    QCOMPARE(m->problem()->message, GitHubError::http(503, {}).message());
+    QCOMPARE(m->problem()->message, u"GitHub から失敗が返りました（503）。「詳細をコピー」を押して、中身を送ってください。"_s);
     QCOMPARE(m->problem()->detail, std::optional(u"busy"_s));
 }
 
