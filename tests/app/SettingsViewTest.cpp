@@ -24,6 +24,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The invitation template's nine default lines.
+const QStringList defaultLines{u"お世話になっております。"_s, u"「{題名}」のオンラインミーティングのご案内です。"_s, QString(),
+                               u"日時：{日時}"_s, u"参加URL：{URL}"_s, u"ミーティングID：{ミーティングID}"_s,
+                               u"パスコード：{パスコード}"_s, QString(),
+                               u"当日はこちらからご参加ください。よろしくお願いいたします。"_s};
+
 const char* const notifyKeys[] = {SettingsView::NotifyEventsKey,  SettingsView::NotifyMinutesKey,
                                   SettingsView::NotifyDuesKey,    SettingsView::NotifyDueHourKey,
                                   SettingsView::NotifyDueMinuteKey, SettingsView::NotifyDueDayBeforeKey};
@@ -103,7 +109,7 @@ void SettingsViewTest::firstStartShowsTheDefaults()
     QVERIFY(!view.dayBeforeSwitch()->isChecked());
     QCOMPARE(view.minutesPicker()->currentText(), u"10分前"_s);
     QCOMPARE(view.dueTimePicker()->time(), QTime(9, 0));
-    QCOMPARE(view.templateEditor()->toPlainText(), InviteTemplate::defaultText());
+    QCOMPARE(view.templateEditor()->toPlainText(), defaultLines.join(u'\n'));
     QCOMPARE(view.weekStartPicker()->value(), 1);
     QVERIFY(view.weekStartPicker()->segment(0)->isChecked());
     QCOMPARE(view.weekStartPicker()->segment(0)->text(), u"日曜"_s);
@@ -126,11 +132,7 @@ void SettingsViewTest::firstStartShowsTheDefaults()
 void SettingsViewTest::defaultTemplateIsTheNineLines()
 {
     const QString text = InviteTemplate::defaultText();
-    QCOMPARE(text.split(u'\n'),
-             (QStringList{u"お世話になっております。"_s, u"「{題名}」のオンラインミーティングのご案内です。"_s, QString(),
-                          u"日時：{日時}"_s, u"参加URL：{URL}"_s, u"ミーティングID：{ミーティングID}"_s,
-                          u"パスコード：{パスコード}"_s, QString(),
-                          u"当日はこちらからご参加ください。よろしくお願いいたします。"_s}));
+    QCOMPARE(text.split(u'\n'), defaultLines);
     QCOMPARE(text.toUtf8().size(), 316);
     QCOMPARE(InviteTemplate::placeholders(),
              (QStringList{u"{題名}"_s, u"{日時}"_s, u"{URL}"_s, u"{ミーティングID}"_s, u"{パスコード}"_s}));
@@ -222,8 +224,8 @@ void SettingsViewTest::resetRestoresTheDefaultTemplate()
     view.templateEditor()->setPlainText(u"{題名} の案内\n{URL}"_s);
     QCOMPARE(defaults().string(InviteTemplate::key()), std::optional(u"{題名} の案内\n{URL}"_s));
     QTest::mouseClick(view.resetTemplateButton(), Qt::LeftButton);
-    QCOMPARE(defaults().string(InviteTemplate::key()), std::optional(InviteTemplate::defaultText()));
-    QCOMPARE(view.templateEditor()->toPlainText(), InviteTemplate::defaultText());
+    QCOMPARE(defaults().string(InviteTemplate::key()), std::optional(defaultLines.join(u'\n')));
+    QCOMPARE(view.templateEditor()->toPlainText(), defaultLines.join(u'\n'));
 }
 
 void SettingsViewTest::blankTemplateIsStoredAsItIs()
