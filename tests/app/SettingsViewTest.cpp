@@ -120,7 +120,7 @@ void SettingsViewTest::firstStartShowsTheDefaults()
     // Showing the defaults writes nothing.
     for (const char* key : notifyKeys)
         QVERIFY(!defaults().contains(QString::fromLatin1(key)));
-    QVERIFY(!defaults().contains(InviteTemplate::key()));
+    QVERIFY(!defaults().contains(u"inviteTemplate"_s));
 
     QStringList labels;
     for (int i = 0; i < view.minutesPicker()->count(); ++i)
@@ -210,7 +210,7 @@ void SettingsViewTest::weekStartGoesThroughTheModel()
     view.show();
     QTest::mouseClick(view.weekStartPicker()->segment(1), Qt::LeftButton);
     QCOMPARE(model.weekStart(), 2);
-    QCOMPARE(defaults().integer(QString::fromLatin1(CalendarModel::WeekStartKey)), std::optional<qint64>(2));
+    QCOMPARE(defaults().integer(u"weekStart"_s), std::optional<qint64>(2));
     model.setWeekStart(1);
     QCOMPARE(view.weekStartPicker()->value(), 1);
 }
@@ -222,9 +222,9 @@ void SettingsViewTest::resetRestoresTheDefaultTemplate()
     SettingsView view(model);
     view.show();
     view.templateEditor()->setPlainText(u"{題名} の案内\n{URL}"_s);
-    QCOMPARE(defaults().string(InviteTemplate::key()), std::optional(u"{題名} の案内\n{URL}"_s));
+    QCOMPARE(defaults().string(u"inviteTemplate"_s), std::optional(u"{題名} の案内\n{URL}"_s));
     QTest::mouseClick(view.resetTemplateButton(), Qt::LeftButton);
-    QCOMPARE(defaults().string(InviteTemplate::key()), std::optional(defaultLines.join(u'\n')));
+    QCOMPARE(defaults().string(u"inviteTemplate"_s), std::optional(defaultLines.join(u'\n')));
     QCOMPARE(view.templateEditor()->toPlainText(), defaultLines.join(u'\n'));
 }
 
@@ -234,7 +234,7 @@ void SettingsViewTest::blankTemplateIsStoredAsItIs()
     CalendarModel& model = bed.makeModel();
     SettingsView view(model);
     view.templateEditor()->setPlainText(u"  "_s);
-    QCOMPARE(defaults().string(InviteTemplate::key()), std::optional(u"  "_s));
+    QCOMPARE(defaults().string(u"inviteTemplate"_s), std::optional(u"  "_s));
     SettingsView again(model);
     QCOMPARE(again.templateEditor()->toPlainText(), u"  "_s);
 }
@@ -280,8 +280,8 @@ void SettingsViewTest::revokeRemovesOnlyTheConsentAndQuits()
     QCOMPARE(quits, 1);
     // The other settings and the Google sign-in stay.
     QCOMPARE(defaults().boolean(u"notifyEvents"_s), std::optional(false));
-    QCOMPARE(defaults().string(InviteTemplate::key()), std::optional(u"{URL}"_s));
-    QCOMPARE(Keychain::read(QString::fromLatin1(GoogleAuth::RefreshTokenKey)), std::optional(bed.refreshToken));
+    QCOMPARE(defaults().string(u"inviteTemplate"_s), std::optional(u"{URL}"_s));
+    QCOMPARE(Keychain::read(u"google-refresh-token"_s), std::optional(bed.refreshToken));
     QCOMPARE(model.phase(), CalendarModel::Phase::Ready);
 }
 

@@ -221,7 +221,7 @@ void GitHubModelStateTest::signInPublishesTheCodeThenIsReady()
     QVERIFY(!m->deviceCode());
     QVERIFY(!m->needsReconnect());
     QVERIFY(!m->problem());
-    QCOMPARE(Keychain::read(GitHubAuth::tokenAccount), std::optional(h.fake->token));
+    QCOMPARE(Keychain::read(u"github-token"_s), std::optional(h.fake->token));
 }
 
 void GitHubModelStateTest::failedSignInReportsTheProblem()
@@ -234,7 +234,7 @@ void GitHubModelStateTest::failedSignInReportsTheProblem()
     QVERIFY(!m->deviceCode());
     QVERIFY(m->problem());
     QCOMPARE(m->problem()->message, u"GitHub での許可が取り消されました。"_s);
-    QVERIFY(!Keychain::read(GitHubAuth::tokenAccount));
+    QVERIFY(!Keychain::read(u"github-token"_s));
 
     // The next connect clears the shown problem.
     h.fake->scriptNext(devicePath, RawReply::json(503, "busy"));
@@ -293,7 +293,7 @@ void GitHubModelStateTest::disconnectDuringSignInStoresNoToken()
     h.clock->advance(30s);
     QTest::qWait(20);
     QCOMPARE(h.fake->requestCount(tokenPath), 0);
-    QVERIFY(!Keychain::read(GitHubAuth::tokenAccount));
+    QVERIFY(!Keychain::read(u"github-token"_s));
     QCOMPARE(m->phase(), GitHubModel::Phase::SignedOut);
     QVERIFY(!m->problem());
 }
@@ -315,7 +315,7 @@ void GitHubModelStateTest::disconnectForgetsEverything()
     QVERIFY(m->milestones().isEmpty());
     QVERIFY(m->repos().isEmpty());
     QVERIFY(!QFileInfo::exists(GitHubModel::cachePath()));
-    QVERIFY(!Keychain::read(GitHubAuth::tokenAccount));
+    QVERIFY(!Keychain::read(u"github-token"_s));
 
     m.reset();
     QCOMPARE(h.model()->phase(), GitHubModel::Phase::SignedOut);

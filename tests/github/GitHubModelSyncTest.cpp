@@ -137,7 +137,8 @@ void GitHubModelSyncTest::firstSyncIsFullAndWritesTheCache()
     QCOMPARE(cache.value("milestones"_L1).toArray().size(), 1);
 
     // Private: the file 0600, its folder 0700.
-    const QFileInfo file(GitHubModel::cachePath());
+    const QFileInfo file(qEnvironmentVariable("XDG_DATA_HOME") + u"/Tessaly/github-issues.json"_s);
+    QVERIFY(file.exists());
     QCOMPARE(file.permissions() & 0x7777,
              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
     QCOMPARE(QFileInfo(file.absolutePath()).permissions() & 0x7777,

@@ -351,7 +351,7 @@ void WeekLoadingTest::expiredSignInDisconnects()
     QVERIFY(!model.account());
     QVERIFY(!model.loading());
     QVERIFY(model.selected());
-    QVERIFY(!Keychain::read(QString::fromLatin1(GoogleAuth::RefreshTokenKey)));
+    QVERIFY(!Keychain::read(u"google-refresh-token"_s));
 }
 
 void WeekLoadingTest::allCalendarsHiddenSendsNothing()

@@ -202,7 +202,7 @@ void ReminderPickerTest::followsTheSettings()
     m_defaults->setValue(QLatin1String(ReminderPicker::EventsOnKey), true);
     QVERIFY(!picker.warningShown());
     // The picker never writes the settings.
-    QCOMPARE(m_defaults->integer(QLatin1String(ReminderPicker::UsualKey)), std::optional<qint64>(120));
+    QCOMPARE(m_defaults->integer(u"notifyMinutesBefore"_s), std::optional<qint64>(120));
 }
 
 TESSALY_TEST_MAIN(ReminderPickerTest)
