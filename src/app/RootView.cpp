@@ -114,13 +114,13 @@ void RootView::consent()
 void RootView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_page != Page::Onboarding && m_servicesStarted == 0)
+    if (m_page != Page::Onboarding && !m_servicesStarted)
         startServices();
 }
 
 void RootView::startServices()
 {
-    ++m_servicesStarted;
+    m_servicesStarted = true;
     // 1. The meetings model goes to the calendar model
     //    (m_calendar.setZoom(...)) once the application has one.
     // 2. The notifier starts with both models once it exists.

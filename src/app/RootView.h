@@ -30,8 +30,6 @@ public:
 
     Page page() const { return m_page; }
     QWidget* content() const { return m_content; }
-    // How many times the start-up hooks have run.
-    int servicesStarted() const { return m_servicesStarted; }
 
     // The page the state calls for.
     static Page pageFor(bool consent, bool ready, bool mini);
@@ -62,7 +60,7 @@ private:
     QPointer<QWidget> m_dueEditor;
     QPointer<WidgetWindowFrame> m_frame;
     bool m_built = false;
-    int m_servicesStarted = 0;
+    bool m_servicesStarted = false;
 };
 
 } // namespace tessaly

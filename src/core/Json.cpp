@@ -183,6 +183,19 @@ QList<JsonObject> JsonObject::objects(QLatin1StringView key) const
     return out;
 }
 
+QList<JsonObject> JsonObject::presentObjects(QLatin1StringView key) const
+{
+    const QJsonArray items = array(key);
+    QList<JsonObject> out;
+    out.reserve(items.size());
+    const QString base = pathOf(key);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (!items.at(i).isNull())
+            out.append(from(items.at(i), base + QStringLiteral("[%1]").arg(i)));
+    }
+    return out;
+}
+
 std::optional<QList<JsonObject>> JsonObject::optObjects(QLatin1StringView key) const
 {
     if (!has(key))

@@ -56,6 +56,11 @@ public:
     // Objects of an array field, each as a strict view with its index in the path.
     QList<JsonObject> objects(QLatin1StringView key) const;
     std::optional<QList<JsonObject>> optObjects(QLatin1StringView key) const;
+    // The objects of an array field with its null elements left out, each
+    // with its own index in the path. A GraphQL list of nodes holds null for
+    // a node the token may not see (its error comes beside the data); any
+    // other element that is no object still fails.
+    QList<JsonObject> presentObjects(QLatin1StringView key) const;
 
     const QJsonObject& raw() const { return m_object; }
     const QString& path() const { return m_path; }

@@ -76,20 +76,53 @@ QCoro::Task<GitHubAPI::Reply> GitHubAPI::exchange(GitHubAPI api, QString query, 
         if (answer.status == 401)
             throw GitHubError::unauthorized(GitHubText::fromUtf8(answer.body));
     }
-    if (answer.status != 200)
+    if (answer.status != 200) {
+        throwIfRateLimited(answer, false);
         throw GitHubError::http(answer.status, GitHubText::fromUtf8(answer.body));
+    }
 
     const JsonObject envelope = JsonObject::parse(answer.body);
     Reply reply;
     reply.data = envelope.optObject("data"_L1);
     if (const auto errors = envelope.optObjects("errors"_L1)) {
         QStringList messages;
-        for (const JsonObject& error : *errors)
+        bool limited = false;
+        for (const JsonObject& error : *errors) {
             messages.append(error.string("message"_L1));
+            // GitHub's documents spell it both ways.
+            const QString type = error.optString("type"_L1).value_or(QString());
+            limited = limited || type == "RATE_LIMITED"_L1 || type == "RATE_LIMIT"_L1;
+        }
+        if (limited && !reply.data)
+            throwIfRateLimited(answer, true);
         reply.errors = messages;
     }
     reply.body = GitHubText::fromUtf8(answer.body);
     co_return reply;
+}
+
+void GitHubAPI::throwIfRateLimited(const HttpResponse& answer, bool named)
+{
+    const QString body = GitHubText::fromUtf8(answer.body);
+    if (!named && answer.status != 403 && answer.status != 429)
+        return;
+    bool waitOk = false;
+    const int wait = answer.header("retry-after").trimmed().toInt(&waitOk);
+    const bool hasWait = waitOk && wait >= 0 && wait <= 24 * 3600;
+    const bool exhausted = answer.header("x-ratelimit-remaining").trimmed() == "0";
+    // A 403 is also what a token without access gets: only GitHub's signs of
+    // a limit make it one.
+    if (!named && answer.status == 403 && !hasWait && !exhausted
+        && !body.contains(u"rate limit"_s, Qt::CaseInsensitive))
+        return;
+    std::optional<QDateTime> resetAt;
+    bool resetOk = false;
+    const qint64 reset = answer.header("x-ratelimit-reset").trimmed().toLongLong(&resetOk);
+    // Epoch seconds, within this century: anything else is no time.
+    if (resetOk && reset > 946684800 && reset < 4102444800)
+        resetAt = QDateTime::fromSecsSinceEpoch(reset, Qt::UTC);
+    throw GitHubError::rateLimited(answer.status, body, hasWait ? std::optional(wait) : std::nullopt,
+                                   (exhausted || named) ? resetAt : std::nullopt);
 }
 
 QCoro::Task<JsonObject> GitHubAPI::dataOf(GitHubAPI api, QString query, Variables variables)
@@ -119,7 +152,7 @@ QCoro::Task<GitHubAPI::Viewer> GitHubAPI::viewerOf(GitHubAPI api)
         const bool hasNextPage = pageInfo.boolean("hasNextPage"_L1);
         const std::optional<QString> endCursor = pageInfo.optString("endCursor"_L1);
         result.login = viewer.string("login"_L1);
-        for (const JsonObject& node : repositories.objects("nodes"_L1))
+        for (const JsonObject& node : repositories.presentObjects("nodes"_L1))
             result.repos.append(RepoSummary::fromReply(node));
         limit.items(result.repos.size());
         // A cursor seen before would page through the same repositories forever.

@@ -18,14 +18,19 @@
 
 namespace tessaly {
 
+struct HttpResponse;
+
 // The stateless GitHub client: GraphQL and one REST call, with the user's
 // OAuth token as bearer. The store makes a fresh one from the keyring for
 // each piece of work.
 //
-// Failures: GitHubError for statuses and GraphQL errors; NetworkError when
-// there is no answer; JsonError when a reply does not decode;
-// PageLimit::Exceeded when a listing runs past its bounds (below); Cancelled
-// when the cancel flag fires. Every request has a 60-second idle time-out.
+// Failures: GitHubError for statuses and GraphQL errors (rateLimited when
+// GitHub names its rate limit: a RATE_LIMITED error without data, or a 403 or
+// 429 with retry-after, no points remaining, or a rate-limit message);
+// NetworkError when there is no answer; JsonError when a reply does not
+// decode; PageLimit::Exceeded when a listing runs past its bounds (below);
+// Cancelled when the cancel flag fires. Every request has a 60-second idle
+// time-out.
 //
 // The operations copy the client into their coroutine, so a temporary
 // GitHubAPI may go away while its operation runs.
@@ -147,6 +152,9 @@ private:
     // A mutation's result field must be there: null (with GitHub's errors)
     // means GitHub refused it.
     static void requireResult(const Reply& reply, QLatin1StringView field);
+    // Throws GitHubError::rateLimited when `answer` is GitHub refusing a
+    // client over its rate limit; `named` when a GraphQL error says so.
+    static void throwIfRateLimited(const HttpResponse& answer, bool named);
 
     Options m_options;
 };

@@ -84,8 +84,10 @@ QCoro::Task<> GitHubAPI::restWith(GitHubAPI api, QByteArray method, QString path
                                                     api.m_options.cancel, HttpOptions{api.m_options.timeout});
     if (response.status == 401)
         throw GitHubError::unauthorized(GitHubText::fromUtf8(response.body));
-    if (!response.ok())
+    if (!response.ok()) {
+        throwIfRateLimited(response, false);
         throw GitHubError::http(response.status, GitHubText::fromUtf8(response.body));
+    }
 }
 
 } // namespace tessaly

@@ -58,7 +58,7 @@ Node issueNode(const JsonObject& n, const QString& nameWithOwner)
     issue.due = DueMarker::read(n.optString("body"_L1));
     if (const auto labels = n.optObject("labels"_L1)) {
         QStringList names;
-        for (const JsonObject& label : labels->objects("nodes"_L1))
+        for (const JsonObject& label : labels->presentObjects("nodes"_L1))
             names.append(label.string("name"_L1));
         issue.labels = names;
     }
@@ -66,7 +66,7 @@ Node issueNode(const JsonObject& n, const QString& nameWithOwner)
         issue.milestone = milestone->string("title"_L1);
     if (const auto items = n.optObject("projectItems"_L1)) {
         QStringList titles;
-        for (const JsonObject& item : items->objects("nodes"_L1)) {
+        for (const JsonObject& item : items->presentObjects("nodes"_L1)) {
             if (const auto project = item.optObject("project"_L1))
                 titles.append(project->string("title"_L1));
         }
@@ -193,7 +193,7 @@ QCoro::Task<QList<GitHubAPI::ListedIssue>> GitHubAPI::issuesOf(GitHubAPI api, QS
                 const QString nameWithOwner = repo->string("nameWithOwner"_L1);
                 const JsonObject issues = repo->object("issues"_L1);
                 const JsonObject pageInfo = issues.object("pageInfo"_L1);
-                for (const JsonObject& n : issues.objects("nodes"_L1)) {
+                for (const JsonObject& n : issues.presentObjects("nodes"_L1)) {
                     Node node = issueNode(n, nameWithOwner);
                     result.append({std::move(node.issue), node.state == u"OPEN"_s});
                 }
@@ -236,7 +236,7 @@ QCoro::Task<QList<GitHubMilestone>> GitHubAPI::milestonesOf(GitHubAPI api, QStri
             if (!repo)
                 continue;
             const QString nameWithOwner = repo->string("nameWithOwner"_L1);
-            for (const JsonObject& n : repo->object("milestones"_L1).objects("nodes"_L1))
+            for (const JsonObject& n : repo->object("milestones"_L1).presentObjects("nodes"_L1))
                 result.append(milestoneFromReply(n, nameWithOwner));
         }
     }
@@ -265,7 +265,7 @@ QCoro::Task<QList<GitHubIssue>> GitHubAPI::milestoneIssuesOf(GitHubAPI api, QStr
             break;
         const QString nameWithOwner = node->object("repository"_L1).string("nameWithOwner"_L1);
         const JsonObject issues = node->object("issues"_L1);
-        for (const JsonObject& n : issues.objects("nodes"_L1)) {
+        for (const JsonObject& n : issues.presentObjects("nodes"_L1)) {
             Node decoded = issueNode(n, nameWithOwner);
             decoded.issue.closed = decoded.state != u"OPEN"_s;
             result.append(std::move(decoded.issue));
@@ -290,7 +290,7 @@ QCoro::Task<IssueDetailData> GitHubAPI::issueDetailOf(GitHubAPI api, QString id)
     const JsonObject comments = node.object("comments"_L1);
     IssueDetailData detail;
     detail.body = node.string("body"_L1);
-    for (const JsonObject& c : comments.objects("nodes"_L1))
+    for (const JsonObject& c : comments.presentObjects("nodes"_L1))
         detail.comments.append(IssueComment::fromReply(c));
     detail.commentCount = comments.integer("totalCount"_L1);
     co_return detail;

@@ -1,5 +1,7 @@
 #include "github/GitHubError.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace tessaly {
@@ -10,6 +12,16 @@ GitHubError::GitHubError(Kind kind, int status, QString text)
     , m_text(std::move(text))
 {
     setWhat(message());
+}
+
+GitHubError GitHubError::rateLimited(int status, QString body, std::optional<int> retryAfter,
+                                     std::optional<QDateTime> resetAt)
+{
+    GitHubError error(Kind::RateLimited, status, std::move(body));
+    error.m_retryAfter = retryAfter;
+    error.m_resetAt = std::move(resetAt);
+    error.setWhat(error.message());
+    return error;
 }
 
 QString GitHubError::message() const
@@ -32,6 +44,16 @@ QString GitHubError::message() const
         return u"GitHub への接続が切れています。もう一度接続してください。"_s;
     case Kind::ChangedElsewhere:
         return u"直しているあいだに、ほかで本文が変わりました。上書きしないよう送るのをやめました。直した文はコピーしてあります。"_s;
+    case Kind::RateLimited: {
+        const QString busy = u"GitHub への問い合わせが多すぎたため、しばらく受け付けてもらえません。"_s;
+        if (m_retryAfter) {
+            const int minutes = std::max(1, (*m_retryAfter + 59) / 60);
+            return busy + u"約 "_s + QString::number(minutes) + u" 分待ってから読み直してください。"_s;
+        }
+        if (m_resetAt)
+            return busy + m_resetAt->toLocalTime().toString(u"H:mm"_s) + u" を過ぎてから読み直してください。"_s;
+        return busy + u"少し待ってから読み直してください。"_s;
+    }
     case Kind::TokenNotStored:
         return u"GitHub の接続の鍵をキーリングにしまえませんでした。キーリングが使えるか確かめてから、もう一度「GitHub に接続」を押してください。"_s;
     }
@@ -45,6 +67,7 @@ std::optional<QString> GitHubError::detail() const
         return u"401 "_s + m_text;
     case Kind::Http:
     case Kind::GraphQL:
+    case Kind::RateLimited:
         return m_text;
     default:
         return std::nullopt;

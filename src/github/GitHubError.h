@@ -2,7 +2,10 @@
 
 #include "core/ServiceError.h"
 
+#include <QDateTime>
 #include <QString>
+
+#include <optional>
 
 namespace tessaly {
 
@@ -21,6 +24,7 @@ public:
         NotSignedIn,
         ChangedElsewhere,
         TokenNotStored,   // the keyring refused the token after sign-in
+        RateLimited,      // status and text: the reply body; when to ask again, if GitHub said
     };
 
     static GitHubError unauthorized(QString body) { return {Kind::Unauthorized, 401, std::move(body)}; }
@@ -32,21 +36,29 @@ public:
     static GitHubError notSignedIn() { return {Kind::NotSignedIn, 0, {}}; }
     static GitHubError changedElsewhere() { return {Kind::ChangedElsewhere, 0, {}}; }
     static GitHubError tokenNotStored() { return {Kind::TokenNotStored, 0, {}}; }
+    // GitHub refused the request for its rate limit: ask again `retryAfter`
+    // seconds later, or after `resetAt`, or (neither known) a little later.
+    static GitHubError rateLimited(int status, QString body, std::optional<int> retryAfter,
+                                   std::optional<QDateTime> resetAt);
 
     Kind kind() const { return m_kind; }
     // The HTTP status of Http (401 for Unauthorized, 0 otherwise).
     int status() const { return m_status; }
     // The carried text: the reply body or GitHub's messages.
     QString text() const { return m_text; }
+    // RateLimited: the seconds GitHub asked to wait, or when its window resets.
+    std::optional<int> retryAfter() const { return m_retryAfter; }
+    std::optional<QDateTime> resetAt() const { return m_resetAt; }
 
     QString message() const override;
-    // "401 " + body for Unauthorized, the body for Http, the messages for
-    // GraphQL; none for the other kinds.
+    // "401 " + body for Unauthorized, the body for Http and RateLimited, the
+    // messages for GraphQL; none for the other kinds.
     std::optional<QString> detail() const override;
 
     bool operator==(const GitHubError& other) const
     {
-        return m_kind == other.m_kind && m_status == other.m_status && m_text == other.m_text;
+        return m_kind == other.m_kind && m_status == other.m_status && m_text == other.m_text
+            && m_retryAfter == other.m_retryAfter && m_resetAt == other.m_resetAt;
     }
 
 private:
@@ -55,6 +67,8 @@ private:
     Kind m_kind;
     int m_status;
     QString m_text;
+    std::optional<int> m_retryAfter;
+    std::optional<QDateTime> m_resetAt;
 };
 
 } // namespace tessaly

@@ -87,7 +87,10 @@ QString GoogleAPIFailure::message() const
         return u"Google Cloud のプロジェクトで、Google Calendar API が有効になっていません。有効にして数分待ってから、読み直してください。"_s;
     if (reasons.contains(u"ACCESS_TOKEN_SCOPE_INSUFFICIENT"_s) || reasons.contains(u"insufficientPermissions"_s))
         return u"カレンダーを読む許可が足りません。接続を切り、もう一度接続してください（許可の画面では、すべてにチェックを入れてください）。"_s;
-    if (status == 429 || reasons.contains(u"rateLimitExceeded"_s) || reasons.contains(u"userRateLimitExceeded"_s))
+    // quotaExceeded is Google's "Calendar usage limits exceeded": waiting is
+    // the user's way out as well.
+    if (status == 429 || reasons.contains(u"rateLimitExceeded"_s) || reasons.contains(u"userRateLimitExceeded"_s)
+        || reasons.contains(u"quotaExceeded"_s))
         return u"Google への問い合わせが多すぎました。少し待ってから読み直してください。"_s;
     if (status >= 500)
         return u"Google 側で一時的な失敗がありました。少し待ってから読み直してください。"_s;

@@ -37,7 +37,7 @@ struct Scene {
     {
         const CalendarEvent e = event();
         model().move(e, e.start.addSecs(3600));
-        bed.clock.advance(CalendarModel::MoveDebounce);
+        bed.clock.advance(std::chrono::milliseconds(700));
         if (!waitUntil([&] { return dialogs->moveDialog() != nullptr; }))
             qWarning("no move question");
         return *model().askNotify();
@@ -251,8 +251,9 @@ void ConfirmationDialogsTest::answeredMoveIsNeverPutBack()
         dialog->reject();
     s.bed.settle();
     QCOMPARE(s.event().start, before.start.addSecs(3600));
+    // As Google keeps it: in the calendar's zone.
     QCOMPARE(stored(s.bed, s.event()).value(u"start"_s).toObject().value(u"dateTime"_s).toString(),
-             RawEvent::iso(before.start.addSecs(3600)));
+             u"2026-12-09T11:00:00+09:00"_s);
     QCOMPARE(sendUpdates(s.bed), QStringList{u"PATCH all"_s});
 }
 
@@ -270,7 +271,7 @@ void ConfirmationDialogsTest::nextQuestionFollowsTheAnswer()
     const CalendarEvent b = shown(model, u"B"_s);
     model.move(a, a.start.addSecs(1800));
     model.move(b, b.start.addSecs(1800));
-    bed.clock.advance(CalendarModel::MoveDebounce);
+    bed.clock.advance(std::chrono::milliseconds(700));
     QVERIFY(waitUntil([&] { return dialogs->moveDialog() != nullptr; }));
     QVERIFY(dialogs->moveDialog()->message().contains(u"「A」"_s));
 

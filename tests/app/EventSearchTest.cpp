@@ -73,7 +73,7 @@ void EventSearchTest::searchResultsSplitIntoUpcomingAndPast()
     w.bar->searchField()->lineEdit()->insert(u"定例"_s);
     QVERIFY(model.searching());
     QVERIFY(!w.bar->resultsPanel());
-    bed.clock.advance(CalendarModel::SearchPause);
+    bed.clock.advance(std::chrono::milliseconds(350));
     QVERIFY(test::waitUntil([&] { return !model.searching(); }));
 
     SearchResultsPanel* panel = w.bar->resultsPanel();
@@ -95,9 +95,9 @@ void EventSearchTest::searchResultsSplitIntoUpcomingAndPast()
     CalendarSearchField* field = w.bar->searchField();
     const QPoint fieldTopRight = field->mapTo(&w.window, QPoint(field->width(), 0));
     const QRect content = panel->contentRect().translated(panel->pos());
-    QCOMPARE(content.top(), fieldTopRight.y() + Toolbar::panelOffset);
+    QCOMPARE(content.top(), fieldTopRight.y() + 36);
     QCOMPARE(content.right() + 1, fieldTopRight.x());
-    QCOMPARE(content.width(), SearchResultsPanel::panelWidth);
+    QCOMPARE(content.width(), 380);
 
     // A minute later the event that ran at 9:00 has ended.
     bed.clock.setNow(at(wednesday, 9, 31));
@@ -112,7 +112,7 @@ void EventSearchTest::searchResultsSplitIntoUpcomingAndPast()
     QVERIFY(!w.bar->resultsPanel());
     QVERIFY(!model.searchResults());
     field->setText(u"定例"_s);
-    bed.clock.advance(CalendarModel::SearchPause);
+    bed.clock.advance(std::chrono::milliseconds(350));
     QVERIFY(test::waitUntil([&] { return w.bar->resultsPanel() != nullptr; }));
     QTest::mouseClick(w.bar->resultsPanel()->closeButton(), Qt::LeftButton);
     QCOMPARE(w.bar->searchText(), QString());
@@ -134,7 +134,7 @@ void EventSearchTest::choosingAResultShowsItsWeekAndSelectsIt()
     GitHubModel github(bed.clock);
     ToolbarWindow w(model, github);
     w.bar->setSearchText(u"定例"_s);
-    bed.clock.advance(CalendarModel::SearchPause);
+    bed.clock.advance(std::chrono::milliseconds(350));
     QVERIFY(test::waitUntil([&] { return w.bar->resultsPanel() != nullptr; }));
     SearchResultsPanel* panel = w.bar->resultsPanel();
     // The selected event is marked before it is chosen from the list.
@@ -160,7 +160,7 @@ void EventSearchTest::emptyResultsShowOnlyTheHeader()
     GitHubModel github(bed.clock);
     ToolbarWindow w(model, github);
     w.bar->setSearchText(u"見つからない"_s);
-    bed.clock.advance(CalendarModel::SearchPause);
+    bed.clock.advance(std::chrono::milliseconds(350));
     QVERIFY(test::waitUntil([&] { return !model.searching(); }));
     SearchResultsPanel* panel = w.bar->resultsPanel();
     QVERIFY(panel);

@@ -196,7 +196,7 @@ void KeyMonitorTest::undoThroughTheWindow()
     s.select();
     const CalendarEvent event = s.bed.model->weekEvents().constFirst();
     s.bed.model->move(event, event.start.addSecs(3600));
-    s.bed.clock.advance(CalendarModel::MoveDebounce);
+    s.bed.clock.advance(std::chrono::milliseconds(700));
     QVERIFY(waitUntil([&] { return !s.bed.model->undoStack().isEmpty(); }));
     s.bed.settle();
 
@@ -276,7 +276,7 @@ void KeyMonitorTest::shortcutDoesNotStealUndo()
 
     const CalendarEvent event = s.bed.model->weekEvents().constFirst();
     s.bed.model->move(event, event.start.addSecs(1800));
-    s.bed.clock.advance(CalendarModel::MoveDebounce);
+    s.bed.clock.advance(std::chrono::milliseconds(700));
     QVERIFY(waitUntil([&] { return !s.bed.model->undoStack().isEmpty(); }));
     s.bed.settle();
     QTest::keyClick(s.focus, Qt::Key_Z, Qt::ControlModifier);

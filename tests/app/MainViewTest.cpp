@@ -292,7 +292,7 @@ void MainViewTest::changeNotice()
     QVERIFY(!s.view->changeNotice());
     s.model().announce(u"「朝会」を動かしました"_s);
     QVERIFY(s.view->changeNotice());
-    s.bed.clock.advance(CalendarModel::NoticeDuration);
+    s.bed.clock.advance(std::chrono::seconds(8));
     QVERIFY(waitUntil([&] { return !s.view->changeNotice(); }));
 }
 

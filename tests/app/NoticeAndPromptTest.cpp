@@ -62,7 +62,7 @@ void NoticeAndPromptTest::noticeRowFollowsTheModel()
     // The notice goes by itself after its time.
     model.announce(u"予定を消しました"_s);
     QVERIFY(row->isVisible());
-    bed.clock.advance(CalendarModel::NoticeDuration);
+    bed.clock.advance(std::chrono::seconds(8));
     QTRY_VERIFY(!row->isVisible());
 }
 
@@ -118,7 +118,8 @@ void NoticeAndPromptTest::promptOffersTheStepOfThePhase()
     GitHubPrompt prompt(github);
     prompt.resize(900, 600);
     prompt.show();
-    QCOMPARE(prompt.explanation()->text(), GitHubPrompt::explanationText());
+    QCOMPARE(prompt.explanation()->text(), u"GitHub につなぐと、リポジトリ・プロジェクト・マイルストーン・イシューをここで扱えます。"
+                                           "期日を付けたイシューとマイルストーンは、カレンダーにも出ます。"_s);
     QCOMPARE(prompt.connectButton() != nullptr, configured);
     QCOMPARE(prompt.notConfiguredNote() != nullptr, !configured);
     if (!configured)
@@ -184,7 +185,7 @@ void NoticeAndPromptTest::altArrowsNudgeTheSelectedEvent()
     window.hide();
     QTest::keyClick(&window, Qt::Key_Down, Qt::AltModifier);
     QCOMPARE(model.weekEvents().first().start, at(wednesday, 10).toUTC());
-    bed.clock.advance(CalendarModel::MoveDebounce);
+    bed.clock.advance(std::chrono::milliseconds(700));
     bed.settle();
 }
 

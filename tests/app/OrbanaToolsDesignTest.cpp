@@ -111,7 +111,7 @@ void OrbanaToolsDesignTest::followsThePaletteOfTheDesktop()
     p.setColor(QPalette::Window, window);
     QApplication::setPalette(p);
     QCOMPARE(OrbanaAppearance::instance()->isDark(), dark);
-    QCOMPARE(OrbanaToolsDesign::background(), OrbanaToolsDesign::palette(dark).background);
+    QCOMPARE(OrbanaToolsDesign::background(), dark ? QColor::fromRgbF(0.075f, 0.085f, 0.085f) : QColor(Qt::white));
     QApplication::setPalette(saved);
 }
 
@@ -185,7 +185,7 @@ void OrbanaToolsDesignTest::statusBarKeepsItsHeightAndTopLine()
     QCOMPARE(bar.sizeHint().height(), 24);
 
     // The slots get the muted colour; the link sits after the trailing slot.
-    QCOMPARE(trailing->palette().color(QPalette::WindowText), OrbanaToolsDesign::muted());
+    QCOMPARE(trailing->palette().color(QPalette::WindowText), QColor(108, 115, 108));
     QVERIFY(bar.link()->geometry().left() > trailing->geometry().right());
 
     QImage image(bar.size(), QImage::Format_ARGB32);
@@ -199,7 +199,7 @@ void OrbanaToolsDesignTest::statusBarKeepsItsHeightAndTopLine()
 
     // A flip of the appearance recolours the slots.
     OrbanaAppearance::instance()->setForced(Mode::Dark);
-    QCOMPARE(trailing->palette().color(QPalette::WindowText), OrbanaToolsDesign::palette(true).muted);
+    QCOMPARE(trailing->palette().color(QPalette::WindowText), QColor::fromRgbF(1, 1, 1, 0.48f));
 }
 
 void OrbanaToolsDesignTest::websiteLinkOpensTheSite()
@@ -213,7 +213,7 @@ void OrbanaToolsDesignTest::websiteLinkOpensTheSite()
     footer.resize(500, 80);
     footer.show();
     QVERIFY(QTest::qWaitForWindowExposed(&footer));
-    QCOMPARE(footer.link()->text(), OrbanaToolsDesign::websiteHost());
+    QCOMPARE(footer.link()->text(), u"orbana.example"_s);
     QTest::mouseClick(footer.link(), Qt::LeftButton);
     QCOMPARE(opened, QList<QUrl>{OrbanaToolsDesign::website()});
     QCOMPARE(OrbanaToolsDesign::website().scheme(), u"https"_s);

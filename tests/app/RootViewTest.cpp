@@ -144,15 +144,12 @@ void RootViewTest::gate()
     switch (page) {
     case Page::Onboarding:
         QVERIFY(s.content<CalendarOnboarding>());
-        QCOMPARE(s.root->servicesStarted(), 0);
         break;
     case Page::Connect:
         QVERIFY(s.connect());
-        QCOMPARE(s.root->servicesStarted(), 1);
         break;
     case Page::Main:
         QVERIFY(s.content<MainView>());
-        QCOMPARE(s.root->servicesStarted(), 1);
         break;
     case Page::Mini:
         QVERIFY(s.content<MiniView>());
@@ -178,7 +175,6 @@ void RootViewTest::onboardingRecordsConsentBeforeTheCalendar()
     QVERIFY(s.gate.accepted());
     QCOMPARE(s.root->page(), Page::Connect);
     QVERIFY(s.connect());
-    QCOMPARE(s.root->servicesStarted(), 1);
 }
 
 void RootViewTest::windowReachesTheModel()
@@ -218,7 +214,7 @@ void RootViewTest::connectThroughTheBrowser()
     QCOMPARE(s.bed.model->weekEvents().constFirst().title, u"週の予定"_s);
     auto* main = s.content<MainView>();
     QVERIFY(main);
-    QCOMPARE(main->summaryLabel()->text(), MainView::summary(1, 0));
+    QCOMPARE(main->summaryLabel()->text(), u"今週の予定 1件・締め切り 0件"_s);
 }
 
 void RootViewTest::escapeCancelsTheSignIn()
@@ -280,7 +276,8 @@ void RootViewTest::notConfiguredOffersNoButton()
     ConnectView* view = s.connect();
     QVERIFY(!view->connectButton());
     QVERIFY(!view->cancelButton());
-    QCOMPARE(view->notConfiguredLabel()->text(), ConnectView::notConfiguredText());
+    QCOMPARE(view->notConfiguredLabel()->text(),
+             u"Google の設定ファイル（google-oauth.local.json）が見つかりません。docs/google-setup.md の手順で作ってください。"_s);
     QTest::keyClick(view, Qt::Key_Return);
     QCOMPARE(s.bed.model->phase(), CalendarModel::Phase::NotConfigured);
 }

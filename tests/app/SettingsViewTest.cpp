@@ -24,6 +24,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The invitation template's nine default lines.
+const QStringList defaultLines{u"お世話になっております。"_s, u"「{題名}」のオンラインミーティングのご案内です。"_s, QString(),
+                               u"日時：{日時}"_s, u"参加URL：{URL}"_s, u"ミーティングID：{ミーティングID}"_s,
+                               u"パスコード：{パスコード}"_s, QString(),
+                               u"当日はこちらからご参加ください。よろしくお願いいたします。"_s};
+
 const char* const notifyKeys[] = {SettingsView::NotifyEventsKey,  SettingsView::NotifyMinutesKey,
                                   SettingsView::NotifyDuesKey,    SettingsView::NotifyDueHourKey,
                                   SettingsView::NotifyDueMinuteKey, SettingsView::NotifyDueDayBeforeKey};
@@ -103,7 +109,7 @@ void SettingsViewTest::firstStartShowsTheDefaults()
     QVERIFY(!view.dayBeforeSwitch()->isChecked());
     QCOMPARE(view.minutesPicker()->currentText(), u"10分前"_s);
     QCOMPARE(view.dueTimePicker()->time(), QTime(9, 0));
-    QCOMPARE(view.templateEditor()->toPlainText(), InviteTemplate::defaultText());
+    QCOMPARE(view.templateEditor()->toPlainText(), defaultLines.join(u'\n'));
     QCOMPARE(view.weekStartPicker()->value(), 1);
     QVERIFY(view.weekStartPicker()->segment(0)->isChecked());
     QCOMPARE(view.weekStartPicker()->segment(0)->text(), u"日曜"_s);
@@ -114,7 +120,7 @@ void SettingsViewTest::firstStartShowsTheDefaults()
     // Showing the defaults writes nothing.
     for (const char* key : notifyKeys)
         QVERIFY(!defaults().contains(QString::fromLatin1(key)));
-    QVERIFY(!defaults().contains(InviteTemplate::key()));
+    QVERIFY(!defaults().contains(u"inviteTemplate"_s));
 
     QStringList labels;
     for (int i = 0; i < view.minutesPicker()->count(); ++i)
@@ -126,11 +132,7 @@ void SettingsViewTest::firstStartShowsTheDefaults()
 void SettingsViewTest::defaultTemplateIsTheNineLines()
 {
     const QString text = InviteTemplate::defaultText();
-    QCOMPARE(text.split(u'\n'),
-             (QStringList{u"お世話になっております。"_s, u"「{題名}」のオンラインミーティングのご案内です。"_s, QString(),
-                          u"日時：{日時}"_s, u"参加URL：{URL}"_s, u"ミーティングID：{ミーティングID}"_s,
-                          u"パスコード：{パスコード}"_s, QString(),
-                          u"当日はこちらからご参加ください。よろしくお願いいたします。"_s}));
+    QCOMPARE(text.split(u'\n'), defaultLines);
     QCOMPARE(text.toUtf8().size(), 316);
     QCOMPARE(InviteTemplate::placeholders(),
              (QStringList{u"{題名}"_s, u"{日時}"_s, u"{URL}"_s, u"{ミーティングID}"_s, u"{パスコード}"_s}));
@@ -208,7 +210,7 @@ void SettingsViewTest::weekStartGoesThroughTheModel()
     view.show();
     QTest::mouseClick(view.weekStartPicker()->segment(1), Qt::LeftButton);
     QCOMPARE(model.weekStart(), 2);
-    QCOMPARE(defaults().integer(QString::fromLatin1(CalendarModel::WeekStartKey)), std::optional<qint64>(2));
+    QCOMPARE(defaults().integer(u"weekStart"_s), std::optional<qint64>(2));
     model.setWeekStart(1);
     QCOMPARE(view.weekStartPicker()->value(), 1);
 }
@@ -220,10 +222,10 @@ void SettingsViewTest::resetRestoresTheDefaultTemplate()
     SettingsView view(model);
     view.show();
     view.templateEditor()->setPlainText(u"{題名} の案内\n{URL}"_s);
-    QCOMPARE(defaults().string(InviteTemplate::key()), std::optional(u"{題名} の案内\n{URL}"_s));
+    QCOMPARE(defaults().string(u"inviteTemplate"_s), std::optional(u"{題名} の案内\n{URL}"_s));
     QTest::mouseClick(view.resetTemplateButton(), Qt::LeftButton);
-    QCOMPARE(defaults().string(InviteTemplate::key()), std::optional(InviteTemplate::defaultText()));
-    QCOMPARE(view.templateEditor()->toPlainText(), InviteTemplate::defaultText());
+    QCOMPARE(defaults().string(u"inviteTemplate"_s), std::optional(defaultLines.join(u'\n')));
+    QCOMPARE(view.templateEditor()->toPlainText(), defaultLines.join(u'\n'));
 }
 
 void SettingsViewTest::blankTemplateIsStoredAsItIs()
@@ -232,7 +234,7 @@ void SettingsViewTest::blankTemplateIsStoredAsItIs()
     CalendarModel& model = bed.makeModel();
     SettingsView view(model);
     view.templateEditor()->setPlainText(u"  "_s);
-    QCOMPARE(defaults().string(InviteTemplate::key()), std::optional(u"  "_s));
+    QCOMPARE(defaults().string(u"inviteTemplate"_s), std::optional(u"  "_s));
     SettingsView again(model);
     QCOMPARE(again.templateEditor()->toPlainText(), u"  "_s);
 }
@@ -278,8 +280,8 @@ void SettingsViewTest::revokeRemovesOnlyTheConsentAndQuits()
     QCOMPARE(quits, 1);
     // The other settings and the Google sign-in stay.
     QCOMPARE(defaults().boolean(u"notifyEvents"_s), std::optional(false));
-    QCOMPARE(defaults().string(InviteTemplate::key()), std::optional(u"{URL}"_s));
-    QCOMPARE(Keychain::read(QString::fromLatin1(GoogleAuth::RefreshTokenKey)), std::optional(bed.refreshToken));
+    QCOMPARE(defaults().string(u"inviteTemplate"_s), std::optional(u"{URL}"_s));
+    QCOMPARE(Keychain::read(u"google-refresh-token"_s), std::optional(bed.refreshToken));
     QCOMPARE(model.phase(), CalendarModel::Phase::Ready);
 }
 

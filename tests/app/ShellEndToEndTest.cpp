@@ -91,7 +91,8 @@ void ShellEndToEndTest::firstRunToUndo()
     QVERIFY(waitUntil([&] { return !model.weekEvents().isEmpty() && !model.loading(); }));
     auto* main = qobject_cast<MainView*>(root->content());
     QVERIFY(main);
-    QVERIFY(waitUntil([&] { return main->summaryLabel()->text() == MainView::summary(model.weekEvents().size(), 0); }));
+    QVERIFY(waitUntil([&] { return main->summaryLabel()->text()
+                                       == u"今週の予定 "_s + QString::number(model.weekEvents().size()) + u"件・締め切り 0件"_s; }));
 
     // A drag on the empty morning of the week's first day opens the editor
     // on the dragged hour; a title and Return save it to Google.

@@ -58,7 +58,7 @@ FakeGitHub::Repo& FakeGitHub::addRepo(const QString& nameWithOwner, std::optiona
     return m_repos.last();
 }
 
-FakeGitHub::Issue& FakeGitHub::addIssue(const QString& repo, const QString& title, std::optional<QString> body)
+FakeGitHub::Issue& FakeGitHub::addIssue(const QString& repo, const QString& title, const QString& body)
 {
     Issue issue;
     issue.id = encodeId("I_", m_nextId++);
@@ -69,7 +69,7 @@ FakeGitHub::Issue& FakeGitHub::addIssue(const QString& repo, const QString& titl
             issue.number = std::max(issue.number, other.number + 1);
     }
     issue.title = title;
-    issue.body = std::move(body);
+    issue.body = body;
     issue.updatedAt = stamp();
     m_issues.append(issue);
     return m_issues.last();
@@ -202,6 +202,8 @@ RawReply FakeGitHub::handle(const RawRequest& request)
     }
     if (logged.form.isEmpty())
         readForm(logged);
+    if (logged.path == "/graphql"_L1 || logged.path.startsWith("/repos/"_L1))
+        addRateHeaders(reply, logged.path == "/graphql"_L1);
     m_log.append(logged);
     if (delayMs > 0)
         reply.delayMs = std::max(reply.delayMs, delayMs);

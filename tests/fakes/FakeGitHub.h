@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -26,6 +27,11 @@ namespace tessaly::test {
 // understands exactly the GraphQL documents the client sends: anything else
 // is refused with GitHub's error envelope. Tests script single answers per
 // path (a status, a body, a delay, bytes that are no HTTP) with scriptNext().
+//
+// Its answers have GitHub's shapes: a node the token may not see is a null
+// element of its list with a FORBIDDEN error naming its path beside the
+// data, an issue's body is never null, and every answer carries the
+// x-ratelimit-* headers (rateLimitReply() gives the answers over the limit).
 class FakeGitHub : public QObject {
     Q_OBJECT
 public:
@@ -40,13 +46,15 @@ public:
         QString repo; // "owner/name"
         int number = 0;
         QString title;
-        std::optional<QString> body;
+        QString body; // "" when the issue has none, as GitHub's schema says
         bool closed = false;
         bool locked = false; // comments are refused
         QDateTime updatedAt;
         QStringList labels;
         std::optional<int> milestone;                // its number in the repository
-        QList<std::optional<QString>> projects;      // none: a project the viewer cannot see
+        // A project the token cannot see is none: GitHub lists its item as
+        // null, with a FORBIDDEN error.
+        QList<std::optional<QString>> projects;
         QList<Comment> comments;
     };
     struct Milestone {
@@ -62,6 +70,10 @@ public:
         QString nameWithOwner;
         std::optional<QDateTime> pushedAt;
         bool archived = false;
+        // The token may not see it (an organisation's SAML enforcement, say):
+        // GitHub lists it as null, and answers null for it, each time with
+        // a FORBIDDEN error.
+        bool forbidden = false;
     };
 
     // One repository of a batch query: its alias, "owner/name" as asked,
@@ -102,7 +114,7 @@ public:
     // Data. Ids and numbers are assigned here; references stay valid until
     // the next add of the same kind.
     Repo& addRepo(const QString& nameWithOwner, std::optional<QDateTime> pushedAt = std::nullopt);
-    Issue& addIssue(const QString& repo, const QString& title, std::optional<QString> body = QString());
+    Issue& addIssue(const QString& repo, const QString& title, const QString& body = QString());
     Milestone& addMilestone(const QString& repo, const QString& title,
                             std::optional<QDateTime> dueOn = std::nullopt);
     Comment& addComment(const QString& issueId, const QString& body,
@@ -152,6 +164,19 @@ public:
     void clearScripts() { m_scripted.clear(); }
     int delayMs = 0;
 
+    // The next GraphQL answer whose data reaches `path` (GitHub's error path:
+    // ["r0", "issues", "nodes", 1, "labels", "nodes", 0], say) holds null
+    // there, with GitHub's FORBIDDEN error naming the path. One answer per call.
+    void forbidNext(const QJsonArray& path) { m_forbidden.append(path); }
+
+    // GitHub's answers to a client over its rate limits, for scriptNext():
+    // GraphQL's primary limit is a 200 without data and a RATE_LIMITED error;
+    // a secondary limit is a 403 (GraphQL) or 429 (REST) with retry-after;
+    // REST's primary limit is a 403. Primary limits say when the window
+    // resets (x-ratelimit-reset, `resetAt`) and that nothing remains.
+    enum class RateLimit { GraphQLPrimary, GraphQLSecondary, RestPrimary, RestSecondary };
+    RawReply rateLimitReply(RateLimit limit, const QDateTime& resetAt, int retryAfter = 60) const;
+
     QList<Logged> requests(const QString& path = {}) const;
     int requestCount(const QString& path) const { return static_cast<int>(requests(path).size()); }
     void clearLog() { m_log.clear(); }
@@ -176,7 +201,13 @@ private:
     std::optional<QJsonObject> batchEnvelope(const QString& query, const QJsonObject& variables, Logged& logged);
     std::optional<QJsonObject> nodeEnvelope(const QString& query, const QJsonObject& variables);
     std::optional<QJsonObject> mutationEnvelope(const QString& query, const QJsonObject& variables);
-    QJsonObject issueNode(const Issue& issue, int labels, int projects) const;
+    // One issue node; `path` is where it stands in the answer, for the
+    // errors of items the token may not see.
+    QJsonObject issueNode(const Issue& issue, int labels, int projects, const QJsonArray& path,
+                          QJsonArray& errors) const;
+    void applyForbidden(QJsonObject& envelope);
+    // GitHub's x-ratelimit-* headers on an answer that has none yet.
+    void addRateHeaders(RawReply& reply, bool graphQL);
     QList<const Issue*> issuesOf(const QString& repo) const;
     const Repo* repo(const QString& nameWithOwner) const;
 
@@ -194,6 +225,8 @@ private:
     int m_nextId = 1;
     QHash<QString, QList<RawReply>> m_scripted;
     QList<Logged> m_log;
+    QList<QJsonArray> m_forbidden;
+    int m_pointsUsed = 0;
 };
 
 } // namespace tessaly::test

@@ -56,7 +56,7 @@ void FakeGitHub::seedDemo(QDate today)
                   withDue(u"表の罫線と揃えに対応する。"_s, today.addDays(10)));
     i->milestone = 1;
     i->projects = {std::nullopt, u"ロードマップ"_s};
-    addIssue(u"morvik/scrivel"_s, u"貼り付けた画像の大きさ"_s, std::nullopt);
+    addIssue(u"morvik/scrivel"_s, u"貼り付けた画像の大きさ"_s); // no body: ""
 
     i = &addIssue(u"acme/widgets"_s, u"Fix the login page"_s, withDue(u"The button does nothing on Safari."_s, today));
     i->labels = {u"bug"_s, u"p1"_s};

@@ -25,7 +25,8 @@ RawReply FakeGitHub::graphQLReply(Logged& logged)
         return RawReply::json(400, R"({"message":"Problems parsing JSON","documentation_url":"https://docs.github.com/graphql"})");
     const QJsonValue query = doc.object().value("query"_L1);
     const QJsonValue variables = doc.object().value("variables"_L1);
-    const auto answer = [](const QJsonObject& envelope) {
+    const auto answer = [this](QJsonObject envelope) {
+        applyForbidden(envelope);
         return RawReply::json(200, QJsonDocument(envelope).toJson(QJsonDocument::Compact));
     };
     if (!query.isString())
@@ -47,14 +48,27 @@ RawReply FakeGitHub::graphQLReply(Logged& logged)
     return answer(errorsOnly(error(u"Parse error on \""_s + text.left(40) + u"\": this document is not one GitHub knows"_s)));
 }
 
-QJsonObject FakeGitHub::issueNode(const Issue& issue, int labels, int projects) const
+QJsonObject FakeGitHub::issueNode(const Issue& issue, int labels, int projects, const QJsonArray& path,
+                                  QJsonArray& errors) const
 {
     QJsonArray labelNodes;
     for (const QString& name : issue.labels.mid(0, labels))
         labelNodes.append(QJsonObject{{"name"_L1, name}});
+    // An item of a project the token cannot see is null; an item's project
+    // itself is never null.
     QJsonArray projectNodes;
-    for (const auto& title : issue.projects.mid(0, projects))
-        projectNodes.append(QJsonObject{{"project"_L1, title ? QJsonValue(QJsonObject{{"title"_L1, *title}}) : QJsonValue()}});
+    for (const auto& title : issue.projects.mid(0, projects)) {
+        if (title) {
+            projectNodes.append(QJsonObject{{"project"_L1, QJsonObject{{"title"_L1, *title}}}});
+            continue;
+        }
+        QJsonArray at = path;
+        for (const QJsonValue& step : {QJsonValue(u"projectItems"_s), QJsonValue(u"nodes"_s),
+                                       QJsonValue(projectNodes.size())})
+            at.append(step);
+        errors.append(forbidden(at));
+        projectNodes.append(QJsonValue());
+    }
     QJsonValue milestoneValue;
     for (const Milestone& m : m_milestones) {
         if (issue.milestone && m.repo == issue.repo && m.number == *issue.milestone)
@@ -67,7 +81,7 @@ QJsonObject FakeGitHub::issueNode(const Issue& issue, int labels, int projects) 
         {"url"_L1, url().toString() + u'/' + issue.repo + u"/issues/"_s + QString::number(issue.number)},
         {"updatedAt"_L1, IsoDate::format(issue.updatedAt)},
         {"state"_L1, issue.closed ? u"CLOSED"_s : u"OPEN"_s},
-        {"body"_L1, issue.body ? QJsonValue(*issue.body) : QJsonValue()},
+        {"body"_L1, issue.body},
         {"labels"_L1, QJsonObject{{"nodes"_L1, labelNodes}}},
         {"milestone"_L1, milestoneValue},
         {"projectItems"_L1, QJsonObject{{"nodes"_L1, projectNodes}}},
@@ -105,9 +119,15 @@ std::optional<QJsonObject> FakeGitHub::viewerEnvelope(const QString& text, const
     });
     const int first = m.captured(1).toInt();
     QJsonArray nodes;
+    QJsonArray errors;
     const int end = std::min<int>(static_cast<int>(repos.size()), offset + first);
     for (int i = offset; i < end; ++i) {
         const Repo& r = *repos[i];
+        if (r.forbidden) {
+            errors.append(forbidden(QJsonArray{u"viewer"_s, u"repositories"_s, u"nodes"_s, nodes.size()}, true));
+            nodes.append(QJsonValue());
+            continue;
+        }
         int openIssues = 0, openMilestones = 0;
         for (const Issue& issue : m_issues)
             openIssues += issue.repo == r.nameWithOwner && !issue.closed;
@@ -123,10 +143,13 @@ std::optional<QJsonObject> FakeGitHub::viewerEnvelope(const QString& text, const
     }
     const QJsonObject pageInfo{{"hasNextPage"_L1, end < repos.size()},
                                {"endCursor"_L1, end > offset ? QJsonValue(cursorFor(end)) : QJsonValue()}};
-    return QJsonObject{{"data"_L1, QJsonObject{{"viewer"_L1, QJsonObject{
+    QJsonObject envelope{{"data"_L1, QJsonObject{{"viewer"_L1, QJsonObject{
         {"login"_L1, login},
         {"repositories"_L1, QJsonObject{{"pageInfo"_L1, pageInfo}, {"nodes"_L1, nodes}}},
     }}}}};
+    if (!errors.isEmpty())
+        envelope.insert("errors"_L1, errors);
+    return envelope;
 }
 
 std::optional<QJsonObject> FakeGitHub::batchEnvelope(const QString& text, const QJsonObject& variables, Logged& logged)
@@ -177,6 +200,11 @@ std::optional<QJsonObject> FakeGitHub::batchEnvelope(const QString& text, const 
             data.insert(alias, QJsonValue());
             errors.append(error(u"Could not resolve to a Repository with the name '"_s + asked + u"'."_s,
                                 QJsonArray{alias}, u"NOT_FOUND"_s));
+            continue;
+        }
+        if (r->forbidden) {
+            data.insert(alias, QJsonValue());
+            errors.append(forbidden(QJsonArray{alias}, true));
             continue;
         }
         const int first = m.captured(4).toInt();
@@ -231,7 +259,8 @@ std::optional<QJsonObject> FakeGitHub::batchEnvelope(const QString& text, const 
         QJsonArray nodes;
         const int end = std::min<int>(static_cast<int>(listed.size()), offset + first);
         for (int i = offset; i < end; ++i)
-            nodes.append(issueNode(*listed[i], m.captured(8).toInt(), m.captured(9).toInt()));
+            nodes.append(issueNode(*listed[i], m.captured(8).toInt(), m.captured(9).toInt(),
+                                   QJsonArray{alias, u"issues"_s, u"nodes"_s, nodes.size()}, errors));
         const QJsonObject pageInfo{{"hasNextPage"_L1, end < listed.size()},
                                    {"endCursor"_L1, end > offset ? QJsonValue(cursorFor(end)) : QJsonValue()}};
         data.insert(alias, QJsonObject{{"nameWithOwner"_L1, r->nameWithOwner},

@@ -64,16 +64,21 @@ std::optional<QJsonObject> FakeGitHub::nodeEnvelope(const QString& text, const Q
         const int first = mi.captured(2).toInt();
         const int end = std::min<int>(static_cast<int>(listed.size()), offset + first);
         QJsonArray nodes;
+        QJsonArray errors;
         for (int i = offset; i < end; ++i)
-            nodes.append(issueNode(*listed[i], mi.captured(4).toInt(), mi.captured(5).toInt()));
+            nodes.append(issueNode(*listed[i], mi.captured(4).toInt(), mi.captured(5).toInt(),
+                                   QJsonArray{u"node"_s, u"issues"_s, u"nodes"_s, nodes.size()}, errors));
         const QJsonObject pageInfo{{"hasNextPage"_L1, end < listed.size()},
                                    {"endCursor"_L1, end > offset ? QJsonValue(cursorFor(end)) : QJsonValue()}};
-        return node({{"repository"_L1, QJsonObject{{"nameWithOwner"_L1, foundMilestone->repo}}},
-                     {"issues"_L1, QJsonObject{{"pageInfo"_L1, pageInfo}, {"nodes"_L1, nodes}}}});
+        QJsonObject envelope = node({{"repository"_L1, QJsonObject{{"nameWithOwner"_L1, foundMilestone->repo}}},
+                                     {"issues"_L1, QJsonObject{{"pageInfo"_L1, pageInfo}, {"nodes"_L1, nodes}}}});
+        if (!errors.isEmpty())
+            envelope.insert("errors"_L1, errors);
+        return envelope;
     }
     if (!foundIssue)
         return node({});
-    const QJsonValue bodyValue = foundIssue->body ? QJsonValue(*foundIssue->body) : QJsonValue(u""_s);
+    const QJsonValue bodyValue = foundIssue->body;
     if (bo.hasMatch())
         return node({{"body"_L1, bodyValue}});
     QJsonArray comments;

@@ -48,6 +48,13 @@ FakeResponse FakeGoogle::handle(const FakeRequest& request)
     return m_calendar.handle(request, request.segments.mid(2));
 }
 
+FakeResponse FakeGoogle::errorForReason(int status, const QString& reason, const FakeRequest& request)
+{
+    if (isApiPath(request))
+        return FakeGoogleCalendar::errorFor(status, reason);
+    return errorFor(status, request);
+}
+
 FakeResponse FakeGoogle::errorFor(int status, const FakeRequest& request)
 {
     if (isApiPath(request))

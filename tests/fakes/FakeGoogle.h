@@ -16,6 +16,8 @@ namespace tessaly::test {
 //   google.exportEnvironment();          // TESSALY_GOOGLE_*_URL
 //   google.calendar().addCalendar({{"id", "me@example.com"}, {"primary", true}});
 //   google.script("/token", {.status = 500});
+//   google.script("/calendar/v3/calendars/me@example.com/events",
+//                 {.status = 403, .reason = "quotaExceeded"});
 class FakeGoogle : public FakeHttpServer {
     Q_OBJECT
 public:
@@ -34,6 +36,7 @@ public:
 protected:
     FakeResponse handle(const FakeRequest& request) override;
     FakeResponse errorFor(int status, const FakeRequest& request) override;
+    FakeResponse errorForReason(int status, const QString& reason, const FakeRequest& request) override;
 
 private:
     FakeGoogleOAuth m_oauth;

@@ -37,6 +37,17 @@ inline QJsonObject error(const QString& message, const QJsonArray& path = {}, co
     return e;
 }
 
+// GitHub's error for a node the token may not see; the node is null at `path`.
+inline QJsonObject forbidden(const QJsonArray& path, bool saml = false)
+{
+    QJsonObject e = error(saml ? u"Resource protected by organization SAML enforcement. You must grant your OAuth token "
+                                  "access to this organization."_s
+                               : u"Resource not accessible by integration"_s,
+                          path, u"FORBIDDEN"_s);
+    e.insert("extensions"_L1, QJsonObject{{"saml_failure"_L1, saml}});
+    return e;
+}
+
 inline QJsonObject errorsOnly(const QJsonObject& e)
 {
     return {{"errors"_L1, QJsonArray{e}}};

@@ -301,6 +301,8 @@ void FakeHttpServer::serve(QTcpSocket* socket, FakeRequest request)
             r.body = *script->body;
             return r;
         }
+        if (script && script->status && !script->reason.isEmpty())
+            return errorForReason(*script->status, script->reason, request);
         if (script && script->status)
             return errorFor(*script->status, request);
         return handle(request);

@@ -54,6 +54,9 @@ struct FakeScript {
     // Answer with this status; with no body given, the service's usual
     // error body for it. The request changes no state.
     std::optional<int> status{};
+    // With a status and no body: the service's error body for this reason
+    // (Google's "quotaExceeded", say) instead of its usual one.
+    QString reason{};
     // Answer with exactly these bytes (a malformed body, say), with the
     // status above or 200. The request changes no state.
     std::optional<QByteArray> body{};
@@ -112,6 +115,13 @@ protected:
     virtual FakeResponse handle(const FakeRequest& request) = 0;
     // The body of a scripted status that came without a body.
     virtual FakeResponse errorFor(int status, const FakeRequest& request) = 0;
+    // The same for a status scripted with a reason; services without
+    // reasons answer as errorFor() does.
+    virtual FakeResponse errorForReason(int status, const QString& reason, const FakeRequest& request)
+    {
+        Q_UNUSED(reason);
+        return errorFor(status, request);
+    }
 
 private:
     void acceptConnections();

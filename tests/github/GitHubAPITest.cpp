@@ -53,6 +53,8 @@ private Q_SLOTS:
     void cancelEndsTheWaitAndTheRequest();
     void errorDetailCarriesTheText_data();
     void errorDetailCarriesTheText();
+    void rateLimitsSayWhenToTryAgain_data();
+    void rateLimitsSayWhenToTryAgain();
 
 private:
     GitHubAPI api(CancelFlag cancel = {}) const
@@ -88,7 +90,14 @@ void GitHubAPITest::sendsBearerAndJson()
     QCOMPARE(sent[0].request.header("Authorization"), "Bearer gho_fake_token_1"_ba);
     QCOMPARE(sent[0].request.header("Content-Type"), "application/json"_ba);
     const QJsonObject body = QJsonDocument::fromJson(sent[0].request.body).object();
-    QCOMPARE(body.value("query"_L1).toString(), GitHubAPI::viewerQuery);
+    QCOMPARE(body.value("query"_L1).toString(),
+             u"query($cursor: String) { viewer { login\n  repositories(first: 100, after: $cursor, isArchived: false,\n"
+             "               affiliations: [OWNER, COLLABORATOR, ORGANIZATION_MEMBER],\n"
+             "               ownerAffiliations: [OWNER, COLLABORATOR, ORGANIZATION_MEMBER],\n"
+             "               orderBy: {field: PUSHED_AT, direction: DESC}) {\n"
+             "    pageInfo { hasNextPage endCursor }\n"
+             "    nodes { nameWithOwner url pushedAt issues(states: OPEN) { totalCount } milestones(states: OPEN) { totalCount } }\n"
+             "  } } }"_s);
     QVERIFY(body.value("variables"_L1).isObject());
     QVERIFY(body.value("variables"_L1).toObject().isEmpty());
 }
@@ -157,7 +166,9 @@ void GitHubAPITest::otherStatusFailsAtOnce_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("text");
-    QTest::newRow("403") << false << 403 << R"({"message":"rate limited"})"_ba << uR"({"message":"rate limited"})"_s;
+    // A 403 without GitHub's signs of a rate limit: a token without access.
+    QTest::newRow("403") << false << 403 << R"({"message":"Resource not accessible by integration"})"_ba
+                         << uR"({"message":"Resource not accessible by integration"})"_s;
     QTest::newRow("201 is no success") << false << 201 << "{}"_ba << u"{}"_s;
     QTest::newRow("500 after a 401") << true << 500 << "oops"_ba << u"oops"_s;
     QTest::newRow("body that is no UTF-8") << false << 502 << "\xff\xfe"_ba << QString();
@@ -424,6 +435,55 @@ void GitHubAPITest::errorDetailCarriesTheText()
     QCOMPARE(error.detail(), detail);
     QCOMPARE(error.message(), message);
     QCOMPARE(QString::fromUtf8(error.what()), message);
+}
+
+void GitHubAPITest::rateLimitsSayWhenToTryAgain_data()
+{
+    QTest::addColumn<bool>("rest");
+    QTest::addColumn<RawReply>("answer");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+
+    const QString busy = u"GitHub への問い合わせが多すぎたため、しばらく受け付けてもらえません。"_s;
+    // The window resets at 01:37 UTC, 10:37 in Tokyo.
+    const QDateTime reset(QDate(2026, 12, 9), QTime(1, 37), Qt::UTC);
+    using Limit = FakeGitHub::RateLimit;
+    const FakeGitHub github;
+    QTest::newRow("GraphQL primary: 200 with RATE_LIMITED") << false << github.rateLimitReply(Limit::GraphQLPrimary, reset)
+                                                          << 200 << busy + u"10:37 を過ぎてから読み直してください。"_s;
+    QTest::newRow("GraphQL secondary: 403 with retry-after")
+        << false << github.rateLimitReply(Limit::GraphQLSecondary, reset, 60) << 403
+        << busy + u"約 1 分待ってから読み直してください。"_s;
+    QTest::newRow("REST primary: 403, nothing remaining") << true << github.rateLimitReply(Limit::RestPrimary, reset)
+                                                        << 403 << busy + u"10:37 を過ぎてから読み直してください。"_s;
+    QTest::newRow("REST secondary: 429 with retry-after")
+        << true << github.rateLimitReply(Limit::RestSecondary, reset, 150) << 429
+        << busy + u"約 3 分待ってから読み直してください。"_s;
+    QTest::newRow("429 that says nothing more") << false << RawReply::json(429, ""_ba) << 429
+                                                << busy + u"少し待ってから読み直してください。"_s;
+    QTest::newRow("403 naming a secondary limit only in its message")
+        << true
+        << RawReply::json(403, R"({"message":"You have exceeded a secondary rate limit. Please wait a few minutes before you try again."})")
+        << 403 << busy + u"少し待ってから読み直してください。"_s;
+}
+
+void GitHubAPITest::rateLimitsSayWhenToTryAgain()
+{
+    QFETCH(bool, rest);
+    QFETCH(RawReply, answer);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    const QString path = rest ? u"/repos/acme/widgets/milestones/1"_s : u"/graphql"_s;
+    m_fake->scriptNext(path, answer);
+    const auto error = rest ? awaitError<GitHubError>(api().rest("PATCH"_ba, u"repos/acme/widgets/milestones/1"_s,
+                                                                 QJsonObject{{u"title"_s, u"v2"_s}}))
+                            : awaitError<GitHubError>(api().graphQL(anyQuery));
+    QVERIFY(error);
+    QCOMPARE(error->kind(), GitHubError::Kind::RateLimited);
+    QCOMPARE(error->status(), status);
+    QCOMPARE(error->message(), message);
+    QCOMPARE(error->detail(), std::optional(QString::fromUtf8(answer.body)));
+    QCOMPARE(m_fake->requestCount(path), 1); // never repeated at once
 }
 
 TESSALY_TEST_MAIN(GitHubAPITest)

@@ -82,7 +82,7 @@ void GitHubEditsTest::updateIssueBodyReturnsGitHubsTime()
     const QString body = u"  New text\r\n\r\n<!-- tessaly-due: 2025-03-07 -->\n"_s;
     const QDateTime updated = test::await(api().updateIssueBody(m_issue, body));
     QCOMPARE(updated, QDateTime(QDate(2030, 1, 2), QTime(3, 4, 6), Qt::UTC));
-    QCOMPARE(m_fake->issue(m_issue)->body, std::optional(body)); // sent unchanged
+    QCOMPARE(m_fake->issue(m_issue)->body, body); // sent unchanged
     QCOMPARE(m_fake->issue(m_issue)->updatedAt, updated);
     QCOMPARE(test::await(api().issueBody(m_issue)), body);
 }

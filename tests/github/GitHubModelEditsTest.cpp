@@ -134,7 +134,7 @@ void GitHubModelEditsTest::setDueWritesAndRemovesTheMarker()
 {
     QSignalSpy changes(m_model.get(), &GitHubModel::issuesChanged);
     test::await(m_model->setDue(listed(m_plan), march7));
-    QCOMPARE(h.fake->issue(m_plan)->body, std::optional(u"Plan\n\n<!-- tessaly-due: 2025-03-07 -->"_s));
+    QCOMPARE(h.fake->issue(m_plan)->body, u"Plan\n\n<!-- tessaly-due: 2025-03-07 -->"_s);
     const GitHubIssue after = listed(m_plan);
     QCOMPARE(after.due, std::optional(u"2025-03-07"_s));
     QCOMPARE(after.updatedAt, h.fake->issue(m_plan)->updatedAt); // GitHub's time
@@ -149,7 +149,7 @@ void GitHubModelEditsTest::setDueWritesAndRemovesTheMarker()
     }));
 
     test::await(m_model->setDue(listed(m_plan), std::nullopt));
-    QCOMPARE(h.fake->issue(m_plan)->body, std::optional(u"Plan"_s));
+    QCOMPARE(h.fake->issue(m_plan)->body, u"Plan"_s);
     QVERIFY(!listed(m_plan).due);
     QCOMPARE(m_model->dues().size(), 1);
 }
@@ -161,7 +161,7 @@ void GitHubModelEditsTest::setDueOfAnIssueNotInTheList()
     issue.id = unlisted;
     const QList<GitHubIssue> before = m_model->issues();
     test::await(m_model->setDue(issue, march7));
-    QCOMPARE(h.fake->issue(unlisted)->body, std::optional(u"Text\n\n<!-- tessaly-due: 2025-03-07 -->"_s));
+    QCOMPARE(h.fake->issue(unlisted)->body, u"Text\n\n<!-- tessaly-due: 2025-03-07 -->"_s);
     QCOMPARE(m_model->issues(), before);
 }
 
@@ -198,12 +198,12 @@ void GitHubModelEditsTest::setBodyChecksForChangesElsewhere()
     const auto error = awaitError<GitHubError>(m_model->setBody(before, text, original));
     if (expected.isEmpty()) {
         QCOMPARE(error, GitHubError::changedElsewhere());
-        QCOMPARE(h.fake->issue(m_plan)->body, std::optional(onGitHub));
+        QCOMPARE(h.fake->issue(m_plan)->body, onGitHub);
         QVERIFY(mutationsSent(*h.fake).isEmpty());
         QCOMPARE(listed(m_plan), before);
     } else {
         QVERIFY(!error);
-        QCOMPARE(h.fake->issue(m_plan)->body, std::optional(expected));
+        QCOMPARE(h.fake->issue(m_plan)->body, expected);
         QCOMPARE(listed(m_plan).updatedAt, h.fake->issue(m_plan)->updatedAt);
         QCOMPARE(listed(m_plan).due, before.due); // the store's day is the sync's business
     }
@@ -337,7 +337,7 @@ void GitHubModelEditsTest::disconnectDuringAnEditSendsNoMore()
     QVERIFY_THROWS_EXCEPTION(Cancelled, test::await(std::move(task)));
     QTest::qWait(150);
     QVERIFY(mutationsSent(*h.fake).isEmpty());
-    QCOMPARE(h.fake->issue(m_plan)->body, std::optional(u"Plan"_s));
+    QCOMPARE(h.fake->issue(m_plan)->body, u"Plan"_s);
     QVERIFY(m_model->issues().isEmpty());
     QVERIFY(!QFile::exists(GitHubModel::cachePath()));
 }

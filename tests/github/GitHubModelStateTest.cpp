@@ -126,7 +126,8 @@ void GitHubModelStateTest::withoutClientIdGitHubIsOff()
     m->connect();
     QCOMPARE(m->phase(), GitHubModel::Phase::NotConfigured);
     QVERIFY(m->problem());
-    QCOMPARE(m->problem()->message, GitHubError::notConfigured().message());
+    QCOMPARE(m->problem()->message,
+             u"GitHub の設定（OAuth アプリのクライアント ID）がまだです。docs/github-setup.md の手順で作ってください。"_s);
     QTest::qWait(50);
     QVERIFY(h.fake->requests().isEmpty());
 }
@@ -286,7 +287,7 @@ void GitHubModelStateTest::signInPublishesTheCodeThenIsReady()
     QVERIFY(!m->deviceCode());
     QVERIFY(!m->needsReconnect());
     QVERIFY(!m->problem());
-    QCOMPARE(Keychain::read(GitHubAuth::tokenAccount), std::optional(h.fake->token));
+    QCOMPARE(Keychain::read(u"github-token"_s), std::optional(h.fake->token));
 }
 
 void GitHubModelStateTest::failedSignInReportsTheProblem()
@@ -298,15 +299,15 @@ void GitHubModelStateTest::failedSignInReportsTheProblem()
     QVERIFY(waitUntil([&] { return m->phase() == GitHubModel::Phase::SignedOut; }));
     QVERIFY(!m->deviceCode());
     QVERIFY(m->problem());
-    QCOMPARE(m->problem()->message, GitHubError::denied().message());
-    QVERIFY(!Keychain::read(GitHubAuth::tokenAccount));
+    QCOMPARE(m->problem()->message, u"GitHub での許可が取り消されました。"_s);
+    QVERIFY(!Keychain::read(u"github-token"_s));
 
     // The next connect clears the shown problem.
     h.fake->scriptNext(devicePath, RawReply::json(503, "busy"));
     m->connect();
     QVERIFY(!m->problem());
     QVERIFY(waitUntil([&] { return m->phase() == GitHubModel::Phase::SignedOut; }));
-    QCOMPARE(m->problem()->message, GitHubError::http(503, {}).message());
+    QCOMPARE(m->problem()->message, u"GitHub から失敗が返りました（503）。「詳細をコピー」を押して、中身を送ってください。"_s);
     QCOMPARE(m->problem()->detail, std::optional(u"busy"_s));
 }
 
@@ -358,7 +359,7 @@ void GitHubModelStateTest::disconnectDuringSignInStoresNoToken()
     h.clock->advance(30s);
     QTest::qWait(20);
     QCOMPARE(h.fake->requestCount(tokenPath), 0);
-    QVERIFY(!Keychain::read(GitHubAuth::tokenAccount));
+    QVERIFY(!Keychain::read(u"github-token"_s));
     QCOMPARE(m->phase(), GitHubModel::Phase::SignedOut);
     QVERIFY(!m->problem());
 }
@@ -381,7 +382,7 @@ void GitHubModelStateTest::disconnectForgetsEverything()
     QVERIFY(m->milestones().isEmpty());
     QVERIFY(m->repos().isEmpty());
     QVERIFY(!QFileInfo::exists(GitHubModel::cachePath()));
-    QVERIFY(!Keychain::read(GitHubAuth::tokenAccount));
+    QVERIFY(!Keychain::read(u"github-token"_s));
 
     m.reset();
     QCOMPARE(h.model()->phase(), GitHubModel::Phase::SignedOut);

@@ -48,6 +48,8 @@ private Q_SLOTS:
     void modelGoneDuringASync();
     void accountWithoutOpenWork();
     void activeReposFollowGitHubsCounts();
+    void projectTheTokenCannotSeeLeavesTheSyncWhole();
+    void rateLimitKeepsWhatWasReadAndSaysWhenToTryAgain();
 
 private:
     // The base data: acme/widgets with three open issues and one closed,
@@ -137,7 +139,8 @@ void GitHubModelSyncTest::firstSyncIsFullAndWritesTheCache()
     QCOMPARE(cache.value("milestones"_L1).toArray().size(), 1);
 
     // Private: the file 0600, its folder 0700.
-    const QFileInfo file(GitHubModel::cachePath());
+    const QFileInfo file(qEnvironmentVariable("XDG_DATA_HOME") + u"/Tessaly/github-issues.json"_s);
+    QVERIFY(file.exists());
     QCOMPARE(file.permissions() & 0x7777,
              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
     QCOMPARE(QFileInfo(file.absolutePath()).permissions() & 0x7777,
@@ -277,7 +280,7 @@ void GitHubModelSyncTest::failedMilestoneFetchKeepsTheOldBase()
     QCOMPARE(titles(m->issues()), (QStringList{u"Dark mode v2"_s, u"Fix the login page"_s, u"Untouched"_s}));
     QCOMPARE(m->milestones()[0].title, u"v1.2"_s); // the old list
     QVERIFY(m->problem());
-    QCOMPARE(m->problem()->message, GitHubError::http(502, {}).message());
+    QCOMPARE(m->problem()->message, u"GitHub から失敗が返りました（502）。「詳細をコピー」を押して、中身を送ってください。"_s);
     QCOMPARE(m->problem()->detail, std::optional(u"Bad gateway"_s));
     QVERIFY(!m->loading());
     QVERIFY(!m->needsReconnect());
@@ -304,7 +307,8 @@ void GitHubModelSyncTest::unauthorizedWaitsForANewSignIn()
     h.clock->advance(2s);
     test::await(std::move(task));
     QVERIFY(m->needsReconnect());
-    QCOMPARE(m->problem()->message, GitHubError::unauthorized({}).message());
+    QCOMPARE(m->problem()->message,
+             u"GitHub の接続が使えなくなりました。「もう一度接続」を押してください（それまでは前に読んだイシューを出しておきます）。"_s);
     QCOMPARE(m->problem()->detail, std::optional(uR"(401 {"message":"Bad credentials"})"_s));
     QCOMPARE(m->issues().size(), 3); // what was read stays visible
     QCOMPARE(m->phase(), GitHubModel::Phase::Ready);
@@ -340,7 +344,8 @@ void GitHubModelSyncTest::cancelledReconnectShowsTheUnauthorizedProblem()
     QVERIFY(waitUntil([&] { return !m->deviceCode(); }));
     QCOMPARE(m->phase(), GitHubModel::Phase::Ready);
     QVERIFY(m->problem());
-    QCOMPARE(m->problem()->message, GitHubError::unauthorized({}).message());
+    QCOMPARE(m->problem()->message,
+             u"GitHub の接続が使えなくなりました。「もう一度接続」を押してください（それまでは前に読んだイシューを出しておきます）。"_s);
     QCOMPARE(m->problem()->detail, std::optional(u"401 "_s));
 }
 
@@ -429,6 +434,46 @@ void GitHubModelSyncTest::activeReposFollowGitHubsCounts()
     QCOMPARE(m->activeRepos()[0].nameWithOwner, u"morvik/tessaly"_s);
     test::await(std::move(task));
     QVERIFY(m->issues().isEmpty());
+}
+
+void GitHubModelSyncTest::projectTheTokenCannotSeeLeavesTheSyncWhole()
+{
+    // GitHub lists an item of a project the token cannot see as null, with
+    // a FORBIDDEN error beside the data.
+    h.fake->issue(m_login)->projects = {std::nullopt, u"Roadmap"_s};
+    h.signIn();
+    auto m = h.model();
+    QVERIFY(h.settle(*m));
+    QVERIFY(!m->problem());
+    QCOMPARE(titles(m->issues()), (QStringList{u"Dark mode"_s, u"Fix the login page"_s, u"Untouched"_s}));
+    for (const GitHubIssue& issue : m->issues()) {
+        if (issue.id == m_login)
+            QCOMPARE(issue.projects, std::optional(QStringList{u"Roadmap"_s}));
+    }
+    QCOMPARE(m->dues().size(), 2); // the issue's day and the milestone's
+    QCOMPARE(m->dues()[0].due(), std::optional(u"2026-12-10"_s));
+    QCOMPARE(h.cacheJson().value("issues"_L1).toArray().size(), 3);
+}
+
+void GitHubModelSyncTest::rateLimitKeepsWhatWasReadAndSaysWhenToTryAgain()
+{
+    auto m = h.syncedModel();
+    const QByteArray before = h.cacheBytes();
+    h.pass(600s);
+    // GitHub's window resets at 01:37 UTC: 10:37 here.
+    const QDateTime reset(QDate(2026, 12, 9), QTime(1, 37), Qt::UTC);
+    const RawReply limited = h.fake->rateLimitReply(FakeGitHub::RateLimit::GraphQLPrimary, reset);
+    h.fake->scriptNext(u"/graphql"_s, limited);
+    reload(*m);
+
+    QVERIFY(m->problem());
+    QCOMPARE(m->problem()->message,
+             u"GitHub への問い合わせが多すぎたため、しばらく受け付けてもらえません。10:37 を過ぎてから読み直してください。"_s);
+    QCOMPARE(m->problem()->detail, std::optional(QString::fromUtf8(limited.body)));
+    QVERIFY(!m->needsReconnect());
+    QVERIFY(!m->loading());
+    QCOMPARE(titles(m->issues()), (QStringList{u"Dark mode"_s, u"Fix the login page"_s, u"Untouched"_s}));
+    QCOMPARE(h.cacheBytes(), before);
 }
 
 TESSALY_TEST_MAIN(GitHubModelSyncTest)

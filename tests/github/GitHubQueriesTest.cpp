@@ -1,3 +1,4 @@
+#include "core/Http.h"
 #include "core/PageLimit.h"
 #include "fakes/FakeGitHub.h"
 #include "github/GitHubAPI.h"
@@ -6,6 +7,7 @@
 #include "support/TestHome.h"
 
 #include <QApplication>
+#include <QJsonDocument>
 #include <QtTest>
 
 #include <memory>
@@ -63,6 +65,9 @@ private Q_SLOTS:
     void issueDetailWithManyComments();
     void issueDetailOfUnknownIdFails();
     void issueBodyAsGitHubHoldsIt();
+    void nodesTheTokenMayNotSeeAreSkipped_data();
+    void nodesTheTokenMayNotSeeAreSkipped();
+    void hiddenProjectItemComesAsGitHubSendsIt();
     void demoDataServesTheClient();
 
 private:
@@ -401,6 +406,114 @@ void GitHubQueriesTest::issueBodyAsGitHubHoldsIt()
     const QString body = u"Line\r\n\r\n<!-- tessaly-due: 2025-03-07 -->"_s;
     const QString id = m_fake->addIssue(u"acme/widgets"_s, u"t"_s, body).id;
     QCOMPARE(test::await(api().issueBody(id)), body);
+}
+
+void GitHubQueriesTest::nodesTheTokenMayNotSeeAreSkipped_data()
+{
+    // Where GitHub puts the null, and what of the rest comes through.
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QJsonArray>("path");
+    QTest::addColumn<QStringList>("kept");
+
+    const QJsonArray issue0{u"r0"_s, u"issues"_s, u"nodes"_s, 0};
+    QTest::newRow("repository") << u"repositories"_s << QJsonArray{u"viewer"_s, u"repositories"_s, u"nodes"_s, 0}
+                                << QStringList{u"acme/widgets"_s};
+    QTest::newRow("issue") << u"issues"_s << issue0 << QStringList{u"Old"_s};
+    QTest::newRow("label") << u"labels"_s << (QJsonArray(issue0) << u"labels"_s << u"nodes"_s << 0)
+                           << QStringList{u"ui"_s};
+    QTest::newRow("project item") << u"projects"_s << (QJsonArray(issue0) << u"projectItems"_s << u"nodes"_s << 0)
+                                  << QStringList{u"Roadmap"_s};
+    QTest::newRow("milestone") << u"milestones"_s << QJsonArray{u"r0"_s, u"milestones"_s, u"nodes"_s, 0}
+                               << QStringList{u"v2"_s};
+    QTest::newRow("issue of a milestone") << u"milestone issues"_s << QJsonArray{u"node"_s, u"issues"_s, u"nodes"_s, 0}
+                                          << QStringList{u"New"_s};
+    QTest::newRow("comment") << u"comments"_s << QJsonArray{u"node"_s, u"comments"_s, u"nodes"_s, 0}
+                             << QStringList{u"second"_s};
+}
+
+void GitHubQueriesTest::nodesTheTokenMayNotSeeAreSkipped()
+{
+    QFETCH(QString, list);
+    QFETCH(QJsonArray, path);
+    QFETCH(QStringList, kept);
+
+    m_fake->addRepo(u"acme/widgets"_s, base);
+    m_fake->addRepo(u"acme/secret"_s, base.addDays(1)); // pushed last: listed first
+    m_fake->addMilestone(u"acme/widgets"_s, u"v1"_s);
+    const QString milestone = m_fake->addMilestone(u"acme/widgets"_s, u"v2"_s).id;
+    FakeGitHub::Issue& old = m_fake->addIssue(u"acme/widgets"_s, u"Old"_s);
+    old.milestone = 2;
+    FakeGitHub::Issue& recent = m_fake->addIssue(u"acme/widgets"_s, u"New"_s); // updated last: listed first
+    recent.labels = {u"bug"_s, u"ui"_s};
+    recent.projects = {u"Sprint"_s, u"Roadmap"_s};
+    recent.milestone = 2;
+    m_fake->addComment(recent.id, u"first"_s);
+    m_fake->addComment(recent.id, u"second"_s);
+    const QString recentId = recent.id;
+    m_fake->forbidNext(path);
+
+    QStringList got;
+    if (list == "repositories"_L1) {
+        for (const RepoSummary& r : test::await(api().viewer()).repos)
+            got.append(r.nameWithOwner);
+    } else if (list == "milestones"_L1) {
+        for (const GitHubMilestone& m : test::await(api().milestones({u"acme/widgets"_s})))
+            got.append(m.title);
+    } else if (list == "milestone issues"_L1) {
+        for (const GitHubIssue& i : test::await(api().milestoneIssues(milestone)))
+            got.append(i.title);
+    } else if (list == "comments"_L1) {
+        const IssueDetailData detail = test::await(api().issueDetail(recentId));
+        for (const IssueComment& c : detail.comments)
+            got.append(c.body);
+        QCOMPARE(detail.commentCount, 2);
+    } else {
+        const auto issues = test::await(api().issues({u"acme/widgets"_s}, std::nullopt));
+        for (const auto& listed : issues) {
+            if (list == "issues"_L1)
+                got.append(listed.issue.title);
+            else if (listed.issue.id == recentId)
+                got = list == "labels"_L1 ? *listed.issue.labels : *listed.issue.projects;
+        }
+    }
+    QCOMPARE(got, kept);
+}
+
+void GitHubQueriesTest::hiddenProjectItemComesAsGitHubSendsIt()
+{
+    m_fake->addRepo(u"acme/widgets"_s);
+    FakeGitHub::Issue& issue = m_fake->addIssue(u"acme/widgets"_s, u"Planned"_s);
+    issue.projects = {std::nullopt, u"Roadmap"_s};
+
+    // The answer as it goes over the wire.
+    QNetworkRequest request(QUrl(m_fake->url().toString() + u"/graphql"_s));
+    request.setRawHeader("Authorization", "Bearer " + m_fake->token.toUtf8());
+    const QString query = u"query($o0: String!, $n0: String!) { r0: repository(owner: $o0, name: $n0) { "
+                          "nameWithOwner issues(first: 100, states: [OPEN], orderBy: {field: UPDATED_AT, direction: "
+                          "DESC}) { pageInfo { hasNextPage endCursor } nodes { id number title url updatedAt state body "
+                          "labels(first: 6) { nodes { name } } milestone { title } projectItems(first: 5) { nodes { "
+                          "project { title } } } } } } }"_s;
+    const QByteArray body = QJsonDocument(QJsonObject{
+        {u"query"_s, query}, {u"variables"_s, QJsonObject{{u"o0"_s, u"acme"_s}, {u"n0"_s, u"widgets"_s}}}})
+                                .toJson(QJsonDocument::Compact);
+    const HttpResponse answer = test::await(httpSend(request, "POST"_ba, body));
+    QCOMPARE(answer.status, 200);
+    const QJsonObject envelope = QJsonDocument::fromJson(answer.body).object();
+    const QJsonObject node = envelope[u"data"_s][u"r0"_s][u"issues"_s][u"nodes"_s][0].toObject();
+    QCOMPARE(node[u"body"_s].toString(u"null"_s), QString()); // "", never null
+    const QJsonArray items = node[u"projectItems"_s][u"nodes"_s].toArray();
+    QVERIFY(items[0].isNull());
+    QCOMPARE(items[1][u"project"_s][u"title"_s].toString(), u"Roadmap"_s);
+    const QJsonObject error = envelope[u"errors"_s][0].toObject();
+    QCOMPARE(error[u"type"_s].toString(), u"FORBIDDEN"_s);
+    QCOMPARE(error[u"path"_s].toArray(),
+             (QJsonArray{u"r0"_s, u"issues"_s, u"nodes"_s, 0, u"projectItems"_s, u"nodes"_s, 0}));
+    QVERIFY(!error[u"message"_s].toString().isEmpty());
+
+    // The client keeps the issue and the project it may see.
+    const auto issues = test::await(api().issues({u"acme/widgets"_s}, std::nullopt));
+    QCOMPARE(issues.size(), 1);
+    QCOMPARE(issues[0].issue.projects, std::optional(QStringList{u"Roadmap"_s}));
 }
 
 void GitHubQueriesTest::demoDataServesTheClient()

@@ -125,7 +125,7 @@ void EventDraftTest::draftOfATimedEvent()
 void EventDraftTest::untitledEventIsSentWithEmptySummary()
 {
     const EventDraft draft(timedEvent());
-    QCOMPARE(draft.original->title, CalendarEvent::untitled);
+    QCOMPARE(draft.original->title, u"（タイトルなし）"_s);
     QCOMPARE(draft.title, QString());
     QCOMPARE(draft.body().value("summary"_L1), QJsonValue(u""_s));
     QCOMPARE(draft.body().value("location"_L1), QJsonValue(u""_s));

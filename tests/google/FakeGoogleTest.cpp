@@ -34,6 +34,26 @@ QJsonObject timed(const QString& summary, const QString& start, const QString& e
             {u"end"_s, QJsonObject{{u"dateTime"_s, end}}}};
 }
 
+QJsonObject series(const QString& start, const QString& end, const QString& zone, const QStringList& rules)
+{
+    QJsonObject event{{u"summary"_s, u"定例"_s}, {u"recurrence"_s, QJsonArray::fromStringList(rules)}};
+    const bool allDay = start.size() == 10;
+    const auto when = [&](const QString& at) {
+        return allDay ? QJsonObject{{u"date"_s, at}} : QJsonObject{{u"dateTime"_s, at}, {u"timeZone"_s, zone}};
+    };
+    event.insert(u"start"_s, when(start));
+    event.insert(u"end"_s, when(end));
+    return event;
+}
+
+QStringList ids(const QJsonObject& page)
+{
+    QStringList out;
+    for (const QJsonValue& item : page.value(u"items"_s).toArray())
+        out.append(item.toObject().value(u"id"_s).toString());
+    return out;
+}
+
 QStringList summaries(const QJsonObject& page)
 {
     QStringList out;
@@ -57,6 +77,15 @@ private Q_SLOTS:
     void oddIdsTravelPercentEncoded();
     void scriptsReplaceTheNextAnswers();
     void demoWeekIsFull();
+    void recurringEventExpandsIntoInstances();
+    void recurrenceRules_data();
+    void recurrenceRules();
+    void oneInstanceMovesOrGoesAndStays();
+    void seriesNeedARuleAndAZone();
+    void timesComeBackInTheCalendarsZone();
+    void roomsAndTheOrganizerAreMarked();
+    void errorsNameGooglesDomainsAndReasons_data();
+    void errorsNameGooglesDomainsAndReasons();
 
 private:
     HttpResponse call(const QByteArray& method, const QString& pathAndQuery, const QJsonObject& body = {},
@@ -288,6 +317,219 @@ void FakeGoogleTest::demoWeekIsFull()
             crossesMidnight = true;
     }
     QVERIFY(crossesMidnight);
+}
+
+void FakeGoogleTest::recurringEventExpandsIntoInstances()
+{
+    const QString id = m_google->calendar()
+                           .addEvent(primary, series(u"2026-12-14T10:00:00+09:00"_s, u"2026-12-14T11:00:00+09:00"_s,
+                                                     u"Asia/Tokyo"_s, {u"RRULE:FREQ=WEEKLY;BYDAY=MO,WE;COUNT=4"_s}))
+                           .value(u"id"_s)
+                           .toString();
+    const QString range = u"/calendars/"_s + encoded(primary)
+        + u"/events?timeMin=2026-12-13T15:00:00Z&timeMax=2027-01-10T15:00:00Z"_s;
+
+    const QJsonObject expanded = json(call("GET", range + u"&singleEvents=true&orderBy=startTime"_s));
+    QCOMPARE(ids(expanded), (QStringList{id + u"_20261214T010000Z"_s, id + u"_20261216T010000Z"_s,
+                                         id + u"_20261221T010000Z"_s, id + u"_20261223T010000Z"_s}));
+    const QJsonObject second = expanded[u"items"_s][1].toObject();
+    QCOMPARE(second[u"recurringEventId"_s].toString(), id);
+    QCOMPARE(second[u"originalStartTime"_s].toObject(),
+             (QJsonObject{{u"dateTime"_s, u"2026-12-16T10:00:00+09:00"_s}, {u"timeZone"_s, u"Asia/Tokyo"_s}}));
+    QCOMPARE(second[u"start"_s][u"dateTime"_s].toString(), u"2026-12-16T10:00:00+09:00"_s);
+    QCOMPARE(second[u"end"_s][u"dateTime"_s].toString(), u"2026-12-16T11:00:00+09:00"_s);
+    QCOMPARE(second[u"summary"_s].toString(), u"定例"_s);
+    QVERIFY(!second.contains(u"recurrence"_s));
+
+    // Not expanded: the series itself, once.
+    const QJsonObject whole = json(call("GET", range));
+    QCOMPARE(ids(whole), QStringList{id});
+    QCOMPARE(whole[u"items"_s][0][u"recurrence"_s].toArray().size(), 1);
+
+    // A range of its own: only what falls in it.
+    const QJsonObject week = json(call("GET", u"/calendars/"_s + encoded(primary)
+                                                  + u"/events?timeMin=2026-12-20T15:00:00Z&timeMax=2026-12-27T15:00:00Z"
+                                                    "&singleEvents=true"_s));
+    QCOMPARE(ids(week), (QStringList{id + u"_20261221T010000Z"_s, id + u"_20261223T010000Z"_s}));
+}
+
+void FakeGoogleTest::recurrenceRules_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("zone");
+    QTest::addColumn<QStringList>("rules");
+    QTest::addColumn<QStringList>("instances");
+
+    QTest::newRow("every other day until an instant")
+        << u"2026-12-01T09:00:00+09:00"_s << u"2026-12-01T09:30:00+09:00"_s << u"Asia/Tokyo"_s
+        << QStringList{u"RRULE:FREQ=DAILY;INTERVAL=2;UNTIL=20261207T000000Z"_s}
+        << QStringList{u"20261201T000000Z"_s, u"20261203T000000Z"_s, u"20261205T000000Z"_s, u"20261207T000000Z"_s};
+    QTest::newRow("every second week on Tuesday and Thursday")
+        << u"2026-12-01T09:00:00+09:00"_s << u"2026-12-01T10:00:00+09:00"_s << u"Asia/Tokyo"_s
+        << QStringList{u"RRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,TH;COUNT=5"_s}
+        << QStringList{u"20261201T000000Z"_s, u"20261203T000000Z"_s, u"20261215T000000Z"_s, u"20261217T000000Z"_s,
+                       u"20261229T000000Z"_s};
+    QTest::newRow("daily on weekdays only") << u"2026-12-04T09:00:00+09:00"_s << u"2026-12-04T10:00:00+09:00"_s
+                                            << u"Asia/Tokyo"_s
+                                            << QStringList{u"RRULE:FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR;COUNT=3"_s}
+                                            << QStringList{u"20261204T000000Z"_s, u"20261207T000000Z"_s,
+                                                           u"20261208T000000Z"_s};
+    QTest::newRow("all-day, three days") << u"2026-12-24"_s << u"2026-12-25"_s << QString()
+                                         << QStringList{u"RRULE:FREQ=DAILY;COUNT=3"_s}
+                                         << QStringList{u"20261224"_s, u"20261225"_s, u"20261226"_s};
+    QTest::newRow("an excluded Monday still counts")
+        << u"2026-12-07T10:00:00+09:00"_s << u"2026-12-07T11:00:00+09:00"_s << u"Asia/Tokyo"_s
+        << QStringList{u"RRULE:FREQ=WEEKLY;COUNT=3"_s, u"EXDATE;TZID=Asia/Tokyo:20261214T100000"_s}
+        << QStringList{u"20261207T010000Z"_s, u"20261221T010000Z"_s};
+    QTest::newRow("the wall clock holds across daylight saving")
+        << u"2026-10-30T09:00:00-04:00"_s << u"2026-10-30T10:00:00-04:00"_s << u"America/New_York"_s
+        << QStringList{u"RRULE:FREQ=WEEKLY;BYDAY=FR;COUNT=2"_s}
+        << QStringList{u"20261030T130000Z"_s, u"20261106T140000Z"_s};
+}
+
+void FakeGoogleTest::recurrenceRules()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(QString, zone);
+    QFETCH(QStringList, rules);
+    QFETCH(QStringList, instances);
+    const QString id = m_google->calendar().addEvent(primary, series(start, end, zone, rules))[u"id"_s].toString();
+    const QJsonObject page = json(call("GET", u"/calendars/"_s + encoded(primary)
+                                                  + u"/events?timeMin=2026-10-01T00:00:00Z&timeMax=2027-03-01T00:00:00Z"
+                                                    "&singleEvents=true&orderBy=startTime"_s));
+    QStringList expected;
+    for (const QString& suffix : instances)
+        expected.append(id + u'_' + suffix);
+    QCOMPARE(ids(page), expected);
+}
+
+void FakeGoogleTest::oneInstanceMovesOrGoesAndStays()
+{
+    const QString id = m_google->calendar()
+                           .addEvent(primary, series(u"2026-12-07T10:00:00+09:00"_s, u"2026-12-07T11:00:00+09:00"_s,
+                                                     u"Asia/Tokyo"_s, {u"RRULE:FREQ=WEEKLY;COUNT=3"_s}))[u"id"_s]
+                           .toString();
+    const QString events = u"/calendars/"_s + encoded(primary) + u"/events"_s;
+    const QString second = id + u"_20261214T010000Z"_s;
+    const QString third = id + u"_20261221T010000Z"_s;
+
+    // The second Monday moves to the afternoon, as the client sends a move.
+    const HttpResponse moved = call("PATCH", events + u"/"_s + second + u"?sendUpdates=none"_s,
+                                    QJsonObject{{u"start"_s, QJsonObject{{u"dateTime"_s, u"2026-12-14T05:00:00Z"_s},
+                                                                          {u"timeZone"_s, u"Asia/Tokyo"_s}}},
+                                                {u"end"_s, QJsonObject{{u"dateTime"_s, u"2026-12-14T06:00:00Z"_s},
+                                                                        {u"timeZone"_s, u"Asia/Tokyo"_s}}}});
+    QCOMPARE(moved.status, 200);
+    QCOMPARE(json(moved)[u"id"_s].toString(), second);
+    QCOMPARE(json(moved)[u"recurringEventId"_s].toString(), id);
+    QCOMPARE(json(moved)[u"start"_s][u"dateTime"_s].toString(), u"2026-12-14T14:00:00+09:00"_s);
+    QCOMPARE(json(moved)[u"originalStartTime"_s][u"dateTime"_s].toString(), u"2026-12-14T10:00:00+09:00"_s);
+
+    // The third goes; a second delete finds it gone, as does a read.
+    QCOMPARE(call("DELETE", events + u"/"_s + third).status, 204);
+    QCOMPARE(call("DELETE", events + u"/"_s + third).status, 410);
+    QCOMPARE(call("GET", events + u"/"_s + third).status, 410);
+    // An instance the series does not have is not found.
+    QCOMPARE(call("PATCH", events + u"/"_s + id + u"_20261215T010000Z"_s, QJsonObject{{u"summary"_s, u"x"_s}}).status,
+             404);
+    // Reading an unchanged instance stores nothing.
+    QCOMPARE(json(call("GET", events + u"/"_s + id + u"_20261207T010000Z"_s))[u"recurringEventId"_s].toString(), id);
+
+    const QString range = events + u"?timeMin=2026-12-06T15:00:00Z&timeMax=2027-01-03T15:00:00Z&singleEvents=true"
+                                   "&orderBy=startTime"_s;
+    const QJsonObject listed = json(call("GET", range));
+    QCOMPARE(ids(listed), (QStringList{id + u"_20261207T010000Z"_s, second}));
+    QCOMPARE(listed[u"items"_s][1][u"start"_s][u"dateTime"_s].toString(), u"2026-12-14T14:00:00+09:00"_s);
+    QCOMPARE(ids(json(call("GET", range + u"&showDeleted=true"_s))),
+             (QStringList{id + u"_20261207T010000Z"_s, second, third}));
+    // The series and its two changed instances are what Google keeps.
+    QCOMPARE(m_google->calendar().events(primary, true).size(), 3);
+}
+
+void FakeGoogleTest::seriesNeedARuleAndAZone()
+{
+    const QString events = u"/calendars/"_s + encoded(primary) + u"/events"_s;
+    QJsonObject noZone = series(u"2026-12-07T10:00:00+09:00"_s, u"2026-12-07T11:00:00+09:00"_s, u"Asia/Tokyo"_s,
+                                {u"RRULE:FREQ=WEEKLY"_s});
+    noZone.insert(u"start"_s, QJsonObject{{u"dateTime"_s, u"2026-12-07T10:00:00+09:00"_s}});
+    QCOMPARE(call("POST", events, noZone).status, 400);
+    QCOMPARE(call("POST", events, series(u"2026-12-07"_s, u"2026-12-08"_s, {}, {u"RRULE:FREQ=YEARLY;BYEASTER=1"_s})).status,
+             400);
+    QCOMPARE(call("POST", events, series(u"2026-12-07"_s, u"2026-12-08"_s, {}, {u"RRULE:FREQ=WEEKLY;COUNT=2"_s})).status,
+             200);
+}
+
+void FakeGoogleTest::timesComeBackInTheCalendarsZone()
+{
+    const QString events = u"/calendars/"_s + encoded(primary) + u"/events"_s;
+    const QJsonObject inserted = json(call("POST", events, timed(u"x"_s, u"2026-12-09T01:00:00Z"_s, u"2026-12-09T02:00:00Z"_s)));
+    QCOMPARE(inserted[u"start"_s][u"dateTime"_s].toString(), u"2026-12-09T10:00:00+09:00"_s);
+    QCOMPARE(inserted[u"end"_s][u"dateTime"_s].toString(), u"2026-12-09T11:00:00+09:00"_s);
+
+    m_google->calendar().addCalendar({{u"id"_s, u"utc@group.calendar.google.com"_s}, {u"timeZone"_s, u"UTC"_s}});
+    const QJsonObject utc = json(call("POST", u"/calendars/utc%40group.calendar.google.com/events"_s,
+                                      timed(u"x"_s, u"2026-12-09T10:00:00+09:00"_s, u"2026-12-09T11:00:00+09:00"_s)));
+    QCOMPARE(utc[u"start"_s][u"dateTime"_s].toString(), u"2026-12-09T01:00:00Z"_s);
+}
+
+void FakeGoogleTest::roomsAndTheOrganizerAreMarked()
+{
+    QJsonObject event = timed(u"会議"_s, u"2026-12-09T10:00:00+09:00"_s, u"2026-12-09T11:00:00+09:00"_s);
+    event.insert(u"attendees"_s, QJsonArray{
+        QJsonObject{{u"email"_s, primary}},
+        QJsonObject{{u"email"_s, u"kenji@example.com"_s}},
+        QJsonObject{{u"email"_s, u"c_1889@resource.calendar.google.com"_s}, {u"displayName"_s, u"会議室 A"_s}},
+    });
+    const QJsonArray attendees =
+        json(call("POST", u"/calendars/"_s + encoded(primary) + u"/events"_s, event))[u"attendees"_s].toArray();
+    QCOMPARE(attendees.size(), 3);
+    QCOMPARE(attendees[0][u"organizer"_s].toBool(), true);
+    QCOMPARE(attendees[0][u"self"_s].toBool(), true);
+    QVERIFY(!attendees[1].toObject().contains(u"organizer"_s));
+    QVERIFY(!attendees[1].toObject().contains(u"resource"_s));
+    QCOMPARE(attendees[2][u"resource"_s].toBool(), true);
+    QVERIFY(!attendees[2].toObject().contains(u"organizer"_s));
+}
+
+void FakeGoogleTest::errorsNameGooglesDomainsAndReasons_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("domain");
+    QTest::addColumn<QString>("expectedReason");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("403 rate limit") << 403 << u"rateLimitExceeded"_s << u"usageLimits"_s << u"rateLimitExceeded"_s
+                                    << u"Rate Limit Exceeded"_s;
+    QTest::newRow("403 user rate limit") << 403 << u"userRateLimitExceeded"_s << u"usageLimits"_s
+                                         << u"userRateLimitExceeded"_s << u"User Rate Limit Exceeded"_s;
+    QTest::newRow("403 calendar usage limits") << 403 << u"quotaExceeded"_s << u"usageLimits"_s << u"quotaExceeded"_s
+                                               << u"Calendar usage limits exceeded."_s;
+    QTest::newRow("429 without a reason") << 429 << QString() << u"usageLimits"_s << u"rateLimitExceeded"_s
+                                          << u"Rate Limit Exceeded"_s;
+    QTest::newRow("403 scopes") << 403 << u"insufficientPermissions"_s << u"global"_s << u"insufficientPermissions"_s
+                                << u"Request had insufficient authentication scopes."_s;
+}
+
+void FakeGoogleTest::errorsNameGooglesDomainsAndReasons()
+{
+    QFETCH(int, status);
+    QFETCH(QString, reason);
+    QFETCH(QString, domain);
+    QFETCH(QString, expectedReason);
+    QFETCH(QString, message);
+    const QString path = u"/calendar/v3/calendars/"_s + primary + u"/events"_s;
+    m_google->script(path, {.status = status, .reason = reason});
+    const HttpResponse answer = call("GET", u"/calendars/"_s + encoded(primary) + u"/events"_s);
+    QCOMPARE(answer.status, status);
+    const QJsonObject error = json(answer)[u"error"_s].toObject();
+    QCOMPARE(error[u"code"_s].toInt(), status);
+    QCOMPARE(error[u"message"_s].toString(), message);
+    QCOMPARE(error[u"errors"_s][0][u"domain"_s].toString(), domain);
+    QCOMPARE(error[u"errors"_s][0][u"reason"_s].toString(), expectedReason);
+    if (reason == "insufficientPermissions"_L1)
+        QCOMPARE(error[u"details"_s][0][u"reason"_s].toString(), u"ACCESS_TOKEN_SCOPE_INSUFFICIENT"_s);
 }
 
 TESSALY_TEST_MAIN(FakeGoogleTest)

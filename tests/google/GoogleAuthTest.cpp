@@ -13,6 +13,7 @@
 #include "support/TestHome.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTcpSocket>
@@ -23,6 +24,14 @@ using namespace tessaly::test;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The page the browser gets back, line by line.
+const QByteArray returnPage = QByteArrayList{
+    R"(<!doctype html><html lang="ja"><meta charset="utf-8"><title>TESSALY</title>)",
+    R"(<body style="margin:0;height:100vh;display:grid;place-items:center;background:#131616;color:#fff;font-family:-apple-system,sans-serif">)",
+    R"(<div style="text-align:center"><p style="font-size:20px;font-weight:700">TESSALY に戻ってください</p>)",
+    R"p(<p style="font-size:14px;color:rgba(255,255,255,.48)">このタブは閉じてかまいません。</p></div></body></html>)p",
+}.join('\n');
 
 const QString tokenKey = QString::fromLatin1(GoogleAuth::RefreshTokenKey);
 
@@ -176,7 +185,7 @@ void GoogleAuthTest::signIn()
     QVERIFY(m_browser->waitForOpened(before + 1));
     const auto visit = test::await(m_browser->approve());
     QCOMPARE(visit.status, 200);
-    QCOMPARE(visit.body, LoopbackReceiver::returnPage());
+    QCOMPARE(visit.body, returnPage);
     test::await(std::move(task));
 }
 
@@ -276,7 +285,10 @@ void GoogleAuthTest::signInStoresTheRefreshToken()
     QCOMPARE(exchange.header("Content-Type"), "application/x-www-form-urlencoded"_ba);
     const QString verifier = exchange.formValue(u"code_verifier"_s).value_or(QString());
     QVERIFY(isBase64Url(verifier, 43));
-    QCOMPARE(LoopbackReceiver::queryValue(m_browser->lastOpened(), u"code_challenge"_s), GoogleAuth::challenge(verifier));
+    // S256: the verifier's SHA-256 in Base64URL without padding.
+    const QByteArray challenge = QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256)
+                                     .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    QCOMPARE(LoopbackReceiver::queryValue(m_browser->lastOpened(), u"code_challenge"_s), QString::fromLatin1(challenge));
     QCOMPARE(exchange.formValue(u"grant_type"_s), u"authorization_code"_s);
     QCOMPARE(exchange.formValue(u"client_id"_s), m_google->oauth().clientID());
     QCOMPARE(exchange.formValue(u"client_secret"_s), m_google->oauth().clientSecret());

@@ -50,6 +50,9 @@ void GoogleErrorTest::messagePrecedence_data()
     QTest::newRow("429 empty body") << 429 << QByteArray() << rate;
     QTest::newRow("403 rateLimitExceeded beats status") << 403
         << R"({"error":{"errors":[{"reason":"rateLimitExceeded"}]}})"_ba << rate;
+    QTest::newRow("403 calendar usage limits (quotaExceeded)") << 403
+        << R"({"error":{"code":403,"message":"Calendar usage limits exceeded.","errors":[{"domain":"usageLimits","reason":"quotaExceeded","message":"Calendar usage limits exceeded."}]}})"_ba
+        << rate;
     QTest::newRow("403 userRateLimitExceeded") << 403
         << R"({"error":{"errors":[{"reason":"userRateLimitExceeded"}]}})"_ba << rate;
     QTest::newRow("429 naming SERVICE_DISABLED") << 429

@@ -20,6 +20,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The page the browser gets back, line by line.
+const QByteArray returnPage = QByteArrayList{
+    R"(<!doctype html><html lang="ja"><meta charset="utf-8"><title>TESSALY</title>)",
+    R"(<body style="margin:0;height:100vh;display:grid;place-items:center;background:#131616;color:#fff;font-family:-apple-system,sans-serif">)",
+    R"(<div style="text-align:center"><p style="font-size:20px;font-weight:700">TESSALY に戻ってください</p>)",
+    R"p(<p style="font-size:14px;color:rgba(255,255,255,.48)">このタブは閉じてかまいません。</p></div></body></html>)p",
+}.join('\n');
+
 // A raw HTTP client: sends `chunks` (pausing between them so the receiver
 // sees them apart), optionally half-closes, and returns every byte of the
 // answer up to the server's close.
@@ -118,7 +126,7 @@ void LoopbackReceiverTest::redirectGetsThePageAndEndsTheWait()
 
     const Reply reply = split(exchange(port, {request}));
     QCOMPARE(reply.statusLine, "HTTP/1.1 200 OK"_ba);
-    const QByteArray page = LoopbackReceiver::returnPage();
+    const QByteArray page = returnPage;
     QCOMPARE(reply.headers, headersFor(page.size()));
     QCOMPARE(reply.body, page);
     // Content-Length counts bytes: the Japanese lines make it longer than
@@ -193,7 +201,7 @@ void LoopbackReceiverTest::secondRedirectDoesNotChangeTheOutcome()
     QCOMPARE(split(exchange(port, {"GET /?code=first&state=a HTTP/1.1\r\n\r\n"})).statusLine, "HTTP/1.1 200 OK"_ba);
     const Reply second = split(exchange(port, {"GET /?code=second&state=b HTTP/1.1\r\n\r\n"}));
     QCOMPARE(second.statusLine, "HTTP/1.1 200 OK"_ba);
-    QCOMPARE(second.body, LoopbackReceiver::returnPage());
+    QCOMPARE(second.body, returnPage);
     receiver.cancel();
     // The outcome stays, for this wait and any later one.
     const QUrl first = test::await(receiver.waitForRedirect());

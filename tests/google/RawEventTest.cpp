@@ -217,9 +217,9 @@ void RawEventTest::fieldsOfAFullEvent()
 
 void RawEventTest::titlesAndCalendarNames()
 {
-    QCOMPARE(convert(eventJson(R"(,"summary":"")"))->title, CalendarEvent::untitled);
+    QCOMPARE(convert(eventJson(R"(,"summary":"")"))->title, u"（タイトルなし）"_s);
     QCOMPARE(convert(eventJson(R"(,"summary":null)"))->title, u"（タイトルなし）"_s);
-    QCOMPARE(convert(eventJson({}))->title, CalendarEvent::untitled);
+    QCOMPARE(convert(eventJson({}))->title, u"（タイトルなし）"_s);
     QCOMPARE(convert(eventJson(R"(,"summary":" ")"))->title, u" "_s);
 
     CalendarInfo c = calendar();
@@ -479,7 +479,7 @@ void RawEventTest::unknownAndNullKeysAreIgnored()
     QVERIFY(!page.nextPageToken);
     const auto event = page.items[0].event(calendar());
     QVERIFY(event);
-    QCOMPARE(event->title, CalendarEvent::untitled);
+    QCOMPARE(event->title, u"（タイトルなし）"_s);
     QVERIFY(event->reminders.useDefault);
     QVERIFY(event->reminders.overrides.isEmpty());
 }

@@ -128,12 +128,12 @@ void CalendarModelTest::settingTheSameWeekStartStoresAndReloads()
 {
     ModelTestBed bed;
     CalendarModel& model = bed.makeModel();
-    QVERIFY(!UserDefaults::standard().contains(QString::fromLatin1(CalendarModel::WeekStartKey)));
+    QVERIFY(!UserDefaults::standard().contains(u"weekStart"_s));
     QSignalSpy changed(&model, &CalendarModel::weekStartChanged);
     QSignalSpy week(&model, &CalendarModel::weekEventsChanged);
     model.setWeekStart(1);
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(UserDefaults::standard().integer(QString::fromLatin1(CalendarModel::WeekStartKey)), 1);
+    QCOMPARE(UserDefaults::standard().integer(u"weekStart"_s), 1);
     // The reload found the week in the cache.
     QCOMPARE(week.count(), 1);
 
@@ -146,7 +146,7 @@ void CalendarModelTest::settingTheSameWeekStartStoresAndReloads()
     // Out of range counts as Sunday, also when set.
     model.setWeekStart(9);
     QCOMPARE(model.weekStart(), 1);
-    QCOMPARE(UserDefaults::standard().integer(QString::fromLatin1(CalendarModel::WeekStartKey)), 1);
+    QCOMPARE(UserDefaults::standard().integer(u"weekStart"_s), 1);
 }
 
 void CalendarModelTest::visibilityWithAWrongValueIsIgnoredWhole()

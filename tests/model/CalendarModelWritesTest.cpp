@@ -506,7 +506,7 @@ void CalendarModelWritesTest::thirtyFirstStepDropsTheOldest()
     QCOMPARE(events.size(), 31);
     for (const CalendarEvent& event : events)
         test::await(model.deleteEvent(event, false));
-    QCOMPARE(model.undoStack().size(), CalendarModel::MaxUndoSteps);
+    QCOMPARE(model.undoStack().size(), 30);
     QCOMPARE(model.undoStack().first().label, u"「予定02」を削除しました"_s);
     QCOMPARE(model.undoStack().last().label, u"「予定31」を削除しました"_s);
 

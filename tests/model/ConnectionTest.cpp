@@ -73,7 +73,7 @@ void ConnectionTest::hidingACalendarStoresTheMapAndReloads()
 
     model.setVisible(model.calendars()[2], true);
     const QJsonObject stored{{ModelTestBed::Team, false}, {ModelTestBed::Holidays, true}};
-    QCOMPARE(UserDefaults::standard().object(QString::fromLatin1(CalendarModel::VisibilityKey)), stored);
+    QCOMPARE(UserDefaults::standard().object(u"calendarVisibility"_s), stored);
     bed.settle();
 
     // And after a restart.
@@ -158,7 +158,7 @@ void ConnectionTest::disconnectInMiniModeRestoresTheWindow()
     QVERIFY(model.selected());
     QCOMPARE(model.weekRange(), week);
     QCOMPARE(model.changeNotice(), u"予定を移動しました"_s);
-    QVERIFY(!Keychain::read(QString::fromLatin1(GoogleAuth::RefreshTokenKey)));
+    QVERIFY(!Keychain::read(u"google-refresh-token"_s));
     QVERIFY(test::waitUntil([&] { return bed.google.count(u"/revoke"_s) == 1; }));
 }
 
@@ -181,7 +181,7 @@ void ConnectionTest::connectSignsInAndLoadsWithTheCalendarList()
     QCOMPARE(bed.calendarListRequests(), 1);
     QCOMPARE(model.account(), ModelTestBed::Primary);
     QCOMPARE(ModelTestBed::titles(model.weekEvents()), QStringList{u"朝会"_s});
-    QVERIFY(Keychain::read(QString::fromLatin1(GoogleAuth::RefreshTokenKey)));
+    QVERIFY(Keychain::read(u"google-refresh-token"_s));
 }
 
 void ConnectionTest::cancelledSignInShowsNoProblem()

@@ -216,8 +216,9 @@ void MovesAndUndoTest::movingAnotherEventKeepsBothMoves()
     QVERIFY(test::waitUntil([&] { return model.undoStack().size() == 2; }));
     bed.settle();
     QCOMPARE(patches(bed, b).size(), 1);
-    QCOMPARE(stored(bed, a).value(u"start"_s).toObject().value(u"dateTime"_s).toString(), u"2026-12-09T02:00:00Z"_s);
-    QCOMPARE(stored(bed, b).value(u"start"_s).toObject().value(u"dateTime"_s).toString(), u"2026-12-09T07:00:00Z"_s);
+    // As Google keeps them: in the calendar's zone.
+    QCOMPARE(stored(bed, a).value(u"start"_s).toObject().value(u"dateTime"_s).toString(), u"2026-12-09T11:00:00+09:00"_s);
+    QCOMPARE(stored(bed, b).value(u"start"_s).toObject().value(u"dateTime"_s).toString(), u"2026-12-09T16:00:00+09:00"_s);
 
     test::await(model.undo());
     bed.settle();

@@ -192,8 +192,8 @@ void NavigationSearchTest::quickTypingSendsOneSearch()
     QCOMPARE(sent.size(), 2);
     for (const FakeRequest& r : sent) {
         QCOMPARE(r.queryValue(u"q"_s), u"abc"_s);
-        QCOMPARE(r.queryValue(u"timeMin"_s), RawEvent::iso(bed.clock.now().addYears(-1)));
-        QCOMPARE(r.queryValue(u"timeMax"_s), RawEvent::iso(bed.clock.now().addYears(1)));
+        QCOMPARE(r.queryValue(u"timeMin"_s), u"2025-12-09T00:00:00Z"_s);
+        QCOMPARE(r.queryValue(u"timeMax"_s), u"2027-12-09T00:00:00Z"_s);
     }
     QCOMPARE(ModelTestBed::titles(*model.searchResults()), QStringList{u"abc 会議"_s});
 }
@@ -224,7 +224,7 @@ void NavigationSearchTest::searchMergesCalendarsInEventOrder()
     bed.addTimed(ModelTestBed::Holidays, u"定例 隠れ"_s, at(far, 10), at(far, 11));
     CalendarModel& model = bed.makeModel();
     model.search(u"定例"_s);
-    bed.clock.advance(CalendarModel::SearchPause);
+    bed.clock.advance(std::chrono::milliseconds(350));
     QVERIFY(test::waitUntil([&] { return !model.searching(); }));
     QCOMPARE(ModelTestBed::titles(*model.searchResults()),
              (QStringList{u"定例 終日"_s, u"定例 0"_s, u"定例 1"_s, u"定例 2"_s}));
@@ -235,7 +235,7 @@ void NavigationSearchTest::searchFindingNothingShowsAnEmptyList()
     ModelTestBed bed;
     CalendarModel& model = bed.makeModel();
     model.search(u"nothing"_s);
-    bed.clock.advance(CalendarModel::SearchPause);
+    bed.clock.advance(std::chrono::milliseconds(350));
     QVERIFY(test::waitUntil([&] { return !model.searching(); }));
     QVERIFY(model.searchResults());
     QVERIFY(model.searchResults()->isEmpty());
@@ -265,7 +265,7 @@ void NavigationSearchTest::searchShowsAFailureOnlyWhenNothingCameBack()
     // One calendar fails: the other's events are enough.
     bed.google.script(ModelTestBed::eventsPath(ModelTestBed::Team), {.status = 500});
     model.search(u"定例"_s);
-    bed.clock.advance(CalendarModel::SearchPause);
+    bed.clock.advance(std::chrono::milliseconds(350));
     QVERIFY(test::waitUntil([&] { return !model.searching(); }));
     QCOMPARE(ModelTestBed::titles(*model.searchResults()), QStringList{u"定例"_s});
     QVERIFY(!model.problem());
@@ -274,7 +274,7 @@ void NavigationSearchTest::searchShowsAFailureOnlyWhenNothingCameBack()
     for (const QString& id : {ModelTestBed::Primary, ModelTestBed::Team})
         bed.google.script(ModelTestBed::eventsPath(id), {.status = 403});
     model.search(u"定例 2"_s);
-    bed.clock.advance(CalendarModel::SearchPause);
+    bed.clock.advance(std::chrono::milliseconds(350));
     QVERIFY(test::waitUntil([&] { return !model.searching(); }));
     QVERIFY(model.searchResults()->isEmpty());
     QVERIFY(model.problem());
@@ -288,7 +288,7 @@ void NavigationSearchTest::searchEndingAfterDisconnectPublishesNothing()
     CalendarModel& model = bed.makeModel();
     bed.google.script(ModelTestBed::eventsPath(ModelTestBed::Primary), {.delay = std::chrono::milliseconds(300)});
     model.search(u"定例"_s);
-    bed.clock.advance(CalendarModel::SearchPause);
+    bed.clock.advance(std::chrono::milliseconds(350));
     QVERIFY(test::waitUntil([&] { return searches(bed).size() == 2; }));
 
     model.disconnect();

@@ -41,7 +41,7 @@ private Q_SLOTS:
     void firstLineCreatesThenAppends()
     {
         QFile::remove(Perf::path());
-        QCOMPARE(Perf::path(), AppPaths::supportFolder() + u"/perf.log"_s);
+        QCOMPARE(Perf::path(), qEnvironmentVariable("XDG_DATA_HOME") + u"/Tessaly/perf.log"_s);
         Perf::log(u"one"_s, Perf::now());
         Perf::log(u"two words(3 events)"_s, Perf::now() - 0.5);
         QFile file(Perf::path());

@@ -61,6 +61,8 @@ private Q_SLOTS:
     void failedUpcomingIsRetriedAtTheNextReload();
     void forcedReloadRefetchesEverything();
     void oneFailingCalendarFailsTheLoad();
+    void rateLimitAsksToWaitAndKeepsTheWeek_data();
+    void rateLimitAsksToWaitAndKeepsTheWeek();
     void expiredSignInDisconnects();
     void allCalendarsHiddenSendsNothing();
     void mondayWeeks();
@@ -88,8 +90,7 @@ void WeekLoadingTest::firstLoadFillsTheWeekTodayAndUpcoming()
     // and each neighbouring week; none for today, which is in the week.
     QCOMPARE(bed.eventRequests(at(thisSunday())).size(), 2);
     QCOMPARE(bed.eventRequests(bed.clock.now()).size(), 2);
-    QCOMPARE(bed.eventRequests(bed.clock.now()).first().queryValue(u"timeMax"_s),
-             RawEvent::iso(bed.clock.now().addDays(8)));
+    QCOMPARE(bed.eventRequests(bed.clock.now()).first().queryValue(u"timeMax"_s), u"2026-12-17T00:00:00Z"_s);
     QCOMPARE(bed.eventRequests(at(thisSunday().addDays(-7))).size(), 2);
     QCOMPARE(bed.eventRequests(at(thisSunday().addDays(7))).size(), 2);
     QCOMPARE(bed.eventRequests().size(), 8);
@@ -202,7 +203,7 @@ void WeekLoadingTest::todayIsCutFromTheWeekOrFetched()
     model.move(1);
     bed.settle();
     QCOMPARE(bed.eventRequests(todayStart).size(), 2);
-    QCOMPARE(bed.eventRequests(todayStart).first().queryValue(u"timeMax"_s), RawEvent::iso(at(wednesday.addDays(1))));
+    QCOMPARE(bed.eventRequests(todayStart).first().queryValue(u"timeMax"_s), u"2026-12-09T15:00:00Z"_s);
     QCOMPARE(ModelTestBed::titles(model.todayEvents()), (QStringList{u"夜から"_s, u"今日"_s, u"後から"_s}));
 }
 
@@ -305,6 +306,33 @@ void WeekLoadingTest::oneFailingCalendarFailsTheLoad()
     QVERIFY(!model.problem());
 }
 
+void WeekLoadingTest::rateLimitAsksToWaitAndKeepsTheWeek_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("403 rateLimitExceeded") << 403 << u"rateLimitExceeded"_s;
+    QTest::newRow("403 userRateLimitExceeded") << 403 << u"userRateLimitExceeded"_s;
+    QTest::newRow("403 quotaExceeded") << 403 << u"quotaExceeded"_s;
+    QTest::newRow("429") << 429 << QString();
+}
+
+void WeekLoadingTest::rateLimitAsksToWaitAndKeepsTheWeek()
+{
+    QFETCH(int, status);
+    QFETCH(QString, reason);
+    ModelTestBed bed;
+    bed.addTimed(ModelTestBed::Primary, u"朝会"_s, at(wednesday, 10), at(wednesday, 10, 30));
+    CalendarModel& model = bed.makeModel();
+    bed.google.script(ModelTestBed::eventsPath(ModelTestBed::Primary), {.status = status, .reason = reason, .times = 10});
+
+    bed.reload(false, true);
+    QVERIFY(model.problem());
+    QCOMPARE(model.problem()->message, u"Google への問い合わせが多すぎました。少し待ってから読み直してください。"_s);
+    QVERIFY(model.problem()->detail->contains(u"usageLimits"_s));
+    QCOMPARE(ModelTestBed::titles(model.weekEvents()), QStringList{u"朝会"_s});
+    QCOMPARE(model.phase(), Phase::Ready);
+}
+
 void WeekLoadingTest::expiredSignInDisconnects()
 {
     ModelTestBed bed;
@@ -317,13 +345,13 @@ void WeekLoadingTest::expiredSignInDisconnects()
     bed.settle();
     QCOMPARE(model.phase(), Phase::SignedOut);
     QVERIFY(model.problem());
-    QCOMPARE(model.problem()->message, GoogleError::notSignedIn().message());
+    QCOMPARE(model.problem()->message, u"Google カレンダーへの接続が切れています。もう一度接続してください。"_s);
     QVERIFY(model.calendars().isEmpty());
     QVERIFY(model.weekEvents().isEmpty());
     QVERIFY(!model.account());
     QVERIFY(!model.loading());
     QVERIFY(model.selected());
-    QVERIFY(!Keychain::read(QString::fromLatin1(GoogleAuth::RefreshTokenKey)));
+    QVERIFY(!Keychain::read(u"google-refresh-token"_s));
 }
 
 void WeekLoadingTest::allCalendarsHiddenSendsNothing()

@@ -185,7 +185,7 @@ void DetailPanelTest::timeEditAfterAMoveKeepsTheMove()
     w.model->move(event, at(wednesday, 15));
     QCOMPARE(w.panel->eventDetail(), detail);
     QCOMPARE(detail->whenPicker()->start(), at(wednesday, 15));
-    w.bed.clock.advance(CalendarModel::MoveDebounce);
+    w.bed.clock.advance(std::chrono::milliseconds(700));
     QVERIFY(waitUntil([&] { return patches(w.bed, event).size() == 1; }));
     w.bed.settle();
 
@@ -195,8 +195,8 @@ void DetailPanelTest::timeEditAfterAMoveKeepsTheMove()
     QVERIFY(waitUntil([&] { return patches(w.bed, event).size() == 2; }));
     w.bed.settle();
     const QJsonObject edit = patches(w.bed, event).last();
-    QCOMPARE(edit[u"start"_s][u"dateTime"_s].toString(), RawEvent::iso(at(wednesday, 15)));
-    QCOMPARE(edit[u"end"_s][u"dateTime"_s].toString(), RawEvent::iso(at(wednesday, 17)));
+    QCOMPARE(edit[u"start"_s][u"dateTime"_s].toString(), u"2026-12-09T06:00:00Z"_s);
+    QCOMPARE(edit[u"end"_s][u"dateTime"_s].toString(), u"2026-12-09T08:00:00Z"_s);
 
     // Closing sends nothing more.
     QTest::mouseClick(w.panel->closeButton(), Qt::LeftButton);
@@ -347,8 +347,9 @@ void DetailPanelTest::failedMeetingShowsItsMessageUntilTheNextOne()
     QTest::mouseClick(w.meeting()->addZoomButton(), Qt::LeftButton);
     w.bed.clock.advance(1000ms);
     QVERIFY(waitUntil([&] { return !w.meeting()->busy(); }));
-    QCOMPARE(w.panel->eventDetail()->failureShown(), ZoomError::notSignedIn().message());
-    QCOMPARE(w.meeting()->failure(), std::optional<QString>(ZoomError::notSignedIn().message()));
+    const QString notSignedIn = u"Zoom への接続が切れています。もう一度接続してください。"_s;
+    QCOMPARE(w.panel->eventDetail()->failureShown(), notSignedIn);
+    QCOMPARE(w.meeting()->failure(), std::optional(notSignedIn));
 
     // The next operation starts without it.
     meetings.failure.reset();

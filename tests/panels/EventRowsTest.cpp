@@ -177,7 +177,7 @@ void EventRowsTest::cardStates()
     // The empty card holds only its one line.
     const auto empty = card.findChild<WrapLabel*>();
     QVERIFY(empty);
-    QCOMPARE(empty->text(), NextEventCard::emptyText());
+    QCOMPARE(empty->text(), u"今日のこのあとの予定はありません"_s);
     QCOMPARE(empty->isVisible(), headline.isEmpty());
     QCOMPARE(NextEventCard::emptyText(), u"今日のこのあとの予定はありません"_s);
 }

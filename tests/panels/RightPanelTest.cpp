@@ -229,7 +229,8 @@ void RightPanelTest::overviewShowsTodayFromTheModel()
                           u"来期の採用計画についての面談"_s}));
     // GitHub is not connected: the hint stands where the due items go.
     QVERIFY(rightPanel.deadlines()->isVisible());
-    QCOMPARE(rightPanel.deadlines()->hint()->text(), DeadlinesPlaceholder::hintText());
+    QCOMPARE(rightPanel.deadlines()->hint()->text(),
+             u"GitHub につなぐと、期日を付けたイシューとマイルストーンがここに出ます（いつもの画面の右の欄からつなぎます）。"_s);
     // What fits does not scroll (rows are as tall as their width needs).
     const auto areas = rightPanel.findChildren<QScrollArea*>();
     QCOMPARE(areas.size(), 1);
@@ -253,7 +254,7 @@ void RightPanelTest::restOfToday_data()
     const CalendarEvent holiday = allDay(u"休暇"_s);
     const QString later = u"今日のこのあと"_s;
     const QString none = u"ほかにはありません"_s;
-    const QString empty = NextEventCard::emptyText();
+    const QString empty = u"今日のこのあとの予定はありません"_s;
 
     QTest::newRow("no events") << QList<CalendarEvent>{} << QStringList{later, none} << empty;
     QTest::newRow("only all-day") << QList<CalendarEvent>{holiday}
@@ -273,7 +274,7 @@ void RightPanelTest::restOfToday()
     TodayRest rest(events, clock);
     QCOMPARE(shownTexts(&rest), texts);
     NextEventCard next(events, clock);
-    QCOMPARE(next.shown() ? next.title() : NextEventCard::emptyText(), card);
+    QCOMPARE(next.shown() ? next.title() : u"今日のこのあとの予定はありません"_s, card);
 }
 
 void RightPanelTest::aMinutePassingMovesTheNextEventOn()

@@ -154,7 +154,7 @@ void SidebarTest::rowLooksFollowVisibility()
 
     // Shown: filled square with a check mark in the window colour, primary name.
     QCOMPARE(row.toolTip(), u"家族を隠す"_s);
-    QCOMPARE(row.nameColour(), OrbanaToolsDesign::primary());
+    QCOMPARE(row.nameColour(), QColor(32, 38, 33));
     QImage image = renderOnBackground(row);
     const QPoint centre = row.squareRect().center().toPoint();
     const QPoint inside = (row.squareRect().topLeft() + QPointF(3, 3)).toPoint();
@@ -169,7 +169,7 @@ void SidebarTest::rowLooksFollowVisibility()
     // Hidden: an outline around an empty square, muted name.
     row.present(c, false);
     QCOMPARE(row.toolTip(), u"家族を出す"_s);
-    QCOMPARE(row.nameColour(), OrbanaToolsDesign::muted());
+    QCOMPARE(row.nameColour(), QColor(108, 115, 108));
     image = renderOnBackground(row);
     QVERIFY(near(image.pixelColor(inside), OrbanaToolsDesign::background()));
     QVERIFY(near(image.pixelColor(centre), OrbanaToolsDesign::background()));
@@ -187,7 +187,7 @@ void SidebarTest::rowsFollowTheCalendarList()
     ModelTestBed bed;
     CalendarModel& model = bed.makeModel();
     Sidebar sidebar(model);
-    QCOMPARE(sidebar.width(), Sidebar::Width);
+    QCOMPARE(sidebar.width(), 248);
     QCOMPARE(sidebar.heading()->text(), u"カレンダー"_s);
     // The model's order, neither sorted nor filtered.
     QCOMPARE(names(sidebar), (QStringList{u"自分"_s, u"チーム"_s, u"日本の祝日"_s}));
@@ -333,7 +333,7 @@ void SidebarTest::manyCalendarsScrollTheWholeColumn()
     sidebar.resize(Sidebar::Width, 500);
     showAndWait(sidebar);
     QCOMPARE(sidebar.rows().size(), 33);
-    QCOMPARE(sidebar.width(), Sidebar::Width);
+    QCOMPARE(sidebar.width(), 248);
     QVERIFY(sidebar.verticalScrollBar()->maximum() > 0);
     // The small month and the heading scroll with the rows.
     QCOMPARE(sidebar.miniMonth()->parentWidget(), sidebar.widget());

@@ -31,7 +31,7 @@ private Q_SLOTS:
     {
         const auto q = Keychain::base(u"github-token"_s);
         QCOMPARE(q.account, u"github-token"_s);
-        QCOMPARE(q.service, Keychain::service());
+        QCOMPARE(q.service, u"app.tessaly.Tessaly"_s);
         QVERIFY(!q.service.isEmpty());
     }
 };

@@ -299,7 +299,7 @@ void HourAreaTest::blockDragMoves()
     QCOMPARE(f.area->drag()->day, monday.addDays(day).startOfDay());
     QCOMPARE(f.area->drag()->minutes, minutes);
     QCOMPARE(f.area->drag()->days, days);
-    QCOMPARE(*f.area->blockZ(day, id), DayColumn::draggedZ);
+    QCOMPARE(*f.area->blockZ(day, id), 200);
     QCOMPARE(f.area->blockFrame(day, id)->topLeft(),
              frame.topLeft() + QPointF(days * f.columnWidth(), minutes / 60.0 * 52));
     QVERIFY(f.log.isEmpty());
@@ -378,7 +378,7 @@ void HourAreaTest::hoverWidens()
     QCOMPARE(*f.area->hovered(), (HourArea::Hovered{2, u"a"_s}));
     QCOMPARE(f.area->blockFrame(2, u"a"_s)->x(), left + 3);
     QCOMPARE(f.area->blockFrame(2, u"a"_s)->width(), 91.0);
-    QCOMPARE(*f.area->blockZ(2, u"a"_s), DayColumn::widenedZ);
+    QCOMPARE(*f.area->blockZ(2, u"a"_s), 100);
 
     // Over b's left part the widened a lies on top and stays hovered.
     f.hover(QPointF(left + 80, 8 + 9.75 * 52));

@@ -413,8 +413,16 @@ void PickerWidgetsTest::whenPickerTimedForm()
     QCOMPARE(picker.startTimeChip()->note(), std::nullopt);
     QCOMPARE(picker.endTimeChip()->text(), u"11:30"_s);
     QCOMPARE(picker.endTimeChip()->note(), u"1時間30分"_s);
-    QCOMPARE(picker.startTimeChip()->choices(), WhenRules::times(at(5, 8)));
-    QCOMPARE(picker.endTimeChip()->choices(), WhenRules::endChoices(at(5, 8, 10)));
+    // Start choices: the quarter hours of the start's day, 00:00 to 23:45;
+    // end choices: 15 minutes to 24 hours after the start, by quarter hours.
+    QList<QDateTime> starts, ends;
+    for (int k = 0; k < 96; ++k) {
+        starts.append(at(5, 8).addSecs(k * 900));
+        ends.append(at(5, 8, 10).addSecs((k + 1) * 900));
+    }
+    QCOMPARE(picker.startTimeChip()->choices(), starts);
+    QCOMPARE(picker.endTimeChip()->choices(), ends);
+    QCOMPARE(picker.endTimeChip()->choices().last(), at(5, 9, 10));
     // Chips sit left to right in one row.
     QVERIFY(picker.startDayChip()->x() < picker.startTimeChip()->x());
     QVERIFY(picker.startTimeChip()->x() < picker.endTimeChip()->x());

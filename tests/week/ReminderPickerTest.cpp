@@ -102,7 +102,8 @@ void ReminderPickerTest::titleAndMarks()
         if (action->isChecked())
             checked.append(action->text());
     QCOMPARE(checked, marked.isEmpty() ? QStringList() : QStringList{marked});
-    QCOMPARE(picker.button()->toolTip(), ReminderPicker::helpText());
+    QCOMPARE(picker.button()->toolTip(), u"この予定を何分前に知らせるか。Google カレンダーの予定の通知に入るので、スマホにも出ます。"
+                                         "「いつもの」は設定（Ctrl+,）で変えられます"_s);
 }
 
 void ReminderPickerTest::menuOrderAndDividers()
@@ -139,10 +140,12 @@ void ReminderPickerTest::picksSetTheValueAndSignal_data()
     QTest::addColumn<Minutes>("start");
     QTest::addColumn<QString>("entry");
     QTest::addColumn<Minutes>("picked");
-    QTest::newRow("a lead time") << Minutes() << u"30分前"_s << Minutes(QList<int>{30});
-    QTest::newRow("the usual ones") << Minutes(QList<int>{10, 60}) << u"いつもの（10分前）"_s << Minutes();
-    QTest::newRow("none") << Minutes(QList<int>{5}) << u"通知しない"_s << Minutes(QList<int>{});
-    QTest::newRow("the marked one again") << Minutes(QList<int>{5}) << u"5分前"_s << Minutes(QList<int>{5});
+    QTest::addColumn<QString>("title");
+    QTest::newRow("a lead time") << Minutes() << u"30分前"_s << Minutes(QList<int>{30}) << u"30分前"_s;
+    QTest::newRow("the usual ones") << Minutes(QList<int>{10, 60}) << u"いつもの（10分前）"_s << Minutes()
+                                    << u"いつもの（10分前）"_s;
+    QTest::newRow("none") << Minutes(QList<int>{5}) << u"通知しない"_s << Minutes(QList<int>{}) << u"通知しない"_s;
+    QTest::newRow("the marked one again") << Minutes(QList<int>{5}) << u"5分前"_s << Minutes(QList<int>{5}) << u"5分前"_s;
 }
 
 void ReminderPickerTest::picksSetTheValueAndSignal()
@@ -150,6 +153,7 @@ void ReminderPickerTest::picksSetTheValueAndSignal()
     QFETCH(Minutes, start);
     QFETCH(QString, entry);
     QFETCH(Minutes, picked);
+    QFETCH(QString, title);
 
     ReminderPicker picker(start, *m_defaults);
     QSignalSpy spy(&picker, &ReminderPicker::minutesPicked);
@@ -158,7 +162,7 @@ void ReminderPickerTest::picksSetTheValueAndSignal()
     action->trigger();
     QCOMPARE(spy.count(), 1);
     QCOMPARE(picker.minutes(), picked);
-    QCOMPARE(picker.title(), ReminderPicker::titleFor(picked, 10));
+    QCOMPARE(picker.title(), title);
     // Exactly the picked entry is marked afterwards.
     int marked = 0;
     for (QAction* a : entries(picker))
@@ -198,7 +202,7 @@ void ReminderPickerTest::followsTheSettings()
     m_defaults->setValue(QLatin1String(ReminderPicker::EventsOnKey), true);
     QVERIFY(!picker.warningShown());
     // The picker never writes the settings.
-    QCOMPARE(m_defaults->integer(QLatin1String(ReminderPicker::UsualKey)), std::optional<qint64>(120));
+    QCOMPARE(m_defaults->integer(u"notifyMinutesBefore"_s), std::optional<qint64>(120));
 }
 
 TESSALY_TEST_MAIN(ReminderPickerTest)

@@ -109,15 +109,17 @@ void WeekBandsTest::chipsFillTheirCells()
 {
     Band b({allDay(u"a 1 3"_s), allDay(u"b 2 2"_s), allDay(u"c 2 2"_s)});
     // Tuesday holds three chips: 5 + 3 × chip + 2 × 4 + 5.
-    QCOMPARE(b.band->height(), int(std::ceil(10 + 3 * AllDayBand::chipHeight + 8)));
-    QCOMPARE(*b.band->chipRect(1, u"a"_s), QRectF(56 + 120 + 5, 5, 110, AllDayBand::chipHeight));
-    QCOMPARE(b.band->chipRect(2, u"c"_s)->top(), 5 + 2 * (AllDayBand::chipHeight + 4));
+    // A chip is 23 high: a 12.5-point line (15) and 4 above and below;
+    // cells are padded 5 and their chips 4 apart.
+    QCOMPARE(b.band->height(), 87);
+    QCOMPARE(*b.band->chipRect(1, u"a"_s), QRectF(56 + 120 + 5, 5, 110, 23));
+    QCOMPARE(b.band->chipRect(2, u"c"_s)->top(), 59.0);
     QVERIFY(!b.band->chipRect(0, u"a"_s));
     QVERIFY(b.band->hasChips());
 
     // One chip: 5 + chip + 5.
     Band one({allDay(u"a 1 1"_s)});
-    QCOMPARE(one.band->height(), int(std::ceil(10 + AllDayBand::chipHeight)));
+    QCOMPARE(one.band->height(), 33);
     Band none({});
     QVERIFY(!none.band->hasChips());
 }
