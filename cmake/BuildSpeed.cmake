@@ -5,11 +5,13 @@
 #   and debug information (linking was the largest cost of a clean build).
 # - Debug information goes into split .dwo files (-gsplit-dwarf): the linker
 #   no longer reads and writes it.
-# - The Qt, QCoro and standard headers that nearly every file includes are
-#   precompiled once per library and once for all the tests.
 # - ccache, when installed, serves compiles that were already done for the
 #   same sources, also from another checkout (scripts/test sets its base
 #   folder to the source root, so paths inside the tree do not matter).
+# - Precompiled headers are available (TESSALY_PCH) but off by default: a
+#   precompiled header records the checkout's absolute paths, so with it ccache
+#   misses in every other checkout, and on two cores the warm build of a fresh
+#   clone is what CI waits for. Measured figures are in the README.
 
 find_program(CCACHE_PROGRAM ccache)
 option(TESSALY_CCACHE "Compile through ccache when it is installed" ON)
@@ -22,7 +24,7 @@ if(TESSALY_SPLIT_DWARF AND NOT TESSALY_FUZZ)
   add_compile_options(-gsplit-dwarf)
 endif()
 
-option(TESSALY_PCH "Precompile the common headers" ON)
+option(TESSALY_PCH "Precompile the common headers" OFF)
 option(TESSALY_PCH_TESTS "Precompile the common headers of the tests" OFF)
 
 # Headers precompiled for the data side (no Widgets).

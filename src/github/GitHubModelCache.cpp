@@ -6,6 +6,7 @@
 #include "platform/AppPaths.h"
 
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
 #include <QFile>
 #include <QFuture>
 #include <QJsonArray>
@@ -146,6 +147,12 @@ QCoro::Task<> GitHubModel::start(CancelFlag session)
         }
         promise->finish();
     });
+    // Never show the file from inside the constructor, even when a small
+    // file is read before the first await: the views connect to the model
+    // after making it, so the contents come in a later turn of the loop.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!self || session.isCancelled())
+        co_return;
     Read read = co_await reading;
     // Ended by disconnect(), connect() or the model's end: the file's
     // contents belong to a session that is over.

@@ -227,8 +227,13 @@ void GitHubModelSyncTest::syncAfterRestartContinuesFromTheCache()
     h.syncedModel().reset();
     h.fake->clearLog();
     h.pass(600s);
+    // The sync's answers wait, so what shows first can only be the file's.
+    h.fake->delayMs = 300;
     auto m = h.model();
-    QCOMPARE(m->issues().size(), 3); // from the file, before the sync answers
+    QVERIFY(h.cacheRead());
+    QCOMPARE(m->issues().size(), 3);
+    QVERIFY(m->loading());
+    h.fake->delayMs = 0;
     QVERIFY(h.settle(*m));
     QCOMPARE(lastSince(), u"2026-12-08T23:59:00Z"_s);
 }
