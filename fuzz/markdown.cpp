@@ -5,6 +5,7 @@
 // long. Short inputs also check the one-pass clean-up against the regular
 // expressions it stands for.
 #include "../tests/support/MarkdownCleanReference.h"
+#include "FuzzText.h"
 #include "issues/markdown/MarkdownClean.h"
 #include "issues/markdown/MarkdownDocument.h"
 #include "issues/markdown/MarkdownLinks.h"
@@ -15,27 +16,10 @@
 
 using namespace tessaly;
 using Kind = MarkdownBlock::Kind;
+using tessaly::fuzz::check;
+using tessaly::fuzz::textOf;
 
 namespace {
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-// The first byte picks how the rest becomes text: UTF-8 (invalid sequences
-// replaced) or raw UTF-16 code units, which may hold unpaired surrogates.
-QString textOf(const uint8_t* data, size_t size)
-{
-    if (size == 0)
-        return {};
-    const char* rest = reinterpret_cast<const char*>(data + 1);
-    const qsizetype length = static_cast<qsizetype>(size - 1);
-    if (data[0] & 1)
-        return QString(reinterpret_cast<const QChar*>(rest), length / 2);
-    return QString::fromUtf8(rest, length);
-}
-
 void checkRuns(const MarkdownText& runs)
 {
     for (qsizetype i = 0; i < runs.size(); ++i) {

@@ -30,34 +30,27 @@ QString joined(const QList<QStringView>& lines)
     return out;
 }
 
-QRegularExpression expression(const QString& pattern)
-{
-    QRegularExpression re(pattern, QRegularExpression::UseUnicodePropertiesOption);
-    re.optimize();
-    return re;
-}
-
 const QRegularExpression& ruleLine()
 {
-    static const QRegularExpression re = expression(u"^([-*_])(\\s*\\1){2,}$"_s);
+    static const QRegularExpression re = MarkdownChars::unicodeExpression(u"^([-*_])(\\s*\\1){2,}$"_s);
     return re;
 }
 
 const QRegularExpression& headingStart()
 {
-    static const QRegularExpression re = expression(u"^#{1,6}\\s+"_s);
+    static const QRegularExpression re = MarkdownChars::unicodeExpression(u"^#{1,6}\\s+"_s);
     return re;
 }
 
 const QRegularExpression& separatorRow()
 {
-    static const QRegularExpression re = expression(u"^\\|?\\s*:?-{2,}:?\\s*(\\|\\s*:?-{2,}:?\\s*)*\\|?$"_s);
+    static const QRegularExpression re = MarkdownChars::unicodeExpression(u"^\\|?\\s*:?-{2,}:?\\s*(\\|\\s*:?-{2,}:?\\s*)*\\|?$"_s);
     return re;
 }
 
 const QRegularExpression& itemLine()
 {
-    static const QRegularExpression re = expression(u"^(\\s*)([-*+]|(\\d+)[.)])\\s+(\\[([ xX])\\]\\s+)?(.*)$"_s);
+    static const QRegularExpression re = MarkdownChars::unicodeExpression(u"^(\\s*)([-*+]|(\\d+)[.)])\\s+(\\[([ xX])\\]\\s+)?(.*)$"_s);
     return re;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QChar>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringView>
 
@@ -32,6 +33,15 @@ inline QStringView trimmed(QStringView text)
 inline bool isSpace(QChar c)
 {
     return c.isSpace();
+}
+
+// A compiled regular expression whose \w, \d, \s and \b take in all of
+// Unicode, as the reader's patterns are written for.
+inline QRegularExpression unicodeExpression(const QString& pattern)
+{
+    QRegularExpression re(pattern, QRegularExpression::UseUnicodePropertiesOption);
+    re.optimize();
+    return re;
 }
 
 inline bool isAsciiPunctuation(QChar c)

@@ -1,5 +1,7 @@
 #include "issues/markdown/MarkdownLinks.h"
 
+#include "issues/markdown/MarkdownChars.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -10,38 +12,31 @@ namespace tessaly::MarkdownLinks {
 
 namespace {
 
-QRegularExpression expression(const QString& pattern)
-{
-    QRegularExpression re(pattern, QRegularExpression::UseUnicodePropertiesOption);
-    re.optimize();
-    return re;
-}
-
 // An address starts after anything but a letter or digit of ASCII or part
 // of a longer address, so that Japanese text may run straight into it.
 const QRegularExpression& webAddress()
 {
     static const QRegularExpression re =
-        expression(u"(?<![A-Za-z0-9@/.:+\\-])(?:[Hh][Tt][Tt][Pp][Ss]?://|[Ww][Ww][Ww]\\.)[^\\s<>\"]+"_s);
+        MarkdownChars::unicodeExpression(u"(?<![A-Za-z0-9@/.:+\\-])(?:[Hh][Tt][Tt][Pp][Ss]?://|[Ww][Ww][Ww]\\.)[^\\s<>\"]+"_s);
     return re;
 }
 
 const QRegularExpression& mailAddress()
 {
     static const QRegularExpression re =
-        expression(u"(?<![A-Za-z0-9._%+\\-])[A-Za-z0-9._%+\\-]+@[A-Za-z0-9\\-]+(?:\\.[A-Za-z0-9\\-]+)+"_s);
+        MarkdownChars::unicodeExpression(u"(?<![A-Za-z0-9._%+\\-])[A-Za-z0-9._%+\\-]+@[A-Za-z0-9\\-]+(?:\\.[A-Za-z0-9\\-]+)+"_s);
     return re;
 }
 
 const QRegularExpression& issueReference()
 {
-    static const QRegularExpression re = expression(u"(?<![\\w/&#])#(\\d+)\\b"_s);
+    static const QRegularExpression re = MarkdownChars::unicodeExpression(u"(?<![\\w/&#])#(\\d+)\\b"_s);
     return re;
 }
 
 const QRegularExpression& repoName()
 {
-    static const QRegularExpression re = expression(u"^[A-Za-z0-9_.\\-]+/[A-Za-z0-9_.\\-]+$"_s);
+    static const QRegularExpression re = MarkdownChars::unicodeExpression(u"^[A-Za-z0-9_.\\-]+/[A-Za-z0-9_.\\-]+$"_s);
     return re;
 }
 
