@@ -1,6 +1,7 @@
 // Feeds arbitrary text to the due-marker codec. Reading must never crash, and
 // writing must keep its promises for every body: the written day reads back,
 // writing twice changes nothing, and a body without its day has no marker.
+#include "FuzzText.h"
 #include "github/DueMarker.h"
 
 #include <cstddef>
@@ -8,27 +9,10 @@
 
 using tessaly::DueMarker::read;
 using tessaly::DueMarker::write;
+using tessaly::fuzz::check;
+using tessaly::fuzz::textOf;
 
 namespace {
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
-
-// The first byte picks how the rest becomes text: UTF-8 (invalid sequences
-// replaced) or raw UTF-16 code units, which may hold unpaired surrogates.
-QString textOf(const uint8_t* data, size_t size)
-{
-    if (size == 0)
-        return {};
-    const char* rest = reinterpret_cast<const char*>(data + 1);
-    const qsizetype length = static_cast<qsizetype>(size - 1);
-    if (data[0] & 1)
-        return QString(reinterpret_cast<const QChar*>(rest), length / 2);
-    return QString::fromUtf8(rest, length);
-}
-
 // A day-shaped text taken from the input, real date or not.
 QString dayOf(const uint8_t* data, size_t size)
 {

@@ -1,0 +1,32 @@
+#pragma once
+
+// Helpers shared by the fuzz targets that feed text.
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tessaly::fuzz {
+
+// Stops the run, so libFuzzer keeps the input, when a promise is broken.
+inline void check(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
+// The first byte picks how the rest becomes text: UTF-8 (invalid sequences
+// replaced) or raw UTF-16 code units, which may hold unpaired surrogates.
+inline QString textOf(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return {};
+    const char* rest = reinterpret_cast<const char*>(data + 1);
+    const qsizetype length = static_cast<qsizetype>(size - 1);
+    if (data[0] & 1)
+        return QString(reinterpret_cast<const QChar*>(rest), length / 2);
+    return QString::fromUtf8(rest, length);
+}
+
+} // namespace tessaly::fuzz
