@@ -4,8 +4,8 @@
 #include "family/MorvikFeedbackSent.h"
 
 #include <QCoro/QCoroTask>
-#include <QList>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QProcessEnvironment>
