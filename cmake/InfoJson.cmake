@@ -1,9 +1,10 @@
-# Writes Info.json beside the executables: the application's configuration
-# keys (OAuth client ids). The Google keys come from google-oauth.local.json at
-# the source root when it exists (either Google's downloaded "installed" client
-# file or a flat {"client_id", "client_secret"} object); the GitHub and Zoom
-# keys from cache variables when set. Without its key Google or GitHub is "not
-# configured": there is no built-in id (docs/google-setup.md, docs/github-setup.md).
+# Writes Info.json beside the executables: the application's identifier,
+# version and integer build number, and its configuration keys (OAuth client
+# ids). The Google keys come from google-oauth.local.json at the source root
+# when it exists (either Google's downloaded "installed" client file or a flat
+# {"client_id", "client_secret"} object); the GitHub and Zoom keys from cache
+# variables when set. Without its key Google or GitHub is "not configured":
+# there is no built-in id (docs/google-setup.md, docs/github-setup.md).
 
 # `value` as a JSON string literal.
 function(_info_json_string out value)
@@ -11,6 +12,13 @@ function(_info_json_string out value)
   string(REPLACE "\"" "\\\"" value "${value}")
   set(${out} "\"${value}\"" PARENT_SCOPE)
 endfunction()
+
+set(TESSALY_BUILD "1" CACHE STRING "Build number written to Info.json (a whole number from 1 up)")
+string(LENGTH "${TESSALY_BUILD}" _build_digits)
+if(NOT TESSALY_BUILD MATCHES "^[1-9][0-9]*$" OR _build_digits GREATER 15)
+  message(FATAL_ERROR "TESSALY_BUILD must be a whole number from 1 up (at most 15 digits), not \"${TESSALY_BUILD}\"")
+endif()
+set(TESSALY_APP_IDENTIFIER "app.tessaly.Tessaly")
 
 set(_info "{}")
 set(_google_file "${CMAKE_SOURCE_DIR}/google-oauth.local.json")
@@ -42,5 +50,9 @@ if(NOT _zoom_id STREQUAL "")
   _info_json_string(_zoom_id "${_zoom_id}")
   string(JSON _info SET "${_info}" TessalyZoomClientID "${_zoom_id}")
 endif()
+string(JSON _info SET "${_info}" CFBundleIdentifier "\"${TESSALY_APP_IDENTIFIER}\"")
+string(JSON _info SET "${_info}" CFBundleDisplayName "\"${PROJECT_NAME}\"")
 string(JSON _info SET "${_info}" CFBundleShortVersionString "\"${PROJECT_VERSION}\"")
+# A JSON number, so the build keeps its integer type.
+string(JSON _info SET "${_info}" CFBundleVersion "${TESSALY_BUILD}")
 file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/bin/Info.json" CONTENT "${_info}\n")

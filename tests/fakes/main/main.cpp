@@ -3,6 +3,7 @@
 // without any account. Prints the environment variables that point the
 // application at them.
 
+#include "fakes/FakeFeedback.h"
 #include "fakes/FakeGitHub.h"
 #include "fakes/FakeGitHubService.h"
 #include "fakes/FakeGoogle.h"
@@ -41,10 +42,12 @@ int main(int argc, char** argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        u"Fake Google and GitHub services on 127.0.0.1 with a demo week of events and issues."_s);
+        u"Fake Google, GitHub and feedback services on 127.0.0.1 with a demo week of events and issues."_s);
     parser.addHelpOption();
     parser.addOption({u"google-port"_s, u"Port of the fake Google (0: any free port)."_s, u"port"_s, u"47801"_s});
     parser.addOption({u"github-port"_s, u"Port of the fake GitHub (0: any free port)."_s, u"port"_s, u"47802"_s});
+    parser.addOption({u"feedback-port"_s, u"Port of the fake feedback service (0: any free port)."_s, u"port"_s,
+                      u"47803"_s});
     parser.addOption({u"week"_s,
                       u"A day of the week to fill with events, and around which issues fall due (yyyy-MM-dd); default today."_s,
                       u"day"_s});
@@ -67,6 +70,11 @@ int main(int argc, char** argv)
     const auto githubPort = portOption(parser, u"github-port"_s);
     if (!githubPort) {
         err << "tessaly-fakes: --github-port wants a number from 0 to 65535\n";
+        return 2;
+    }
+    const auto feedbackPort = portOption(parser, u"feedback-port"_s);
+    if (!feedbackPort) {
+        err << "tessaly-fakes: --feedback-port wants a number from 0 to 65535\n";
         return 2;
     }
     QDate day = QDate::currentDate();
@@ -117,6 +125,7 @@ int main(int argc, char** argv)
     FakeServices services;
     services.add(std::move(google), *googlePort);
     services.add(std::make_unique<FakeGitHubService>(std::move(github)), *githubPort);
+    services.add(std::make_unique<FakeFeedback>(), *feedbackPort);
     if (!services.listen(err))
         return 1;
 
@@ -126,6 +135,8 @@ int main(int argc, char** argv)
         << "tessaly-fakes: GitHub on " << services.find(u"github"_s)->baseUrl().toString()
         << " (device sign-in is approved at the first poll), issues due around " << day.toString(Qt::ISODate)
         << ".\n"
+        << "tessaly-fakes: feedback on " << services.find(u"feedback"_s)->baseUrl().toString()
+        << " (every item sent is taken and stays pending).\n"
         << "tessaly-fakes: set the variables above in the application's environment; Ctrl+C stops.\n";
     err.flush();
     return app.exec();

@@ -1,0 +1,148 @@
+#include "family/MorvikFeedbackService.h"
+
+#include "core/Endpoints.h"
+#include "core/Http.h"
+#include "core/LinkedCancel.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkRequest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly::MorvikFeedbackService {
+
+namespace {
+
+// Runs one request with an overall deadline on top of the idle time-out:
+// when the deadline passes, the request is aborted and NetworkError
+// (TimedOut) thrown. Cancelled only when `cancel` itself fires.
+QCoro::Task<HttpResponse> sendWithDeadline(QNetworkRequest request, QByteArray verb, QByteArray body,
+                                           CancelFlag cancel, HttpOptions options,
+                                           std::chrono::milliseconds deadline)
+{
+    LinkedCancel linked({cancel});
+    bool late = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&late, &linked] {
+        late = true;
+        linked.cancel();
+    });
+    timer.start(deadline);
+    try {
+        HttpResponse response = co_await httpSend(request, verb, body, linked.flag(), options);
+        co_return response;
+    } catch (const Cancelled&) {
+        if (!late || cancel.isCancelled())
+            throw;
+    }
+    throw NetworkError(NetworkError::Kind::TimedOut, QNetworkReply::TimeoutError, u"Operation timed out"_s);
+}
+
+} // namespace
+
+QString noDestinationMessage()
+{
+    return u"送り先が決まっていません"_s;
+}
+
+QString retryMessage()
+{
+    return u"送れませんでした。しばらくしてから、もう一度送ってください"_s;
+}
+
+QString offlineMessage(const QString& detail)
+{
+    return u"送れませんでした。ネットにつながっているか確かめてください（"_s + detail + u"）"_s;
+}
+
+QUrl postUrl(const QUrl& base)
+{
+    return endpoints::join(base, u"v1/feedback"_s);
+}
+
+std::optional<QUrl> statusUrl(const QUrl& base, const QString& device, const QStringList& ids)
+{
+    if (ids.isEmpty())
+        return std::nullopt;
+    QByteArray joined;
+    for (const QString& id : ids) {
+        if (!joined.isEmpty())
+            joined += ',';
+        joined += QUrl::toPercentEncoding(id);
+    }
+    QUrl url = endpoints::join(base, u"v1/feedback/status"_s);
+    url.setQuery(QString::fromLatin1("device=" + QUrl::toPercentEncoding(device) + "&ids=" + joined),
+                 QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
+FeedbackPostResult judge(int status, const QByteArray& body)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    const QJsonObject object = doc.object(); // empty unless the body is an object
+    const QJsonValue id = object.value("id"_L1);
+    if (status == 200 && id.isString())
+        return {id.toString(), {}};
+    const QJsonValue error = object.value("error"_L1);
+    if (error.isString())
+        return {std::nullopt, error.toString()};
+    return {std::nullopt, retryMessage()};
+}
+
+std::optional<QList<QJsonObject>> statusItems(const QByteArray& body)
+{
+    if (body.isEmpty())
+        return std::nullopt;
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    if (!doc.isObject())
+        return std::nullopt;
+    const QJsonValue items = doc.object().value("items"_L1);
+    if (!items.isArray())
+        return std::nullopt;
+    QList<QJsonObject> out;
+    const QJsonArray array = items.toArray();
+    for (const QJsonValue& element : array) {
+        if (!element.isObject())
+            return std::nullopt;
+        out.append(element.toObject());
+    }
+    return out;
+}
+
+QCoro::Task<FeedbackPostResult> post(QUrl url, QJsonObject item, CancelFlag cancel,
+                                     std::chrono::milliseconds deadline)
+{
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json"_ba);
+    const QByteArray body = QJsonDocument(item).toJson(QJsonDocument::Compact);
+    try {
+        const HttpResponse response = co_await sendWithDeadline(
+            request, "POST"_ba, body, cancel, HttpOptions{deadline, maxPostReplyBytes}, deadline);
+        co_return judge(response.status, response.body);
+    } catch (const NetworkError& e) {
+        // An answer too large to read was an answer all the same, just not
+        // one that accepts the item.
+        if (e.kind() == NetworkError::Kind::TooLarge)
+            co_return FeedbackPostResult{std::nullopt, retryMessage()};
+        co_return FeedbackPostResult{std::nullopt, offlineMessage(e.text())};
+    }
+}
+
+QCoro::Task<std::optional<QList<QJsonObject>>> status(QUrl url, CancelFlag cancel)
+{
+    const QNetworkRequest request(url);
+    try {
+        const HttpResponse response = co_await sendWithDeadline(
+            request, "GET"_ba, {}, cancel, HttpOptions{std::chrono::seconds(60), maxStatusReplyBytes}, statusDeadline);
+        co_return statusItems(response.body);
+    } catch (const NetworkError&) {
+        co_return std::nullopt;
+    }
+}
+
+} // namespace tessaly::MorvikFeedbackService
