@@ -102,7 +102,7 @@ bool startFakes(QProcess& fakes, QTextStream& err)
 {
     const QString program = QCoreApplication::applicationDirPath() + u"/tessaly-fakes"_s;
     fakes.setProgram(program);
-    fakes.setArguments({u"--google-port"_s, u"0"_s, u"--github-port"_s, u"0"_s, u"--feedback-port"_s, u"0"_s,
+    fakes.setArguments({u"--google-port"_s, u"0"_s, u"--github-port"_s, u"0"_s, u"--feedback-port"_s, u"0"_s, u"--zoom-port"_s, u"0"_s,
                         u"--bench-calendars"_s, QString::number(Calendars), u"--answer-delay"_s,
                         QString::number(AnswerDelayMs)});
     fakes.setProcessChannelMode(QProcess::SeparateChannels);

@@ -6,11 +6,11 @@
 namespace tessaly {
 
 class UserDefaults;
+struct CalendarEvent;
 
-// The template of the meeting invitation that goes to an event's guests,
-// kept in the settings under "inviteTemplate" and edited in the settings
-// window. Its placeholders stand for the meeting's values; nothing fills
-// them in yet, as the invitation message itself is not built.
+// The meeting invitation that goes to an event's guests: its template, kept
+// in the settings under "inviteTemplate" and edited in the settings window,
+// and the message it makes for one event.
 class InviteTemplate {
 public:
     InviteTemplate() = delete;
@@ -24,6 +24,27 @@ public:
     // The stored template; the default while none is stored or the stored
     // one is blank.
     static QString current(const UserDefaults& defaults);
+
+    // The message for `event` from `templateText`. Each line that holds a
+    // placeholder whose value is empty is dropped as a whole; in the other
+    // lines every placeholder is replaced by its value. Values are put in
+    // as they are and never read again for placeholders (a title reading
+    // "{URL}" stays so). Lines without placeholders, empty ones included,
+    // are kept. Lines are split at "\n" only.
+    static QString render(const CalendarEvent& event, const QString& templateText);
+
+    // The values, each for the local time zone and the ja_JP forms:
+    // The day ("2026年12月9日(水)"), with the time span for a timed event
+    // ("2026年12月9日(水) 9:05〜10:00"; the end's day is not shown).
+    static QString when(const CalendarEvent& event);
+    // The meeting link as an absolute URL; empty without one.
+    static QString url(const CalendarEvent& event);
+    // The first "ミーティング ID：" number in the place and notes, with the
+    // spaces between its digit groups ("123 4567 8901"); empty when none.
+    static QString meetingID(const CalendarEvent& event);
+    // The word after the first "パスコード：" in the place and notes; empty
+    // when none.
+    static QString passcode(const CalendarEvent& event);
 };
 
 } // namespace tessaly

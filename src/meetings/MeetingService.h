@@ -21,6 +21,9 @@ public:
     // first when needed. Throws ZoomError (notSignedIn, notConfigured, http...),
     // NetworkError, Cancelled.
     virtual QCoro::Task<ZoomMeeting> createMeeting(QString topic, QDateTime start, QDateTime end) = 0;
+    // Whether meetings can be made at all (Zoom has a client id); the views
+    // offer no meeting otherwise.
+    virtual bool isConfigured() const { return true; }
 };
 
 } // namespace tessaly

@@ -284,14 +284,17 @@ public:
     QCoro::Task<> deleteEvent(CalendarEvent event, bool notify);
 
     // Makes a Zoom meeting for the event and writes its link (into an empty
-    // place) and its text (after the notes) into the event. Nothing without
-    // a sign-in or a meetings model. Throws.
+    // place) and its text (after the notes; escaped in an HTML description)
+    // into the event. Without a meetings model it throws
+    // ZoomError::notConfigured, without a Google sign-in
+    // GoogleError::notSignedIn, before anything is asked or sent. Throws.
     QCoro::Task<> addZoom(CalendarEvent event);
     // Makes a new Zoom meeting and puts it in place of the event's meeting.
-    // Throws.
+    // Throws, as addZoom() does.
     QCoro::Task<> reissueZoom(CalendarEvent event);
     // Puts `url` in place of the event's meeting link in its place and notes;
-    // with a meeting, also its ID and pass-code lines. Throws.
+    // with a meeting, also its ID and pass-code lines. Throws
+    // (GoogleError::notSignedIn without a sign-in).
     QCoro::Task<> replaceMeetingURL(CalendarEvent event, QString url, std::optional<ZoomMeeting> meeting);
 
     // Moves the event to start at `start` (an all-day event by whole days),

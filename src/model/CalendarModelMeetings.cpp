@@ -2,6 +2,9 @@
 
 #include "model/CalendarModel.h"
 
+#include "google/GoogleError.h"
+#include "meetings/ZoomError.h"
+
 #include <QRegularExpression>
 #include <QStringView>
 
@@ -29,15 +32,30 @@ QString replaceLiterally(const QString& text, const QRegularExpression& pattern,
     return out;
 }
 
+// Whether a description is HTML (Google Calendar's editor writes it so).
+bool isHtml(const QString& description)
+{
+    return description.contains(u'<');
+}
+
+// Text from outside as it goes into a description: escaped for HTML.
+QString forDescription(const QString& text, bool html)
+{
+    return html ? text.toHtmlEscaped() : text;
+}
+
 // The form of `url` that `text` holds: as encoded, or as a reader would
-// write it; none when the text holds neither.
-std::optional<QString> linkIn(const std::optional<QUrl>& url, const QString& text)
+// write it (in an HTML text, also with its "&" and the like escaped); none
+// when the text holds neither.
+std::optional<QString> linkIn(const std::optional<QUrl>& url, const QString& text, bool html = false)
 {
     if (!url)
         return std::nullopt;
-    for (const QString& form : {url->toString(QUrl::FullyEncoded), url->toString()}) {
-        if (!form.isEmpty() && text.contains(form))
-            return form;
+    for (const QString& plain : {url->toString(QUrl::FullyEncoded), url->toString()}) {
+        for (const QString& form : {plain, html ? plain.toHtmlEscaped() : QString()}) {
+            if (!form.isEmpty() && text.contains(form))
+                return form;
+        }
     }
     return std::nullopt;
 }
@@ -52,9 +70,10 @@ QString CalendarModel::withMeetingText(const QString& d, const ZoomMeeting& meet
     const QString text = meeting.text();
     if (d.isEmpty())
         return text;
-    if (d.contains(u'<')) {
-        // An HTML description: line breaks as the HTML has them.
-        QString html = text;
+    if (isHtml(d)) {
+        // An HTML description: the meeting's text (a link and a pass code
+        // from Zoom) escaped, line breaks as the HTML has them.
+        QString html = forDescription(text, true);
         html.replace(u"\n"_s, u"<br>"_s);
         return d + u"<br><br>"_s + html;
     }
@@ -63,8 +82,10 @@ QString CalendarModel::withMeetingText(const QString& d, const ZoomMeeting& meet
 
 QCoro::Task<> CalendarModel::addZoom(CalendarEvent event)
 {
-    if (!m_auth || !m_zoom)
-        co_return;
+    if (!m_zoom)
+        throw ZoomError::notConfigured();
+    if (!m_auth)
+        throw GoogleError::notSignedIn();
     QPointer<CalendarModel> self(this);
     const GoogleCalendarAPI api = this->api();
     const QPointer<MeetingService> zoom = m_zoom;
@@ -88,7 +109,9 @@ QCoro::Task<> CalendarModel::addZoom(CalendarEvent event)
 QCoro::Task<> CalendarModel::reissueZoom(CalendarEvent event)
 {
     if (!m_zoom)
-        co_return;
+        throw ZoomError::notConfigured();
+    if (!m_auth)
+        throw GoogleError::notSignedIn();
     QPointer<CalendarModel> self(this);
     const QPointer<MeetingService> zoom = m_zoom;
     ZoomMeeting meeting = co_await zoom->createMeeting(event.title, event.start, event.end);
@@ -101,7 +124,7 @@ QCoro::Task<> CalendarModel::reissueZoom(CalendarEvent event)
 QCoro::Task<> CalendarModel::replaceMeetingURL(CalendarEvent event, QString url, std::optional<ZoomMeeting> meeting)
 {
     if (!m_auth)
-        co_return;
+        throw GoogleError::notSignedIn();
     QPointer<CalendarModel> self(this);
     const GoogleCalendarAPI api = this->api();
     QJsonObject body;
@@ -113,8 +136,9 @@ QCoro::Task<> CalendarModel::replaceMeetingURL(CalendarEvent event, QString url,
         body.insert(u"location"_s, url);
 
     const QString d = event.rawNotes.value_or(QString());
-    if (const auto old = linkIn(event.meetingURL, d)) {
-        QString d2 = QString(d).replace(*old, url);
+    const bool html = isHtml(d);
+    if (const auto old = linkIn(event.meetingURL, d, html)) {
+        QString d2 = QString(d).replace(*old, forDescription(url, html));
         if (meeting) {
             static const QRegularExpression idLine(u"ミーティング ID：[0-9 ]+"_s);
             // A pass code ends at white space or, in an HTML description,
@@ -129,7 +153,9 @@ QCoro::Task<> CalendarModel::replaceMeetingURL(CalendarEvent event, QString url,
                 }
             }
             d2 = replaceLiterally(d2, idLine, newIdLine);
-            d2 = replaceLiterally(d2, passcodeLine, meeting->password ? passcodeLabel + *meeting->password : QString());
+            d2 = replaceLiterally(d2, passcodeLine,
+                                  meeting->password ? forDescription(passcodeLabel + *meeting->password, html)
+                                                    : QString());
         }
         body.insert(u"description"_s, d2);
     } else if (meeting) {

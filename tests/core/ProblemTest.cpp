@@ -93,9 +93,13 @@ void ProblemTest::fromGoogleAndZoomErrors()
     const Problem signedOut = problemOf(GoogleError::notSignedIn());
     QCOMPARE(signedOut.detail, std::nullopt);
 
+    // Its message asks for the copy button, which the banner shows only
+    // with a detail: the status and the reply.
     const Problem zoom = problemOf(ZoomError::http(500, u"oops"_s));
     QCOMPARE(zoom.message, ZoomError::http(500, u"oops"_s).message());
-    QCOMPARE(zoom.detail, std::nullopt);
+    QCOMPARE(zoom.detail, std::optional(u"HTTP 500\noops"_s));
+    QCOMPARE(zoom.action, std::nullopt);
+    QCOMPARE(problemOf(ZoomError::notSignedIn()).detail, std::nullopt);
 }
 
 void ProblemTest::fromNetworkAndDecodingErrors()

@@ -1,3 +1,4 @@
+#include "core/Problem.h"
 #include "meetings/ZoomError.h"
 #include "meetings/ZoomMeeting.h"
 #include "support/TestHome.h"
@@ -57,6 +58,23 @@ private Q_SLOTS:
                  u"Zoom から失敗が返りました（503）。「詳細をコピー」を押して、中身を送ってください。"_s);
         QCOMPARE(ZoomError::notSignedIn().message(), u"Zoom への接続が切れています。もう一度接続してください。"_s);
         QCOMPARE(QString::fromUtf8(ZoomError::badRedirect().what()), ZoomError::badRedirect().message());
+        QCOMPARE(ZoomError::notConfigured().message(),
+                 u"Zoom の設定（Public Client ID）がまだです。docs/zoom-setup.md の手順で作ってください。"_s);
+    }
+
+    void problemsCarryTheReplyToCopy()
+    {
+        // The http message asks for the copy button, which the banner shows
+        // only with a detail: the status and the reply.
+        const Problem http = problemFrom(std::make_exception_ptr(ZoomError::http(503, u"{\"code\":503}"_s)));
+        QCOMPARE(http.detail, std::optional<QString>(u"HTTP 503\n{\"code\":503}"_s));
+        QVERIFY(!http.message.contains(u"code"_s));
+        QCOMPARE(problemFrom(std::make_exception_ptr(ZoomError::http(502, QString()))).detail,
+                 std::optional<QString>(u"HTTP 502"_s));
+        // A long reply is shortened.
+        QVERIFY(ZoomError::http(500, QString(100000, u'x')).detail()->size() < 5000);
+        const Problem denied = problemFrom(std::make_exception_ptr(ZoomError::denied(u"access_denied"_s)));
+        QCOMPARE(denied, (Problem{u"Zoom でのログインが取り消されました（access_denied）。"_s, std::nullopt, std::nullopt}));
     }
 };
 

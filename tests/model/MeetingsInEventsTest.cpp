@@ -241,6 +241,14 @@ void MeetingsInEventsTest::reissueReplacesLinkIdAndPasscode_data()
         << fresh << QString() // a place without the link stays as it is
         << u"<p>メモ</p><br><br>Zoom ミーティングに参加<br>"_s + newURL
                + u"<br>ミーティング ID：999 8888 7777<br>パスコード：pass1<br>よろしく"_s;
+    // The new link and pass code from Zoom go into HTML escaped.
+    const QString ampURL = u"https://us02web.zoom.us/j/99988887777?pwd=n&uname=x"_s;
+    QTest::newRow("HTML notes, characters to escape")
+        << oldURL
+        << u"<p>メモ</p><br>"_s + oldURL + u"<br>ミーティング ID：111 2222 3333<br>パスコード：old1"_s
+        << ZoomMeeting{99988887777, ampURL, u"a<b&c"_s} << ampURL
+        << u"<p>メモ</p><br>https://us02web.zoom.us/j/99988887777?pwd=n&amp;uname=x"_s
+               + u"<br>ミーティング ID：999 8888 7777<br>パスコード：a&lt;b&amp;c"_s;
 }
 
 void MeetingsInEventsTest::reissueReplacesLinkIdAndPasscode()
@@ -310,8 +318,15 @@ void MeetingsInEventsTest::nothingWithoutMeetingsModel()
     CalendarModel& model = bed.makeModel();
     const CalendarEvent event = shown(model, u"定例"_s);
     bed.google.clearRequests();
-    test::await(model.addZoom(event));
-    test::await(model.reissueZoom(event));
+    // Not done, and said so: the caller shows the problem.
+    const QString notConfigured =
+        u"Zoom の設定（Public Client ID）がまだです。docs/zoom-setup.md の手順で作ってください。"_s;
+    auto added = test::awaitError<ZoomError>(model.addZoom(event));
+    QVERIFY(added);
+    QCOMPARE(added->message(), notConfigured);
+    auto reissued = test::awaitError<ZoomError>(model.reissueZoom(event));
+    QVERIFY(reissued);
+    QCOMPARE(reissued->message(), notConfigured);
     bed.settle();
     QVERIFY(bed.google.requests().isEmpty());
 
@@ -319,7 +334,7 @@ void MeetingsInEventsTest::nothingWithoutMeetingsModel()
     auto zoom = std::make_unique<TestMeetings>();
     model.setZoom(zoom.get());
     zoom.reset();
-    test::await(model.addZoom(event));
+    QVERIFY(test::awaitError<ZoomError>(model.addZoom(event)));
     bed.settle();
     QVERIFY(bed.google.requests().isEmpty());
 

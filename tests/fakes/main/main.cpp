@@ -8,6 +8,7 @@
 #include "fakes/FakeGitHubService.h"
 #include "fakes/FakeGoogle.h"
 #include "fakes/FakeServices.h"
+#include "fakes/FakeZoom.h"
 #include "fakes/GoogleBenchData.h"
 #include "fakes/GoogleDemoData.h"
 
@@ -42,12 +43,13 @@ int main(int argc, char** argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        u"Fake Google, GitHub and feedback services on 127.0.0.1 with a demo week of events and issues."_s);
+        u"Fake Google, GitHub, feedback and Zoom services on 127.0.0.1 with a demo week of events and issues."_s);
     parser.addHelpOption();
     parser.addOption({u"google-port"_s, u"Port of the fake Google (0: any free port)."_s, u"port"_s, u"47801"_s});
     parser.addOption({u"github-port"_s, u"Port of the fake GitHub (0: any free port)."_s, u"port"_s, u"47802"_s});
     parser.addOption({u"feedback-port"_s, u"Port of the fake feedback service (0: any free port)."_s, u"port"_s,
                       u"47803"_s});
+    parser.addOption({u"zoom-port"_s, u"Port of the fake Zoom (0: any free port)."_s, u"port"_s, u"47804"_s});
     parser.addOption({u"week"_s,
                       u"A day of the week to fill with events, and around which issues fall due (yyyy-MM-dd); default today."_s,
                       u"day"_s});
@@ -75,6 +77,11 @@ int main(int argc, char** argv)
     const auto feedbackPort = portOption(parser, u"feedback-port"_s);
     if (!feedbackPort) {
         err << "tessaly-fakes: --feedback-port wants a number from 0 to 65535\n";
+        return 2;
+    }
+    const auto zoomPort = portOption(parser, u"zoom-port"_s);
+    if (!zoomPort) {
+        err << "tessaly-fakes: --zoom-port wants a number from 0 to 65535\n";
         return 2;
     }
     QDate day = QDate::currentDate();
@@ -122,10 +129,16 @@ int main(int argc, char** argv)
     // The device-flow sign-in goes through at the first poll.
     github->approve();
 
+    // The browser sign-in is approved at once, for any client id; meetings
+    // are made with passcodes.
+    auto zoom = std::make_unique<FakeZoom>();
+    zoom->oauth().setAcceptAnyClient(true);
+
     FakeServices services;
     services.add(std::move(google), *googlePort);
     services.add(std::make_unique<FakeGitHubService>(std::move(github)), *githubPort);
     services.add(std::make_unique<FakeFeedback>(), *feedbackPort);
+    services.add(std::move(zoom), *zoomPort);
     if (!services.listen(err))
         return 1;
 
@@ -137,6 +150,8 @@ int main(int argc, char** argv)
         << ".\n"
         << "tessaly-fakes: feedback on " << services.find(u"feedback"_s)->baseUrl().toString()
         << " (every item sent is taken and stays pending).\n"
+        << "tessaly-fakes: Zoom on " << services.find(u"zoom"_s)->baseUrl().toString()
+        << " (sign-in is approved at once).\n"
         << "tessaly-fakes: set the variables above in the application's environment; Ctrl+C stops.\n";
     err.flush();
     return app.exec();
