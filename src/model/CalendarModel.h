@@ -166,7 +166,8 @@ public:
     void announce(const QString& text);
 
     // The model's event order: all-day events first, then by start, then by
-    // title (plain string order). Sorting with it is stable.
+    // title in ordinal order (compareOrdinal(): Unicode scalar values,
+    // canonically equivalent titles equal). Sorting with it is stable.
     static bool eventLess(const CalendarEvent& a, const CalendarEvent& b);
     static void sortEvents(QList<CalendarEvent>& events);
 

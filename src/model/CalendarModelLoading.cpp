@@ -6,6 +6,7 @@
 #include "core/Detach.h"
 #include "core/Gather.h"
 #include "core/LinkedCancel.h"
+#include "core/ScalarOrder.h"
 #include "google/GoogleError.h"
 #include "model/Perf.h"
 
@@ -61,7 +62,7 @@ bool CalendarModel::eventLess(const CalendarEvent& a, const CalendarEvent& b)
         return a.isAllDay;
     if (a.start != b.start)
         return a.start < b.start;
-    return a.title < b.title;
+    return compareOrdinal(a.title, b.title) < 0;
 }
 
 void CalendarModel::sortEvents(QList<CalendarEvent>& events)
