@@ -48,6 +48,8 @@ class GoogleAuth;
 // The work of one Google session (from one connect to the next disconnect)
 // shares a cancel flag: a disconnect or a newer connect aborts what is in
 // flight, and a load that ends after that publishes and caches nothing.
+// What waits on the session goes with it: a move in its pause, the open
+// questions about guests, the undo steps and a running search.
 //
 // The operations are split by responsibility over several files:
 // CalendarModel.cpp (state, settings, notices, undo, activation and day
@@ -217,9 +219,9 @@ public:
     // list. Nothing without a Google configuration. (Hides QObject::connect
     // inside this class: signal connections here use QObject::connect.)
     void connect();
-    // Signs out, forgets the account's calendars and events, and leaves
-    // mini mode. Work of the ended session publishes nothing. (Hides
-    // QObject::disconnect; to disconnect signals use QObject::disconnect.)
+    // Signs out, forgets the account's calendars, events and what waits on
+    // the session, and leaves mini mode. Work of the ended session publishes
+    // nothing. (Hides QObject::disconnect; for signals use QObject's own.)
     void disconnect();
 
     // Writes ------------------------------------------------------------------
@@ -302,10 +304,12 @@ public:
     // dropped. With guests, askNotify() asks first; questions about several
     // events are asked one after the other, oldest first.
     void move(const CalendarEvent& event, const QDateTime& start);
-    // Sends a move (the answer to askNotify(), or the debounce's own call).
-    // On failure the event goes back and problem() tells why.
+    // Sends a move asked about (the answer to askNotify()). On failure the
+    // event goes back and problem() tells why. A move that is not an open
+    // question (answered already, or dropped with its session) sends nothing.
     QCoro::Task<> send(PendingMove move, bool notify);
     // The user declined to answer: the event goes back, nothing is sent.
+    // Nothing happens for a move that is not an open question.
     void cancelMove(const PendingMove& move);
     // Alt+arrow keys: moves the selected event by minutes (timed events
     // only) or days; the shown week follows the event.
@@ -392,7 +396,8 @@ private:
 
     // Connection.
     QCoro::Task<> signIn(CancelFlag session);
-    // Cancels the session's work and starts a new session.
+    // Cancels the session's work, drops what waits on it, and starts a new
+    // session.
     void renewSession();
     // The week (by weekStart) that holds `day`: its first day.
     QDate weekStartDate(const QDate& day) const;
@@ -412,6 +417,10 @@ private:
     // The meeting's text after the notes d (HTML or plain).
     static QString withMeetingText(const QString& d, const ZoomMeeting& meeting);
     QCoro::Task<> debounceMove(PendingMove move, CancelFlag task);
+    // Sends a move without asking (the debounce's own, or an answer).
+    QCoro::Task<> sendMove(PendingMove move, bool notify);
+    // Whether `move` is one of the open questions.
+    bool isAsked(const PendingMove& move) const;
     // What a move's debounce ends in: a question or the send.
     void deliverMove(const PendingMove& move);
     // The move waiting out its debounce goes on at once.

@@ -90,9 +90,12 @@ QCoro::Task<> CalendarModel::reissueZoom(CalendarEvent event)
     if (!m_zoom)
         co_return;
     QPointer<CalendarModel> self(this);
+    const CancelFlag session = m_session;
     const QPointer<MeetingService> zoom = m_zoom;
     ZoomMeeting meeting = co_await zoom->createMeeting(event.title, event.start, event.end);
-    if (!self)
+    // The event belongs to the session that asked: after a disconnect it is
+    // not written with the next session's token.
+    if (!self || !isCurrent(session))
         throw Cancelled();
     const QString url = meeting.join_url;
     co_await replaceMeetingURL(std::move(event), url, std::move(meeting));

@@ -106,7 +106,7 @@ void CalendarModel::flushWaitingMove()
 void CalendarModel::deliverMove(const PendingMove& move)
 {
     if (!hasGuests(move.event)) {
-        detach(send(move, false));
+        detach(sendMove(move, false));
         return;
     }
     // One question at a time; a newer move of an event already asked about
@@ -139,7 +139,21 @@ void CalendarModel::clearMoveOrigin(const QString& id)
         m_moveOrigin.reset();
 }
 
+bool CalendarModel::isAsked(const PendingMove& move) const
+{
+    return m_questions.contains(move);
+}
+
 QCoro::Task<> CalendarModel::send(PendingMove move, bool notify)
+{
+    // Only an open question is answered: one dropped with its session, or
+    // answered already, sends nothing.
+    if (!m_auth || !isAsked(move))
+        co_return;
+    co_await sendMove(std::move(move), notify);
+}
+
+QCoro::Task<> CalendarModel::sendMove(PendingMove move, bool notify)
 {
     if (!m_auth)
         co_return;
@@ -176,6 +190,9 @@ QCoro::Task<> CalendarModel::send(PendingMove move, bool notify)
 
 void CalendarModel::cancelMove(const PendingMove& move)
 {
+    // A late answer (the question went with its session) changes nothing.
+    if (!isAsked(move))
+        return;
     dropQuestion(move.id());
     clearMoveOrigin(move.id());
     replace(at(move.event, move.original));
