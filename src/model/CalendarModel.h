@@ -51,6 +51,11 @@ class GoogleAuth;
 // What waits on the session goes with it: a move in its pause, the open
 // questions about guests, the undo steps and a running search.
 //
+// Loads and writes may overlap. Writes are counted as they end; a fetch
+// during which a write ended is made again, since Google may have answered
+// it from before the write. Moves not yet done at Google (in their pause,
+// asked about, or on their way) are laid over whatever a load publishes.
+//
 // The operations are split by responsibility over several files:
 // CalendarModel.cpp (state, settings, notices, undo, activation and day
 // change), CalendarModelLoading.cpp (weeks, the week cache, today's and the
@@ -384,6 +389,14 @@ private:
     // Loading.
     static QCoro::Task<QList<CalendarEvent>> fetch(GoogleCalendarAPI api, QList<CalendarInfo> calendars,
                                                    QDateTime from, QDateTime to);
+    // fetch() over the visible calendars, made again while writes end
+    // during it: the answer holds every write that ended before it.
+    QCoro::Task<QList<CalendarEvent>> fetchCurrent(GoogleCalendarAPI api, QDateTime from, QDateTime to);
+    // The events with the moves not yet done at Google laid over them (in
+    // the order they were made); whether any was.
+    bool layMovesOver(QList<CalendarEvent>& events) const;
+    // Publishes a loaded week with those moves laid over it, in order.
+    void publishWeek(QList<CalendarEvent> events);
     QCoro::Task<> loadToday(GoogleCalendarAPI api, DateInterval range, bool force);
     void loadUpcoming(GoogleCalendarAPI api, bool force);
     QCoro::Task<> upcomingLoad(GoogleCalendarAPI api, CancelFlag task);
@@ -482,6 +495,27 @@ private:
     // Moves waiting for the guests answer, oldest first; askNotify() shows
     // the first.
     QList<PendingMove> m_questions;
+    // Moves whose request is at Google, oldest first.
+    QList<PendingMove> m_movesSent;
+
+    // Lives as long as one write request at Google; its end (also by an
+    // error or a cancel) counts the write as ended.
+    class WriteScope {
+    public:
+        explicit WriteScope(CalendarModel* model) : m_model(model) {}
+        ~WriteScope()
+        {
+            if (m_model)
+                ++m_model->m_writesEnded;
+        }
+        WriteScope(const WriteScope&) = delete;
+        WriteScope& operator=(const WriteScope&) = delete;
+
+    private:
+        QPointer<CalendarModel> m_model;
+    };
+    // How many write requests have ended.
+    quint64 m_writesEnded = 0;
 };
 
 } // namespace tessaly

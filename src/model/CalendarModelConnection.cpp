@@ -66,6 +66,7 @@ void CalendarModel::renewSession()
     }
     m_waitingMove.reset();
     m_moveOrigin.reset();
+    m_movesSent.clear();
     m_questions.clear();
     setAskNotify(std::nullopt);
     setPendingEdit(std::nullopt);

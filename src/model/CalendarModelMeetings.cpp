@@ -76,7 +76,10 @@ QCoro::Task<> CalendarModel::addZoom(CalendarEvent event)
     if (event.location.value_or(QString()).isEmpty())
         body.insert(u"location"_s, meeting.join_url);
     body.insert(u"description"_s, withMeetingText(event.rawNotes.value_or(QString()), meeting));
-    co_await api.patch(event, body, hasGuests(event));
+    {
+        const WriteScope write(this);
+        co_await api.patch(event, body, hasGuests(event));
+    }
     if (!self)
         throw Cancelled();
     co_await reload(false, true);
@@ -139,7 +142,10 @@ QCoro::Task<> CalendarModel::replaceMeetingURL(CalendarEvent event, QString url,
         body.insert(u"description"_s, withMeetingText(d, *meeting));
     }
 
-    co_await api.patch(event, body, hasGuests(event));
+    {
+        const WriteScope write(this);
+        co_await api.patch(event, body, hasGuests(event));
+    }
     if (!self)
         throw Cancelled();
     co_await reload(false, true);
