@@ -15,11 +15,6 @@ namespace {
 
 using Role = ConfirmDialog::Role;
 
-bool sameMove(const PendingMove& a, const PendingMove& b)
-{
-    return a.event == b.event && a.original == b.original;
-}
-
 bool sameEdit(const PendingEdit& a, const PendingEdit& b)
 {
     return a.event == b.event && a.body == b.body;
@@ -136,7 +131,7 @@ void ConfirmationDialogs::syncDelete()
 void ConfirmationDialogs::syncMove()
 {
     const std::optional<PendingMove>& value = m_model.askNotify();
-    if (m_move && (!value || !m_shownMove || !sameMove(*value, *m_shownMove))) {
+    if (m_move && (!value || !m_shownMove || *value != *m_shownMove)) {
         m_move->closeQuietly();
         m_move = nullptr;
     }

@@ -1,6 +1,7 @@
 // GitHubModel: the due items and the sidebar's lists.
 #include "github/GitHubModel.h"
 
+#include "core/ScalarOrder.h"
 #include "github/DueMarker.h"
 
 #include <QHash>
@@ -9,33 +10,6 @@
 #include <vector>
 
 namespace tessaly {
-
-namespace {
-// Texts are compared by Unicode scalar values, canonically equivalent texts
-// being equal: both sides are in NFC, and UTF-16 code units are compared so
-// that characters above U+FFFF (surrogate pairs) sort after U+E000..U+FFFF.
-int compareScalars(QStringView a, QStringView b)
-{
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t x = a[i].unicode();
-        char16_t y = b[i].unicode();
-        if (x == y)
-            continue;
-        if (x >= 0xD800 && y >= 0xD800) {
-            x = x >= 0xE000 ? char16_t(x - 0x800) : char16_t(x + 0x2000);
-            y = y >= 0xE000 ? char16_t(y - 0x800) : char16_t(y + 0x2000);
-        }
-        return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-QString nfc(const QString& text)
-{
-    return text.normalized(QString::NormalizationForm_C);
-}
-} // namespace
 
 const GitHubModel::DueMemo& GitHubModel::dueMemo() const
 {

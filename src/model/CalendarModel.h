@@ -48,6 +48,13 @@ class GoogleAuth;
 // The work of one Google session (from one connect to the next disconnect)
 // shares a cancel flag: a disconnect or a newer connect aborts what is in
 // flight, and a load that ends after that publishes and caches nothing.
+// What waits on the session goes with it: a move in its pause, the open
+// questions about guests, the undo steps and a running search.
+//
+// Loads and writes may overlap. Writes are counted as they end; a fetch
+// during which a write ended is made again, since Google may have answered
+// it from before the write. Moves not yet done at Google (in their pause,
+// asked about, or on their way) are laid over whatever a load publishes.
 //
 // The operations are split by responsibility over several files:
 // CalendarModel.cpp (state, settings, notices, undo, activation and day
@@ -166,7 +173,8 @@ public:
     void announce(const QString& text);
 
     // The model's event order: all-day events first, then by start, then by
-    // title (plain string order). Sorting with it is stable.
+    // title in ordinal order (compareOrdinal(): Unicode scalar values,
+    // canonically equivalent titles equal). Sorting with it is stable.
     static bool eventLess(const CalendarEvent& a, const CalendarEvent& b);
     static void sortEvents(QList<CalendarEvent>& events);
 
@@ -216,9 +224,9 @@ public:
     // list. Nothing without a Google configuration. (Hides QObject::connect
     // inside this class: signal connections here use QObject::connect.)
     void connect();
-    // Signs out, forgets the account's calendars and events, and leaves
-    // mini mode. Work of the ended session publishes nothing. (Hides
-    // QObject::disconnect; to disconnect signals use QObject::disconnect.)
+    // Signs out, forgets the account's calendars, events and what waits on
+    // the session, and leaves mini mode. Work of the ended session publishes
+    // nothing. (Hides QObject::disconnect; for signals use QObject's own.)
     void disconnect();
 
     // Writes ------------------------------------------------------------------
@@ -304,10 +312,12 @@ public:
     // dropped. With guests, askNotify() asks first; questions about several
     // events are asked one after the other, oldest first.
     void move(const CalendarEvent& event, const QDateTime& start);
-    // Sends a move (the answer to askNotify(), or the debounce's own call).
-    // On failure the event goes back and problem() tells why.
+    // Sends a move asked about (the answer to askNotify()). On failure the
+    // event goes back and problem() tells why. A move that is not an open
+    // question (answered already, or dropped with its session) sends nothing.
     QCoro::Task<> send(PendingMove move, bool notify);
     // The user declined to answer: the event goes back, nothing is sent.
+    // Nothing happens for a move that is not an open question.
     void cancelMove(const PendingMove& move);
     // Alt+arrow keys: moves the selected event by minutes (timed events
     // only) or days; the shown week follows the event.
@@ -382,6 +392,14 @@ private:
     // Loading.
     static QCoro::Task<QList<CalendarEvent>> fetch(GoogleCalendarAPI api, QList<CalendarInfo> calendars,
                                                    QDateTime from, QDateTime to);
+    // fetch() over the visible calendars, made again while writes end
+    // during it: the answer holds every write that ended before it.
+    QCoro::Task<QList<CalendarEvent>> fetchCurrent(GoogleCalendarAPI api, QDateTime from, QDateTime to);
+    // The events with the moves not yet done at Google laid over them (in
+    // the order they were made); whether any was.
+    bool layMovesOver(QList<CalendarEvent>& events) const;
+    // Publishes a loaded week with those moves laid over it, in order.
+    void publishWeek(QList<CalendarEvent> events);
     QCoro::Task<> loadToday(GoogleCalendarAPI api, DateInterval range, bool force);
     void loadUpcoming(GoogleCalendarAPI api, bool force);
     QCoro::Task<> upcomingLoad(GoogleCalendarAPI api, CancelFlag task);
@@ -394,7 +412,8 @@ private:
 
     // Connection.
     QCoro::Task<> signIn(CancelFlag session);
-    // Cancels the session's work and starts a new session.
+    // Cancels the session's work, drops what waits on it, and starts a new
+    // session.
     void renewSession();
     // The week (by weekStart) that holds `day`: its first day.
     QDate weekStartDate(const QDate& day) const;
@@ -414,6 +433,10 @@ private:
     // The meeting's text after the notes d (HTML or plain).
     static QString withMeetingText(const QString& d, const ZoomMeeting& meeting);
     QCoro::Task<> debounceMove(PendingMove move, CancelFlag task);
+    // Sends a move without asking (the debounce's own, or an answer).
+    QCoro::Task<> sendMove(PendingMove move, bool notify);
+    // Whether `move` is one of the open questions.
+    bool isAsked(const PendingMove& move) const;
     // What a move's debounce ends in: a question or the send.
     void deliverMove(const PendingMove& move);
     // The move waiting out its debounce goes on at once.
@@ -475,6 +498,27 @@ private:
     // Moves waiting for the guests answer, oldest first; askNotify() shows
     // the first.
     QList<PendingMove> m_questions;
+    // Moves whose request is at Google, oldest first.
+    QList<PendingMove> m_movesSent;
+
+    // Lives as long as one write request at Google; its end (also by an
+    // error or a cancel) counts the write as ended.
+    class WriteScope {
+    public:
+        explicit WriteScope(CalendarModel* model) : m_model(model) {}
+        ~WriteScope()
+        {
+            if (m_model)
+                ++m_model->m_writesEnded;
+        }
+        WriteScope(const WriteScope&) = delete;
+        WriteScope& operator=(const WriteScope&) = delete;
+
+    private:
+        QPointer<CalendarModel> m_model;
+    };
+    // How many write requests have ended.
+    quint64 m_writesEnded = 0;
 };
 
 } // namespace tessaly

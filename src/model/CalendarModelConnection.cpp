@@ -48,6 +48,31 @@ void CalendarModel::renewSession()
 {
     m_session.cancel();
     m_session = CancelFlag();
+
+    // A running search ends with its session.
+    if (m_searchTask) {
+        m_searchTask->cancel();
+        m_searchTask.reset();
+    }
+    setSearchResults(std::nullopt);
+    setSearching(false);
+
+    // What waits to be sent or answered was meant for the session's account:
+    // sent later, it would go out with the next account's token. The open
+    // questions' dialogs close as their values clear.
+    if (m_sending) {
+        m_sending->cancel();
+        m_sending.reset();
+    }
+    m_waitingMove.reset();
+    m_moveOrigin.reset();
+    m_movesSent.clear();
+    m_questions.clear();
+    setAskNotify(std::nullopt);
+    setPendingEdit(std::nullopt);
+    setConfirmDelete(std::nullopt);
+    // Undo steps patch the calendars of the account they were made in.
+    setUndoStack({});
 }
 
 void CalendarModel::connect()
@@ -94,19 +119,15 @@ void CalendarModel::disconnect()
             receiver->cancel();
         m_auth->signOut();
     }
-    // Whatever is still loading belonged to the account just left.
+    // Whatever is still loading or waiting belonged to the account just left.
     renewSession();
-    if (m_searchTask) {
-        m_searchTask->cancel();
-        m_searchTask.reset();
-    }
-    setSearchResults(std::nullopt);
-    setSearching(false);
 
     setCalendars({});
     setWeekEvents({});
     setTodayEvents({});
     setUpcomingEvents({});
+    // Both lists are empty now: the next session fills them afresh.
+    m_todayLoadedAt.reset();
     m_upcomingLoadedAt.reset();
     setAccount(std::nullopt);
     if (m_mini)

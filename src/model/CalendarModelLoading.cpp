@@ -6,6 +6,7 @@
 #include "core/Detach.h"
 #include "core/Gather.h"
 #include "core/LinkedCancel.h"
+#include "core/ScalarOrder.h"
 #include "google/GoogleError.h"
 #include "model/Perf.h"
 
@@ -61,7 +62,7 @@ bool CalendarModel::eventLess(const CalendarEvent& a, const CalendarEvent& b)
         return a.isAllDay;
     if (a.start != b.start)
         return a.start < b.start;
-    return a.title < b.title;
+    return compareOrdinal(a.title, b.title) < 0;
 }
 
 void CalendarModel::sortEvents(QList<CalendarEvent>& events)
@@ -127,6 +128,30 @@ QCoro::Task<QList<CalendarEvent>> CalendarModel::fetch(GoogleCalendarAPI api, QL
     co_return std::move(gathered.values);
 }
 
+QCoro::Task<QList<CalendarEvent>> CalendarModel::fetchCurrent(GoogleCalendarAPI api, QDateTime from, QDateTime to)
+{
+    QPointer<CalendarModel> self(this);
+    const CancelFlag cancel = api.options().cancel;
+    for (;;) {
+        const quint64 writes = m_writesEnded;
+        QList<CalendarEvent> events = co_await fetch(api, visibleCalendars(), from, to);
+        if (!self)
+            throw Cancelled();
+        cancel.check();
+        // Google may have answered from before a write that ended meanwhile
+        // (a deleted event, a moved one at its old time): ask again.
+        if (m_writesEnded == writes)
+            co_return events;
+    }
+}
+
+void CalendarModel::publishWeek(QList<CalendarEvent> events)
+{
+    if (layMovesOver(events))
+        sortEvents(events);
+    setWeekEvents(std::move(events));
+}
+
 QCoro::Task<> CalendarModel::reload(bool refreshCalendars, bool force)
 {
     if (!m_auth || m_phase != Phase::Ready)
@@ -142,7 +167,7 @@ QCoro::Task<> CalendarModel::reload(bool refreshCalendars, bool force)
     if (const auto found = m_weekCache.constFind(cacheKey(range.start)); found != m_weekCache.constEnd()) {
         // A copy: observers of the week may reload (and empty the cache) at once.
         const CachedWeek cached = *found;
-        setWeekEvents(cached.events);
+        publishWeek(cached.events);
         if (cached.loadedAt.msecsTo(m_clock.now()) < msecs(WeekFreshness)) {
             co_await loadToday(api, range, false);
             if (!self || !isCurrent(session))
@@ -168,7 +193,7 @@ QCoro::Task<> CalendarModel::reload(bool refreshCalendars, bool force)
             setAccount(account);
             Perf::log(u"google.calendarList"_s, t1);
         }
-        QList<CalendarEvent> events = co_await fetch(api, visibleCalendars(), range.start, range.end);
+        QList<CalendarEvent> events = co_await fetchCurrent(api, range.start, range.end);
         if (!self)
             co_return;
         session.check();
@@ -181,7 +206,7 @@ QCoro::Task<> CalendarModel::reload(bool refreshCalendars, bool force)
         Perf::log(u"google.week total(%1 calendars, parallel)"_s.arg(visibleCalendars().size()), t0);
         const double t2 = Perf::now();
         const qsizetype count = events.size();
-        setWeekEvents(std::move(events));
+        publishWeek(std::move(events));
         Perf::logRender(u"render.week(%1 events)"_s.arg(count), t2);
 
         co_await loadToday(api, range, force);
@@ -237,13 +262,14 @@ QCoro::Task<> CalendarModel::loadToday(GoogleCalendarAPI api, DateInterval range
     const CancelFlag session = api.options().cancel;
     QList<CalendarEvent> events;
     try {
-        events = co_await fetch(api, visibleCalendars(), todayStart, todayEnd);
+        events = co_await fetchCurrent(api, todayStart, todayEnd);
     } catch (...) {
         // Today's list keeps what it had; the week is what matters.
         co_return;
     }
     if (!self || !isCurrent(session))
         co_return;
+    layMovesOver(events);
     setTodayEvents(std::move(events));
     m_todayLoadedAt = m_clock.now();
 }
@@ -274,16 +300,18 @@ QCoro::Task<> CalendarModel::upcomingLoad(GoogleCalendarAPI api, CancelFlag task
     QList<CalendarEvent> events;
     bool failed = false;
     try {
-        events = co_await fetch(api.withCancel(stop.flag()), visibleCalendars(), start, end);
+        events = co_await fetchCurrent(api.withCancel(stop.flag()), start, end);
     } catch (...) {
         failed = true;
     }
     if (!self || task.isCancelled() || !isCurrent(session))
         co_return;
-    if (failed)
+    if (failed) {
         m_upcomingLoadedAt.reset(); // the next reload asks again
-    else
-        setUpcomingEvents(std::move(events));
+        co_return;
+    }
+    layMovesOver(events);
+    setUpcomingEvents(std::move(events));
 }
 
 void CalendarModel::prefetch(DateInterval range, GoogleCalendarAPI api)
@@ -304,7 +332,7 @@ QCoro::Task<> CalendarModel::prefetchWeek(GoogleCalendarAPI api, QDateTime start
     const CancelFlag session = api.options().cancel;
     QList<CalendarEvent> events;
     try {
-        events = co_await fetch(api, visibleCalendars(), start, end);
+        events = co_await fetchCurrent(api, start, end);
     } catch (...) {
         co_return;
     }

@@ -97,7 +97,10 @@ QCoro::Task<> CalendarModel::addZoom(CalendarEvent event)
     if (event.location.value_or(QString()).isEmpty())
         body.insert(u"location"_s, meeting.join_url);
     body.insert(u"description"_s, withMeetingText(event.rawNotes.value_or(QString()), meeting));
-    co_await api.patch(event, body, hasGuests(event));
+    {
+        const WriteScope write(this);
+        co_await api.patch(event, body, hasGuests(event));
+    }
     if (!self)
         throw Cancelled();
     co_await reload(false, true);
@@ -113,9 +116,12 @@ QCoro::Task<> CalendarModel::reissueZoom(CalendarEvent event)
     if (!m_auth)
         throw GoogleError::notSignedIn();
     QPointer<CalendarModel> self(this);
+    const CancelFlag session = m_session;
     const QPointer<MeetingService> zoom = m_zoom;
     ZoomMeeting meeting = co_await zoom->createMeeting(event.title, event.start, event.end);
-    if (!self)
+    // The event belongs to the session that asked: after a disconnect it is
+    // not written with the next session's token.
+    if (!self || !isCurrent(session))
         throw Cancelled();
     const QString url = meeting.join_url;
     co_await replaceMeetingURL(std::move(event), url, std::move(meeting));
@@ -162,7 +168,10 @@ QCoro::Task<> CalendarModel::replaceMeetingURL(CalendarEvent event, QString url,
         body.insert(u"description"_s, withMeetingText(d, *meeting));
     }
 
-    co_await api.patch(event, body, hasGuests(event));
+    {
+        const WriteScope write(this);
+        co_await api.patch(event, body, hasGuests(event));
+    }
     if (!self)
         throw Cancelled();
     co_await reload(false, true);

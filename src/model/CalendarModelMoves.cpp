@@ -106,7 +106,7 @@ void CalendarModel::flushWaitingMove()
 void CalendarModel::deliverMove(const PendingMove& move)
 {
     if (!hasGuests(move.event)) {
-        detach(send(move, false));
+        detach(sendMove(move, false));
         return;
     }
     // One question at a time; a newer move of an event already asked about
@@ -139,7 +139,21 @@ void CalendarModel::clearMoveOrigin(const QString& id)
         m_moveOrigin.reset();
 }
 
+bool CalendarModel::isAsked(const PendingMove& move) const
+{
+    return m_questions.contains(move);
+}
+
 QCoro::Task<> CalendarModel::send(PendingMove move, bool notify)
+{
+    // Only an open question is answered: one dropped with its session, or
+    // answered already, sends nothing.
+    if (!m_auth || !isAsked(move))
+        co_return;
+    co_await sendMove(std::move(move), notify);
+}
+
+QCoro::Task<> CalendarModel::sendMove(PendingMove move, bool notify)
 {
     if (!m_auth)
         co_return;
@@ -147,17 +161,23 @@ QCoro::Task<> CalendarModel::send(PendingMove move, bool notify)
     const GoogleCalendarAPI api = this->api();
     // The answered question leaves the line; the next one is asked.
     dropQuestion(move.id());
+    // Until Google has answered, loads show the event at its new place.
+    m_movesSent.append(move);
 
     std::exception_ptr failure;
     try {
+        const WriteScope write(this);
         co_await api.move(move.event, move.event.start, move.event.end, notify);
     } catch (const Cancelled&) {
+        if (self)
+            m_movesSent.removeOne(move);
         co_return;
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
+    m_movesSent.removeOne(move);
     clearMoveOrigin(move.id());
     if (failure) {
         replace(at(move.event, move.original));
@@ -176,9 +196,33 @@ QCoro::Task<> CalendarModel::send(PendingMove move, bool notify)
 
 void CalendarModel::cancelMove(const PendingMove& move)
 {
+    // A late answer (the question went with its session) changes nothing.
+    if (!isAsked(move))
+        return;
     dropQuestion(move.id());
     clearMoveOrigin(move.id());
     replace(at(move.event, move.original));
+}
+
+bool CalendarModel::layMovesOver(QList<CalendarEvent>& events) const
+{
+    bool laid = false;
+    const auto layOver = [&](const PendingMove& move) {
+        const auto found = std::find_if(events.begin(), events.end(),
+                                        [&](const CalendarEvent& e) { return e.id == move.id(); });
+        if (found == events.end())
+            return;
+        *found = move.event;
+        laid = true;
+    };
+    // Oldest first, so that the newest move of an event wins.
+    for (const PendingMove& move : m_movesSent)
+        layOver(move);
+    for (const PendingMove& move : m_questions)
+        layOver(move);
+    if (m_waitingMove)
+        layOver(*m_waitingMove);
+    return laid;
 }
 
 void CalendarModel::replace(const CalendarEvent& event)

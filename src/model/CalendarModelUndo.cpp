@@ -22,6 +22,7 @@ QCoro::Task<> CalendarModel::undo()
 
     std::exception_ptr failure;
     try {
+        const WriteScope write(this);
         co_await step.undo(api);
     } catch (const Cancelled&) {
         co_return;

@@ -146,7 +146,11 @@ QCoro::Task<> CalendarModel::save(EventDraft draft)
                 draft.location = meeting.join_url;
             draft.notes = draft.notes.isEmpty() ? meeting.text() : meeting.text() + u"\n\n"_s + draft.notes;
         }
-        const std::optional<QString> id = co_await api.create(draft);
+        std::optional<QString> id;
+        {
+            const WriteScope write(this);
+            id = co_await api.create(draft);
+        }
         if (!self)
             throw Cancelled();
         if (id) {
@@ -165,7 +169,10 @@ QCoro::Task<> CalendarModel::save(EventDraft draft)
     const CalendarEvent original = *draft.original;
     const bool notify = hasGuests(original);
     const QStringList keys = draft.body().keys();
-    co_await api.update(draft, original.googleEventID(), notify);
+    {
+        const WriteScope write(this);
+        co_await api.update(draft, original.googleEventID(), notify);
+    }
     if (!self)
         throw Cancelled();
     const QString label = edited(original.title);
@@ -237,6 +244,7 @@ QCoro::Task<> CalendarModel::sendEdit(CalendarEvent event, QJsonObject body, boo
     setPendingEdit(std::nullopt);
     std::exception_ptr failure;
     try {
+        const WriteScope write(this);
         co_await api.patch(event, body, notify);
     } catch (const Cancelled&) {
         co_return;
@@ -268,6 +276,7 @@ QCoro::Task<> CalendarModel::deleteEvent(CalendarEvent event, bool notify)
     setConfirmDelete(std::nullopt);
     std::exception_ptr failure;
     try {
+        const WriteScope write(this);
         co_await api.deleteEvent(event, notify);
     } catch (const Cancelled&) {
         co_return;

@@ -13,6 +13,7 @@ struct PendingMove {
     DateInterval original; // the start and end it had before the move
 
     QString id() const { return event.id; }
+    bool operator==(const PendingMove&) const = default;
 };
 
 } // namespace tessaly

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -307,8 +308,16 @@ void FakeHttpServer::serve(QTcpSocket* socket, FakeRequest request)
             return errorFor(*script->status, request);
         return handle(request);
     };
+    if (script && script->hold) {
+        m_held.append({socket, answer});
+        return;
+    }
     if (script && script->delay.count() > 0) {
         QTimer::singleShot(script->delay, socket, [this, socket, answer] { respond(socket, answer()); });
+        return;
+    }
+    if (m_holdingAnswers) {
+        m_held.append({socket, [response = answer()] { return response; }});
         return;
     }
     if (m_answerDelay.count() > 0) {
@@ -320,6 +329,15 @@ void FakeHttpServer::serve(QTcpSocket* socket, FakeRequest request)
         return;
     }
     respond(socket, answer());
+}
+
+void FakeHttpServer::releaseAnswers()
+{
+    const QList<Held> held = std::exchange(m_held, {});
+    for (const Held& h : held) {
+        if (h.socket)
+            respond(h.socket, h.answer());
+    }
 }
 
 void FakeHttpServer::respond(QTcpSocket* socket, const FakeResponse& response)

@@ -6,11 +6,13 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 class QTcpServer;
@@ -66,6 +68,9 @@ struct FakeScript {
     QByteArray method{};
     // How many requests the script applies to.
     int times = 1;
+    // Leave the request unhandled until releaseAnswers(): a write that
+    // the service is slow to carry out, which reads meanwhile do not see.
+    bool hold = false;
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 for fakes of remote services: every
@@ -103,6 +108,14 @@ public:
     // (for benchmarks): the answer is made at once, so requests waiting side
     // by side do not queue behind each other's work. Zero by default.
     void setAnswerDelay(std::chrono::milliseconds delay) { m_answerDelay = delay; }
+    // While on, every answer that no script changes is made at once (from
+    // the state of the moment) but kept until releaseAnswers(): reads that
+    // come back late, after writes that went out later. Requests that come
+    // after it is turned off are answered as usual.
+    void holdAnswers(bool hold) { m_holdingAnswers = hold; }
+    // Sends the kept answers, and handles the held requests, oldest first.
+    void releaseAnswers();
+    qsizetype heldAnswers() const { return m_held.size(); }
 
     // Every request handled so far, oldest first (the newest
     // MaxLoggedRequests only).
@@ -133,6 +146,12 @@ private:
     QHash<QString, QList<FakeScript>> m_scripts;
     QList<FakeRequest> m_log;
     std::chrono::milliseconds m_answerDelay{0};
+    bool m_holdingAnswers = false;
+    struct Held {
+        QPointer<QTcpSocket> socket;
+        std::function<FakeResponse()> answer;
+    };
+    QList<Held> m_held;
 };
 
 // Decodes "a=1&b=x+y" into pairs; "+" is a space, as in forms.

@@ -1,7 +1,7 @@
 // Calendar visibility, the mini window, connecting and disconnecting.
 
 #include "fakes/FakeBrowser.h"
-#include "model/ModelTestBed.h"
+#include "model/WriteHelpers.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
@@ -46,6 +46,10 @@ private Q_SLOTS:
     void refusedSignInShowsTheProblem();
     void connectWithoutConfigurationDoesNothing();
     void newerConnectTakesOver();
+    void disconnectDropsTheWaitingMove();
+    void disconnectDropsQuestionsAndUndoSteps();
+    void reconnectingFetchesTodayAgain();
+    void connectEndsARunningSearch();
 };
 
 void ConnectionTest::hidingACalendarStoresTheMapAndReloads()
@@ -243,6 +247,117 @@ void ConnectionTest::newerConnectTakesOver()
     bed.settle();
     QCOMPARE(model.calendars().size(), 3);
     QVERIFY(!model.problem());
+}
+
+void ConnectionTest::disconnectDropsTheWaitingMove()
+{
+    ModelTestBed bed;
+    bed.addTimed(ModelTestBed::Primary, u"A"_s, at(wednesday, 10), at(wednesday, 11));
+    bed.addTimed(ModelTestBed::Primary, u"B"_s, at(wednesday, 13), at(wednesday, 14));
+    FakeBrowser browser;
+    CalendarModel& model = bed.makeModel();
+    const CalendarEvent a = shown(model, u"A"_s);
+
+    // Moved, and the account left before the pause is over.
+    model.move(a, at(wednesday, 12));
+    model.disconnect();
+    bed.reconnect(browser);
+    bed.clock.advance(CalendarModel::MoveDebounce);
+    // A move in the new session sends only itself.
+    model.move(shown(model, u"B"_s), at(wednesday, 15));
+    bed.clock.advance(CalendarModel::MoveDebounce);
+    bed.settle();
+
+    QCOMPARE(bed.google.calendar().writes().size(), 1);
+    QCOMPARE(bed.google.calendar().writes().first().eventId, shown(model, u"B"_s).googleEventID());
+    QCOMPARE(stored(bed, a).value(u"start"_s).toObject().value(u"dateTime"_s).toString(),
+             RawEvent::iso(at(wednesday, 10)));
+    QCOMPARE(shown(model, u"A"_s).start, at(wednesday, 10));
+    QCOMPARE(model.undoStack().size(), 1);
+}
+
+void ConnectionTest::disconnectDropsQuestionsAndUndoSteps()
+{
+    ModelTestBed bed;
+    addEvent(bed, ModelTestBed::Primary, u"定例"_s, at(wednesday, 10), at(wednesday, 11), attendees(true));
+    addEvent(bed, ModelTestBed::Primary, u"面談"_s, at(wednesday, 13), at(wednesday, 14), attendees(true));
+    bed.addTimed(ModelTestBed::Primary, u"一人"_s, at(wednesday, 16), at(wednesday, 17));
+    FakeBrowser browser;
+    CalendarModel& model = bed.makeModel();
+
+    // A change to undo, and one question of each kind left open.
+    test::await(model.sendEdit(shown(model, u"一人"_s), {{u"location"_s, u"会議室"_s}}, false));
+    bed.settle();
+    model.move(shown(model, u"定例"_s), at(wednesday, 12));
+    bed.clock.advance(CalendarModel::MoveDebounce);
+    test::await(model.applyEdit(shown(model, u"面談"_s), {{u"summary"_s, u"面接"_s}}, true));
+    model.setSelected(Selected(shown(model, u"面談"_s)));
+    model.deleteSelected();
+    QVERIFY(model.askNotify());
+    QVERIFY(model.pendingEdit());
+    QVERIFY(model.confirmDelete());
+    QCOMPARE(model.undoStack().size(), 1);
+    const PendingMove asked = *model.askNotify();
+
+    QSignalSpy askNotify(&model, &CalendarModel::askNotifyChanged);
+    QSignalSpy pendingEdit(&model, &CalendarModel::pendingEditChanged);
+    QSignalSpy confirmDelete(&model, &CalendarModel::confirmDeleteChanged);
+    model.disconnect();
+    QVERIFY(!model.askNotify());
+    QVERIFY(!model.pendingEdit());
+    QVERIFY(!model.confirmDelete());
+    QVERIFY(model.undoStack().isEmpty());
+    // The dialogs follow the change signals and close.
+    QVERIFY(askNotify.count() >= 1 && pendingEdit.count() >= 1 && confirmDelete.count() >= 1);
+
+    // In the next session, the old answer and the old undo send nothing.
+    bed.reconnect(browser);
+    const qsizetype writes = bed.google.calendar().writes().size();
+    test::await(model.send(asked, true));
+    test::await(model.undo());
+    bed.settle();
+    QCOMPARE(bed.google.calendar().writes().size(), writes);
+    QCOMPARE(shown(model, u"定例"_s).start, at(wednesday, 10));
+    QCOMPARE(shown(model, u"一人"_s).location.value_or(QString()), u"会議室"_s);
+    QVERIFY(!model.changeNotice() || !model.changeNotice()->startsWith(u"元に戻しました"_s));
+}
+
+void ConnectionTest::reconnectingFetchesTodayAgain()
+{
+    ModelTestBed bed;
+    bed.addTimed(ModelTestBed::Primary, u"今日の会議"_s, at(wednesday, 10), at(wednesday, 11));
+    FakeBrowser browser;
+    CalendarModel& model = bed.makeModel();
+    // Another week is shown: today's list does not come from the week.
+    model.move(1);
+    bed.settle();
+    QCOMPARE(ModelTestBed::titles(model.todayEvents()), QStringList{u"今日の会議"_s});
+
+    model.disconnect();
+    QVERIFY(model.todayEvents().isEmpty());
+    bed.clock.advance(std::chrono::seconds(10));
+    bed.reconnect(browser);
+    QCOMPARE(ModelTestBed::titles(model.todayEvents()), QStringList{u"今日の会議"_s});
+}
+
+void ConnectionTest::connectEndsARunningSearch()
+{
+    ModelTestBed bed;
+    bed.addTimed(ModelTestBed::Primary, u"定例"_s, at(wednesday, 10), at(wednesday, 11));
+    FakeBrowser browser;
+    CalendarModel& model = bed.makeModel();
+    model.search(u"定例"_s);
+    QVERIFY(model.searching());
+
+    model.connect();
+    QVERIFY(browser.waitForOpened());
+    bed.clock.advance(CalendarModel::SearchPause);
+    bed.settle();
+    QVERIFY(!model.searching());
+    QVERIFY(!model.searchResults());
+    model.auth()->receiver()->cancel();
+    QVERIFY(test::waitUntil([&] { return model.phase() == Phase::SignedOut; }));
+    QVERIFY(!model.searching());
 }
 
 TESSALY_TEST_MAIN(ConnectionTest)

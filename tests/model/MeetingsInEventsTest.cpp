@@ -28,6 +28,20 @@ QJsonObject lastInsert(ModelTestBed& bed)
     return posts.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(posts.last().body).object();
 }
 
+// Meetings that take a second of the test's clock to come.
+class SlowMeetings : public TestMeetings {
+public:
+    explicit SlowMeetings(Clock& clock) : m_clock(clock) {}
+    QCoro::Task<ZoomMeeting> createMeeting(QString topic, QDateTime start, QDateTime end) override
+    {
+        co_await m_clock.sleep(std::chrono::seconds(1), CancelFlag());
+        co_return co_await TestMeetings::createMeeting(topic, start, end);
+    }
+
+private:
+    Clock& m_clock;
+};
+
 } // namespace
 
 class MeetingsInEventsTest : public QObject {
@@ -46,6 +60,7 @@ private Q_SLOTS:
     void ownMeetingURL_data();
     void ownMeetingURL();
     void nothingWithoutMeetingsModel();
+    void reissueEndingInTheNextSessionWritesNothing();
 };
 
 void MeetingsInEventsTest::newEventWithAMeeting_data()
@@ -346,6 +361,30 @@ void MeetingsInEventsTest::nothingWithoutMeetingsModel()
     QVERIFY(test::awaitError<ZoomError>(model.reissueZoom(event)));
     bed.settle();
     QVERIFY(bed.google.requests().isEmpty());
+}
+
+void MeetingsInEventsTest::reissueEndingInTheNextSessionWritesNothing()
+{
+    ModelTestBed bed;
+    addEvent(bed, ModelTestBed::Primary, u"定例"_s, at(wednesday, 10), at(wednesday, 11),
+             {{u"location"_s, oldURL}});
+    FakeBrowser browser;
+    CalendarModel& model = bed.makeModel();
+    SlowMeetings zoom(bed.clock);
+    model.setZoom(&zoom);
+    const CalendarEvent event = shown(model, u"定例"_s);
+
+    // The new meeting comes only after the account was left and joined
+    // again: it belongs to the session that asked for it.
+    QCoro::Task<> reissue = model.reissueZoom(event);
+    model.disconnect();
+    bed.reconnect(browser);
+    bed.clock.advance(std::chrono::seconds(1));
+    QVERIFY(test::awaitError<Cancelled>(std::move(reissue)));
+    bed.settle();
+    QCOMPARE(zoom.requests.size(), 1);
+    QVERIFY(patches(bed, event).isEmpty());
+    QCOMPARE(shown(model, u"定例"_s).location.value_or(QString()), oldURL);
 }
 
 TESSALY_TEST_MAIN(MeetingsInEventsTest)

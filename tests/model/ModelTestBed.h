@@ -5,6 +5,7 @@
 // clock at Wednesday 2026-12-09 09:00 in the pinned zone (Asia/Tokyo unless
 // the test pins another). Header-only: shared by the tests of tests/model/.
 
+#include "fakes/FakeBrowser.h"
 #include "fakes/FakeGoogle.h"
 #include "google/GoogleAuth.h"
 #include "google/RawEvent.h"
@@ -107,6 +108,18 @@ public:
             else
                 quiet = 0;
         }
+    }
+
+    // Connects again through the browser (after a disconnect) and waits
+    // for the first load.
+    void reconnect(FakeBrowser& browser)
+    {
+        const qsizetype opened = browser.opened().size();
+        model->connect();
+        QVERIFY(browser.waitForOpened(int(opened) + 1));
+        test::await(browser.approve());
+        QVERIFY(waitUntil([&] { return model->phase() == CalendarModel::Phase::Ready; }));
+        settle();
     }
 
     // Reloads and waits for what the reload leaves running.

@@ -53,6 +53,8 @@ class WeekLoadingTest : public QObject {
 private Q_SLOTS:
     void firstLoadFillsTheWeekTodayAndUpcoming();
     void eventsComeInTheModelsOrder();
+    void titlesCompareByNormalisedScalars_data();
+    void titlesCompareByNormalisedScalars();
     void weekOfThirtySecondsComesFromTheCache();
     void weekOfSixtyOneSecondsIsShownThenReloaded();
     void lateLoadIsCachedButNotShown();
@@ -108,6 +110,40 @@ void WeekLoadingTest::eventsComeInTheModelsOrder()
     CalendarModel& model = bed.makeModel();
     QCOMPARE(ModelTestBed::titles(model.weekEvents()),
              (QStringList{u"出張"_s, u"休み"_s, u"朝"_s, u"a 会議"_s, u"b 会議"_s}));
+}
+
+void WeekLoadingTest::titlesCompareByNormalisedScalars_data()
+{
+    // Titles of events at the same start, in the order they arrive, and the
+    // order they are shown in: by Unicode scalar values once canonically
+    // composed, equal titles keeping their arrival order.
+    QTest::addColumn<QStringList>("arrived");
+    QTest::addColumn<QStringList>("shown");
+    const QString composedA = u"\u00e9a"_s;    // é (one character) a
+    const QString decomposedB = u"e\u0301b"_s; // e, combining acute, b
+    QTest::newRow("composed and decomposed accents")
+        << QStringList{decomposedB, composedA} << QStringList{composedA, decomposedB};
+    const QString fullwidthA = u"\uff21"_s;       // U+FF21
+    const QString emoji = u"\U0001F600"_s;        // U+1F600, a surrogate pair
+    QTest::newRow("beyond the basic plane after U+FFxx")
+        << QStringList{emoji, fullwidthA} << QStringList{fullwidthA, emoji};
+    const QString composed = u"caf\u00e9"_s;
+    const QString decomposed = u"cafe\u0301"_s;
+    QTest::newRow("canonically equal titles keep their order")
+        << QStringList{composed, decomposed} << QStringList{composed, decomposed};
+    QTest::newRow("canonically equal titles keep their order, reversed")
+        << QStringList{decomposed, composed} << QStringList{decomposed, composed};
+}
+
+void WeekLoadingTest::titlesCompareByNormalisedScalars()
+{
+    QFETCH(QStringList, arrived);
+    QFETCH(QStringList, shown);
+    ModelTestBed bed;
+    for (const QString& title : arrived)
+        bed.addTimed(ModelTestBed::Primary, title, at(wednesday, 10), at(wednesday, 11));
+    CalendarModel& model = bed.makeModel();
+    QCOMPARE(ModelTestBed::titles(model.weekEvents()), shown);
 }
 
 void WeekLoadingTest::weekOfThirtySecondsComesFromTheCache()
