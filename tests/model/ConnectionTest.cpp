@@ -270,8 +270,9 @@ void ConnectionTest::disconnectDropsTheWaitingMove()
 
     QCOMPARE(bed.google.calendar().writes().size(), 1);
     QCOMPARE(bed.google.calendar().writes().first().eventId, shown(model, u"B"_s).googleEventID());
-    QCOMPARE(stored(bed, a).value(u"start"_s).toObject().value(u"dateTime"_s).toString(),
-             RawEvent::iso(at(wednesday, 10)));
+    QCOMPARE(QDateTime::fromString(stored(bed, a).value(u"start"_s).toObject().value(u"dateTime"_s).toString(),
+                                   Qt::ISODate),
+             at(wednesday, 10));
     QCOMPARE(shown(model, u"A"_s).start, at(wednesday, 10));
     QCOMPARE(model.undoStack().size(), 1);
 }
