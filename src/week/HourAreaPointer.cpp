@@ -96,7 +96,9 @@ void HourArea::mouseDoubleClickEvent(QMouseEvent* event)
     // A one-hour event at the half hour clicked, cut at midnight.
     const int m = DayColumn::minutes(pos.y() - topInset, 30);
     const QDateTime start = minuteOf(d, m);
-    const QDateTime end = minuteOf(d, std::min(m + 60, 1440));
+    QDateTime end = minuteOf(d, std::min(m + 60, 1440));
+    if (end <= start) // clicked in the hour the clocks skip
+        end = std::min(start.addSecs(3600), minuteOf(d, 1440));
     if (m_actions.create)
         m_actions.create(start, end);
 }
