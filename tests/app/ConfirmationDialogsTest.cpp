@@ -2,7 +2,10 @@
 #include "app/design/ConfirmDialog.h"
 #include "model/ModelTestBed.h"
 #include "model/WriteHelpers.h"
+#include "panels/EventDetail.h"
+#include "panels/TitleField.h"
 #include "support/TestHome.h"
+#include "support/Typing.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -65,6 +68,8 @@ private Q_SLOTS:
     void editNotice_data();
     void editNotice();
     void editNoticeEscape();
+    void declinedEditLeavesTheFields_data();
+    void declinedEditLeavesTheFields();
 
     void deleteButtons_data();
     void deleteButtons();
@@ -143,6 +148,53 @@ void ConfirmationDialogsTest::editNoticeEscape()
     s.bed.settle();
     QVERIFY(sendUpdates(s.bed).isEmpty());
     QVERIFY(!s.model().selected());
+}
+
+void ConfirmationDialogsTest::declinedEditLeavesTheFields_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("やめる（変えない）") << false;
+    QTest::newRow("Escape") << true;
+}
+
+void ConfirmationDialogsTest::declinedEditLeavesTheFields()
+{
+    QFETCH(bool, escape);
+    Scene s;
+    const CalendarEvent event = s.event();
+    s.model().setSelected(Selected(event));
+    auto* detail = new EventDetail(s.model(), event, {}, &s.window);
+    detail->resize(320, 700);
+    detail->show();
+
+    // A new title, sent with Return: the question comes.
+    TitleField* title = detail->titleField();
+    title->setFocus();
+    title->selectAll();
+    QTest::keyClick(title, Qt::Key_Backspace);
+    commitText(title, u"定例（変更）"_s);
+    QTest::keyClick(title, Qt::Key_Return);
+    QVERIFY(waitUntil([&] { return s.dialogs->editDialog() != nullptr; }));
+    if (escape)
+        QTest::keyClick(s.dialogs->editDialog(), Qt::Key_Escape);
+    else
+        s.click(s.dialogs->editDialog(), u"やめる（変えない）"_s);
+    QVERIFY(waitUntil([&] { return !s.dialogs->editDialog(); }));
+
+    // The field shows the event as Google has it.
+    QCOMPARE(title->text(), u"定例"_s);
+    QCOMPARE(detail->copies().title, u"定例"_s);
+
+    // Leaving the field and closing the panel ask nothing more.
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(title, &out);
+    delete detail;
+    s.bed.settle();
+    QVERIFY(!s.model().pendingEdit());
+    QTest::qWait(20);
+    QVERIFY(!s.dialogs->editDialog());
+    QVERIFY(sendUpdates(s.bed).isEmpty());
+    QCOMPARE(s.event().title, u"定例"_s);
 }
 
 void ConfirmationDialogsTest::deleteButtons_data()
