@@ -141,8 +141,18 @@ void CalendarSearchField::updateTrailing()
 bool CalendarSearchField::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_edit) {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
-            && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        const auto isEscape = [event] {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            return key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier;
+        };
+        // Escape belongs to the field while it has the focus: claimed before
+        // the window's shortcuts (closing the detail panel, leaving the
+        // editor) see it.
+        if (event->type() == QEvent::ShortcutOverride && isEscape()) {
+            event->accept();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress && isEscape()) {
             m_edit->clear();
             return true;
         }
