@@ -3,6 +3,7 @@
 #include "app/design/BusyIndicator.h"
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaToolsDesign.h"
+#include "app/design/PlainToolTip.h"
 #include "app/design/Symbol.h"
 #include "model/CalendarModel.h"
 
@@ -51,7 +52,7 @@ public:
         setFixedSize(16, 16);
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::ArrowCursor);
-        setToolTip(u"検索をやめる（esc）"_s);
+        PlainToolTip::set(this, u"検索をやめる（esc）"_s);
         setAccessibleName(toolTip());
     }
 

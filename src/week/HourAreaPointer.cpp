@@ -2,11 +2,12 @@
 // block or create an event, the block menu and tool tips.
 #include "week/HourArea.h"
 
+#include "app/design/PlainToolTip.h"
+
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QTextDocument>
 #include <QToolTip>
 
 #include <algorithm>
@@ -201,8 +202,7 @@ bool HourArea::event(QEvent* event)
             const EventBlock& block = m_columns[size_t(hit->day)].blocks[size_t(hit->index)];
             const QRect area = shown(hit->day, hit->index).frame.translated(origin(hit->day)).toAlignedRect();
             // Titles and places come from outside: shown as plain text.
-            QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(block.toolTip(), Qt::WhiteSpaceNormal),
-                               this, area);
+            PlainToolTip::show(help->globalPos(), block.toolTip(), this, area);
         } else {
             QToolTip::hideText();
             event->ignore();
