@@ -1,5 +1,6 @@
 #include "app/ConfirmationDialogs.h"
 #include "app/design/ConfirmDialog.h"
+#include "app/design/OrbanaAppearance.h"
 #include "model/ModelTestBed.h"
 #include "model/WriteHelpers.h"
 #include "panels/EventDetail.h"
@@ -62,6 +63,7 @@ struct Scene {
 class ConfirmationDialogsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Light); }
     void startText_data();
     void startText();
 
@@ -219,6 +221,18 @@ void ConfirmationDialogsTest::deleteButtons()
     QCOMPARE(dialog->buttonTexts(), buttons);
     QCOMPARE(dialog->role(buttons.first()), ConfirmDialog::Role::Destructive);
     QCOMPARE(dialog->role(u"やめる"_s), ConfirmDialog::Role::Cancel);
+
+    // Deleting buttons look destructive: a red box; "やめる" does not.
+    const auto fillOf = [&](const QString& text) {
+        return dialog->button(text)->grab().toImage().pixelColor(3, dialog->button(text)->height() / 2);
+    };
+    const QColor red(255, 59, 48);
+    for (const QString& text : buttons) {
+        const QColor fill = fillOf(text);
+        const bool isRed = std::abs(fill.red() - red.red()) <= 3 && std::abs(fill.green() - red.green()) <= 3
+            && std::abs(fill.blue() - red.blue()) <= 3;
+        QVERIFY2(isRed == (text != u"やめる"_s), qPrintable(text + u" "_s + fill.name()));
+    }
 }
 
 void ConfirmationDialogsTest::deleteAnswers_data()
