@@ -3,6 +3,7 @@
 #include "app/design/BusyIndicator.h"
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaToolsDesign.h"
+#include "app/design/PlainToolTip.h"
 #include "app/design/Symbol.h"
 #include "model/CalendarModel.h"
 
@@ -51,7 +52,7 @@ public:
         setFixedSize(16, 16);
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::ArrowCursor);
-        setToolTip(u"検索をやめる（esc）"_s);
+        PlainToolTip::set(this, u"検索をやめる（esc）"_s);
         setAccessibleName(toolTip());
     }
 
@@ -141,8 +142,18 @@ void CalendarSearchField::updateTrailing()
 bool CalendarSearchField::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_edit) {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
-            && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        const auto isEscape = [event] {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            return key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier;
+        };
+        // Escape belongs to the field while it has the focus: claimed before
+        // the window's shortcuts (closing the detail panel, leaving the
+        // editor) see it.
+        if (event->type() == QEvent::ShortcutOverride && isEscape()) {
+            event->accept();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress && isEscape()) {
             m_edit->clear();
             return true;
         }

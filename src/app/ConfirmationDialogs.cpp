@@ -83,15 +83,14 @@ void ConfirmationDialogs::syncEdit()
             {u"知らせない"_s, Role::Plain, [model, edit] { detach(model->sendEdit(edit.event, edit.body, false)); }},
             {u"やめる（変えない）"_s, Role::Cancel,
              [model, edit] {
-                 model->setPendingEdit(std::nullopt);
+                 model->cancelEdit(edit);
                  // Shown again as it is on Google, without the edit.
                  model->setSelected(Selected(edit.event));
              }},
         },
-        [model, edit] {
-            if (model->pendingEdit() && model->pendingEdit()->id() == edit.id())
-                model->setPendingEdit(std::nullopt);
-        },
+        // Going away unanswered declines the edit too: left in its field,
+        // it would be asked about again when the field is left.
+        [model, edit] { model->cancelEdit(edit); },
         m_host->window()));
 }
 

@@ -5,6 +5,7 @@
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaPanelDivider.h"
 #include "app/design/OrbanaToolsDesign.h"
+#include "app/design/PlainToolTip.h"
 #include "app/design/PrimaryButtonStyle.h"
 #include "app/design/ProblemBanner.h"
 #include "app/design/SecondaryButtonStyle.h"
@@ -192,7 +193,7 @@ void ConnectView::buildWaitingRow(QVBoxLayout* block)
     m_cancel = new QPushButton(u"やめる"_s);
     SecondaryButtonStyle::apply(m_cancel);
     m_cancel->setAutoDefault(false);
-    m_cancel->setToolTip(u"やめる（Esc）"_s);
+    PlainToolTip::set(m_cancel, u"やめる（Esc）"_s);
     connect(m_cancel, &QPushButton::clicked, this, &ConnectView::cancelSignIn);
 
     auto* row = new QHBoxLayout;

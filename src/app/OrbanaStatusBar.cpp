@@ -3,6 +3,7 @@
 #include "app/WebsiteLink.h"
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaToolsDesign.h"
+#include "app/design/PlainToolTip.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -18,7 +19,7 @@ OrbanaStatusBar::OrbanaStatusBar(QWidget* leading, QWidget* trailing, QWidget* p
     setFixedHeight(barHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFont(OrbanaToolsDesign::font(11.5));
-    m_link->setToolTip(QStringLiteral("つくり手のサイトを開きます"));
+    PlainToolTip::set(m_link, QStringLiteral("つくり手のサイトを開きます"));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 0, 12, 0);

@@ -4,6 +4,7 @@
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaPanelDivider.h"
 #include "app/design/OrbanaToolsDesign.h"
+#include "app/design/PlainToolTip.h"
 #include "app/design/SectionLabel.h"
 #include "core/Clock.h"
 #include "google/EventTexts.h"
@@ -44,7 +45,7 @@ SearchResultRow::SearchResultRow(CalendarEvent event, QString when, QWidget* par
     , m_when(std::move(when))
 {
     setText(m_event.title);
-    setToolTip(m_event.title);
+    PlainToolTip::set(this, m_event.title);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);

@@ -60,7 +60,7 @@ QWidget* TessalyApp::makeSettingsWindow()
 {
     auto* settings = new SettingsView(*m_calendar);
     settings->setWindowTitle(u"設定"_s);
-    settings->setAttribute(Qt::WA_QuitOnClose, false);
+    // A window like the main one: the application runs while either is open.
     return settings;
 }
 

@@ -9,6 +9,7 @@
 #include "app/design/IconButton.h"
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaToolsDesign.h"
+#include "app/design/PlainToolTip.h"
 #include "app/design/TextButton.h"
 #include "core/Detach.h"
 #include "github/GitHubModel.h"
@@ -44,7 +45,7 @@ Toolbar::Toolbar(CalendarModel& model, GitHubModel& github, QWidget* parent)
     m_githubTab = new TabButton(u"GitHub"_s);
     const auto setUpTab = [](TabButton* tab, const QString& value, const QString& key) {
         tab->setShortcut(QKeySequence(u"Ctrl+"_s + key));
-        tab->setToolTip(tab->text() + u"（Ctrl+"_s + key + u"）"_s);
+        PlainToolTip::set(tab, tab->text() + u"（Ctrl+"_s + key + u"）"_s);
         connect(tab, &QAbstractButton::clicked, tab, [value] { MainTab::setValue(value); });
     };
     setUpTab(m_calendarTab, MainTab::calendar(), u"1"_s);
@@ -84,11 +85,11 @@ Toolbar::Toolbar(CalendarModel& model, GitHubModel& github, QWidget* parent)
     m_reload->setShortcut(QKeySequence(u"Ctrl+R"_s));
     m_newEvent = textButton(u"＋ 予定"_s, ButtonLook::Primary);
     m_newEvent->setShortcut(QKeySequence(u"Ctrl+N"_s));
-    m_newEvent->setToolTip(u"新しい予定（Ctrl+N）。週の表の空いたところをドラッグしても作れます"_s);
+    PlainToolTip::set(m_newEvent, u"新しい予定（Ctrl+N）。週の表の空いたところをドラッグしても作れます"_s);
     connect(m_newEvent, &QPushButton::clicked, this, [this] { m_model.newEvent(); });
     m_mini = textButton(u"ミニモード"_s, ButtonLook::Secondary);
     m_mini->setShortcut(QKeySequence(u"Ctrl+Shift+M"_s));
-    m_mini->setToolTip(u"細い窓に切り替える（Ctrl+Shift+M）"_s);
+    PlainToolTip::set(m_mini, u"細い窓に切り替える（Ctrl+Shift+M）"_s);
     connect(m_mini, &QPushButton::clicked, this, [this] { m_model.toggleMini(); });
 
     auto* row = new QHBoxLayout(this);

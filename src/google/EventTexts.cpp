@@ -1,5 +1,7 @@
 #include "google/EventTexts.h"
 
+#include "google/RawEvent.h"
+
 #include <QLocale>
 
 using namespace Qt::StringLiterals;
@@ -86,7 +88,8 @@ QString joinTitle(const CalendarEvent& event)
     const QString host = event.meetingURL->host().toLower();
     if (host.isEmpty())
         return u"会議に参加"_s;
-    if (host.contains("zoom.us"_L1))
+    // Zoom's domain or one of its sub-domains, as everywhere else.
+    if (RawEvent::isZoomHost(host))
         return zoomJoinTitle;
     if (host.contains("meet.google.com"_L1))
         return u"Meet に参加"_s;

@@ -286,6 +286,10 @@ public:
     // Sends the change (clearing pendingEdit()) with an undo step and a
     // notice. Failures end in problem().
     QCoro::Task<> sendEdit(CalendarEvent event, QJsonObject body, bool notify);
+    // The user declined an edit waiting in pendingEdit(): nothing is sent,
+    // the question goes (when it is still this one), and editCancelled()
+    // tells the views holding the edit to show the event as it is.
+    void cancelEdit(const PendingEdit& edit);
     // Deletes the event (clearing confirmDelete()) with an undo step and a
     // notice, and takes it out of the lists and the selection. Failures end
     // in problem().
@@ -341,6 +345,8 @@ Q_SIGNALS:
     void accountChanged();
     void problemChanged();
     void selectedChanged();
+    // An inline edit of this event was declined (cancelEdit()).
+    void editCancelled(const CalendarEvent& event);
     void undoStackChanged();
     void changeNoticeChanged();
     void askNotifyChanged();

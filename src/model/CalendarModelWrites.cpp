@@ -235,6 +235,13 @@ QCoro::Task<> CalendarModel::applyEdit(CalendarEvent event, QJsonObject body, bo
     co_await sendEdit(std::move(event), std::move(body), false);
 }
 
+void CalendarModel::cancelEdit(const PendingEdit& edit)
+{
+    if (m_pendingEdit && m_pendingEdit->id() == edit.id())
+        setPendingEdit(std::nullopt);
+    Q_EMIT editCancelled(edit.event);
+}
+
 QCoro::Task<> CalendarModel::sendEdit(CalendarEvent event, QJsonObject body, bool notify)
 {
     if (!m_auth)

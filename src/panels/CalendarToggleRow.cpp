@@ -2,11 +2,11 @@
 
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaToolsDesign.h"
+#include "app/design/PlainToolTip.h"
 #include "google/EventTexts.h"
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextDocument>
 
 using namespace Qt::StringLiterals;
 
@@ -21,15 +21,6 @@ constexpr qreal square = 14;
 constexpr qreal squareRadius = 3;
 constexpr qreal outline = 1.5;
 constexpr qreal namePixels = 13;
-
-// A tooltip shows text that looks like markup as rich text; a calendar name
-// from a shared calendar must not.
-QString plainToolTip(const QString& text)
-{
-    if (!Qt::mightBeRichText(text))
-        return text;
-    return u"<p style=\"white-space:pre\">"_s + text.toHtmlEscaped() + u"</p>"_s;
-}
 
 } // namespace
 
@@ -54,7 +45,7 @@ void CalendarToggleRow::present(const CalendarInfo& calendar, bool visible)
     m_calendar = calendar;
     m_visible = visible;
     const QString help = helpText(calendar, visible);
-    setToolTip(plainToolTip(help));
+    PlainToolTip::set(this, help); // a shared calendar names itself
     setAccessibleName(shownName(calendar));
     setAccessibleDescription(help);
     update();

@@ -167,6 +167,10 @@ EventDetail::EventDetail(CalendarModel& model, const CalendarEvent& event, Event
             m_model->setConfirmDelete(m_event);
     });
     connect(&model, &CalendarModel::calendarsChanged, this, &EventDetail::refreshFacts);
+    connect(&model, &CalendarModel::editCancelled, this, [this](const CalendarEvent& e) {
+        if (e.id == m_event.id)
+            discardChanges();
+    });
     for (QWidget* field : {static_cast<QWidget*>(m_title), static_cast<QWidget*>(m_location),
                            static_cast<QWidget*>(m_notes)})
         field->installEventFilter(this);

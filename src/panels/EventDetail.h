@@ -47,7 +47,8 @@ class WrapLabel;
 // same event (after a save, an undo or a move) moves the baseline of the
 // comparisons; a field that holds no unsent change takes the new value (a
 // field with the focus takes it when the user leaves it unchanged), so
-// nothing undone is sent again.
+// nothing undone is sent again. An edit the user declined to send (at the
+// question about the guests) is dropped from the fields.
 class EventDetail : public QWidget {
     Q_OBJECT
 public:
@@ -70,6 +71,9 @@ public:
     void commitNotes();
     // Restarts the pause after which the time is sent.
     void scheduleTime();
+    // Drops every change not yet sent (and a time change waiting for its
+    // pause): the fields show the event as it is.
+    void discardChanges();
 
     // Parts, for tests and the panel's focus order.
     TitleField* titleField() const { return m_title; }

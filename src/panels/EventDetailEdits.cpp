@@ -66,6 +66,22 @@ void EventDetail::setEvent(const CalendarEvent& event)
     refreshFacts();
 }
 
+void EventDetail::discardChanges()
+{
+    if (m_timeTask) {
+        m_timeTask->cancel();
+        m_timeTask.reset();
+    }
+    m_copies = EventCopies::of(m_event);
+    for (const Text text : {Text::Title, Text::Location, Text::Notes}) {
+        stale(text).reset();
+        showCopy(text);
+    }
+    showTime();
+    m_reminders->setMinutes(m_copies.reminderMinutes);
+    refreshFacts();
+}
+
 void EventDetail::showTime()
 {
     const QSignalBlocker blockSwitch(m_allDay);

@@ -2,6 +2,7 @@
 
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaToolsDesign.h"
+#include "app/design/PlainToolTip.h"
 #include "google/EventTexts.h"
 #include "week/EventMenu.h"
 
@@ -72,7 +73,7 @@ EventListRow::EventListRow(CalendarEvent event, bool dimmed, EventActions action
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    setToolTip(m_event.calendarName);
+    PlainToolTip::set(this, m_event.calendarName);
     setAccessibleName(m_time + u' ' + m_event.title);
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
 }

@@ -2,6 +2,7 @@
 
 #include "app/design/LineLabel.h"
 #include "app/design/OrbanaToolsDesign.h"
+#include "app/design/PlainToolTip.h"
 #include "app/design/SymbolMark.h"
 #include "app/design/WrapLabel.h"
 #include "panels/DetailLine.h"
@@ -72,7 +73,7 @@ void GuestList::setGuests(const QList<EventAttendee>& guests)
         auto* name = new LineLabel(nameText(guest));
         name->setFont(OrbanaToolsDesign::font(13));
         name->setColour([] { return OrbanaToolsDesign::primary(); });
-        name->setToolTip(guest.email);
+        PlainToolTip::set(name, guest.email);
         auto* line = new QHBoxLayout(widget);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);

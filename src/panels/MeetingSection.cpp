@@ -3,6 +3,7 @@
 #include "app/design/BusyIndicator.h"
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaToolsDesign.h"
+#include "app/design/PlainToolTip.h"
 #include "app/design/PrimaryButtonStyle.h"
 #include "app/design/SecondaryButtonStyle.h"
 #include "app/design/SymbolMark.h"
@@ -62,7 +63,7 @@ public:
     void setFullText(const QString& text)
     {
         m_full = text;
-        setToolTip(text);
+        PlainToolTip::set(this, text);
         elide();
     }
     QString fullText() const { return m_full; }
@@ -137,7 +138,7 @@ MeetingSection::MeetingSection(CalendarModel& model, const CalendarEvent& event,
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
     m_menuButton->setMenu(m_menu);
     m_menuButton->setAutoRaise(true);
-    m_menuButton->setToolTip(u"会議の URL を変える"_s);
+    PlainToolTip::set(m_menuButton, u"会議の URL を変える"_s);
     m_menu->setFont(OrbanaToolsDesign::font(13));
     m_reissue = m_menu->addAction(u"Zoom の URL を再発行する"_s, this, [this] {
         if (m_model && !busy())

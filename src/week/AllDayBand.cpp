@@ -2,6 +2,7 @@
 
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaToolsDesign.h"
+#include "app/design/PlainToolTip.h"
 #include "app/design/SelectionRing.h"
 #include "google/EventTexts.h"
 #include "week/BandFrame.h"
@@ -15,7 +16,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QTextDocument>
 #include <QToolTip>
 
 #include <algorithm>
@@ -310,8 +310,8 @@ bool AllDayBand::event(QEvent* event)
         if (const std::optional<Hit> hit = chipAt(help->pos())) {
             const CalendarEvent& e = m_days[hit->day].events[hit->index];
             // Names and places come from outside: shown as plain text.
-            QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(toolTipText(e), Qt::WhiteSpaceNormal),
-                               this, shownChipRect(hit->day, hit->index).toAlignedRect());
+            PlainToolTip::show(help->globalPos(), toolTipText(e), this,
+                               shownChipRect(hit->day, hit->index).toAlignedRect());
         } else {
             QToolTip::hideText();
             event->ignore();

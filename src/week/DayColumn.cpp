@@ -1,5 +1,7 @@
 #include "week/DayColumn.h"
 
+#include "week/LocalCalendar.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -10,6 +12,49 @@ namespace tessaly {
 namespace {
 
 constexpr qreal pixelsPerMs = DayColumn::hourHeight / 3'600'000.0;
+constexpr qint64 msPerDay = 86'400'000;
+
+// Readings of the local wall clock in the column of one day, in
+// milliseconds from the column's top. Outside the day they run on in
+// elapsed time, from the day's start upwards and from its end downwards.
+class WallClock {
+public:
+    explicit WallClock(const QDateTime& day)
+    {
+        const QDateTime local = day.toLocalTime();
+        m_date = local.date();
+        m_startMs = local.toMSecsSinceEpoch();
+        m_end = local.addDays(1);
+        m_endMs = m_end.toMSecsSinceEpoch();
+        m_startReading = local.time().msecsSinceStartOfDay();
+        // A day of 24 hours from midnight to midnight reads like a stopwatch.
+        m_plain = m_startReading == 0 && m_endMs - m_startMs == msPerDay;
+    }
+
+    qint64 startMs() const { return m_startMs; }
+    qint64 endMs() const { return m_endMs; }
+    const QDateTime& end() const { return m_end; }
+
+    qint64 reading(qint64 ms) const
+    {
+        if (ms >= m_endMs)
+            return msPerDay + (ms - m_endMs);
+        if (ms < m_startMs || m_plain)
+            return m_startReading + (ms - m_startMs);
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+        if (local.date() != m_date) // not expected within the day
+            return m_startReading + (ms - m_startMs);
+        return local.time().msecsSinceStartOfDay();
+    }
+
+private:
+    QDate m_date;
+    QDateTime m_end;
+    qint64 m_startMs = 0;
+    qint64 m_endMs = 0;
+    qint64 m_startReading = 0;
+    bool m_plain = true;
+};
 
 // The records of the cluster being built, column by column.
 struct Cluster {
@@ -54,9 +99,10 @@ void closeCluster(Cluster& cluster, QList<DayColumn::Placed>& records)
 QList<DayColumn::Placed> DayColumn::layout(const QList<CalendarEvent>& events, const QDateTime& day)
 {
     // The calendar's next day: 23 or 25 hours later across a clock change.
-    const QDateTime dayEnd = day.addDays(1);
-    const qint64 dayStartMs = day.toMSecsSinceEpoch();
-    const qint64 dayEndMs = dayEnd.toMSecsSinceEpoch();
+    const WallClock clock(day);
+    const QDateTime& dayEnd = clock.end();
+    const qint64 dayStartMs = clock.startMs();
+    const qint64 dayEndMs = clock.endMs();
 
     QList<Placed> records;
     records.reserve(events.size());
@@ -69,8 +115,11 @@ QList<DayColumn::Placed> DayColumn::layout(const QList<CalendarEvent>& events, c
         p.endMs = std::min(t, dayEndMs);
         p.start = s >= dayStartMs ? e.start : day;
         p.end = t <= dayEndMs ? e.end : dayEnd;
-        p.top = qreal(p.startMs - dayStartMs) * pixelsPerMs;
-        p.height = std::max(qreal(p.endMs - p.startMs) * pixelsPerMs, minimumHeight);
+        // On the wall clock: an event in a repeated hour may end above its
+        // start, and is then as short as a block can be.
+        const qint64 top = clock.reading(p.startMs);
+        p.top = qreal(top) * pixelsPerMs;
+        p.height = std::max(qreal(clock.reading(p.endMs) - top) * pixelsPerMs, minimumHeight);
         records.append(std::move(p));
     }
 
@@ -143,7 +192,24 @@ int DayColumn::minutes(qreal y, int step)
 
 qreal DayColumn::y(const QDateTime& at, const QDateTime& day)
 {
-    return qreal(at.toMSecsSinceEpoch() - day.toMSecsSinceEpoch()) * pixelsPerMs;
+    return qreal(WallClock(day).reading(at.toMSecsSinceEpoch())) * pixelsPerMs;
+}
+
+int DayColumn::wallMinutes(const QDateTime& at, const QDateTime& day)
+{
+    const qint64 reading = WallClock(day).reading(at.toMSecsSinceEpoch());
+    const qint64 m = reading >= 0 ? reading / 60'000 : -((-reading + 59'999) / 60'000);
+    return int(std::clamp<qint64>(m, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+QDateTime DayColumn::instant(const QDateTime& day, int minutes)
+{
+    const QDateTime local = day.toLocalTime();
+    minutes = std::clamp(minutes, 0, 24 * 60);
+    if (minutes == 24 * 60)
+        return local.addDays(1);
+    const std::optional<QDateTime> t = LocalCalendar::at(local.date(), QTime(minutes / 60, minutes % 60));
+    return t.value_or(local.addSecs(qint64(minutes) * 60));
 }
 
 DayColumn::Span DayColumn::baseFrame(const Placed& p) const

@@ -21,9 +21,10 @@ namespace tessaly {
 //
 // Pure computation on values: the static part needs only the events and
 // the day; the rest reads the view state a column holds (width, hovered
-// block, selection, drag). Vertical positions are proportional to the
-// seconds since the day's start, 52 pixels an hour, so a 25-hour day
-// reaches below 1248 and a 23-hour day ends above it.
+// block, selection, drag). Vertical positions follow the local wall clock,
+// 52 pixels an hour on 24 hour lines: on a day the clocks go back the
+// repeated hour is drawn over itself, on a day they go forward the skipped
+// hour stays empty, and the next midnight is always at 1248.
 struct DayColumn {
     static constexpr qreal hourHeight = 52;
     static constexpr qreal dayHeight = 24 * hourHeight;
@@ -36,7 +37,7 @@ struct DayColumn {
         CalendarEvent event; // unclipped
         QDateTime start;     // event start clipped to the day
         QDateTime end;       // event end clipped to the day
-        qreal top = 0;       // pixels from the day's start
+        qreal top = 0;       // pixels from the column's top (wall-clock time)
         qreal height = 0;    // pixels, at least minimumHeight
         int column = 0;      // column within the cluster
         int level = 0;       // nesting depth in its column, 0 ... 3
@@ -91,8 +92,19 @@ struct DayColumn {
     // always fits before midnight.
     static int minutes(qreal y, int step);
 
-    // Vertical position of an instant in the column of `day`.
+    // Vertical position of an instant in the column of `day`: its reading
+    // on the local wall clock. Before the day's start and after its end the
+    // position runs on in elapsed time (above 0, below 1248).
     static qreal y(const QDateTime& at, const QDateTime& day);
+
+    // The same position in whole minutes (truncated toward minus infinity).
+    static int wallMinutes(const QDateTime& at, const QDateTime& day);
+
+    // The instant at which the wall clock of `day` shows `minutes` (kept
+    // within 0 ... 1440; 1440 is the next day's start). A time that the
+    // clocks skip moves to the end of the gap; a repeated time is its
+    // first occurrence.
+    static QDateTime instant(const QDateTime& day, int minutes);
 
     // The block's frame before widening and dragging.
     Span baseFrame(const Placed& p) const;

@@ -2,11 +2,11 @@
 
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaToolsDesign.h"
+#include "app/design/PlainToolTip.h"
 #include "week/BandFrame.h"
 
 #include <QLabel>
 #include <QPainter>
-#include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -148,7 +148,7 @@ void DueBand::rebuild()
             label->setFont(OrbanaToolsDesign::font(overflowPixels));
             label->setStyleSheet(u"color: %1;"_s.arg(OrbanaToolsDesign::muted().name(QColor::HexArgb)));
             // Titles come from outside: never read as markup.
-            label->setToolTip(Qt::convertFromPlainText(hiddenItemsText(items), Qt::WhiteSpaceNormal));
+            PlainToolTip::set(label, hiddenItemsText(items));
             label->show();
             cell.overflow = label;
         }

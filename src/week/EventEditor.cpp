@@ -81,12 +81,14 @@ EventEditor::EventEditor(CalendarModel& model, QWidget* parent)
     column->addLayout(header);
     column->addWidget(scroll, 1);
 
+    // Wherever the focus is in the window while the editor is shown; a
+    // dialog or a picker's popup keeps its own keys.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, &EventEditor::cancel);
     for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, &EventEditor::save);
     }
 

@@ -31,7 +31,9 @@ class WrapLabel;
 // draft, taken when it is built: nothing reaches the model until the save
 // button, Ctrl+Return or Return in the title hands the copy to
 // CalendarModel::save(). Cancelling (the × button, Esc, "やめる") empties the
-// model's draft; nothing is saved and nothing is asked.
+// model's draft; nothing is saved and nothing is asked. Ctrl+Return and Esc
+// work wherever the focus is in the window while the editor is shown (a
+// field that claims Esc for itself, such as the search field, keeps it).
 //
 // New event (the draft has no original): "新しい予定", a calendar picker, the
 // button "作る". Existing event: "予定を直す", no calendar picker (its calendar

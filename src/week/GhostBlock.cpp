@@ -61,8 +61,7 @@ GhostBlock::GhostBlock(const QDateTime& day, int from, int to, const QString& ti
     const qreal height = std::max((to - from) / 60.0 * DayColumn::hourHeight - 2, qreal(18));
     m_frame = QRectF(4, top, columnWidth - 8, height);
 
-    const auto at = [&](int minutes) { return day.addSecs(qint64(std::clamp(minutes, 0, 1440)) * 60); };
-    m_time = shortTime(at(from)) + QChar(0x2013) + shortTime(at(to));
+    m_time = shortTime(DayColumn::instant(day, from)) + QChar(0x2013) + shortTime(DayColumn::instant(day, to));
 
     const qreal textWidth = m_frame.width() - padLeft - 4;
     m_titleText = prepared(m_title, titleFont(), textWidth);

@@ -13,9 +13,9 @@ namespace tessaly {
 // The preview of a new event in a day column: a dashed accent outline over
 // a faint accent fill, with the title ("新しい予定" when empty) and the time
 // range. Shown while the user drags out a new event and while a new-event
-// draft is open. Minutes count from the column's day start; the frame uses
-// them as given (a draft that runs past midnight reaches below the column),
-// the time text clamps them to the day.
+// draft is open. Minutes are read on the wall clock of the column's day;
+// the frame uses them as given (a draft that runs past midnight reaches
+// below the column), the time text clamps them to the day.
 class GhostBlock {
 public:
     static inline const QString untitled = QStringLiteral("新しい予定");

@@ -292,7 +292,7 @@ void HourArea::setReduceMotion(bool on)
 
 QDateTime HourArea::minuteOf(int day, int minutes) const
 {
-    return m_columns[size_t(day)].input.start.addSecs(qint64(std::clamp(minutes, 0, 1440)) * 60);
+    return DayColumn::instant(m_columns[size_t(day)].input.start, minutes);
 }
 
 std::optional<HourArea::GhostKey> HourArea::ghostFor(int day) const
@@ -302,9 +302,9 @@ std::optional<HourArea::GhostKey> HourArea::ghostFor(int day) const
         return GhostKey{m_creating->from, m_creating->to, QString(), columnWidth()};
     if (m_draft && !m_draft->original && !m_draft->isAllDay && m_draft->start.isValid() && m_draft->end.isValid()
         && m_draft->start.toLocalTime().date() == c.date) {
-        // Whole minutes, truncated; bounded, as the draft may end days later.
+        // Whole minutes on the wall clock; bounded, as the draft may end days later.
         const auto minutes = [&](const QDateTime& at) {
-            return int(std::clamp<qint64>(c.input.start.secsTo(at) / 60, -1440, 2 * 1440));
+            return std::clamp(DayColumn::wallMinutes(at, c.input.start), -1440, 2 * 1440);
         };
         return GhostKey{minutes(m_draft->start), minutes(m_draft->end), m_draft->title, columnWidth()};
     }

@@ -2,11 +2,12 @@
 // block or create an event, the block menu and tool tips.
 #include "week/HourArea.h"
 
+#include "app/design/PlainToolTip.h"
+
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QTextDocument>
 #include <QToolTip>
 
 #include <algorithm>
@@ -96,7 +97,9 @@ void HourArea::mouseDoubleClickEvent(QMouseEvent* event)
     // A one-hour event at the half hour clicked, cut at midnight.
     const int m = DayColumn::minutes(pos.y() - topInset, 30);
     const QDateTime start = minuteOf(d, m);
-    const QDateTime end = minuteOf(d, std::min(m + 60, 1440));
+    QDateTime end = minuteOf(d, std::min(m + 60, 1440));
+    if (end <= start) // clicked in the hour the clocks skip
+        end = std::min(start.addSecs(3600), minuteOf(d, 1440));
     if (m_actions.create)
         m_actions.create(start, end);
 }
@@ -199,8 +202,7 @@ bool HourArea::event(QEvent* event)
             const EventBlock& block = m_columns[size_t(hit->day)].blocks[size_t(hit->index)];
             const QRect area = shown(hit->day, hit->index).frame.translated(origin(hit->day)).toAlignedRect();
             // Titles and places come from outside: shown as plain text.
-            QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(block.toolTip(), Qt::WhiteSpaceNormal),
-                               this, area);
+            PlainToolTip::show(help->globalPos(), block.toolTip(), this, area);
         } else {
             QToolTip::hideText();
             event->ignore();

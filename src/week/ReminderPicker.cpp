@@ -1,6 +1,7 @@
 #include "week/ReminderPicker.h"
 
 #include "app/design/OrbanaToolsDesign.h"
+#include "app/design/PlainToolTip.h"
 #include "app/design/SymbolMark.h"
 #include "app/design/TextButton.h"
 #include "app/design/WrapLabel.h"
@@ -118,7 +119,7 @@ ReminderPicker::ReminderPicker(std::optional<QList<int>> minutes, UserDefaults& 
     m_button->setPopupMode(QToolButton::InstantPopup);
     m_button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_button->setFont(OrbanaToolsDesign::font(13));
-    m_button->setToolTip(helpText());
+    PlainToolTip::set(m_button, helpText());
     m_button->setMenu(m_menu);
     m_button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_menu->setFont(OrbanaToolsDesign::font(13));

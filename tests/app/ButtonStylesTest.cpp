@@ -1,3 +1,4 @@
+#include "app/design/DestructiveButtonStyle.h"
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaToolsDesign.h"
 #include "app/design/PrimaryButtonStyle.h"
@@ -47,6 +48,8 @@ private Q_SLOTS:
     void primaryFillLetsTheGroundThroughWhilePressed_data();
     void primaryFillLetsTheGroundThroughWhilePressed();
     void secondaryFillDoublesWhilePressedOutlineStays();
+    void destructiveIsWhiteOnRed_data();
+    void destructiveIsWhiteOnRed();
     void paddingAndFont();
     void disabledKeepsTheLook();
     void appearanceFlipRecolours();
@@ -100,6 +103,47 @@ void ButtonStylesTest::secondaryFillDoublesWhilePressedOutlineStays()
     QColor upFill = OrbanaToolsDesign::surface();
     QVERIFY(near(up.pixelColor(edge), over(OrbanaToolsDesign::divider(), over(upFill, ground)), 1));
     QVERIFY(near(down.pixelColor(edge), over(OrbanaToolsDesign::divider(), over(fill, ground)), 1));
+}
+
+void ButtonStylesTest::destructiveIsWhiteOnRed_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QColor>("red"); // the desktop's red of the appearance
+    QTest::newRow("light") << false << QColor(255, 59, 48);
+    QTest::newRow("dark") << true << QColor(255, 69, 58);
+}
+
+void ButtonStylesTest::destructiveIsWhiteOnRed()
+{
+    QFETCH(bool, dark);
+    QFETCH(QColor, red);
+    OrbanaAppearance::instance()->setForced(dark ? Mode::Dark : Mode::Light);
+    QPushButton button(u"削除する"_s);
+    DestructiveButtonStyle::apply(&button);
+    button.resize(200, button.sizeHint().height());
+    const QPoint inside(3, button.height() / 2);
+    const QImage up = shot(button);
+    QVERIFY2(near(up.pixelColor(inside), red), qPrintable(up.pixelColor(inside).name()));
+    // The label is white: the brightest pixels of the box.
+    int white = 0;
+    for (int x = 0; x < up.width(); ++x)
+        for (int y = 0; y < up.height(); ++y)
+            white += near(up.pixelColor(x, y), Qt::white, 8) && x > 4 && x < up.width() - 4 && y > 2
+                     && y < up.height() - 2;
+    QVERIFY(white > 10);
+    button.setDown(true);
+    QColor pressed = red;
+    pressed.setAlphaF(0.75f);
+    QVERIFY(near(shot(button).pixelColor(inside), over(pressed, Qt::white)));
+    QCOMPARE(shot(button).pixelColor(0, 0), QColor(Qt::white));
+
+    // The primary button's size and font.
+    QPushButton primary(u"削除する"_s);
+    PrimaryButtonStyle::apply(&primary);
+    QPushButton destructive(u"削除する"_s);
+    DestructiveButtonStyle::apply(&destructive);
+    QCOMPARE(destructive.sizeHint(), primary.sizeHint());
+    QCOMPARE(destructive.font(), primary.font());
 }
 
 void ButtonStylesTest::paddingAndFont()

@@ -1,8 +1,12 @@
 #include "app/ConfirmationDialogs.h"
 #include "app/design/ConfirmDialog.h"
+#include "app/design/OrbanaAppearance.h"
 #include "model/ModelTestBed.h"
 #include "model/WriteHelpers.h"
+#include "panels/EventDetail.h"
+#include "panels/TitleField.h"
 #include "support/TestHome.h"
+#include "support/Typing.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -59,12 +63,15 @@ struct Scene {
 class ConfirmationDialogsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase() { OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Light); }
     void startText_data();
     void startText();
 
     void editNotice_data();
     void editNotice();
     void editNoticeEscape();
+    void declinedEditLeavesTheFields_data();
+    void declinedEditLeavesTheFields();
 
     void deleteButtons_data();
     void deleteButtons();
@@ -145,6 +152,53 @@ void ConfirmationDialogsTest::editNoticeEscape()
     QVERIFY(!s.model().selected());
 }
 
+void ConfirmationDialogsTest::declinedEditLeavesTheFields_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("やめる（変えない）") << false;
+    QTest::newRow("Escape") << true;
+}
+
+void ConfirmationDialogsTest::declinedEditLeavesTheFields()
+{
+    QFETCH(bool, escape);
+    Scene s;
+    const CalendarEvent event = s.event();
+    s.model().setSelected(Selected(event));
+    auto* detail = new EventDetail(s.model(), event, {}, &s.window);
+    detail->resize(320, 700);
+    detail->show();
+
+    // A new title, sent with Return: the question comes.
+    TitleField* title = detail->titleField();
+    title->setFocus();
+    title->selectAll();
+    QTest::keyClick(title, Qt::Key_Backspace);
+    commitText(title, u"定例（変更）"_s);
+    QTest::keyClick(title, Qt::Key_Return);
+    QVERIFY(waitUntil([&] { return s.dialogs->editDialog() != nullptr; }));
+    if (escape)
+        QTest::keyClick(s.dialogs->editDialog(), Qt::Key_Escape);
+    else
+        s.click(s.dialogs->editDialog(), u"やめる（変えない）"_s);
+    QVERIFY(waitUntil([&] { return !s.dialogs->editDialog(); }));
+
+    // The field shows the event as Google has it.
+    QCOMPARE(title->text(), u"定例"_s);
+    QCOMPARE(detail->copies().title, u"定例"_s);
+
+    // Leaving the field and closing the panel ask nothing more.
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(title, &out);
+    delete detail;
+    s.bed.settle();
+    QVERIFY(!s.model().pendingEdit());
+    QTest::qWait(20);
+    QVERIFY(!s.dialogs->editDialog());
+    QVERIFY(sendUpdates(s.bed).isEmpty());
+    QCOMPARE(s.event().title, u"定例"_s);
+}
+
 void ConfirmationDialogsTest::deleteButtons_data()
 {
     QTest::addColumn<bool>("guests");
@@ -167,6 +221,18 @@ void ConfirmationDialogsTest::deleteButtons()
     QCOMPARE(dialog->buttonTexts(), buttons);
     QCOMPARE(dialog->role(buttons.first()), ConfirmDialog::Role::Destructive);
     QCOMPARE(dialog->role(u"やめる"_s), ConfirmDialog::Role::Cancel);
+
+    // Deleting buttons look destructive: a red box; "やめる" does not.
+    const auto fillOf = [&](const QString& text) {
+        return dialog->button(text)->grab().toImage().pixelColor(3, dialog->button(text)->height() / 2);
+    };
+    const QColor red(255, 59, 48);
+    for (const QString& text : buttons) {
+        const QColor fill = fillOf(text);
+        const bool isRed = std::abs(fill.red() - red.red()) <= 3 && std::abs(fill.green() - red.green()) <= 3
+            && std::abs(fill.blue() - red.blue()) <= 3;
+        QVERIFY2(isRed == (text != u"やめる"_s), qPrintable(text + u" "_s + fill.name()));
+    }
 }
 
 void ConfirmationDialogsTest::deleteAnswers_data()

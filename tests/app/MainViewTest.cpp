@@ -1,3 +1,4 @@
+#include "app/CalendarSearchField.h"
 #include "app/MainView.h"
 #include "app/design/IconButton.h"
 #include "app/design/ProblemBanner.h"
@@ -5,11 +6,13 @@
 #include "github/GitHubModel.h"
 #include "github/GitHubModelHarness.h"
 #include "model/ModelTestBed.h"
+#include "panels/CalendarToggleRow.h"
 #include "platform/UserDefaults.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
@@ -42,6 +45,19 @@ struct Scene {
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
     }
+
+    // Shown as the window the user works in, the keyboard's.
+    void showActive()
+    {
+        show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+    }
+
+    QLineEdit* searchLine() const { return view->findChild<CalendarSearchField*>()->lineEdit(); }
+    // A calendar's row in the sidebar: somewhere in the window away from the
+    // search field and the right panel.
+    QWidget* elsewhere() const { return view->sidebar()->findChild<CalendarToggleRow*>(); }
 
     CalendarModel& model() { return *bed.model; }
 };
@@ -77,6 +93,9 @@ private Q_SLOTS:
     void tabs();
     void tabFollowsTheSetting();
     void rightPanelFollowsSelectionAndDraft();
+    void escapeInTheSearchFieldEmptiesItFirst();
+    void editorKeysActWhereverTheFocusIs_data();
+    void editorKeysActWhereverTheFocusIs();
     void sidebarFollowsTheModel();
     void changeNotice();
     void milestoneHook_data();
@@ -272,6 +291,68 @@ void MainViewTest::rightPanelFollowsSelectionAndDraft()
     QVERIFY(waitUntil([&] { return !s.view->rightPanel()->parentWidget()->graphicsEffect(); }));
     s.model().setDraft(std::nullopt);
     QVERIFY(!s.view->rightPanel());
+}
+
+void MainViewTest::escapeInTheSearchFieldEmptiesItFirst()
+{
+    Scene s;
+    s.showActive();
+    s.model().setSelected(Selected(s.model().weekEvents().constFirst()));
+    QVERIFY(s.view->rightPanel());
+    QVERIFY(waitUntil([&] { return s.view->rightPanel()->isVisible(); }));
+    QLineEdit* search = s.searchLine();
+    search->setFocus();
+    search->setText(u"朝会"_s);
+
+    // The field takes Escape: the text goes, the event stays shown.
+    QTest::keyClick(search, Qt::Key_Escape);
+    QCOMPARE(search->text(), QString());
+    QVERIFY(s.model().selected());
+    QVERIFY(s.view->rightPanel());
+    QVERIFY(search->hasFocus());
+
+    // Elsewhere in the window Escape closes the detail panel.
+    QWidget* other = s.elsewhere();
+    QVERIFY(other);
+    other->setFocus();
+    QTest::keyClick(other, Qt::Key_Escape);
+    QVERIFY(!s.model().selected());
+    s.bed.settle();
+}
+
+void MainViewTest::editorKeysActWhereverTheFocusIs_data()
+{
+    QTest::addColumn<bool>("save"); // Ctrl+Return, else Escape
+    QTest::addColumn<bool>("inSearch"); // the focus in the search field, else in the sidebar
+    QTest::newRow("Escape, focus in the sidebar") << false << false;
+    QTest::newRow("Ctrl+Return, focus in the sidebar") << true << false;
+    QTest::newRow("Ctrl+Return, focus in the search field") << true << true;
+}
+
+void MainViewTest::editorKeysActWhereverTheFocusIs()
+{
+    QFETCH(bool, save);
+    QFETCH(bool, inSearch);
+    Scene s;
+    s.showActive();
+    s.model().newEvent(at(wednesday, 16), at(wednesday, 17));
+    QVERIFY(s.model().draft());
+    QVERIFY(s.view->rightPanel());
+    QVERIFY(waitUntil([&] { return s.view->rightPanel()->isVisible(); }));
+    QWidget* target = inSearch ? s.searchLine() : s.elsewhere();
+    QVERIFY(target);
+    target->setFocus();
+    QVERIFY(target->hasFocus());
+    const qsizetype before = s.model().weekEvents().size();
+
+    if (save)
+        QTest::keyClick(target, Qt::Key_Return, Qt::ControlModifier);
+    else
+        QTest::keyClick(target, Qt::Key_Escape);
+    // Saved (the editor closes when the new event is made), or left.
+    QVERIFY(waitUntil([&] { return !s.model().draft(); }));
+    s.bed.settle();
+    QCOMPARE(s.model().weekEvents().size(), before + (save ? 1 : 0));
 }
 
 void MainViewTest::sidebarFollowsTheModel()

@@ -171,6 +171,10 @@ void EventTextsTest::joinTitles_data()
                           << u"Meet に参加"_s;
     QTest::newRow("zoom in the path only") << std::optional<QUrl>(QUrl(u"https://example.com/zoom.us"_s))
                                            << u"会議に参加"_s;
+    QTest::newRow("a host that only ends in zoom.us")
+        << std::optional<QUrl>(QUrl(u"https://evilzoom.us/j/1"_s)) << u"会議に参加"_s;
+    QTest::newRow("zoom.us inside another host")
+        << std::optional<QUrl>(QUrl(u"https://zoom.us.example.com/j/1"_s)) << u"会議に参加"_s;
     QTest::newRow("other host") << std::optional<QUrl>(QUrl(u"https://teams.example.com/x"_s)) << u"会議に参加"_s;
     QTest::newRow("no host") << std::optional<QUrl>(QUrl(u"https:/x"_s)) << u"会議に参加"_s;
     QTest::newRow("none") << std::optional<QUrl>() << u"会議に参加"_s;

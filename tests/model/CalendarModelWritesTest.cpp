@@ -42,6 +42,7 @@ private Q_SLOTS:
     void inlineEditsAskOnlyForImportantChangesWithGuests();
     void pendingEditAnsweredBothWays_data();
     void pendingEditAnsweredBothWays();
+    void declinedEditSendsNothing();
     void failedInlineEditShowsAProblem();
     void deleteAndItsUndo();
     void deleteSelected_data();
@@ -397,6 +398,33 @@ void CalendarModelWritesTest::pendingEditAnsweredBothWays()
     QCOMPARE(sendUpdates(bed), (QStringList{sent, sent}));
     QCOMPARE(patches(bed, event).last(), (QJsonObject{{u"location"_s, u""_s}}));
     QVERIFY(model.selected()->event()->location.value_or(QString()).isEmpty());
+}
+
+void CalendarModelWritesTest::declinedEditSendsNothing()
+{
+    ModelTestBed bed;
+    addEvent(bed, ModelTestBed::Primary, u"定例"_s, at(wednesday, 10), at(wednesday, 11), attendees(true));
+    CalendarModel& model = bed.makeModel();
+    const CalendarEvent event = shown(model, u"定例"_s);
+    test::await(model.applyEdit(event, {{u"location"_s, u"大会議室"_s}}, true));
+    QVERIFY(model.pendingEdit());
+    const PendingEdit edit = *model.pendingEdit();
+    QSignalSpy cancelled(&model, &CalendarModel::editCancelled);
+
+    // A question about another edit stays; the views still hear of it.
+    PendingEdit other = edit;
+    other.event.id = u"another"_s;
+    model.cancelEdit(other);
+    QVERIFY(model.pendingEdit());
+    QCOMPARE(cancelled.size(), 1);
+
+    model.cancelEdit(edit);
+    QVERIFY(!model.pendingEdit());
+    QCOMPARE(cancelled.size(), 2);
+    QCOMPARE(cancelled.last().first().value<CalendarEvent>().id, event.id);
+    bed.settle();
+    QVERIFY(sendUpdates(bed).isEmpty());
+    QVERIFY(stored(bed, event).value(u"location"_s).toString().isEmpty());
 }
 
 void CalendarModelWritesTest::failedInlineEditShowsAProblem()

@@ -78,6 +78,11 @@ private Q_SLOTS:
     void layout();
     void verticalGeometry_data();
     void verticalGeometry();
+    void repeatedHourOverlaps();
+    void wallClockPositions_data();
+    void wallClockPositions();
+    void instantOfAMinute_data();
+    void instantOfAMinute();
     void minutesAt_data();
     void minutesAt();
     void baseFrames_data();
@@ -169,20 +174,31 @@ void DayColumnTest::verticalGeometry_data()
                                               << u"+0:00"_s;
     QTest::newRow("cross midnight, next day")
         << d.addDays(1) << u"a -23:00 1:00"_s << 0.0 << 52.0 << u"0:00"_s << u"1:00"_s;
-    // 2026-10-25: the clocks go back at 3:00, the day has 25 hours.
+    // 2026-10-25: the clocks go back at 3:00, the day has 25 hours. Blocks
+    // stand on the wall clock's 24 hour lines all the same.
     const QDateTime longDay = dayOf(2026, 10, 25);
-    QTest::newRow("long day, last hour lies below 1248")
-        << longDay << u"a 23:00 +0:00"_s << 1248.0 << 52.0 << u"23:00"_s << u"+0:00"_s;
-    QTest::newRow("long day, whole day") << longDay << u"a 0:00 +0:00"_s << 0.0 << 1300.0 << u"0:00"_s
-                                         << u"+0:00"_s;
+    QTest::newRow("long day, 10:00 on the 10:00 line")
+        << longDay << u"a 10:00 11:00"_s << 520.0 << 52.0 << u"10:00"_s << u"11:00"_s;
+    QTest::newRow("long day, last hour above 1248")
+        << longDay << u"a 23:00 +0:00"_s << 1196.0 << 52.0 << u"23:00"_s << u"+0:00"_s;
+    QTest::newRow("long day, whole day fills the column") << longDay << u"a 0:00 +0:00"_s << 0.0 << 1248.0
+                                                          << u"0:00"_s << u"+0:00"_s;
     QTest::newRow("long day, clipped at the next midnight")
-        << longDay << u"a 22:00 +3:00"_s << 1196.0 << 104.0 << u"22:00"_s << u"+0:00"_s;
+        << longDay << u"a 22:00 +3:00"_s << 1144.0 << 104.0 << u"22:00"_s << u"+0:00"_s;
+    QTest::newRow("long day, 1:00 to 4:00 spans three lines")
+        << longDay << u"a 1:00 4:00"_s << 52.0 << 156.0 << u"1:00"_s << u"4:00"_s;
     // 2026-03-29: the clocks go forward at 2:00, the day has 23 hours.
     const QDateTime shortDay = dayOf(2026, 3, 29);
-    QTest::newRow("short day, last hour ends above 1248")
-        << shortDay << u"a 23:00 +0:00"_s << 1144.0 << 52.0 << u"23:00"_s << u"+0:00"_s;
-    QTest::newRow("short day, 1:00 to 4:00 is two hours")
-        << shortDay << u"a 1:00 4:00"_s << 52.0 << 104.0 << u"1:00"_s << u"4:00"_s;
+    QTest::newRow("short day, 10:00 on the 10:00 line")
+        << shortDay << u"a 10:00 11:00"_s << 520.0 << 52.0 << u"10:00"_s << u"11:00"_s;
+    QTest::newRow("short day, last hour ends at 1248")
+        << shortDay << u"a 23:00 +0:00"_s << 1196.0 << 52.0 << u"23:00"_s << u"+0:00"_s;
+    QTest::newRow("short day, 1:00 to 4:00 keeps the skipped hour empty")
+        << shortDay << u"a 1:00 4:00"_s << 52.0 << 156.0 << u"1:00"_s << u"4:00"_s;
+    QTest::newRow("short day, an hour across the gap covers the skipped line")
+        << shortDay << u"a 1:00 3:00"_s << 52.0 << 104.0 << u"1:00"_s << u"3:00"_s;
+    QTest::newRow("short day, 3:00 starts below the gap")
+        << shortDay << u"a 3:00 4:00"_s << 156.0 << 52.0 << u"3:00"_s << u"4:00"_s;
 }
 
 void DayColumnTest::verticalGeometry()
@@ -209,6 +225,100 @@ void DayColumnTest::verticalGeometry()
     const auto blocks = column.arrange(placed);
     QCOMPARE(blocks.first().frame.top(), top + 1);
     QCOMPARE(blocks.first().frame.height(), std::max(height - 2, 18.0));
+}
+
+void DayColumnTest::repeatedHourOverlaps()
+{
+    // 2026-10-25 in Berlin: 2:00 to 3:00 happens twice, first in summer
+    // time (0:00-1:00 UTC), then in winter time (1:00-2:00 UTC).
+    const QDateTime day = dayOf(2026, 10, 25);
+    const auto utc = [](const char* text) { return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate); };
+    CalendarEvent first;
+    first.id = u"first"_s;
+    first.start = utc("2026-10-25T00:00:00Z");
+    first.end = utc("2026-10-25T01:00:00Z");
+    CalendarEvent second;
+    second.id = u"second"_s;
+    second.start = utc("2026-10-25T01:00:00Z");
+    second.end = utc("2026-10-25T02:00:00Z");
+    CalendarEvent across;
+    across.id = u"across"_s;
+    across.start = utc("2026-10-24T23:30:00Z"); // 1:30 summer time
+    across.end = utc("2026-10-25T01:30:00Z");   // 2:30 winter time
+    const auto placed = DayColumn::layout({first, second, across}, day);
+    QCOMPARE(placed.size(), 3);
+    // Both hours stand on the 2:00 line; the first, whose wall clock reads
+    // 2:00 again at its end, is as short as a block gets.
+    const auto& a = find(placed, u"first"_s);
+    const auto& b = find(placed, u"second"_s);
+    const auto& c = find(placed, u"across"_s);
+    QCOMPARE(a.top, 104.0);
+    QCOMPARE(a.height, 20.0);
+    QCOMPARE(b.top, 104.0);
+    QCOMPARE(b.height, 52.0);
+    QCOMPARE(c.top, 78.0);
+    QCOMPARE(c.height, 52.0);
+}
+
+void DayColumnTest::wallClockPositions_data()
+{
+    QTest::addColumn<QDateTime>("day");
+    QTest::addColumn<QString>("instant"); // UTC
+    QTest::addColumn<qreal>("y");
+    QTest::addColumn<int>("minutes");
+    const QDateTime longDay = dayOf(2026, 10, 25);
+    const QDateTime shortDay = dayOf(2026, 3, 29);
+    QTest::newRow("plain day, 9:30") << plainDay() << u"2026-03-10T08:30:00Z"_s << 494.0 << 570;
+    QTest::newRow("long day, 2:30 summer time") << longDay << u"2026-10-25T00:30:00Z"_s << 130.0 << 150;
+    QTest::newRow("long day, 2:30 winter time") << longDay << u"2026-10-25T01:30:00Z"_s << 130.0 << 150;
+    QTest::newRow("long day, 10:00") << longDay << u"2026-10-25T09:00:00Z"_s << 520.0 << 600;
+    QTest::newRow("long day, 23:59") << longDay << u"2026-10-25T22:59:00Z"_s << 1247.1333333333333 << 1439;
+    QTest::newRow("long day, next midnight") << longDay << u"2026-10-25T23:00:00Z"_s << 1248.0 << 1440;
+    QTest::newRow("long day, half an hour into the next day")
+        << longDay << u"2026-10-25T23:30:00Z"_s << 1274.0 << 1470;
+    QTest::newRow("long day, half an hour before") << longDay << u"2026-10-24T21:30:00Z"_s << -26.0 << -30;
+    QTest::newRow("short day, 1:59") << shortDay << u"2026-03-29T00:59:00Z"_s << 103.13333333333334 << 119;
+    QTest::newRow("short day, 3:00 right after the gap") << shortDay << u"2026-03-29T01:00:00Z"_s << 156.0 << 180;
+    QTest::newRow("short day, 10:00") << shortDay << u"2026-03-29T08:00:00Z"_s << 520.0 << 600;
+    QTest::newRow("short day, next midnight") << shortDay << u"2026-03-29T22:00:00Z"_s << 1248.0 << 1440;
+}
+
+void DayColumnTest::wallClockPositions()
+{
+    QFETCH(QDateTime, day);
+    QFETCH(QString, instant);
+    QFETCH(qreal, y);
+    QFETCH(int, minutes);
+    const QDateTime at = QDateTime::fromString(instant, Qt::ISODate);
+    QVERIFY(at.isValid());
+    QCOMPARE(DayColumn::y(at, day), y);
+    QCOMPARE(DayColumn::wallMinutes(at, day), minutes);
+}
+
+void DayColumnTest::instantOfAMinute_data()
+{
+    QTest::addColumn<QDateTime>("day");
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<QString>("expected"); // UTC
+    const QDateTime longDay = dayOf(2026, 10, 25);
+    const QDateTime shortDay = dayOf(2026, 3, 29);
+    QTest::newRow("plain day, 9:30") << plainDay() << 570 << u"2026-03-10T08:30:00Z"_s;
+    QTest::newRow("long day, midnight") << longDay << 0 << u"2026-10-24T22:00:00Z"_s;
+    QTest::newRow("long day, 2:30 is the first one") << longDay << 150 << u"2026-10-25T00:30:00Z"_s;
+    QTest::newRow("long day, 10:00") << longDay << 600 << u"2026-10-25T09:00:00Z"_s;
+    QTest::newRow("long day, 24:00") << longDay << 1440 << u"2026-10-25T23:00:00Z"_s;
+    QTest::newRow("short day, 2:30 moves after the gap") << shortDay << 150 << u"2026-03-29T01:00:00Z"_s;
+    QTest::newRow("short day, 10:00") << shortDay << 600 << u"2026-03-29T08:00:00Z"_s;
+    QTest::newRow("short day, 24:00") << shortDay << 1440 << u"2026-03-29T22:00:00Z"_s;
+    QTest::newRow("short day, before the day is its start") << shortDay << -5 << u"2026-03-28T23:00:00Z"_s;
+}
+
+void DayColumnTest::instantOfAMinute()
+{
+    QFETCH(QDateTime, day);
+    QFETCH(int, minutes);
+    QFETCH(QString, expected);
+    QCOMPARE(DayColumn::instant(day, minutes).toUTC(), QDateTime::fromString(expected, Qt::ISODate));
 }
 
 void DayColumnTest::minutesAt_data()

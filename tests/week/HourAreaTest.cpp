@@ -158,6 +158,8 @@ private Q_SLOTS:
     void blockDragMoves();
     void moveKeepsClockTimeAcrossDaylightSaving_data();
     void moveKeepsClockTimeAcrossDaylightSaving();
+    void clockChangeDaysUseTheWallClock_data();
+    void clockChangeDaysUseTheWallClock();
     void clicks_data();
     void clicks();
     void hoverWidens();
@@ -335,6 +337,53 @@ void HourAreaTest::moveKeepsClockTimeAcrossDaylightSaving()
     f.dragTo(from, to);
     QTest::mouseRelease(f.area.get(), Qt::LeftButton, {}, to);
     QCOMPARE(f.log, (QStringList{u"select e"_s, expected}));
+}
+
+void HourAreaTest::clockChangeDaysUseTheWallClock_data()
+{
+    QTest::addColumn<QDate>("first"); // Monday; the change is on Sunday
+    QTest::newRow("25-hour day, 2026-10-25") << QDate(2026, 10, 19);
+    QTest::newRow("23-hour day, 2026-03-29") << QDate(2026, 3, 23);
+}
+
+void HourAreaTest::clockChangeDaysUseTheWallClock()
+{
+    QFETCH(QDate, first);
+    ZoneScope zone("Europe/Berlin");
+    const QDate sunday = first.addDays(6);
+    QVERIFY(sunday.startOfDay().secsTo(sunday.addDays(1).startOfDay()) != 24 * 3600);
+    Fixture f({}, 1180, first);
+    CalendarEvent e;
+    e.id = u"e"_s;
+    e.calendarID = u"primary"_s;
+    e.title = u"e"_s;
+    e.start = QDateTime(sunday, QTime(10, 0)).toUTC();
+    e.end = QDateTime(sunday, QTime(11, 0)).toUTC();
+    CalendarEvent late = e;
+    late.id = u"late"_s;
+    late.start = QDateTime(sunday, QTime(23, 0)).toUTC();
+    late.end = sunday.addDays(1).startOfDay().toUTC();
+    QList<HourArea::Day> days = f.area->days();
+    days[6].events = {e, late};
+    f.area->setDays(days);
+
+    // On the 10:00 and 23:00 lines, the last hour inside the grid.
+    const qreal x = 56 + 6 * f.columnWidth() + 3;
+    QCOMPARE(*f.area->blockFrame(6, u"e"_s), QRectF(x, 8 + 10 * 52 + 1, f.columnWidth() - 5, 50));
+    QCOMPARE(*f.area->blockFrame(6, u"late"_s), QRectF(x, 8 + 23 * 52 + 1, f.columnWidth() - 5, 50));
+    QVERIFY(f.area->columnRect(6).contains(*f.area->blockFrame(6, u"late"_s)));
+
+    // A double-click on the 15:00 line makes 15:00-16:00.
+    f.doubleClick(f.at(6, 15.05));
+    QCOMPARE(f.log.last(), u"create %1 15:00 %1 16:00"_s.arg(sunday.toString(u"MM-dd"_s)));
+
+    // A new-event draft at 15:00 is previewed on the 15:00 line.
+    EventDraft draft;
+    draft.start = QDateTime(sunday, QTime(15, 0)).toUTC();
+    draft.end = QDateTime(sunday, QTime(16, 0)).toUTC();
+    f.area->setDraft(draft);
+    QCOMPARE(f.area->previewFrame(6)->top(), 8 + 15 * 52 + 1);
+    QCOMPARE(f.area->previewRows(6)->at(1), u"15:00–16:00"_s);
 }
 
 void HourAreaTest::clicks_data()

@@ -1,8 +1,8 @@
 #include "app/design/ConfirmDialog.h"
 
+#include "app/design/DestructiveButtonStyle.h"
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaToolsDesign.h"
-#include "app/design/PrimaryButtonStyle.h"
 #include "app/design/SecondaryButtonStyle.h"
 #include "app/design/TextButton.h"
 #include "app/design/WrapLabel.h"
@@ -47,7 +47,7 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& message, QList
         const Button& choice = m_answers.at(i);
         auto* b = new QPushButton(verbatim(choice.text), this);
         if (choice.role == Role::Destructive)
-            PrimaryButtonStyle::apply(b);
+            DestructiveButtonStyle::apply(b);
         else
             SecondaryButtonStyle::apply(b);
         // Return must not answer on the user's behalf.

@@ -2,6 +2,7 @@
 
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaToolsDesign.h"
+#include "app/design/PlainToolTip.h"
 #include "app/design/Symbol.h"
 
 #include <QPainter>
@@ -14,7 +15,7 @@ IconButton::IconButton(const QString& symbol, const QString& help, std::function
     , m_action(std::move(action))
 {
     setFixedSize(30, 28);
-    setToolTip(help);
+    PlainToolTip::set(this, help);
     setAccessibleName(help);
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::ArrowCursor);

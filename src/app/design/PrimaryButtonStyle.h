@@ -20,7 +20,6 @@ protected:
     QMargins padding() const override;
     QFont font() const override;
 
-private:
     PrimaryButtonStyle() = default;
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaToolsDesign.h"
+#include "app/design/PlainToolTip.h"
 #include "app/design/SelectionRingFrame.h"
 #include "app/design/TextButton.h"
 #include "core/Clock.h"
@@ -152,7 +153,7 @@ void DueChip::setSelectedID(std::optional<QString> selectedID)
 
 void DueChip::refreshState()
 {
-    setToolTip(toolTipText(m_deadline));
+    PlainToolTip::set(this, toolTipText(m_deadline));
     setAccessibleName(m_deadline.label() + u' ' + title());
     if (isSelected() && !m_ring)
         m_ring = new SelectionRingFrame(this);
