@@ -1,5 +1,6 @@
 #include "app/OrbanaStatusBar.h"
 #include "app/OrbanaToolsFooter.h"
+#include "app/TessalyApp.h"
 #include "app/WebsiteLink.h"
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaPanelDivider.h"
@@ -9,11 +10,19 @@
 #include "support/TestHome.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QSpinBox>
+#include <QToolTip>
 #include <QtTest>
+
+#include <memory>
 
 using namespace tessaly;
 using namespace Qt::StringLiterals;
@@ -36,6 +45,7 @@ private Q_SLOTS:
     void onlySafeSchemesOpen_data();
     void onlySafeSchemesOpen();
     void fontSizeIsInPixels();
+    void oneFontForTheWholeApplication();
 };
 
 void OrbanaToolsDesignTest::cleanup()
@@ -265,6 +275,25 @@ void OrbanaToolsDesignTest::fontSizeIsInPixels()
     painter.setFont(OrbanaToolsDesign::font(16, QFont::DemiBold));
     QCOMPARE(QFontInfo(painter.font()).pixelSize(), 16);
     QCOMPARE(painter.font().weight(), QFont::DemiBold);
+}
+
+void OrbanaToolsDesignTest::oneFontForTheWholeApplication()
+{
+    // What the application does at start.
+    TessalyApp::configure(*qApp);
+    const QStringList families = OrbanaToolsDesign::font(13).families();
+    QVERIFY(families.contains(u"Noto Sans CJK JP"_s));
+
+    QLineEdit field;
+    std::unique_ptr<QMenu> contextMenu(field.createStandardContextMenu());
+    QMenu menu;
+    QMenuBar menuBar;
+    QSpinBox spin;
+    QComboBox combo;
+    QLabel label;
+    for (QWidget* w : std::initializer_list<QWidget*>{contextMenu.get(), &menu, &menuBar, &spin, &combo, &label})
+        QCOMPARE(w->font().families(), families);
+    QCOMPARE(QToolTip::font().families(), families);
 }
 
 TESSALY_TEST_MAIN(OrbanaToolsDesignTest)
