@@ -24,6 +24,9 @@
 
 #include <memory>
 
+#undef signals
+#include <gio/gio.h>
+
 using namespace tessaly;
 using namespace Qt::StringLiterals;
 
@@ -46,6 +49,7 @@ private Q_SLOTS:
     void onlySafeSchemesOpen();
     void fontSizeIsInPixels();
     void oneFontForTheWholeApplication();
+    void gnomeDarkStyleWinsOverThePalette();
 };
 
 void OrbanaToolsDesignTest::cleanup()
@@ -294,6 +298,70 @@ void OrbanaToolsDesignTest::oneFontForTheWholeApplication()
     for (QWidget* w : std::initializer_list<QWidget*>{contextMenu.get(), &menu, &menuBar, &spin, &combo, &label})
         QCOMPARE(w->font().families(), families);
     QCOMPARE(QToolTip::font().families(), families);
+}
+
+namespace {
+
+bool gnomeColourSchemeInstalled()
+{
+    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+    GSettingsSchema* schema = source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE) : nullptr;
+    if (!schema)
+        return false;
+    const bool has = g_settings_schema_has_key(schema, "color-scheme");
+    g_settings_schema_unref(schema);
+    return has;
+}
+
+void setGnomeColourScheme(const char* value)
+{
+    GSettings* settings = g_settings_new("org.gnome.desktop.interface");
+    g_settings_set_string(settings, "color-scheme", value);
+    g_object_unref(settings);
+}
+
+} // namespace
+
+void OrbanaToolsDesignTest::gnomeDarkStyleWinsOverThePalette()
+{
+    if (!gnomeColourSchemeInstalled())
+        QSKIP("GNOME's interface settings with color-scheme are not installed here");
+    auto* appearance = OrbanaAppearance::instance();
+    const QPalette saved = QApplication::palette();
+    QPalette light = saved;
+    light.setColor(QPalette::Window, Qt::white);
+    QPalette dark = saved;
+    dark.setColor(QPalette::Window, Qt::black);
+    QApplication::setPalette(light);
+    QVERIFY(!appearance->isDark());
+
+    // GNOME's dark style on a light palette, followed while running.
+    QSignalSpy spy(appearance, &OrbanaAppearance::changed);
+    setGnomeColourScheme("prefer-dark");
+    QTRY_VERIFY(appearance->isDark());
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(OrbanaToolsDesign::background(), OrbanaToolsDesign::palette(true).background);
+
+    // Its light style on a dark palette.
+    QApplication::setPalette(dark);
+    QVERIFY(appearance->isDark());
+    setGnomeColourScheme("prefer-light");
+    QTRY_VERIFY(!appearance->isDark());
+
+    // No preference: the palette decides again.
+    setGnomeColourScheme("default");
+    QTRY_VERIFY(appearance->isDark());
+    QApplication::setPalette(light);
+    QVERIFY(!appearance->isDark());
+
+    // A forced appearance still wins.
+    setGnomeColourScheme("prefer-dark");
+    QTRY_VERIFY(appearance->isDark());
+    appearance->setForced(Mode::Light);
+    QVERIFY(!appearance->isDark());
+
+    setGnomeColourScheme("default");
+    QApplication::setPalette(saved);
 }
 
 TESSALY_TEST_MAIN(OrbanaToolsDesignTest)
