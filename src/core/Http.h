@@ -30,18 +30,28 @@ struct HttpResponse {
 
 // No HTTP answer at all: the connection failed, timed out, or the answer was
 // larger than the caller allows.
+// It names the service and the address that could not be reached, so that
+// the user can tell one failure from another.
 class NetworkError : public std::runtime_error {
 public:
     enum class Kind { Transport, TimedOut, TooLarge };
-    NetworkError(Kind kind, QNetworkReply::NetworkError code, const QString& text);
+    NetworkError(Kind kind, QNetworkReply::NetworkError code, const QString& text, QUrl url = {},
+                 QString service = {});
     Kind kind() const { return m_kind; }
     QNetworkReply::NetworkError code() const { return m_code; }
     QString text() const { return m_text; }
+    // The request's address; empty when not known.
+    QUrl url() const { return m_url; }
+    // The service as the user knows it ("Google カレンダー", "GitHub"); empty
+    // when not known.
+    QString service() const { return m_service; }
 
 private:
     Kind m_kind;
     QNetworkReply::NetworkError m_code;
     QString m_text;
+    QUrl m_url;
+    QString m_service;
 };
 
 struct HttpOptions {
@@ -49,6 +59,8 @@ struct HttpOptions {
     std::chrono::milliseconds timeout = std::chrono::seconds(60);
     // Answers longer than this are aborted.
     qint64 maxBody = 32 * 1024 * 1024;
+    // The service as the user knows it, named by a failure.
+    QString service;
 };
 
 // The process-wide network access manager; GUI thread only.

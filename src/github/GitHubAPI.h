@@ -2,6 +2,7 @@
 
 #include "core/Cancel.h"
 #include "core/Clock.h"
+#include "core/Http.h"
 #include "core/Json.h"
 #include "github/GitHubIssue.h"
 #include "github/GitHubMilestone.h"
@@ -112,6 +113,9 @@ private:
         QString body;
     };
 
+    // The options of every request: the idle time-out, and the service a
+    // connection failure names.
+    static HttpOptions httpOptions(std::chrono::milliseconds timeout);
     static QCoro::Task<Reply> exchange(GitHubAPI api, QString query, Variables variables);
     static QCoro::Task<JsonObject> dataOf(GitHubAPI api, QString query, Variables variables);
     static QCoro::Task<Viewer> viewerOf(GitHubAPI api);
