@@ -231,10 +231,10 @@ void Toolbar::placePanel()
 {
     if (!m_panel || m_panel->parentWidget() == nullptr)
         return;
+    // The panel's own right edge (inside its shadow margin) on the field's.
     const QPoint fieldTopRight = m_search->mapTo(m_panel->parentWidget(), QPoint(m_search->width(), 0));
     const int margin = SearchResultsPanel::shadowMargin;
-    m_panel->move(fieldTopRight.x() - SearchResultsPanel::panelWidth - margin,
-                  fieldTopRight.y() + panelOffset - margin);
+    m_panel->move(fieldTopRight.x() - (m_panel->width() - margin), fieldTopRight.y() + panelOffset - margin);
 }
 
 bool Toolbar::eventFilter(QObject* watched, QEvent* event)
