@@ -7,6 +7,7 @@
 #include "app/WeekTitle.h"
 #include "app/design/BusyIndicator.h"
 #include "app/design/IconButton.h"
+#include "app/design/LineLabel.h"
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaToolsDesign.h"
 #include "app/design/TextButton.h"
@@ -17,18 +18,12 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
 
 namespace tessaly {
-
-namespace {
-
-
-} // namespace
 
 Toolbar::Toolbar(CalendarModel& model, GitHubModel& github, QWidget* parent)
     : QWidget(parent)
@@ -71,9 +66,9 @@ Toolbar::Toolbar(CalendarModel& model, GitHubModel& github, QWidget* parent)
     navigation->addWidget(m_previous);
     navigation->addWidget(m_today);
     navigation->addWidget(m_next);
-    m_title = new QLabel;
-    m_title->setTextFormat(Qt::PlainText);
+    m_title = new LineLabel;
     m_title->setFont(OrbanaToolsDesign::font(16, QFont::Bold));
+    m_title->setColour([] { return OrbanaToolsDesign::primary(); });
 
     m_search = new CalendarSearchField(m_model);
     m_loading = new BusyIndicator(BusyIndicator::Size::Small);
@@ -105,14 +100,7 @@ Toolbar::Toolbar(CalendarModel& model, GitHubModel& github, QWidget* parent)
     row->addWidget(m_newEvent, 0, Qt::AlignVCenter);
     row->addWidget(m_mini, 0, Qt::AlignVCenter);
 
-    const auto applyColours = [this] {
-        QPalette p = m_title->palette();
-        p.setColor(QPalette::WindowText, OrbanaToolsDesign::primary());
-        m_title->setPalette(p);
-        update();
-    };
-    applyColours();
-    connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, applyColours);
+    connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
 
     connect(&UserDefaults::standard(), &UserDefaults::changed, this, [this](const QString& key) {
         if (key == MainTab::key())
