@@ -302,9 +302,11 @@ void RightPanelTest::nothingIsWiderThanThePanel_data()
     QTest::addColumn<RightPanel::State>("state");
     const QDateTime lateStart = at(wednesday, 23);
     const QDateTime nextDay = at(wednesday.addDays(1), 1, 30);
-    QTest::newRow("detail, an hour and a half") << at(wednesday, 13) << at(wednesday, 14, 30) << RightPanel::State::Detail;
+    // Two-digit days and hours: the widest one-day row.
+    const QDateTime thursday = at(wednesday.addDays(1), 10, 15);
+    QTest::newRow("detail, an hour and a half") << thursday << thursday.addSecs(90 * 60) << RightPanel::State::Detail;
     QTest::newRow("detail, ending the next day") << lateStart << nextDay << RightPanel::State::Detail;
-    QTest::newRow("editor, an hour and a half") << at(wednesday, 13) << at(wednesday, 14, 30) << RightPanel::State::Editing;
+    QTest::newRow("editor, an hour and a half") << thursday << thursday.addSecs(90 * 60) << RightPanel::State::Editing;
     QTest::newRow("editor, ending the next day") << lateStart << nextDay << RightPanel::State::Editing;
 }
 
@@ -319,7 +321,8 @@ void RightPanelTest::nothingIsWiderThanThePanel()
     extra.insert(u"location"_s, u"本社 3F 会議室A"_s);
     addEvent(w.bed, ModelTestBed::Primary, u"設計レビュー"_s, start, end, extra);
     w.make();
-    w.rightPanel->resize(RightPanel::panelWidth, 760 - 48 - 24);
+    // Short enough for a scroll bar, which narrows what the content may take.
+    w.rightPanel->resize(RightPanel::panelWidth, 480);
     w.rightPanel->setDetailPanel(new DetailPanel(*w.model, *w.github));
     const CalendarEvent event = shown(*w.model, u"設計レビュー"_s);
     if (state == RightPanel::State::Detail)
