@@ -7,6 +7,7 @@
 #include "app/design/OrbanaToolsDesign.h"
 #include "app/design/WrapLabel.h"
 #include "platform/UrlOpener.h"
+#include "support/GnomeColourScheme.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
@@ -24,10 +25,8 @@
 
 #include <memory>
 
-#undef signals
-#include <gio/gio.h>
-
 using namespace tessaly;
+using namespace tessaly::test;
 using namespace Qt::StringLiterals;
 
 using Mode = OrbanaAppearance::Mode;
@@ -299,28 +298,6 @@ void OrbanaToolsDesignTest::oneFontForTheWholeApplication()
         QCOMPARE(w->font().families(), families);
     QCOMPARE(QToolTip::font().families(), families);
 }
-
-namespace {
-
-bool gnomeColourSchemeInstalled()
-{
-    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-    GSettingsSchema* schema = source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE) : nullptr;
-    if (!schema)
-        return false;
-    const bool has = g_settings_schema_has_key(schema, "color-scheme");
-    g_settings_schema_unref(schema);
-    return has;
-}
-
-void setGnomeColourScheme(const char* value)
-{
-    GSettings* settings = g_settings_new("org.gnome.desktop.interface");
-    g_settings_set_string(settings, "color-scheme", value);
-    g_object_unref(settings);
-}
-
-} // namespace
 
 void OrbanaToolsDesignTest::gnomeDarkStyleWinsOverThePalette()
 {

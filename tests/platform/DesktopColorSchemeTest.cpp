@@ -3,38 +3,15 @@
 // so the user's settings are never touched).
 
 #include "platform/DesktopColorScheme.h"
+#include "support/GnomeColourScheme.h"
 #include "support/TestHome.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
-#undef signals
-#include <gio/gio.h>
-
 using namespace tessaly;
+using namespace tessaly::test;
 using Preference = DesktopColorScheme::Preference;
-
-namespace {
-
-bool gnomeSchemeInstalled()
-{
-    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-    GSettingsSchema* schema = source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE) : nullptr;
-    if (!schema)
-        return false;
-    const bool has = g_settings_schema_has_key(schema, "color-scheme");
-    g_settings_schema_unref(schema);
-    return has;
-}
-
-void setGnome(const char* value)
-{
-    GSettings* settings = g_settings_new("org.gnome.desktop.interface");
-    g_settings_set_string(settings, "color-scheme", value);
-    g_object_unref(settings);
-}
-
-} // namespace
 
 class DesktopColorSchemeTest : public QObject {
     Q_OBJECT
@@ -65,21 +42,21 @@ void DesktopColorSchemeTest::fromGnome()
 
 void DesktopColorSchemeTest::readAtStartAndFollowed()
 {
-    if (!gnomeSchemeInstalled())
+    if (!gnomeColourSchemeInstalled())
         QSKIP("GNOME's interface settings with color-scheme are not installed here");
     // Set before the first reading: the application starts dark.
-    setGnome("prefer-dark");
+    setGnomeColourScheme("prefer-dark");
     DesktopColorScheme* scheme = DesktopColorScheme::instance();
     QCOMPARE(scheme->preference(), Preference::Dark);
 
     QSignalSpy spy(scheme, &DesktopColorScheme::changed);
-    setGnome("prefer-light");
+    setGnomeColourScheme("prefer-light");
     QTRY_COMPARE(scheme->preference(), Preference::Light);
     QCOMPARE(spy.count(), 1);
-    setGnome("default");
+    setGnomeColourScheme("default");
     QTRY_COMPARE(scheme->preference(), Preference::None);
     QCOMPARE(spy.count(), 2);
-    setGnome("prefer-dark");
+    setGnomeColourScheme("prefer-dark");
     QTRY_COMPARE(scheme->preference(), Preference::Dark);
     QCOMPARE(spy.count(), 3);
 }
