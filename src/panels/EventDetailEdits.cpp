@@ -154,8 +154,11 @@ void EventDetail::commit(Text text)
     const EventEdits::Field field = text == Text::Title  ? EventEdits::Field::Title
                                     : text == Text::Location ? EventEdits::Field::Location
                                                              : EventEdits::Field::Notes;
-    if (const auto edit = EventEdits::edit(field, m_event, m_copies))
+    if (const auto edit = EventEdits::edit(field, m_event, m_copies)) {
+        // Sent again: said anew should it fail again.
+        m_unsaved->hide();
         send(*edit);
+    }
 }
 
 void EventDetail::commitTitle()
@@ -185,8 +188,6 @@ void EventDetail::send(const EventEdits::Edit& edit)
 {
     if (!m_model)
         return;
-    // Sent again: said anew should it fail again.
-    m_unsaved->hide();
     if (edit.important)
         detach(m_model->applyEdit(m_event, edit.body, true));
     else
