@@ -75,7 +75,10 @@ CalendarSearchField::CalendarSearchField(CalendarModel& model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
 {
-    setFixedSize(fieldWidth, fieldHeight);
+    // 220 wide where there is room; narrower windows take width from it.
+    setFixedHeight(fieldHeight);
+    setMinimumWidth(minimumFieldWidth);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     m_edit = new QLineEdit;
     m_edit->setFrame(false);

@@ -14,7 +14,8 @@ class CalendarModel;
 // The search field of the toolbar: a magnifier, a borderless text field
 // ("予定を探す（Ctrl+F）") and, at its end, a small progress indicator while
 // the model searches, else a clear button while there is text. 220 × 28 on
-// the surface fill, outlined in the accent colour while it has the focus.
+// the surface fill (narrower when the window is), outlined in the accent
+// colour while it has the focus.
 //
 // Every change of the text, and Return, hands the text to
 // CalendarModel::search(). Esc in the field empties it. Ctrl+F puts the
@@ -36,8 +37,11 @@ public:
     static QString placeholder();
     static constexpr int fieldWidth = 220;
     static constexpr int fieldHeight = 28;
+    // What the toolbar may squeeze it to in a narrow window.
+    static constexpr int minimumFieldWidth = 140;
 
     QSize sizeHint() const override { return {fieldWidth, fieldHeight}; }
+    QSize minimumSizeHint() const override { return {minimumFieldWidth, fieldHeight}; }
 
 Q_SIGNALS:
     void textChanged(const QString& text);

@@ -52,10 +52,7 @@ ConfirmationDialogs::~ConfirmationDialogs()
 QString ConfirmationDialogs::startText(const QDateTime& start)
 {
     static const QLocale japanese(QLocale::Japanese, QLocale::Japan);
-    const QDateTime local = start.toLocalTime();
-    // Japanese clocks count the hours of a half day from 0: 午前0:30, 午後0:15.
-    return japanese.toString(local, u"M月d日(ddd) A"_s) + QString::number(local.time().hour() % 12)
-           + japanese.toString(local, u":mm"_s);
+    return japanese.toString(start.toLocalTime(), u"M月d日(ddd) H:mm"_s);
 }
 
 ConfirmDialog* ConfirmationDialogs::show(ConfirmDialog* dialog)

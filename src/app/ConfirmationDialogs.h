@@ -36,8 +36,9 @@ public:
     ConfirmDialog* deleteDialog() const { return m_delete; }
     ConfirmDialog* moveDialog() const { return m_move; }
 
-    // "12月9日(水) 午前9:00": an event's start in the dialogs' messages (all-day
-    // events too, time included).
+    // "12月9日(水) 9:00": an event's start in the dialogs' messages (all-day
+    // events too, time included), with the 24-hour time of the rest of the
+    // interface ("0:30", "15:30").
     static QString startText(const QDateTime& start);
 
 private:

@@ -180,7 +180,6 @@ SearchResultsPanel::SearchResultsPanel(CalendarModel& model, QList<CalendarEvent
     column->addLayout(headerRow);
     column->addWidget(m_divider);
     column->addWidget(m_scroll);
-    column->setSizeConstraint(QLayout::SetFixedSize);
 
     const auto applyColours = [this] {
         QPalette p = m_header->palette();
@@ -287,7 +286,9 @@ void SearchResultsPanel::rebuild()
         m_scroll->setFixedHeight(std::min(content, maxListHeight));
     }
     markSelection();
-    adjustSize();
+    // Always the panel's own width, however short the header alone is; as
+    // high as what it holds.
+    setFixedHeight(layout()->sizeHint().height());
 }
 
 void SearchResultsPanel::markSelection()

@@ -2,6 +2,7 @@
 
 #include "app/RootView.h"
 #include "app/SettingsView.h"
+#include "app/design/OrbanaToolsDesign.h"
 #include "family/ConsentGate.h"
 #include "github/GitHubModel.h"
 #include "model/CalendarModel.h"
@@ -27,6 +28,7 @@ void TessalyApp::configure(QApplication& app)
     QApplication::setDesktopFileName(u"tessaly"_s);
     QApplication::setWindowIcon(QIcon::fromTheme(u"tessaly"_s));
     app.setQuitOnLastWindowClosed(true);
+    OrbanaToolsDesign::useInterfaceFont();
 }
 
 TessalyApp::TessalyApp() = default;

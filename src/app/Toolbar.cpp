@@ -7,6 +7,7 @@
 #include "app/WeekTitle.h"
 #include "app/design/BusyIndicator.h"
 #include "app/design/IconButton.h"
+#include "app/design/LineLabel.h"
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaToolsDesign.h"
 #include "app/design/PlainToolTip.h"
@@ -18,18 +19,12 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 
 using namespace Qt::StringLiterals;
 
 namespace tessaly {
-
-namespace {
-
-
-} // namespace
 
 Toolbar::Toolbar(CalendarModel& model, GitHubModel& github, QWidget* parent)
     : QWidget(parent)
@@ -72,9 +67,9 @@ Toolbar::Toolbar(CalendarModel& model, GitHubModel& github, QWidget* parent)
     navigation->addWidget(m_previous);
     navigation->addWidget(m_today);
     navigation->addWidget(m_next);
-    m_title = new QLabel;
-    m_title->setTextFormat(Qt::PlainText);
+    m_title = new LineLabel;
     m_title->setFont(OrbanaToolsDesign::font(16, QFont::Bold));
+    m_title->setColour([] { return OrbanaToolsDesign::primary(); });
 
     m_search = new CalendarSearchField(m_model);
     m_loading = new BusyIndicator(BusyIndicator::Size::Small);
@@ -106,14 +101,7 @@ Toolbar::Toolbar(CalendarModel& model, GitHubModel& github, QWidget* parent)
     row->addWidget(m_newEvent, 0, Qt::AlignVCenter);
     row->addWidget(m_mini, 0, Qt::AlignVCenter);
 
-    const auto applyColours = [this] {
-        QPalette p = m_title->palette();
-        p.setColor(QPalette::WindowText, OrbanaToolsDesign::primary());
-        m_title->setPalette(p);
-        update();
-    };
-    applyColours();
-    connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, applyColours);
+    connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
 
     connect(&UserDefaults::standard(), &UserDefaults::changed, this, [this](const QString& key) {
         if (key == MainTab::key())
@@ -232,10 +220,10 @@ void Toolbar::placePanel()
 {
     if (!m_panel || m_panel->parentWidget() == nullptr)
         return;
+    // The panel's own right edge (inside its shadow margin) on the field's.
     const QPoint fieldTopRight = m_search->mapTo(m_panel->parentWidget(), QPoint(m_search->width(), 0));
     const int margin = SearchResultsPanel::shadowMargin;
-    m_panel->move(fieldTopRight.x() - SearchResultsPanel::panelWidth - margin,
-                  fieldTopRight.y() + panelOffset - margin);
+    m_panel->move(fieldTopRight.x() - (m_panel->width() - margin), fieldTopRight.y() + panelOffset - margin);
 }
 
 bool Toolbar::eventFilter(QObject* watched, QEvent* event)

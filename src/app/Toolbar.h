@@ -9,13 +9,13 @@
 #include <QCoro/QCoroTask>
 
 class QAbstractButton;
-class QLabel;
 class QPushButton;
 
 namespace tessaly {
 
 class BusyIndicator;
 class CalendarModel;
+class LineLabel;
 class CalendarSearchField;
 class Clock;
 class GitHubModel;
@@ -32,6 +32,10 @@ class TabButton;
 //
 // The tab is the "mainTab" setting (MainTab); the bar follows it whoever
 // writes it. A shortcut acts only while its control is shown and enabled.
+//
+// Down to the window's smallest width nothing overlaps: the week's title is
+// cut with an ellipsis and the search field gives up width, while the tabs
+// and buttons keep theirs.
 //
 // While the search field holds text and the model has results, the results
 // panel hangs below the field over whatever lies beneath the bar: it is a
@@ -60,7 +64,7 @@ public:
     IconButton* previousWeek() const { return m_previous; }
     QPushButton* todayButton() const { return m_today; }
     IconButton* nextWeek() const { return m_next; }
-    QLabel* titleLabel() const { return m_title; }
+    LineLabel* titleLabel() const { return m_title; }
     CalendarSearchField* searchField() const { return m_search; }
     BusyIndicator* loadingIndicator() const { return m_loading; }
     IconButton* sidebarButton() const { return m_sidebar; }
@@ -100,7 +104,7 @@ private:
     IconButton* m_previous;
     QPushButton* m_today;
     IconButton* m_next;
-    QLabel* m_title;
+    LineLabel* m_title;
     CalendarSearchField* m_search;
     BusyIndicator* m_loading;
     IconButton* m_sidebar;

@@ -18,11 +18,14 @@ QByteArray HttpResponse::header(const QByteArray& name) const
     return {};
 }
 
-NetworkError::NetworkError(Kind kind, QNetworkReply::NetworkError code, const QString& text)
+NetworkError::NetworkError(Kind kind, QNetworkReply::NetworkError code, const QString& text, QUrl url,
+                           QString service)
     : std::runtime_error(text.toStdString())
     , m_kind(kind)
     , m_code(code)
     , m_text(text)
+    , m_url(std::move(url))
+    , m_service(std::move(service))
 {
 }
 
@@ -104,7 +107,8 @@ QCoro::Task<HttpResponse> httpSend(QNetworkRequest request, QByteArray verb, QBy
                            QStringLiteral("no complete answer within %1 ms").arg(options.deadline.count()));
     if (tooLarge)
         throw NetworkError(NetworkError::Kind::TooLarge, QNetworkReply::UnknownContentError,
-                           QStringLiteral("response larger than %1 bytes").arg(options.maxBody));
+                           QStringLiteral("response larger than %1 bytes").arg(options.maxBody), request.url(),
+                           options.service);
 
     // An answer cut off before its announced end has a status all the same;
     // what came of it is no answer.
@@ -114,7 +118,7 @@ QCoro::Task<HttpResponse> httpSend(QNetworkRequest request, QByteArray verb, QBy
         const auto kind = code == QNetworkReply::TimeoutError || code == QNetworkReply::OperationCanceledError
             ? NetworkError::Kind::TimedOut
             : NetworkError::Kind::Transport;
-        throw NetworkError(kind, code, reply->errorString());
+        throw NetworkError(kind, code, reply->errorString(), request.url(), options.service);
     }
 
     HttpResponse response;

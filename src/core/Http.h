@@ -31,18 +31,28 @@ struct HttpResponse {
 // No HTTP answer at all: the connection failed or broke off before the whole
 // answer came, the server sent the request on to another origin, the answer
 // took too long, or it was larger than the caller allows.
+// It names the service and the address that could not be reached, so that
+// the user can tell one failure from another.
 class NetworkError : public std::runtime_error {
 public:
     enum class Kind { Transport, TimedOut, TooLarge };
-    NetworkError(Kind kind, QNetworkReply::NetworkError code, const QString& text);
+    NetworkError(Kind kind, QNetworkReply::NetworkError code, const QString& text, QUrl url = {},
+                 QString service = {});
     Kind kind() const { return m_kind; }
     QNetworkReply::NetworkError code() const { return m_code; }
     QString text() const { return m_text; }
+    // The request's address; empty when not known.
+    QUrl url() const { return m_url; }
+    // The service as the user knows it ("Google カレンダー", "GitHub"); empty
+    // when not known.
+    QString service() const { return m_service; }
 
 private:
     Kind m_kind;
     QNetworkReply::NetworkError m_code;
     QString m_text;
+    QUrl m_url;
+    QString m_service;
 };
 
 struct HttpOptions {
@@ -53,6 +63,8 @@ struct HttpOptions {
     // The whole exchange must end within this time, however steadily the
     // answer trickles in.
     std::chrono::milliseconds deadline = std::chrono::seconds(120);
+    // The service as the user knows it, named by a failure.
+    QString service;
 };
 
 // The process-wide network access manager; GUI thread only.

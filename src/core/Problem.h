@@ -30,9 +30,11 @@ struct Problem {
 //   of ServiceError) gives its Japanese message, detail and action; a new
 //   service needs no change here, only its error class deriving from
 //   ServiceError.
-// - NetworkError (no answer), JsonError (an answer that does not decode) and
-//   PageLimit::Exceeded (paging without end) give a Japanese message of
-//   their own, without detail.
+// - NetworkError (no answer) gives a Japanese message of its own that
+//   names the service where it is known, and a detail naming the service,
+//   the host and the error. JsonError (an answer that does not decode) and
+//   PageLimit::Exceeded (paging without end) give a message of their own,
+//   without detail.
 // - Anything else gives a general message.
 // Cancelled is no failure to show: callers leave it out before coming here.
 Problem problemFrom(std::exception_ptr error);

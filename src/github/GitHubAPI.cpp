@@ -15,6 +15,14 @@ using namespace Qt::StringLiterals;
 
 namespace tessaly {
 
+HttpOptions GitHubAPI::httpOptions(std::chrono::milliseconds timeout)
+{
+    HttpOptions options;
+    options.timeout = timeout;
+    options.service = u"GitHub"_s;
+    return options;
+}
+
 const QString GitHubAPI::viewerQuery = u"query($cursor: String) { viewer { login\n"
     "  repositories(first: 100, after: $cursor, isArchived: false,\n"
     "               affiliations: [OWNER, COLLABORATOR, ORGANIZATION_MEMBER],\n"
@@ -66,7 +74,7 @@ QCoro::Task<GitHubAPI::Reply> GitHubAPI::exchange(GitHubAPI api, QString query, 
     QNetworkRequest request(endpoints::join(endpoints::githubApi(), u"graphql"_s));
     request.setRawHeader("Authorization", bearerHeader(api.token));
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json"_ba);
-    const HttpOptions http{api.m_options.timeout};
+    const HttpOptions http = httpOptions(api.m_options.timeout);
 
     HttpResponse answer = co_await httpSend(request, "POST"_ba, body, api.m_options.cancel, http);
     if (answer.status == 401) {

@@ -2,6 +2,7 @@
 
 #include "core/Cancel.h"
 #include "core/Clock.h"
+#include "core/Http.h"
 #include "core/Json.h"
 #include "github/GitHubIssue.h"
 #include "github/GitHubMilestone.h"
@@ -137,6 +138,9 @@ private:
     // "Bearer " and the token; throws GitHubError::unauthorized for a token
     // that cannot go into a header.
     static QByteArray bearerHeader(const QString& token);
+    // The options of every request: the idle time-out, and the service a
+    // connection failure names.
+    static HttpOptions httpOptions(std::chrono::milliseconds timeout);
     static QCoro::Task<Reply> exchange(GitHubAPI api, QString query, Variables variables);
     static QCoro::Task<JsonObject> dataOf(GitHubAPI api, QString query, Variables variables);
     static QCoro::Task<Viewer> viewerOf(GitHubAPI api);

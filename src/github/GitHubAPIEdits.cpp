@@ -81,7 +81,7 @@ QCoro::Task<> GitHubAPI::restWith(GitHubAPI api, QByteArray method, QString path
     request.setRawHeader("Accept", "application/vnd.github+json");
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json"_ba);
     const HttpResponse response = co_await httpSend(request, method, QJsonDocument(json).toJson(QJsonDocument::Compact),
-                                                    api.m_options.cancel, HttpOptions{api.m_options.timeout});
+                                                    api.m_options.cancel, httpOptions(api.m_options.timeout));
     if (response.status == 401)
         throw GitHubError::unauthorized(GitHubText::fromUtf8(response.body));
     if (!response.ok()) {

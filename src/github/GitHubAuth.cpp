@@ -79,7 +79,9 @@ QCoro::Task<GitHubAuth::Answer> GitHubAuth::post(QUrl address, Form form, Cancel
     QNetworkRequest request(address);
     request.setRawHeader("Accept", "application/json");
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded"_ba);
-    const HttpResponse response = co_await httpSend(request, "POST"_ba, body, cancel);
+    HttpOptions options;
+    options.service = u"GitHub"_s;
+    const HttpResponse response = co_await httpSend(request, "POST"_ba, body, cancel, options);
     co_return Answer{response.body, response.status};
 }
 

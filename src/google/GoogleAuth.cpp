@@ -26,6 +26,15 @@ namespace tessaly {
 
 namespace {
 
+// The token requests (sign-in, refresh, revocation) name Google when they
+// cannot connect.
+HttpOptions signInOptions()
+{
+    HttpOptions options;
+    options.service = u"Google"_s;
+    return options;
+}
+
 const QString scopes = u"https://www.googleapis.com/auth/calendar.events "
                        "https://www.googleapis.com/auth/calendar.calendarlist.readonly"_s;
 
@@ -249,7 +258,8 @@ void GoogleAuth::signOut()
 QCoro::Task<> GoogleAuth::revoke(QString token)
 {
     const QByteArray body = form({{u"token"_s, token}});
-    co_await httpSend(formRequest(endpoints::join(endpoints::googleToken(), u"revoke"_s)), "POST"_ba, body);
+    co_await httpSend(formRequest(endpoints::join(endpoints::googleToken(), u"revoke"_s)), "POST"_ba, body, {},
+                      signInOptions());
 }
 
 QCoro::Task<GoogleAuth::TokenResponse> GoogleAuth::tokenRequest(GoogleClientConfig config, Form form,
@@ -258,7 +268,7 @@ QCoro::Task<GoogleAuth::TokenResponse> GoogleAuth::tokenRequest(GoogleClientConf
     form.append({u"client_id"_s, config.clientID});
     form.append({u"client_secret"_s, config.clientSecret});
     const HttpResponse response = co_await httpSend(formRequest(endpoints::join(endpoints::googleToken(), u"token"_s)),
-                                                    "POST"_ba, GoogleAuth::form(form), cancel);
+                                                    "POST"_ba, GoogleAuth::form(form), cancel, signInOptions());
     cancel.check();
     if (response.status != 200)
         throw GoogleError::http(response.status, strictUtf8(response.body).value_or(QString()));

@@ -22,6 +22,16 @@ namespace tessaly {
 
 namespace {
 
+// The options of every request to Google Calendar: the caller's idle time-out, and
+// the service a connection failure names.
+HttpOptions httpOptions(std::chrono::milliseconds timeout)
+{
+    HttpOptions options;
+    options.timeout = timeout;
+    options.service = u"Google カレンダー"_s;
+    return options;
+}
+
 // A repeated token would page through the same results for ever.
 void rememberPageToken(QSet<QString>& seen, const QString& token)
 {
@@ -108,7 +118,7 @@ QCoro::Task<QString> GoogleCalendarAPI::token(GoogleCalendarAPI api, bool forceR
 QCoro::Task<QByteArray> GoogleCalendarAPI::get(GoogleCalendarAPI api, QString path, QueryItems items)
 {
     const QUrl target = url(path, items);
-    const HttpOptions http{api.m_options.timeout};
+    const HttpOptions http = httpOptions(api.m_options.timeout);
     GoogleAPIFailure failure;
     for (int attempt = 1; attempt <= 2; ++attempt) {
         // The second attempt only follows a 401, with a token refreshed anyway.
@@ -138,7 +148,7 @@ QCoro::Task<QByteArray> GoogleCalendarAPI::send(GoogleCalendarAPI api, QByteArra
         bytes = QJsonDocument(*body).toJson(QJsonDocument::Compact);
     }
     const HttpResponse reply = co_await httpSend(request, method, bytes, api.m_options.cancel,
-                                                 HttpOptions{api.m_options.timeout});
+                                                 httpOptions(api.m_options.timeout));
     api.m_options.cancel.check();
     if (!accepted.contains(reply.status))
         throw GoogleError::api(GoogleAPIFailure(reply.status, reply.body));

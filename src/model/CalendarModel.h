@@ -284,7 +284,8 @@ public:
     // else is sent at once without notifying.
     QCoro::Task<> applyEdit(CalendarEvent event, QJsonObject body, bool important);
     // Sends the change (clearing pendingEdit()) with an undo step and a
-    // notice. Failures end in problem().
+    // notice. Failures end in problem(), and editFailed() hands the change
+    // back, so that what was typed is not lost.
     QCoro::Task<> sendEdit(CalendarEvent event, QJsonObject body, bool notify);
     // The user declined an edit waiting in pendingEdit(): nothing is sent,
     // the question goes (when it is still this one), and editCancelled()
@@ -359,6 +360,9 @@ Q_SIGNALS:
     void visibilityChanged();
     void searchResultsChanged();
     void searchingChanged();
+    // An edit sent by sendEdit() that did not reach Google (problem() says
+    // why): the event as it was sent against and the body that failed.
+    void editFailed(const CalendarEvent& event, const QJsonObject& body);
 
 private:
     struct CachedWeek {

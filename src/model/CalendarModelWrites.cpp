@@ -262,6 +262,7 @@ QCoro::Task<> CalendarModel::sendEdit(CalendarEvent event, QJsonObject body, boo
         co_return;
     if (failure) {
         setProblem(problemFrom(failure));
+        Q_EMIT editFailed(event, body);
         co_return;
     }
     const QString label = edited(event.title);

@@ -88,6 +88,10 @@ DetailPanel::DetailPanel(CalendarModel& model, GitHubModel& github, QWidget* par
     connect(escape, &QShortcut::activated, this, &DetailPanel::close);
 
     connect(&m_model, &CalendarModel::selectedChanged, this, &DetailPanel::showSelection);
+    connect(&m_model, &CalendarModel::editFailed, this, &DetailPanel::keepUnsaved);
+    // Another account, or none: what was kept was typed for the last one.
+    connect(&m_model, &CalendarModel::accountChanged, this, [this] { m_unsaved.clear(); });
+    connect(&m_model, &CalendarModel::phaseChanged, this, [this] { m_unsaved.clear(); });
     showSelection();
 }
 
@@ -140,11 +144,35 @@ void DetailPanel::showSelection()
     }
     m_shownId = id;
     m_shownKind = selected->kind();
-    if (const CalendarEvent* event = selected->event())
-        showContent(new EventDetail(m_model, *event, m_actions));
-    else
+    if (const CalendarEvent* event = selected->event()) {
+        auto* detail = new EventDetail(m_model, *event, m_actions);
+        showContent(detail);
+        if (const auto kept = m_unsaved.constFind(event->id); kept != m_unsaved.cend()) {
+            // The editor holds it now, and sends it again when committed.
+            detail->restoreUnsaved(*kept);
+            m_unsaved.erase(kept);
+        }
+    } else
         // The issue and milestone detail views take this place.
         showContent(duePlaceholder(*selected->deadline()));
+}
+
+void DetailPanel::keepUnsaved(const CalendarEvent& event, const QJsonObject& body)
+{
+    QJsonObject texts;
+    for (const QString& key : {u"summary"_s, u"location"_s, u"description"_s})
+        if (body.value(key).isString())
+            texts.insert(key, body.value(key));
+    if (texts.isEmpty())
+        return;
+    // An editor of the event still open holds what was typed: it only says so.
+    if (EventDetail* detail = eventDetail(); detail && detail->event().id == event.id) {
+        detail->markUnsaved();
+        return;
+    }
+    QJsonObject& kept = m_unsaved[event.id];
+    for (auto it = texts.constBegin(); it != texts.constEnd(); ++it)
+        kept.insert(it.key(), it.value());
 }
 
 void DetailPanel::showContent(QWidget* content)

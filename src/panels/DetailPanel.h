@@ -3,6 +3,8 @@
 #include "model/Selected.h"
 #include "week/EventActions.h"
 
+#include <QHash>
+#include <QJsonObject>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -28,6 +30,11 @@ class WrapLabel;
 //
 // Due items (an issue or a milestone) show only their label for now; their
 // detail views come with the issue views.
+//
+// A text edit of an event (title, place, notes) that Google did not take is
+// kept here when no editor of that event is open (it was sent as the
+// editor closed): the next editor of the event gets it back, with a word
+// that it was not saved. Kept edits belong to the signed-in account.
 class DetailPanel : public QWidget {
     Q_OBJECT
 public:
@@ -52,6 +59,7 @@ public:
 
 private:
     void showSelection();
+    void keepUnsaved(const CalendarEvent& event, const QJsonObject& body);
     void showContent(QWidget* content);
     void close();
 
@@ -66,6 +74,8 @@ private:
     IconButton* m_close;
     QScrollArea* m_scroll;
     QPointer<QWidget> m_content;
+    // Failed text edits by event id: "summary", "location", "description".
+    QHash<QString, QJsonObject> m_unsaved;
 };
 
 } // namespace tessaly

@@ -71,6 +71,7 @@ EventDetail::EventDetail(CalendarModel& model, const CalendarEvent& event, Event
     , m_meeting(new MeetingSection(model, event, model.canWrite(event), std::move(actions)))
     , m_notesBox(new NotesBox)
     , m_notes(m_notesBox->editor())
+    , m_unsaved(new WrapLabel(unsavedText()))
     , m_hint(new WrapLabel(hintText()))
     , m_failure(new WrapLabel)
     , m_guests(new GuestList(event.attendees))
@@ -110,8 +111,11 @@ EventDetail::EventDetail(CalendarModel& model, const CalendarEvent& event, Event
 
     m_hint->setFont(OrbanaToolsDesign::font(11.5));
     m_hint->setColour([] { return OrbanaToolsDesign::muted(); });
-    m_failure->setFont(OrbanaToolsDesign::font(11.5));
-    m_failure->setColour([] { return OrbanaToolsDesign::red(); });
+    for (WrapLabel* red : {m_unsaved, m_failure}) {
+        red->setFont(OrbanaToolsDesign::font(11.5));
+        red->setColour([] { return OrbanaToolsDesign::red(); });
+    }
+    m_unsaved->hide();
 
     SecondaryButtonStyle::apply(m_delete);
     m_delete->setAutoDefault(false);
@@ -124,6 +128,7 @@ EventDetail::EventDetail(CalendarModel& model, const CalendarEvent& event, Event
 
     auto* column = columnOf(this, 14, QMargins(14, 14, 14, 14));
     column->addWidget(titleRow);
+    column->addWidget(m_unsaved);
     column->addWidget(m_facts);
     column->addWidget(m_meeting);
     column->addWidget(insetTop(DetailLine::section(u"説明"_s), 4));

@@ -42,6 +42,9 @@ class WrapLabel;
 // the window, not when the window is deactivated or a popup (a menu, a
 // picker) opens. The title, the place and the notes are committed once more
 // when the editor goes; a pending time change still goes out after that.
+// A text edit that fails to go out is not lost: the detail panel hands it
+// to the next editor of the event, which shows it with a red word that it
+// was not saved.
 //
 // The detail panel builds one editor per event id. A newer version of the
 // same event (after a save, an undo or a move) moves the baseline of the
@@ -90,6 +93,17 @@ public:
     bool hintShown() const;
     QString failureShown() const;
 
+    // Text edits of this event that Google did not take, after this editor
+    // or an earlier one of the same event sent them: `fields` holds the
+    // request body's "summary", "location" and "description". Restoring
+    // puts them back into the fields (to be sent again when committed) and
+    // says that they were not saved; markUnsaved() only says so, the
+    // fields still holding what was typed.
+    void restoreUnsaved(const QJsonObject& fields);
+    void markUnsaved();
+    bool unsavedShown() const;
+    static QString unsavedText();
+
     static QString hintText();
 
 protected:
@@ -134,6 +148,7 @@ private:
     MeetingSection* m_meeting;
     NotesBox* m_notesBox;
     QPlainTextEdit* m_notes;
+    WrapLabel* m_unsaved;
     WrapLabel* m_hint;
     WrapLabel* m_failure;
     GuestList* m_guests;

@@ -4,6 +4,7 @@
 #include "panels/EventDetail.h"
 
 #include "app/design/ColourBar.h"
+#include "app/design/WrapLabel.h"
 #include "core/Detach.h"
 #include "model/CalendarModel.h"
 #include "panels/DetailLine.h"
@@ -14,12 +15,15 @@
 
 #include <QAbstractButton>
 #include <QFocusEvent>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 
 #include <chrono>
 #include <utility>
+
+using namespace Qt::StringLiterals;
 
 namespace tessaly {
 
@@ -166,8 +170,11 @@ void EventDetail::commit(Text text)
     const EventEdits::Field field = text == Text::Title  ? EventEdits::Field::Title
                                     : text == Text::Location ? EventEdits::Field::Location
                                                              : EventEdits::Field::Notes;
-    if (const auto edit = EventEdits::edit(field, m_event, m_copies))
+    if (const auto edit = EventEdits::edit(field, m_event, m_copies)) {
+        // Sent again: said anew should it fail again.
+        m_unsaved->hide();
         send(*edit);
+    }
 }
 
 void EventDetail::commitTitle()
@@ -219,6 +226,41 @@ bool EventDetail::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// Edits that did not go out ---------------------------------------------------------
+
+QString EventDetail::unsavedText()
+{
+    return u"変更を Google カレンダーに保存できませんでした。入力した内容は残してあります。"_s;
+}
+
+void EventDetail::restoreUnsaved(const QJsonObject& fields)
+{
+    const std::pair<const char16_t*, Text> keys[] = {
+        {u"summary", Text::Title}, {u"location", Text::Location}, {u"description", Text::Notes}};
+    bool any = false;
+    for (const auto& [key, text] : keys) {
+        const QJsonValue value = fields.value(QString::fromUtf16(key));
+        if (!value.isString())
+            continue;
+        copy(text) = value.toString();
+        stale(text).reset();
+        showCopy(text);
+        any = true;
+    }
+    if (any)
+        markUnsaved();
+}
+
+void EventDetail::markUnsaved()
+{
+    m_unsaved->show();
+}
+
+bool EventDetail::unsavedShown() const
+{
+    return !m_unsaved->isHidden();
 }
 
 // Time ----------------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "platform/DesktopMotion.h"
 
+#include "platform/GnomeInterface.h"
+
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -12,19 +14,9 @@ namespace tessaly::DesktopMotion {
 
 bool gnomeAnimationsOff()
 {
-    // Without the schema (no GNOME settings installed) there is nothing to
-    // read, and asking GSettings for it would abort the process.
-    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-    if (!source)
+    GSettings* settings = GnomeInterface::settingsWith("enable-animations");
+    if (!settings)
         return false;
-    GSettingsSchema* schema = g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE);
-    if (!schema)
-        return false;
-    const bool hasKey = g_settings_schema_has_key(schema, "enable-animations");
-    g_settings_schema_unref(schema);
-    if (!hasKey)
-        return false;
-    GSettings* settings = g_settings_new("org.gnome.desktop.interface");
     const bool off = !g_settings_get_boolean(settings, "enable-animations");
     g_object_unref(settings);
     return off;

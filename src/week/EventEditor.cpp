@@ -21,6 +21,7 @@
 #include "week/WhenPicker.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -67,19 +68,19 @@ EventEditor::EventEditor(CalendarModel& model, QWidget* parent)
     header->addWidget(m_header, 1, Qt::AlignVCenter);
     header->addWidget(m_close, 0, Qt::AlignVCenter);
 
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(buildForm(model.clock()));
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->widget()->setAutoFillBackground(false);
+    m_scroll = new QScrollArea;
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidget(buildForm(model.clock()));
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->widget()->setAutoFillBackground(false);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addLayout(header);
-    column->addWidget(scroll, 1);
+    column->addWidget(m_scroll, 1);
 
     // Wherever the focus is in the window while the editor is shown; a
     // dialog or a picker's popup keeps its own keys.
@@ -334,7 +335,19 @@ void EventEditor::setFailure(std::optional<QString> failure)
 {
     m_failure = std::move(failure);
     refreshRows();
+    if (m_failure)
+        revealFailure();
     Q_EMIT failureChanged();
+}
+
+void EventEditor::revealFailure()
+{
+    // The red text lies near the end of the form, often below what the
+    // panel shows: scroll it into view, so a save that failed (from Return
+    // in the title, say) is seen to have failed. The form takes its new
+    // height first, so that the text's place is known.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    m_scroll->ensureWidgetVisible(m_failureLabel, 0, rowSpacing);
 }
 
 void EventEditor::cancel()

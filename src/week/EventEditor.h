@@ -12,6 +12,7 @@ class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 
 namespace tessaly {
 
@@ -42,8 +43,9 @@ class WrapLabel;
 // While a save runs the save button is disabled and a spinner shows; a
 // second save (Return in the title, Ctrl+Return) does nothing meanwhile. A
 // successful save closes the editor through the model's draft; a failed one
-// shows the error's message in red and keeps everything typed; a save that
-// ends without closing the editor (no Google sign-in) returns to editing.
+// shows the error's message in red, scrolled into view, and keeps everything
+// typed; a save that ends without closing the editor (no Google sign-in)
+// returns to editing.
 //
 // When the model's draft is replaced by another editing pass (another id),
 // that draft becomes the working copy.
@@ -106,6 +108,7 @@ private:
     void draftReplaced();
     void setSaving(bool saving);
     void setFailure(std::optional<QString> failure);
+    void revealFailure();
     QCoro::Task<> runSave(EventDraft draft);
 
     CalendarModel& m_model;
@@ -115,6 +118,7 @@ private:
     bool m_focusedOnce = false;
     bool m_loading = false;
 
+    QScrollArea* m_scroll = nullptr;
     LineLabel* m_header = nullptr;
     IconButton* m_close = nullptr;
     QLineEdit* m_title = nullptr;

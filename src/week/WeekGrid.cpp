@@ -295,7 +295,9 @@ void WeekGrid::showEvent(QShowEvent* event)
 
 void WeekGrid::scrollToMorning()
 {
-    m_scroll->verticalScrollBar()->setValue(int(HourArea::hourY(morningHour)));
+    // The morning's line sits as far below the top as 0:00 sits below the
+    // top of the hours, so its label, which straddles the line, shows whole.
+    m_scroll->verticalScrollBar()->setValue(int(HourArea::hourY(morningHour) - HourArea::topInset));
 }
 
 } // namespace tessaly

@@ -1,5 +1,6 @@
 #include "week/WhenPicker.h"
 
+#include "app/design/FlowLayout.h"
 #include "core/Clock.h"
 #include "week/ChipArrow.h"
 #include "week/DayChip.h"
@@ -7,7 +8,6 @@
 #include "week/TimeChip.h"
 
 #include <QHBoxLayout>
-#include <QVBoxLayout>
 
 namespace tessaly {
 
@@ -33,18 +33,14 @@ WhenPicker::WhenPicker(const QDateTime& start, const QDateTime& end, bool isAllD
     , m_endTime(new TimeChip(end, {}, std::nullopt, this))
     , m_endDay(new DayChip(end, start, clock, this))
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(spacing);
-    row->addWidget(m_startDay, 0, Qt::AlignVCenter);
-    row->addWidget(m_startTime, 0, Qt::AlignVCenter);
-    row->addWidget(m_arrow, 0, Qt::AlignVCenter);
-    row->addWidget(m_endTime, 0, Qt::AlignVCenter);
-    row->addWidget(m_endDay, 0, Qt::AlignVCenter);
-    row->addStretch(1);
-    column->addLayout(row);
+    // One row where it fits; in a narrow panel it wraps, the arrow staying
+    // with the end time it points to.
+    auto* row = new FlowLayout(spacing, spacing, this);
+    row->addWidget(m_startDay);
+    row->addWidget(m_startTime);
+    row->addWidgetKeptWithNext(m_arrow);
+    row->addWidget(m_endTime);
+    row->addWidget(m_endDay);
 
     connect(m_startDay, &DayChip::picked, this, &WhenPicker::pickStartDay);
     connect(m_startTime, &TimeChip::picked, this, &WhenPicker::pickStartTime);

@@ -15,7 +15,8 @@ class TimeChip;
 // The row of chips that sets when an event takes place. Timed: start day,
 // start time, an arrow, end time with the event's length beside it, and the
 // end day when the event ends on another day. All-day: start day, an arrow,
-// end day (the last day the event covers).
+// end day (the last day the event covers). Where the row does not fit its
+// container's width it wraps onto further lines instead of growing wider.
 //
 // The two dates belong to the caller, who sets them with setStart()/setEnd()
 // (which do not signal). The picker changes them only on a user's pick and

@@ -1,6 +1,7 @@
 #include "app/ConfirmationDialogs.h"
 #include "app/design/ConfirmDialog.h"
 #include "app/design/OrbanaAppearance.h"
+#include "app/design/WrapLabel.h"
 #include "model/ModelTestBed.h"
 #include "model/WriteHelpers.h"
 #include "panels/EventDetail.h"
@@ -24,9 +25,12 @@ struct Scene {
     QWidget window;
     ConfirmationDialogs* dialogs = nullptr;
 
-    explicit Scene(bool guests = true)
+    QString title;
+
+    explicit Scene(bool guests = true, QString eventTitle = u"定例"_s)
+        : title(std::move(eventTitle))
     {
-        addEvent(bed, ModelTestBed::Primary, u"定例"_s, at(wednesday, 10), at(wednesday, 11), attendees(guests));
+        addEvent(bed, ModelTestBed::Primary, title, at(wednesday, 10), at(wednesday, 11), attendees(guests));
         bed.makeModel();
         window.resize(600, 400);
         dialogs = new ConfirmationDialogs(*bed.model, &window);
@@ -34,7 +38,7 @@ struct Scene {
     }
 
     CalendarModel& model() { return *bed.model; }
-    CalendarEvent event() { return shown(model(), u"定例"_s); }
+    CalendarEvent event() { return shown(model(), title); }
 
     // Moves the event by an hour and lets the pause pass: the question is up.
     PendingMove moveWithQuestion()
@@ -83,16 +87,19 @@ private Q_SLOTS:
     void answeredMoveIsNeverPutBack();
     void nextQuestionFollowsTheAnswer();
     void withdrawnQuestionTakesTheDialogAway();
+    void messageShowsWholeAboveTheButtons_data();
+    void messageShowsWholeAboveTheButtons();
 };
 
 void ConfirmationDialogsTest::startText_data()
 {
     QTest::addColumn<QDateTime>("start");
     QTest::addColumn<QString>("text");
-    QTest::newRow("morning") << at(wednesday, 9, 5) << u"12月9日(水) 午前9:05"_s;
-    QTest::newRow("afternoon") << at(QDate(2027, 1, 3), 15, 30) << u"1月3日(日) 午後3:30"_s;
-    QTest::newRow("all-day start") << at(wednesday) << u"12月9日(水) 午前0:00"_s;
-    QTest::newRow("noon") << at(wednesday, 12, 15) << u"12月9日(水) 午後0:15"_s;
+    QTest::newRow("morning") << at(wednesday, 9, 5) << u"12月9日(水) 9:05"_s;
+    QTest::newRow("afternoon") << at(QDate(2027, 1, 3), 15, 30) << u"1月3日(日) 15:30"_s;
+    QTest::newRow("all-day start") << at(wednesday) << u"12月9日(水) 0:00"_s;
+    QTest::newRow("noon") << at(wednesday, 12, 15) << u"12月9日(水) 12:15"_s;
+    QTest::newRow("half past midnight") << at(wednesday, 0, 30) << u"12月9日(水) 0:30"_s;
 }
 
 void ConfirmationDialogsTest::startText()
@@ -217,7 +224,7 @@ void ConfirmationDialogsTest::deleteButtons()
     QVERIFY(waitUntil([&] { return s.dialogs->deleteDialog() != nullptr; }));
     ConfirmDialog* dialog = s.dialogs->deleteDialog();
     QCOMPARE(dialog->title(), u"この予定を削除しますか？"_s);
-    QCOMPARE(dialog->message(), u"「定例」（12月9日(水) 午前10:00）を Google カレンダーから削除します。"_s);
+    QCOMPARE(dialog->message(), u"「定例」（12月9日(水) 10:00）を Google カレンダーから削除します。"_s);
     QCOMPARE(dialog->buttonTexts(), buttons);
     QCOMPARE(dialog->role(buttons.first()), ConfirmDialog::Role::Destructive);
     QCOMPARE(dialog->role(u"やめる"_s), ConfirmDialog::Role::Cancel);
@@ -288,7 +295,7 @@ void ConfirmationDialogsTest::moveNotice()
     s.moveWithQuestion();
     ConfirmDialog* dialog = s.dialogs->moveDialog();
     QCOMPARE(dialog->title(), u"参加者に、時間を変えたことを知らせますか？"_s);
-    QCOMPARE(dialog->message(), u"「定例」を 12月9日(水) 午前11:00 に動かします。"_s);
+    QCOMPARE(dialog->message(), u"「定例」を 12月9日(水) 11:00 に動かします。"_s);
     QCOMPARE(dialog->buttonTexts(), (QStringList{u"知らせる"_s, u"知らせない"_s, u"やめる（元に戻す）"_s}));
 
     if (button.isEmpty())
@@ -366,6 +373,48 @@ void ConfirmationDialogsTest::withdrawnQuestionTakesTheDialogAway()
     s.bed.settle();
     QVERIFY(sendUpdates(s.bed).isEmpty());
     QVERIFY(isShown(s.model(), u"定例"_s));
+}
+
+void ConfirmationDialogsTest::messageShowsWholeAboveTheButtons_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("delete") << u"delete"_s << u"四半期の予算と来期の人員計画についての打ち合わせ"_s;
+    QTest::newRow("move with guests") << u"move"_s << u"四半期の予算と来期の人員計画についての打ち合わせ"_s;
+    QTest::newRow("delete, very long") << u"delete"_s << QString(u"長い題名の予定"_s).repeated(12);
+}
+
+void ConfirmationDialogsTest::messageShowsWholeAboveTheButtons()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, title);
+    Scene s(true, title);
+    QVERIFY(QTest::qWaitForWindowExposed(&s.window));
+    ConfirmDialog* shown = nullptr;
+    if (dialog == u"delete"_s) {
+        s.model().setConfirmDelete(s.event());
+        QVERIFY(waitUntil([&] { return s.dialogs->deleteDialog() != nullptr; }));
+        shown = s.dialogs->deleteDialog();
+    } else {
+        s.moveWithQuestion();
+        shown = s.dialogs->moveDialog();
+    }
+    QVERIFY(shown);
+    QVERIFY(QTest::qWaitForWindowExposed(shown));
+    QTest::qWait(50);
+
+    const WrapLabel* message = nullptr;
+    for (const WrapLabel* label : shown->findChildren<WrapLabel*>())
+        if (label->text() == shown->message())
+            message = label;
+    QVERIFY(message);
+    // The message wraps, and every one of its lines has room.
+    QVERIFY(message->lines(message->width()).size() >= 2);
+    QVERIFY2(message->height() >= message->heightForWidth(message->width()),
+             qPrintable(u"%1 < %2"_s.arg(message->height()).arg(message->heightForWidth(message->width()))));
+    // Nothing of it lies behind the first button, and the buttons are within the dialog.
+    QVERIFY(message->geometry().bottom() < shown->buttons().first()->geometry().top());
+    QVERIFY(shown->rect().contains(shown->buttons().last()->geometry()));
 }
 
 TESSALY_TEST_MAIN(ConfirmationDialogsTest)

@@ -167,6 +167,14 @@ void EventSearchTest::emptyResultsShowOnlyTheHeader()
     QCOMPARE(panel->headerText(), u"見つかりませんでした"_s);
     QVERIFY(panel->groupTitles().isEmpty());
     QVERIFY(panel->rows().isEmpty());
+    // Still 380 wide, hanging below the field with its trailing edge on the
+    // field's, not off to the left over the week.
+    CalendarSearchField* field = w.bar->searchField();
+    const QPoint fieldTopRight = field->mapTo(&w.window, QPoint(field->width(), 0));
+    const QRect content = panel->contentRect().translated(panel->pos());
+    QCOMPARE(content.width(), 380);
+    QCOMPARE(content.right() + 1, fieldTopRight.x());
+    QCOMPARE(content.top(), fieldTopRight.y() + 36);
 
     // Blank text: the model drops the results, the panel goes, the clear
     // button stays for the text itself.

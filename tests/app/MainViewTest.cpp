@@ -11,6 +11,7 @@
 #include "support/TestHome.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -79,13 +80,18 @@ class MainViewTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() { UserDefaults::standard().remove(u"mainTab"_s); }
-    void cleanup() { qunsetenv("TESSALY_GOOGLE_API_URL"); }
+    void cleanup()
+    {
+        qunsetenv("TESSALY_GOOGLE_API_URL");
+        qunsetenv("TESSALY_GITHUB_API_URL");
+    }
 
     void calendarBannerCloses();
     void failingGoogleReplyKeepsTheWeek();
     void noNetworkShowsItsProblem();
     void githubBannerComesAfterTheCalendarBanner();
     void refusedGitHubTokenOffersOnlyANewSignIn();
+    void networkDownTellsGoogleFromGitHub();
     void statusBar();
     void googleLabel_data();
     void googleLabel();
@@ -194,6 +200,47 @@ void MainViewTest::refusedGitHubTokenOffersOnlyANewSignIn()
     banner->fixButton()->click();
     QVERIFY(waitUntil([&] { return github.deviceCode().has_value(); }));
     QCOMPARE(github.phase(), GitHubModel::Phase::WaitingForCode);
+    delete view;
+    h.stop();
+}
+
+void MainViewTest::networkDownTellsGoogleFromGitHub()
+{
+    GitHubModelHarness h;
+    QVERIFY(h.start());
+    ModelTestBed bed;
+    bed.addTimed(ModelTestBed::Primary, u"朝会"_s, at(wednesday, 9), at(wednesday, 10));
+    bed.makeModel();
+    auto github = h.syncedModel();
+    QWidget window;
+    auto* view = new MainView(*bed.model, *github, &window);
+    window.resize(1180, 760);
+    window.show();
+
+    // The network goes: nothing listens at either address.
+    qputenv("TESSALY_GOOGLE_API_URL", "http://127.0.0.1:9/calendar/v3");
+    qputenv("TESSALY_GITHUB_API_URL", "http://127.0.0.1:9");
+    bed.reload(false, true);
+    test::await(github->reload());
+    ProblemBanner* calendar = view->calendarBanner();
+    ProblemBanner* gitHub = view->githubBanner();
+    QVERIFY(calendar && gitHub);
+
+    // Two banners a user can tell apart, each with its detail to copy.
+    QCOMPARE(calendar->problem().message,
+             u"Google カレンダーのサーバに接続できませんでした。インターネットにつながっているか確かめてください。"_s);
+    QCOMPARE(gitHub->problem().message,
+             u"GitHub のサーバに接続できませんでした。インターネットにつながっているか確かめてください。"_s);
+    QVERIFY(calendar->copyButton() && gitHub->copyButton());
+    const QString googleDetail = calendar->problem().detail.value_or(QString());
+    QVERIFY2(googleDetail.startsWith(u"サービス：Google カレンダー\nホスト：127.0.0.1:9\nエラー："_s),
+             qPrintable(googleDetail));
+    QVERIFY(googleDetail.endsWith(u"(ConnectionRefusedError)"_s));
+    const QString githubDetail = gitHub->problem().detail.value_or(QString());
+    QVERIFY2(githubDetail.startsWith(u"サービス：GitHub\nホスト：127.0.0.1:9\nエラー："_s), qPrintable(githubDetail));
+
+    calendar->copyButton()->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), googleDetail);
     delete view;
     h.stop();
 }

@@ -1,21 +1,32 @@
 #include "app/OrbanaStatusBar.h"
 #include "app/OrbanaToolsFooter.h"
+#include "app/TessalyApp.h"
 #include "app/WebsiteLink.h"
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaPanelDivider.h"
 #include "app/design/OrbanaToolsDesign.h"
 #include "app/design/WrapLabel.h"
 #include "platform/UrlOpener.h"
+#include "support/GnomeColourScheme.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QSpinBox>
+#include <QToolTip>
 #include <QtTest>
 
+#include <memory>
+
 using namespace tessaly;
+using namespace tessaly::test;
 using namespace Qt::StringLiterals;
 
 using Mode = OrbanaAppearance::Mode;
@@ -36,6 +47,8 @@ private Q_SLOTS:
     void onlySafeSchemesOpen_data();
     void onlySafeSchemesOpen();
     void fontSizeIsInPixels();
+    void oneFontForTheWholeApplication();
+    void gnomeDarkStyleWinsOverThePalette();
 };
 
 void OrbanaToolsDesignTest::cleanup()
@@ -265,6 +278,67 @@ void OrbanaToolsDesignTest::fontSizeIsInPixels()
     painter.setFont(OrbanaToolsDesign::font(16, QFont::DemiBold));
     QCOMPARE(QFontInfo(painter.font()).pixelSize(), 16);
     QCOMPARE(painter.font().weight(), QFont::DemiBold);
+}
+
+void OrbanaToolsDesignTest::oneFontForTheWholeApplication()
+{
+    // What the application does at start.
+    TessalyApp::configure(*qApp);
+    const QStringList families = OrbanaToolsDesign::font(13).families();
+    QVERIFY(families.contains(u"Noto Sans CJK JP"_s));
+
+    QLineEdit field;
+    std::unique_ptr<QMenu> contextMenu(field.createStandardContextMenu());
+    QMenu menu;
+    QMenuBar menuBar;
+    QSpinBox spin;
+    QComboBox combo;
+    QLabel label;
+    for (QWidget* w : std::initializer_list<QWidget*>{contextMenu.get(), &menu, &menuBar, &spin, &combo, &label})
+        QCOMPARE(w->font().families(), families);
+    QCOMPARE(QToolTip::font().families(), families);
+}
+
+void OrbanaToolsDesignTest::gnomeDarkStyleWinsOverThePalette()
+{
+    if (!gnomeColourSchemeInstalled())
+        QSKIP("GNOME's interface settings with color-scheme are not installed here");
+    auto* appearance = OrbanaAppearance::instance();
+    const QPalette saved = QApplication::palette();
+    QPalette light = saved;
+    light.setColor(QPalette::Window, Qt::white);
+    QPalette dark = saved;
+    dark.setColor(QPalette::Window, Qt::black);
+    QApplication::setPalette(light);
+    QVERIFY(!appearance->isDark());
+
+    // GNOME's dark style on a light palette, followed while running.
+    QSignalSpy spy(appearance, &OrbanaAppearance::changed);
+    setGnomeColourScheme("prefer-dark");
+    QTRY_VERIFY(appearance->isDark());
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(OrbanaToolsDesign::background(), OrbanaToolsDesign::palette(true).background);
+
+    // Its light style on a dark palette.
+    QApplication::setPalette(dark);
+    QVERIFY(appearance->isDark());
+    setGnomeColourScheme("prefer-light");
+    QTRY_VERIFY(!appearance->isDark());
+
+    // No preference: the palette decides again.
+    setGnomeColourScheme("default");
+    QTRY_VERIFY(appearance->isDark());
+    QApplication::setPalette(light);
+    QVERIFY(!appearance->isDark());
+
+    // A forced appearance still wins.
+    setGnomeColourScheme("prefer-dark");
+    QTRY_VERIFY(appearance->isDark());
+    appearance->setForced(Mode::Light);
+    QVERIFY(!appearance->isDark());
+
+    setGnomeColourScheme("default");
+    QApplication::setPalette(saved);
 }
 
 TESSALY_TEST_MAIN(OrbanaToolsDesignTest)

@@ -9,6 +9,7 @@
 #include "app/WeekTitle.h"
 #include "app/design/BusyIndicator.h"
 #include "app/design/IconButton.h"
+#include "app/design/LineLabel.h"
 #include "github/GitHubModel.h"
 #include "model/ModelTestBed.h"
 #include "support/TestHome.h"
@@ -36,6 +37,8 @@ private Q_SLOTS:
     void todayIsDisabledInTheCurrentWeek();
     void reloadRefetchesOnTheCalendarTabOnly();
     void loadingIndicatorShowsWhileTheWeekLoads();
+    void nothingOverlapsDownToTheSmallestWindow_data();
+    void nothingOverlapsDownToTheSmallestWindow();
 };
 
 void ToolbarTest::init()
@@ -209,6 +212,70 @@ void ToolbarTest::loadingIndicatorShowsWhileTheWeekLoads()
     QVERIFY(w.bar->loadingIndicator()->isVisible());
     test::await(std::move(reload));
     QVERIFY(!w.bar->loadingIndicator()->isVisible());
+    bed.settle();
+}
+
+void ToolbarTest::nothingOverlapsDownToTheSmallestWindow_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("loading");
+    // 900 is the main window's smallest width, 1180 its default.
+    QTest::newRow("smallest") << 900 << false;
+    QTest::newRow("smallest, loading") << 900 << true;
+    QTest::newRow("default, loading") << 1180 << true;
+}
+
+void ToolbarTest::nothingOverlapsDownToTheSmallestWindow()
+{
+    QFETCH(int, width);
+    QFETCH(bool, loading);
+    ModelTestBed bed;
+    CalendarModel& model = bed.makeModel();
+    model.move(3); // a week across New Year: the longest title
+    bed.settle();
+    GitHubModel github(bed.clock);
+    ToolbarWindow w(model, github);
+    w.window.setFixedWidth(width);
+    std::optional<QCoro::Task<>> reload;
+    if (loading) {
+        bed.google.script(ModelTestBed::eventsPath(ModelTestBed::Primary), {.delay = std::chrono::milliseconds(300)});
+        reload = model.reload(false, true);
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    Toolbar& bar = *w.bar;
+    QCOMPARE(bar.width(), width);
+    QCOMPARE(bar.loadingIndicator()->isVisible(), loading);
+    QVERIFY(bar.minimumSizeHint().width() <= width);
+
+    const QList<QWidget*> controls{bar.calendarTab(),     bar.githubTab(),       bar.previousWeek(),
+                                   bar.todayButton(),     bar.nextWeek(),        bar.titleLabel(),
+                                   bar.searchField(),     bar.loadingIndicator(), bar.sidebarButton(),
+                                   bar.reloadButton(),    bar.newEventButton(),  bar.miniButton()};
+    QList<QRect> shown;
+    for (QWidget* c : controls) {
+        if (!c->isVisible())
+            continue;
+        const QRect r(c->mapTo(&bar, QPoint()), c->size());
+        QVERIFY2(bar.rect().contains(r), c->metaObject()->className());
+        // No control is squeezed below its own smallest size.
+        QVERIFY2(c->width() >= c->minimumSizeHint().width(), c->metaObject()->className());
+        for (const QRect& other : std::as_const(shown))
+            QVERIFY2(!r.intersects(other), c->metaObject()->className());
+        shown << r;
+    }
+    // The tabs read whole; the title is whole or cut with an ellipsis.
+    QCOMPARE(bar.calendarTab()->width(), bar.calendarTab()->sizeHint().width());
+    QCOMPARE(bar.githubTab()->width(), bar.githubTab()->sizeHint().width());
+    const QString title = bar.titleLabel()->shownText();
+    QVERIFY(title == bar.title() || (title.endsWith(u"…"_s) && bar.title().startsWith(title.chopped(1))));
+    QVERIFY(title.size() > 1);
+    QVERIFY(bar.searchField()->width() >= 140);
+    if (width >= 1180) {
+        QCOMPARE(title, bar.title());
+        QCOMPARE(bar.searchField()->width(), 220);
+    }
+    if (reload)
+        test::await(std::move(*reload));
     bed.settle();
 }
 

@@ -43,6 +43,8 @@ private Q_SLOTS:
     void fromGoogleAndZoomErrors();
     void fromNetworkAndDecodingErrors();
     void fromAnythingElse();
+    void connectionFailureNamesServiceHostAndError_data();
+    void connectionFailureNamesServiceHostAndError();
 };
 
 void ProblemTest::fromGitHubError_data()
@@ -106,7 +108,7 @@ void ProblemTest::fromNetworkAndDecodingErrors()
 {
     const Problem timedOut = problemOf(NetworkError(NetworkError::Kind::TimedOut, QNetworkReply::TimeoutError, u"t"_s));
     QVERIFY(timedOut.message.contains(u"タイムアウト"_s));
-    QCOMPARE(timedOut.detail, std::nullopt);
+    QCOMPARE(timedOut.detail, std::optional(u"エラー：t (TimeoutError)"_s));
     const Problem noHost =
         problemOf(NetworkError(NetworkError::Kind::Transport, QNetworkReply::HostNotFoundError, u"h"_s));
     QVERIFY(noHost.message.contains(u"サーバが見つかりません"_s));
@@ -124,6 +126,50 @@ void ProblemTest::fromAnythingElse()
     QCOMPARE(p.action, std::nullopt);
     QCOMPARE(problemOf(42), p);
     QCOMPARE(problemFrom(nullptr), p);
+}
+
+void ProblemTest::connectionFailureNamesServiceHostAndError_data()
+{
+    QTest::addColumn<NetworkError>("error");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("detail");
+    const QUrl google(u"https://www.googleapis.com/calendar/v3/users/me/calendarList?pageToken=x"_s);
+    const QUrl github(u"http://127.0.0.1:47802/graphql"_s);
+    QTest::newRow("Google, refused")
+        << NetworkError(NetworkError::Kind::Transport, QNetworkReply::ConnectionRefusedError, u"Connection refused"_s,
+                        google, u"Google カレンダー"_s)
+        << u"Google カレンダーのサーバに接続できませんでした。インターネットにつながっているか確かめてください。"_s
+        << u"サービス：Google カレンダー\nホスト：www.googleapis.com\nエラー：Connection refused (ConnectionRefusedError)"_s;
+    QTest::newRow("GitHub, refused")
+        << NetworkError(NetworkError::Kind::Transport, QNetworkReply::ConnectionRefusedError, u"Connection refused"_s,
+                        github, u"GitHub"_s)
+        << u"GitHub のサーバに接続できませんでした。インターネットにつながっているか確かめてください。"_s
+        << u"サービス：GitHub\nホスト：127.0.0.1:47802\nエラー：Connection refused (ConnectionRefusedError)"_s;
+    QTest::newRow("GitHub, no such host")
+        << NetworkError(NetworkError::Kind::Transport, QNetworkReply::HostNotFoundError,
+                        u"Host api.github.com not found"_s, QUrl(u"https://api.github.com/graphql"_s), u"GitHub"_s)
+        << u"GitHub のサーバが見つかりませんでした。インターネットにつながっているか確かめてください。"_s
+        << u"サービス：GitHub\nホスト：api.github.com\nエラー：Host api.github.com not found (HostNotFoundError)"_s;
+    QTest::newRow("Google, timed out")
+        << NetworkError(NetworkError::Kind::TimedOut, QNetworkReply::TimeoutError, u"Socket operation timed out"_s,
+                        google, u"Google カレンダー"_s)
+        << u"Google カレンダーへの要求がタイムアウトになりました。ネットワークの接続を確かめてから、もう一度試してください。"_s
+        << u"サービス：Google カレンダー\nホスト：www.googleapis.com\nエラー：Socket operation timed out (TimeoutError)"_s;
+    QTest::newRow("unknown service")
+        << NetworkError(NetworkError::Kind::Transport, QNetworkReply::RemoteHostClosedError, u"closed"_s, github)
+        << u"サーバに接続できませんでした。インターネットにつながっているか確かめてください。"_s
+        << u"ホスト：127.0.0.1:47802\nエラー：closed (RemoteHostClosedError)"_s;
+}
+
+void ProblemTest::connectionFailureNamesServiceHostAndError()
+{
+    QFETCH(NetworkError, error);
+    QFETCH(QString, message);
+    QFETCH(QString, detail);
+    const Problem p = problemFrom(std::make_exception_ptr(error));
+    QCOMPARE(p.message, message);
+    QCOMPARE(p.detail, std::optional(detail));
+    QCOMPARE(p.action, std::nullopt);
 }
 
 TESSALY_TEST_MAIN(ProblemTest)

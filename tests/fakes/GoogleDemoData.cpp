@@ -108,6 +108,13 @@ void addCalendars(FakeGoogleCalendar& calendar, const QString& zone)
 
 } // namespace
 
+QDate GoogleDemoData::mondayOfShownWeek(QDate day)
+{
+    // dayOfWeek(): Monday 1 … Sunday 7.
+    const QDate sunday = day.addDays(-(day.dayOfWeek() % 7));
+    return sunday.addDays(1);
+}
+
 void GoogleDemoData::seed(FakeGoogle& google, QDate monday, const QTimeZone& zone)
 {
     addCalendars(google.calendar(), QString::fromUtf8(zone.id()));

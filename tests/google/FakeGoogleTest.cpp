@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QtTest>
 
 using namespace tessaly;
@@ -86,6 +87,8 @@ private Q_SLOTS:
     void roomsAndTheOrganizerAreMarked();
     void errorsNameGooglesDomainsAndReasons_data();
     void errorsNameGooglesDomainsAndReasons();
+    void demoFillsTheWeekTheApplicationShows_data();
+    void demoFillsTheWeekTheApplicationShows();
 
 private:
     HttpResponse call(const QByteArray& method, const QString& pathAndQuery, const QJsonObject& body = {},
@@ -530,6 +533,44 @@ void FakeGoogleTest::errorsNameGooglesDomainsAndReasons()
     QCOMPARE(error[u"errors"_s][0][u"reason"_s].toString(), expectedReason);
     if (reason == "insufficientPermissions"_L1)
         QCOMPARE(error[u"details"_s][0][u"reason"_s].toString(), u"ACCESS_TOKEN_SCOPE_INSUFFICIENT"_s);
+}
+
+void FakeGoogleTest::demoFillsTheWeekTheApplicationShows_data()
+{
+    // The application's week runs from Sunday to Saturday: 2026-12-13 to 19.
+    QTest::addColumn<QDate>("day");
+    QTest::newRow("on its Sunday") << QDate(2026, 12, 13);
+    QTest::newRow("midweek") << QDate(2026, 12, 16);
+    QTest::newRow("on its Saturday") << QDate(2026, 12, 19);
+}
+
+void FakeGoogleTest::demoFillsTheWeekTheApplicationShows()
+{
+    QFETCH(QDate, day);
+    FakeGoogle demo;
+    const QTimeZone tokyo("Asia/Tokyo");
+    GoogleDemoData::seed(demo, GoogleDemoData::mondayOfShownWeek(day), tokyo);
+
+    // Every day of the shown week has something starting on it.
+    QMap<QDate, int> perDay;
+    for (const QString& id : demo.calendar().calendarIds()) {
+        for (const QJsonObject& e : demo.calendar().events(id)) {
+            const QJsonObject start = e[u"start"_s].toObject();
+            const QDate first = start.contains(u"date"_s)
+                                    ? QDate::fromString(start[u"date"_s].toString(), Qt::ISODate)
+                                    : QDateTime::fromString(start[u"dateTime"_s].toString(), Qt::ISODate)
+                                          .toTimeZone(tokyo)
+                                          .date();
+            ++perDay[first];
+        }
+    }
+    int inWeek = 0;
+    for (QDate d(2026, 12, 13); d <= QDate(2026, 12, 19); d = d.addDays(1)) {
+        QVERIFY2(perDay.value(d) > 0, qPrintable(d.toString(Qt::ISODate)));
+        inWeek += perDay.value(d);
+    }
+    // The weekdays' stand-ups alone are five.
+    QVERIFY(inWeek >= 25);
 }
 
 TESSALY_TEST_MAIN(FakeGoogleTest)

@@ -119,6 +119,8 @@ private Q_SLOTS:
     void timeEditAfterAMoveKeepsTheMove();
     void closeButtonAndEscape();
     void closingCommitsTheEditor();
+    void titleThatFailedAsThePanelClosedIsKept();
+    void titleThatFailedWhileOpenIsSaidSo();
     void dueItemsShowAPlaceholder();
     void joinGoesThroughTheOpener();
     void zoomOfferedOnlyWithAMeetingsModel();
@@ -233,6 +235,63 @@ void DetailPanelTest::closingCommitsTheEditor()
     QTest::mouseClick(w.panel->closeButton(), Qt::LeftButton);
     QVERIFY(waitUntil([&] { return patches(w.bed, event).size() == 1; }));
     QCOMPARE(patches(w.bed, event).first(), (QJsonObject{{u"summary"_s, u"設計レビュー（延期）"_s}}));
+}
+
+void DetailPanelTest::titleThatFailedAsThePanelClosedIsKept()
+{
+    World w;
+    const CalendarEvent event = w.event(u"設計レビュー"_s);
+    w.bed.google.script(eventPath(event), {.status = 503, .method = "PATCH"_ba});
+    w.select(u"設計レビュー"_s);
+    TitleField* title = w.panel->eventDetail()->titleField();
+    title->selectAll();
+    commitText(title, u"設計レビュー（延期）"_s);
+    QTest::mouseClick(w.panel->closeButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return w.model->problem().has_value(); }));
+    QCOMPARE(patches(w.bed, event).size(), 1);
+    QCOMPARE(w.event(u"設計レビュー"_s).title, u"設計レビュー"_s);
+
+    // Opened again, the event shows what was typed, and says it was not saved.
+    w.select(u"設計レビュー"_s);
+    EventDetail* detail = w.panel->eventDetail();
+    QCOMPARE(detail->titleField()->text(), u"設計レビュー（延期）"_s);
+    QVERIFY(detail->unsavedShown());
+    QCOMPARE(EventDetail::unsavedText(),
+             u"変更を Google カレンダーに保存できませんでした。入力した内容は残してあります。"_s);
+
+    // Return sends it again; this time Google takes it and the word goes.
+    detail->titleField()->setFocus();
+    QTest::keyClick(detail->titleField(), Qt::Key_Return);
+    QVERIFY(!detail->unsavedShown());
+    QVERIFY(waitUntil([&] { return isShown(*w.model, u"設計レビュー（延期）"_s); }));
+    QCOMPARE(patches(w.bed, event).size(), 2);
+    QVERIFY(!w.panel->eventDetail()->unsavedShown());
+
+    // Nothing is kept once it is saved: closing and opening shows the event.
+    QTest::mouseClick(w.panel->closeButton(), Qt::LeftButton);
+    w.select(u"設計レビュー（延期）"_s);
+    QVERIFY(!w.panel->eventDetail()->unsavedShown());
+    w.bed.settle();
+    QCOMPARE(patches(w.bed, event).size(), 2);
+}
+
+void DetailPanelTest::titleThatFailedWhileOpenIsSaidSo()
+{
+    World w;
+    const CalendarEvent event = w.event(u"設計レビュー"_s);
+    w.bed.google.script(eventPath(event), {.status = 503, .method = "PATCH"_ba});
+    w.select(u"設計レビュー"_s);
+    EventDetail* detail = w.panel->eventDetail();
+    TitleField* title = detail->titleField();
+    title->setFocus();
+    title->selectAll();
+    commitText(title, u"設計レビュー（中止）"_s);
+    QTest::keyClick(title, Qt::Key_Return);
+    QVERIFY(waitUntil([&] { return w.model->problem().has_value(); }));
+    QCOMPARE(w.panel->eventDetail(), detail);
+    QVERIFY(detail->unsavedShown());
+    QCOMPARE(title->text(), u"設計レビュー（中止）"_s);
+    w.bed.settle();
 }
 
 void DetailPanelTest::dueItemsShowAPlaceholder()

@@ -8,12 +8,15 @@
 #include "github/GitHubModel.h"
 #include "model/WriteHelpers.h"
 #include "panels/DeadlinesPlaceholder.h"
+#include "panels/DetailPanel.h"
 #include "panels/EventListRow.h"
 #include "panels/NextEventCard.h"
 #include "panels/RightPanel.h"
 #include "panels/TodayRest.h"
 #include "support/TestHome.h"
+#include "week/DayChip.h"
 #include "week/EventEditor.h"
+#include "week/WhenPicker.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -102,6 +105,8 @@ private Q_SLOTS:
     void restOfToday_data();
     void restOfToday();
     void aMinutePassingMovesTheNextEventOn();
+    void nothingIsWiderThanThePanel_data();
+    void nothingIsWiderThanThePanel();
 };
 
 void RightPanelTest::threeStates()
@@ -289,6 +294,66 @@ void RightPanelTest::aMinutePassingMovesTheNextEventOn()
     rest.refresh(); // what the minute timer does
     QCOMPARE(ModelTestBed::titles(rest.shown().later), QStringList{u"C"_s});
     QCOMPARE(shownTexts(&rest), (QStringList{u"今日のこのあと"_s, u"C"_s}));
+}
+
+void RightPanelTest::nothingIsWiderThanThePanel_data()
+{
+    QTest::addColumn<QDateTime>("start");
+    QTest::addColumn<QDateTime>("end");
+    QTest::addColumn<RightPanel::State>("state");
+    const QDateTime lateStart = at(wednesday, 23);
+    const QDateTime nextDay = at(wednesday.addDays(1), 1, 30);
+    // Two-digit days and hours: the widest one-day row.
+    const QDateTime thursday = at(wednesday.addDays(1), 10, 15);
+    QTest::newRow("detail, an hour and a half") << thursday << thursday.addSecs(90 * 60) << RightPanel::State::Detail;
+    QTest::newRow("detail, ending the next day") << lateStart << nextDay << RightPanel::State::Detail;
+    QTest::newRow("editor, an hour and a half") << thursday << thursday.addSecs(90 * 60) << RightPanel::State::Editing;
+    QTest::newRow("editor, ending the next day") << lateStart << nextDay << RightPanel::State::Editing;
+}
+
+void RightPanelTest::nothingIsWiderThanThePanel()
+{
+    QFETCH(QDateTime, start);
+    QFETCH(QDateTime, end);
+    QFETCH(RightPanel::State, state);
+    World w;
+    QJsonObject extra = attendees(true);
+    extra.insert(u"hangoutLink"_s, u"https://meet.google.com/abc-defg-hij"_s);
+    extra.insert(u"location"_s, u"本社 3F 会議室A"_s);
+    addEvent(w.bed, ModelTestBed::Primary, u"設計レビュー"_s, start, end, extra);
+    w.make();
+    // Short enough for a scroll bar, which narrows what the content may take.
+    w.rightPanel->resize(RightPanel::panelWidth, 480);
+    w.rightPanel->setDetailPanel(new DetailPanel(*w.model, *w.github));
+    const CalendarEvent event = shown(*w.model, u"設計レビュー"_s);
+    if (state == RightPanel::State::Detail)
+        w.model->setSelected(Selected(event));
+    else
+        w.model->setDraft(EventDraft(event));
+    QCOMPARE(w.rightPanel->state(), state);
+    QTest::qWait(50);
+
+    RightPanel& panel = *w.rightPanel;
+    QCOMPARE(panel.width(), 320);
+    // The time row is there, with its end day when it ends on another day.
+    const auto pickers = panel.findChildren<WhenPicker*>();
+    const auto shownPicker = std::find_if(pickers.cbegin(), pickers.cend(),
+                                          [&](WhenPicker* p) { return p->isVisibleTo(&panel); });
+    QVERIFY(shownPicker != pickers.cend());
+    QCOMPARE((*shownPicker)->endDayChip()->isVisibleTo(&panel), start.date() != end.date());
+
+    int checked = 0;
+    for (QWidget* child : panel.findChildren<QWidget*>()) {
+        if (child->isWindow() || !child->isVisibleTo(&panel))
+            continue;
+        const QRect r(child->mapTo(&panel, QPoint()), child->size());
+        QVERIFY2(r.left() >= 0 && r.right() < panel.width(),
+                 qPrintable(QString::fromLatin1(child->metaObject()->className()) + u" at "_s
+                            + QString::number(r.left()) + u"…"_s + QString::number(r.right())));
+        ++checked;
+    }
+    QVERIFY(checked > 20);
+    w.bed.settle();
 }
 
 TESSALY_TEST_MAIN(RightPanelTest)

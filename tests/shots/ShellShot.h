@@ -21,7 +21,9 @@
 
 #include <QJsonObject>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QProcessEnvironment>
+#include <QScreen>
 #include <QTest>
 
 #include <cstdio>
@@ -38,7 +40,7 @@ struct ShellShot {
     std::unique_ptr<ConsentGate> gate;
     std::unique_ptr<QMainWindow> window;
 
-    explicit ShellShot(bool signedIn)
+    explicit ShellShot(bool signedIn, QSize size = QSize(TessalyApp::DefaultWidth, TessalyApp::DefaultHeight))
     {
         OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Light);
         Keychain::setStore(std::make_unique<MemorySecretStore>());
@@ -59,7 +61,7 @@ struct ShellShot {
         window->setWindowTitle(QStringLiteral("TESSALY"));
         TessalyApp::buildMenus(window->menuBar());
         window->setCentralWidget(new RootView(*calendar, *github, *gate));
-        window->resize(TessalyApp::DefaultWidth, TessalyApp::DefaultHeight);
+        window->resize(size.expandedTo(window->minimumSizeHint()));
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get()))
             std::fprintf(stderr, "the window did not show\n");
@@ -78,6 +80,18 @@ struct ShellShot {
     bool save(const QString& path)
     {
         const bool ok = window->grab().save(path);
+        std::fprintf(stderr, "%s %s\n", ok ? "saved" : "could not save", qPrintable(path));
+        return ok;
+    }
+
+    // The window as the screen shows it, with whatever stands over it (a
+    // dialog); needs a real display (Xvfb).
+    bool saveScreen(const QString& path)
+    {
+        const QRect area = window->frameGeometry();
+        const QPixmap shot =
+            window->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+        const bool ok = !shot.isNull() && shot.save(path);
         std::fprintf(stderr, "%s %s\n", ok ? "saved" : "could not save", qPrintable(path));
         return ok;
     }

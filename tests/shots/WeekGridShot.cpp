@@ -3,8 +3,8 @@
 // as the first argument (default: docs/screenshots). Run under Xvfb.
 //
 // The models run against a fake Google and a fake GitHub in this process,
-// on a clock stopped at Wednesday 9 December 2026, 10:40 (Asia/Tokyo), with
-// the week starting on Monday so the demo week fills it.
+// on a clock stopped at Wednesday 9 December 2026, 10:40 (Asia/Tokyo), in the
+// application's own week (Sunday to Saturday), which the demo fills.
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaToolsDesign.h"
 #include "fakes/FakeGitHub.h"
@@ -16,7 +16,6 @@
 #include "model/CalendarModel.h"
 #include "platform/AppInfo.h"
 #include "platform/Keychain.h"
-#include "platform/UserDefaults.h"
 #include "support/Await.h"
 #include "support/ManualClock.h"
 #include "support/TestHome.h"
@@ -77,11 +76,12 @@ int main(int argc, char** argv)
     QApplication::setAttribute(Qt::AA_Use96Dpi, true);
     QApplication app(argc, argv);
     QApplication::setStyle(u"Fusion"_s);
+    OrbanaToolsDesign::useInterfaceFont();
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"docs/screenshots"_s;
     QDir().mkpath(folder);
 
     const QDate wednesday(2026, 12, 9);
-    const QDate monday = wednesday.addDays(1 - wednesday.dayOfWeek());
+    const QDate monday = GoogleDemoData::mondayOfShownWeek(wednesday);
     ManualClock clock(QDateTime(wednesday, QTime(10, 40)));
 
     Keychain::setStore(std::make_unique<MemorySecretStore>());
@@ -102,7 +102,6 @@ int main(int argc, char** argv)
                             {u"TessalyGitHubClientID"_s, u"demo"_s}});
     Keychain::write(QString::fromLatin1(GoogleAuth::RefreshTokenKey), google.oauth().issueRefreshToken());
     Keychain::write(GitHubAuth::tokenAccount, github.token);
-    UserDefaults::standard().setValue(QString::fromLatin1(CalendarModel::WeekStartKey), 2);
 
     CalendarModel model(clock);
     GitHubModel githubModel(clock);

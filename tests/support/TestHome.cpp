@@ -36,6 +36,9 @@ TestHome::TestHome(Keyring keyring, const QByteArray& tz)
     tzset();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("LANG", "C.UTF-8");
+    // The desktop's settings (GNOME's style, animations) are kept in memory:
+    // nothing of the user's own desktop is read or written.
+    qputenv("GSETTINGS_BACKEND", "memory");
     // Service overrides from the caller's shell never leak into a test.
     for (const char* name : {"TESSALY_GOOGLE_AUTH_URL", "TESSALY_GOOGLE_TOKEN_URL", "TESSALY_GOOGLE_API_URL",
                              "TESSALY_GITHUB_URL", "TESSALY_GITHUB_API_URL", "TESSALY_ZOOM_URL",

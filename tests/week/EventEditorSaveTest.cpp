@@ -6,6 +6,7 @@
 #include "week/ReminderPicker.h"
 
 #include <QMenu>
+#include <QScrollArea>
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -24,6 +25,7 @@ private Q_SLOTS:
     void savesAnEditWithGuestsTellingThem();
     void returnWhileSavingSavesNothingMore();
     void failedSaveShowsRedTextAndKeepsTheWork();
+    void failedSaveComesIntoView();
     void saveThatDoesNothingEndsTheSavingState();
     void saveCutOffBySigningOutEndsTheSavingState();
     void cancel_data();
@@ -243,6 +245,36 @@ void EventEditorSaveTest::failedSaveShowsRedTextAndKeepsTheWork()
     QTRY_VERIFY(!model.draft());
     bed.settle();
     QVERIFY(storedTitled(bed, ModelTestBed::Primary, u"企画会議２"_s));
+}
+
+void EventEditorSaveTest::failedSaveComesIntoView()
+{
+    ModelTestBed bed;
+    CalendarModel& model = bed.makeModel();
+    model.newEvent(at(wednesday, 15), at(wednesday, 16));
+    Shown s(model);
+    // A panel too short for the whole form: the buttons and what lies above
+    // them are below the fold.
+    s.window.resize(320, 420);
+    EventEditor& editor = *s.editor;
+    QScrollArea* scroll = editor.findChild<QScrollArea*>();
+    QVERIFY(scroll);
+    QTest::qWait(20);
+    const auto inView = [&](QWidget* w) {
+        const QRect r(w->mapTo(scroll->viewport(), QPoint()), w->size());
+        return scroll->viewport()->rect().contains(r);
+    };
+    QVERIFY(!inView(editor.saveButton()));
+    bed.google.script(ModelTestBed::eventsPath(ModelTestBed::Primary), {.status = 500, .method = "POST"_ba});
+
+    // Return in the title saves; the failure is scrolled into view.
+    type(editor.titleField(), u"企画会議"_s);
+    QTest::keyClick(editor.titleField(), Qt::Key_Return);
+    QTRY_VERIFY(editor.failure().has_value());
+    QVERIFY(editor.failureLabel()->isVisible());
+    QTRY_VERIFY(inView(editor.failureLabel()));
+    QVERIFY(drawsIn(editor.failureLabel(), OrbanaToolsDesign::red()));
+    bed.settle();
 }
 
 void EventEditorSaveTest::saveThatDoesNothingEndsTheSavingState()

@@ -3,6 +3,7 @@
 #include "github/GitHubAuth.h"
 #include "github/GitHubModel.h"
 #include "model/ModelTestBed.h"
+#include "support/Pixels.h"
 #include "support/TestHome.h"
 #include "week/AllDayBand.h"
 #include "week/DueBand.h"
@@ -188,10 +189,28 @@ void WeekGridTest::opensScrolledToSeven()
     World w;
     QVERIFY(w.start(false));
     QScrollBar* bar = w.grid->scrollArea()->verticalScrollBar();
-    QTRY_COMPARE(bar->value(), 8 + 7 * 52);
-    // The row of 7:00 is at the top; earlier hours are above.
+    QTRY_COMPARE(bar->value(), 7 * 52);
+    // The line of 7:00 lies 8 pixels below the top, as 0:00 lies below the
+    // top of the hours; earlier hours are above.
     const QPoint seven = w.hours().mapTo(w.grid->scrollArea()->viewport(), QPoint(0, int(HourArea::hourY(7))));
-    QCOMPARE(seven.y(), 0);
+    QCOMPARE(seven.y(), 8);
+
+    // The label "7:00", across its line, is drawn whole: the gutter's top
+    // row is bare, and the label's ink lies below it.
+    QWidget* viewport = w.grid->scrollArea()->viewport();
+    const QImage shown = viewport->grab().toImage();
+    const QColor background = OrbanaToolsDesign::background();
+    const auto inkInRow = [&](int y) {
+        for (int x = 0; x < 48; ++x)
+            if (!near(shown.pixelColor(x, y), background, 24))
+                return true;
+        return false;
+    };
+    QVERIFY(!inkInRow(0));
+    bool label = false;
+    for (int y = 1; y < 20; ++y)
+        label = label || inkInRow(y);
+    QVERIFY(label);
 
     // Another week while the grid stays on screen keeps the position.
     bar->setValue(100);
@@ -202,7 +221,7 @@ void WeekGridTest::opensScrolledToSeven()
     // Shown again (the calendar tab comes back): 7:00 again.
     w.grid->hide();
     w.grid->show();
-    QTRY_COMPARE(bar->value(), 8 + 7 * 52);
+    QTRY_COMPARE(bar->value(), 7 * 52);
 }
 
 void WeekGridTest::eventsGoToColumnsOrBand()

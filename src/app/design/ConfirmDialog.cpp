@@ -121,6 +121,15 @@ void ConfirmDialog::closeQuietly()
     QDialog::reject();
 }
 
+void ConfirmDialog::showEvent(QShowEvent* event)
+{
+    // A window does not follow the height its wrapped text needs at its
+    // width by itself: the title and the message would be cut off behind
+    // the buttons. Set once it is polished, before it is on screen.
+    setFixedHeight(layout()->totalHeightForWidth(width()));
+    QDialog::showEvent(event);
+}
+
 void ConfirmDialog::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

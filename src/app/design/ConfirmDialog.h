@@ -13,7 +13,7 @@ namespace tessaly {
 class WrapLabel;
 
 // A window-modal confirmation: a title, a message and its buttons in the
-// given order. The answer is decided by the button clicked, at once: its
+// given order, 380 pixels wide and as high as its wrapped texts need. The answer is decided by the button clicked, at once: its
 // action runs before the dialog goes, and nothing else runs afterwards.
 // Going any other way (Escape, the window's close button) runs `onDismiss`
 // instead. Either runs at most once. closeQuietly() takes the dialog away
@@ -46,6 +46,7 @@ public:
     void reject() override;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -1,5 +1,7 @@
 #include "app/design/OrbanaAppearance.h"
 
+#include "platform/DesktopColorScheme.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
@@ -18,6 +20,7 @@ OrbanaAppearance::OrbanaAppearance()
 {
     if (auto* app = QCoreApplication::instance())
         app->installEventFilter(this);
+    connect(DesktopColorScheme::instance(), &DesktopColorScheme::changed, this, &OrbanaAppearance::update);
     update();
 }
 
@@ -44,9 +47,14 @@ bool OrbanaAppearance::eventFilter(QObject* watched, QEvent* event)
 
 void OrbanaAppearance::update()
 {
+    const DesktopColorScheme::Preference desktop = DesktopColorScheme::instance()->preference();
     Mode next = Mode::Dark;
     if (m_forced)
         next = *m_forced;
+    else if (desktop == DesktopColorScheme::Preference::Dark)
+        next = Mode::Dark;
+    else if (desktop == DesktopColorScheme::Preference::Light)
+        next = Mode::Light;
     else if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         next = modeOfPalette(QGuiApplication::palette());
     if (next == m_mode)

@@ -7,11 +7,13 @@
 namespace tessaly {
 
 // Which of the two appearances the interface is drawn in. It follows the
-// desktop's colour scheme: Qt 6.4 has no colour-scheme hint, so the
-// application palette's window colour decides (dark when its lightness is
-// below the middle). A fixed appearance can be forced, for screenshots and
-// tests. Views read the colour tokens while painting; `changed()` tells
-// them to repaint when the appearance flips.
+// desktop's colour scheme: where the desktop states a preference (GNOME's
+// dark or light style, DesktopColorScheme) that decides; otherwise, as Qt
+// 6.4 has no colour-scheme hint, the application palette's window colour
+// does (dark when its lightness is below the middle). Both are followed
+// while the application runs. A fixed appearance can be forced, for
+// screenshots and tests. Views read the colour tokens while painting;
+// `changed()` tells them to repaint when the appearance flips.
 class OrbanaAppearance : public QObject {
     Q_OBJECT
 public:

@@ -89,9 +89,12 @@ QString OrbanaToolsDesign::websiteHost()
     return website().host();
 }
 
-QFont OrbanaToolsDesign::font(qreal pixels, QFont::Weight weight)
+namespace {
+
+// `f` with Noto Sans CJK JP after its own families, so that kanji take their
+// Japanese forms whatever the first family is.
+QFont withJapanese(QFont f)
 {
-    QFont f = QGuiApplication::font();
     QStringList families = f.families();
     if (families.isEmpty())
         families << f.family();
@@ -99,9 +102,24 @@ QFont OrbanaToolsDesign::font(qreal pixels, QFont::Weight weight)
     if (!families.contains(cjk))
         families << cjk;
     f.setFamilies(families);
+    return f;
+}
+
+} // namespace
+
+QFont OrbanaToolsDesign::font(qreal pixels, QFont::Weight weight)
+{
+    QFont f = withJapanese(QGuiApplication::font());
     f.setPointSizeF(pixels * 72.0 / 96.0);
     f.setWeight(weight);
     return f;
+}
+
+void OrbanaToolsDesign::useInterfaceFont()
+{
+    // Without a class name this also drops the fonts a desktop theme gives
+    // menus, tooltips and other classes, so every widget starts from it.
+    QApplication::setFont(withJapanese(QApplication::font()));
 }
 
 } // namespace tessaly

@@ -45,6 +45,12 @@ public:
     // logical dots per inch). Japanese falls back to Noto Sans CJK JP so
     // that kanji take their Japanese forms.
     static QFont font(qreal pixels, QFont::Weight weight = QFont::Normal);
+
+    // Makes the interface's families the application's font, so that what
+    // the views do not draw themselves (menus, context menus, tooltips, spin
+    // boxes, the desktop theme's class fonts) is set in the same font as
+    // the rest. Called once, after the application object is made.
+    static void useInterfaceFont();
 };
 
 } // namespace tessaly

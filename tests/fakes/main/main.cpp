@@ -92,7 +92,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    const QDate monday = day.addDays(1 - day.dayOfWeek());
+    const QDate monday = GoogleDemoData::mondayOfShownWeek(day);
 
     auto google = std::make_unique<FakeGoogle>();
     if (parser.isSet(u"client-id"_s))
@@ -144,7 +144,7 @@ int main(int argc, char** argv)
 
     services.printEnvironment(out);
     err << "tessaly-fakes: Google on " << services.find(u"google"_s)->baseUrl().toString()
-        << " (sign-in is approved at once), demo week from " << monday.toString(Qt::ISODate) << ".\n"
+        << " (sign-in is approved at once), demo week from " << monday.addDays(-1).toString(Qt::ISODate) << ".\n"
         << "tessaly-fakes: GitHub on " << services.find(u"github"_s)->baseUrl().toString()
         << " (device sign-in is approved at the first poll), issues due around " << day.toString(Qt::ISODate)
         << ".\n"
