@@ -87,7 +87,10 @@ public:
     }
     QStringList lines(int width) const
     {
-        QTextLayout layout(m_text, font());
+        // Line breaks of the text break lines in the layout too.
+        QString text = m_text;
+        text.replace(u'\n', QChar::LineSeparator);
+        QTextLayout layout(text, font());
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
@@ -107,7 +110,7 @@ public:
                     out.last().append(u'…');
                 break;
             }
-            out.append(m_text.mid(line.textStart(), line.textLength()).remove(u'\n'));
+            out.append(text.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator));
         }
         layout.endLayout();
         return out;
