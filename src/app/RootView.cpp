@@ -8,6 +8,7 @@
 #include "app/design/OrbanaToolsDesign.h"
 #include "family/ConsentGate.h"
 #include "family/MorvikConsent.h"
+#include "family/MorvikFeedback.h"
 #include "family/views/CalendarOnboarding.h"
 #include "github/GitHubModel.h"
 #include "model/CalendarModel.h"
@@ -125,7 +126,9 @@ void RootView::startServices()
     //    (m_calendar.setZoom(...)) once the application has one.
     // 2. The notifier starts with both models once it exists.
     // 3. The updater starts with the application id "tessaly" once it exists.
-    // 4. The feedback client is configured with "tessaly" once it exists.
+    // 4. The feedback client learns the application's identifier.
+    if (m_feedback)
+        m_feedback->configure(u"tessaly"_s);
 }
 
 QWidget* RootView::makeMiniView()

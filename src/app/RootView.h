@@ -8,6 +8,7 @@ namespace tessaly {
 class CalendarModel;
 class ConsentGate;
 class GitHubModel;
+class MorvikFeedback;
 class WidgetWindowFrame;
 struct DueEditing;
 
@@ -27,6 +28,9 @@ public:
     enum class Page { Onboarding, Connect, Main, Mini };
 
     RootView(CalendarModel& calendar, GitHubModel& github, ConsentGate& consent, QWidget* parent = nullptr);
+
+    // The feedback client the start-up configures; none until set.
+    void setFeedback(MorvikFeedback* feedback) { m_feedback = feedback; }
 
     Page page() const { return m_page; }
     QWidget* content() const { return m_content; }
@@ -55,6 +59,7 @@ private:
     CalendarModel& m_calendar;
     GitHubModel& m_github;
     ConsentGate& m_consent;
+    MorvikFeedback* m_feedback = nullptr;
     Page m_page = Page::Onboarding;
     QPointer<QWidget> m_content;
     QPointer<QWidget> m_dueEditor;

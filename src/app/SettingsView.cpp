@@ -9,6 +9,7 @@
 #include "app/design/TextButton.h"
 #include "app/design/WrapLabel.h"
 #include "family/MorvikConsent.h"
+#include "family/views/MorvikFeedbackSettings.h"
 #include "google/EventReminders.h"
 #include "meetings/InviteTemplate.h"
 #include "model/CalendarModel.h"
@@ -138,7 +139,7 @@ QString SettingsView::notificationNote()
            u"Google カレンダー自体の通知と二重になるときは、どちらかを切ってください。"_s;
 }
 
-SettingsView::SettingsView(CalendarModel& model, QWidget* parent)
+SettingsView::SettingsView(CalendarModel& model, MorvikFeedback* feedback, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_terminate([] { QCoreApplication::quit(); })
@@ -220,6 +221,15 @@ SettingsView::SettingsView(CalendarModel& model, QWidget* parent)
             [] { defaults().setValue(InviteTemplate::key(), InviteTemplate::defaultText()); });
     invite->addWidget(m_resetTemplate, 0, Qt::AlignLeft);
     items->addWidget(new Card(invite));
+
+    // Feedback.
+    if (feedback) {
+        items->addWidget(heading(u"要望・不具合"_s));
+        m_feedback = new MorvikFeedbackSettings(*feedback);
+        auto* section = new QVBoxLayout;
+        section->addWidget(m_feedback);
+        items->addWidget(new Card(section));
+    }
 
     // Consent.
     items->addWidget(heading(u"受け取りの同意"_s));

@@ -14,13 +14,16 @@ class QTimeEdit;
 namespace tessaly {
 
 class CalendarModel;
+class MorvikFeedback;
+class MorvikFeedbackSettings;
 class SegmentedPicker;
 class SwitchToggle;
 
 // The settings window's content, 560 × 720: one scrolling page of cards
 // for the first day of the week, event reminders and the morning due
-// digest, the meeting-invitation template and the withdrawal of consent,
-// then the tool family's footer. Every control writes at once (no save
+// digest, the meeting-invitation template, the feedback tools (when a
+// feedback client is given) and the withdrawal of consent, then the tool
+// family's footer. Every control writes at once (no save
 // button): the week start through CalendarModel::setWeekStart(), the rest
 // into the settings under the keys below, which the notifier, the reminder
 // picker and the invitation read. A key that is missing or of another type
@@ -37,7 +40,7 @@ public:
     static constexpr auto NotifyDueMinuteKey = "notifyDueMinute";    // 0
     static constexpr auto NotifyDueDayBeforeKey = "notifyDueDayBefore"; // false
 
-    explicit SettingsView(CalendarModel& model, QWidget* parent = nullptr);
+    explicit SettingsView(CalendarModel& model, MorvikFeedback* feedback = nullptr, QWidget* parent = nullptr);
 
     // The lead times the reminder picker offers, in minutes.
     static QList<int> minuteChoices();
@@ -62,6 +65,8 @@ public:
     QPlainTextEdit* templateEditor() const { return m_template; }
     QPushButton* resetTemplateButton() const { return m_resetTemplate; }
     QPushButton* revokeButton() const { return m_revoke; }
+    // Null without a feedback client.
+    MorvikFeedbackSettings* feedbackSection() const { return m_feedback; }
 
     static constexpr int pageWidth = 560;
     static constexpr int pageHeight = 720;
@@ -86,6 +91,7 @@ private:
     QPlainTextEdit* m_template;
     QPushButton* m_resetTemplate;
     QPushButton* m_revoke;
+    MorvikFeedbackSettings* m_feedback = nullptr;
 };
 
 } // namespace tessaly

@@ -4,6 +4,8 @@
 #include "app/SettingsView.h"
 #include "app/design/OrbanaToolsDesign.h"
 #include "family/ConsentGate.h"
+#include "family/MorvikFeedback.h"
+#include "family/views/MorvikFeedbackWindows.h"
 #include "github/GitHubModel.h"
 #include "model/CalendarModel.h"
 
@@ -38,21 +40,25 @@ TessalyApp::~TessalyApp()
     // The windows and their views go before the models they observe.
     delete m_settings.data();
     m_window.reset();
+    m_feedbackWindows.reset();
 }
 
-void TessalyApp::start(ConsentGate* consent)
+void TessalyApp::start(ConsentGate* consent, MorvikFeedback* feedback)
 {
     if (m_window)
         return;
     m_calendar = std::make_unique<CalendarModel>();
     m_github = std::make_unique<GitHubModel>();
     ConsentGate& gate = consent ? *consent : ConsentGate::shared();
+    m_feedback = feedback ? feedback : &MorvikFeedback::shared();
+    m_feedbackWindows = std::make_unique<MorvikFeedbackWindows>(*m_feedback);
 
     m_window = std::make_unique<QMainWindow>();
     m_window->setObjectName(u"main"_s);
     m_window->setWindowTitle(u"TESSALY"_s);
     buildMenus(m_window->menuBar(), this);
     m_root = new RootView(*m_calendar, *m_github, gate);
+    m_root->setFeedback(m_feedback);
     m_window->setCentralWidget(m_root);
     m_window->resize(DefaultWidth, DefaultHeight);
     m_window->show();
@@ -60,7 +66,7 @@ void TessalyApp::start(ConsentGate* consent)
 
 QWidget* TessalyApp::makeSettingsWindow()
 {
-    auto* settings = new SettingsView(*m_calendar);
+    auto* settings = new SettingsView(*m_calendar, m_feedback);
     settings->setWindowTitle(u"設定"_s);
     // A window like the main one: the application runs while either is open.
     return settings;
@@ -94,9 +100,16 @@ void TessalyApp::buildMenus(QMenuBar* bar, TessalyApp* tessaly)
     quit->setShortcut(QKeySequence::Quit);
 
     QMenu* help = bar->addMenu(u"ヘルプ"_s);
-    // The feedback client is not part of the application yet.
-    for (const QString& title : {u"要望・不具合を送る…"_s, u"送った要望…"_s})
-        help->addAction(title)->setEnabled(false);
+    QAction* sendFeedback = help->addAction(u"要望・不具合を送る…"_s);
+    QAction* sentFeedback = help->addAction(u"送った要望…"_s);
+    if (tessaly && tessaly->m_feedback) {
+        MorvikFeedback* feedback = tessaly->m_feedback;
+        QObject::connect(sendFeedback, &QAction::triggered, feedback, &MorvikFeedback::showForm);
+        QObject::connect(sentFeedback, &QAction::triggered, feedback, &MorvikFeedback::showList);
+    } else {
+        sendFeedback->setEnabled(false);
+        sentFeedback->setEnabled(false);
+    }
 }
 
 } // namespace tessaly

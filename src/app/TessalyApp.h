@@ -15,6 +15,8 @@ namespace tessaly {
 class CalendarModel;
 class ConsentGate;
 class GitHubModel;
+class MorvikFeedback;
+class MorvikFeedbackWindows;
 class RootView;
 
 // The application: the long-lived models for the whole run and the one
@@ -35,19 +37,23 @@ public:
     ~TessalyApp() override;
 
     // Builds the main window (the models first, in the order calendar,
-    // GitHub; then the consent gate) and shows it. The gate is the shared
-    // one unless one is given (tests).
-    void start(ConsentGate* consent = nullptr);
+    // GitHub; then the consent gate) and shows it. The gate and the
+    // feedback client are the shared ones unless others are given (tests).
+    void start(ConsentGate* consent = nullptr, MorvikFeedback* feedback = nullptr);
 
     QMainWindow* mainWindow() const { return m_window.get(); }
     RootView* root() const { return m_root; }
     CalendarModel* calendar() const { return m_calendar.get(); }
     GitHubModel* github() const { return m_github.get(); }
+    // Null until start().
+    MorvikFeedback* feedback() const { return m_feedback; }
+    MorvikFeedbackWindows* feedbackWindows() const { return m_feedbackWindows.get(); }
 
-    // The menu commands. Those of the updater and the feedback client stay
-    // disabled until the application has them; "設定…" (Ctrl+,) opens the
-    // settings window while there is one to make (`app` may be null: no
-    // settings then).
+    // The menu commands. The updater's stays disabled until the
+    // application has one; "設定…" (Ctrl+,) opens the settings window and
+    // the Help menu's "要望・不具合を送る…" and "送った要望…" the feedback
+    // windows, while there is an application to show them (`app` may be
+    // null: they are disabled then).
     static void buildMenus(QMenuBar* bar, TessalyApp* app = nullptr);
 
     // The settings window over the calendar model, made on first use and
@@ -59,6 +65,8 @@ private:
     // Declared before the window: the views go first, the models after.
     std::unique_ptr<CalendarModel> m_calendar;
     std::unique_ptr<GitHubModel> m_github;
+    MorvikFeedback* m_feedback = nullptr;
+    std::unique_ptr<MorvikFeedbackWindows> m_feedbackWindows;
     std::unique_ptr<QMainWindow> m_window;
     RootView* m_root = nullptr;
     QPointer<QWidget> m_settings;

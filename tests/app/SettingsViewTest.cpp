@@ -4,7 +4,13 @@
 #include "app/SettingsView.h"
 #include "app/design/SegmentedPicker.h"
 #include "app/design/SwitchToggle.h"
+#include "app/design/WrapLabel.h"
+#include "family/FeedbackWorld.h"
 #include "family/MorvikConsent.h"
+#include "family/views/MorvikFeedbackSettings.h"
+#include "family/views/MorvikFeedbackWindow.h"
+#include "family/views/MorvikFeedbackWindows.h"
+#include "support/Await.h"
 #include "meetings/InviteTemplate.h"
 #include "model/ModelTestBed.h"
 #include "support/TestHome.h"
@@ -87,6 +93,8 @@ private Q_SLOTS:
     void blankTemplateIsStoredAsItIs();
     void revokeAnsweredWithCancelChangesNothing();
     void revokeRemovesOnlyTheConsentAndQuits();
+    void feedbackSectionOpensTheWindows();
+    void noFeedbackSectionWithoutAClient();
 };
 
 void SettingsViewTest::init()
@@ -283,6 +291,43 @@ void SettingsViewTest::revokeRemovesOnlyTheConsentAndQuits()
     QCOMPARE(defaults().string(u"inviteTemplate"_s), std::optional(u"{URL}"_s));
     QCOMPARE(Keychain::read(u"google-refresh-token"_s), std::optional(bed.refreshToken));
     QCOMPARE(model.phase(), CalendarModel::Phase::Ready);
+}
+
+void SettingsViewTest::feedbackSectionOpensTheWindows()
+{
+    ModelTestBed bed(ModelTestBed::Start::NotConfigured);
+    CalendarModel& model = bed.makeModel();
+    FeedbackWorld world;
+    QVERIFY(world.listening);
+    world.fixDevice();
+    world.storeItems(1);
+    MorvikFeedbackWindows windows(world.client());
+    SettingsView view(model, &world.client());
+    view.show();
+    QVERIFY(view.feedbackSection());
+    bool headed = false;
+    for (const WrapLabel* label : view.findChildren<WrapLabel*>())
+        headed = headed || label->text() == u"要望・不具合"_s;
+    QVERIFY(headed);
+    QCOMPARE(view.feedbackSection()->formButton()->text(), u"要望・不具合を送る…"_s);
+    QCOMPARE(view.feedbackSection()->listButton()->text(), u"送った要望…"_s);
+
+    QTest::mouseClick(view.feedbackSection()->formButton(), Qt::LeftButton);
+    QVERIFY(windows.form().window());
+    QVERIFY(QTest::qWaitForWindowExposed(windows.form().window()));
+    QTest::mouseClick(view.feedbackSection()->listButton(), Qt::LeftButton);
+    QVERIFY(windows.list().window());
+    QVERIFY(QTest::qWaitForWindowExposed(windows.list().window()));
+    QVERIFY(waitUntil([&] { return world.service.requests(u"/v1/feedback/status"_s).size() == 1; }));
+}
+
+void SettingsViewTest::noFeedbackSectionWithoutAClient()
+{
+    ModelTestBed bed(ModelTestBed::Start::NotConfigured);
+    SettingsView view(bed.makeModel());
+    QCOMPARE(view.feedbackSection(), nullptr);
+    for (const WrapLabel* label : view.findChildren<WrapLabel*>())
+        QVERIFY(label->text() != u"要望・不具合"_s);
 }
 
 TESSALY_TEST_MAIN(SettingsViewTest)

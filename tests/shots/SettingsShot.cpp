@@ -4,6 +4,7 @@
 #include "ShotWorld.h"
 
 #include "app/SettingsView.h"
+#include "family/MorvikFeedback.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -16,6 +17,6 @@ int main(int argc, char** argv)
 
     ShotWorld world;
     world.start();
-    SettingsView view(*world.model);
+    SettingsView view(*world.model, &MorvikFeedback::shared());
     return ShotWorld::save(view, out);
 }

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace tessaly {
+
+// One small top-level window of the tool family (the feedback form, the
+// sent list, the update window), outside the main window:
+//
+//   no window ──show()──▶ shown ──close──▶ hidden ──show()──▶ shown …
+//
+// The content is built once, at the first show(), and becomes the window
+// itself: titled and closable only (no minimize, no maximize, no resizing),
+// as large as the content asks (its sizeHint(), followed whenever its layout
+// changes), centred on the screen once, when it is made. Closing only hides
+// it, so the content and whatever state it keeps survive until the next
+// show(), at the place where the user left it. Every show() raises and
+// activates the window. The host owns the window; it goes with the host.
+//
+// Main thread only.
+class MorvikFeedbackWindow : public QObject {
+    Q_OBJECT
+public:
+    MorvikFeedbackWindow(QString title, std::function<QWidget*()> content, QObject* parent = nullptr);
+    ~MorvikFeedbackWindow() override;
+
+    QString title() const { return m_title; }
+    // The window; null until the first show().
+    QWidget* window() const { return m_window; }
+
+    void show();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void make();
+    void fitContent();
+
+    QString m_title;
+    std::function<QWidget*()> m_content;
+    QPointer<QWidget> m_window;
+};
+
+} // namespace tessaly
