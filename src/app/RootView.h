@@ -9,6 +9,7 @@ class CalendarModel;
 class ConsentGate;
 class GitHubModel;
 class WidgetWindowFrame;
+class ZoomModel;
 struct DueEditing;
 
 // What fills the main window. Until consent is recorded, the first-run pages
@@ -27,6 +28,10 @@ public:
     enum class Page { Onboarding, Connect, Main, Mini };
 
     RootView(CalendarModel& calendar, GitHubModel& github, ConsentGate& consent, QWidget* parent = nullptr);
+    // With the Zoom model, which the calendar model makes its meetings
+    // through and the main view shows (may be null).
+    RootView(CalendarModel& calendar, GitHubModel& github, ZoomModel* zoom, ConsentGate& consent,
+             QWidget* parent = nullptr);
 
     Page page() const { return m_page; }
     QWidget* content() const { return m_content; }
@@ -54,6 +59,7 @@ private:
 
     CalendarModel& m_calendar;
     GitHubModel& m_github;
+    QPointer<ZoomModel> m_zoom;
     ConsentGate& m_consent;
     Page m_page = Page::Onboarding;
     QPointer<QWidget> m_content;

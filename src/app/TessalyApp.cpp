@@ -4,6 +4,7 @@
 #include "app/SettingsView.h"
 #include "family/ConsentGate.h"
 #include "github/GitHubModel.h"
+#include "meetings/ZoomModel.h"
 #include "model/CalendarModel.h"
 
 #include <QApplication>
@@ -44,13 +45,14 @@ void TessalyApp::start(ConsentGate* consent)
         return;
     m_calendar = std::make_unique<CalendarModel>();
     m_github = std::make_unique<GitHubModel>();
+    m_zoom = std::make_unique<ZoomModel>();
     ConsentGate& gate = consent ? *consent : ConsentGate::shared();
 
     m_window = std::make_unique<QMainWindow>();
     m_window->setObjectName(u"main"_s);
     m_window->setWindowTitle(u"TESSALY"_s);
     buildMenus(m_window->menuBar(), this);
-    m_root = new RootView(*m_calendar, *m_github, gate);
+    m_root = new RootView(*m_calendar, *m_github, m_zoom.get(), gate);
     m_window->setCentralWidget(m_root);
     m_window->resize(DefaultWidth, DefaultHeight);
     m_window->show();

@@ -16,6 +16,7 @@ class CalendarModel;
 class ConsentGate;
 class GitHubModel;
 class RootView;
+class ZoomModel;
 
 // The application: the long-lived models for the whole run and the one
 // main window "TESSALY" (object name "main", 1180 × 760 at first) whose
@@ -35,7 +36,7 @@ public:
     ~TessalyApp() override;
 
     // Builds the main window (the models first, in the order calendar,
-    // GitHub; then the consent gate) and shows it. The gate is the shared
+    // GitHub, Zoom; then the consent gate) and shows it. The gate is the shared
     // one unless one is given (tests).
     void start(ConsentGate* consent = nullptr);
 
@@ -43,6 +44,7 @@ public:
     RootView* root() const { return m_root; }
     CalendarModel* calendar() const { return m_calendar.get(); }
     GitHubModel* github() const { return m_github.get(); }
+    ZoomModel* zoom() const { return m_zoom.get(); }
 
     // The menu commands. Those of the updater and the feedback client stay
     // disabled until the application has them; "設定…" (Ctrl+,) opens the
@@ -59,6 +61,7 @@ private:
     // Declared before the window: the views go first, the models after.
     std::unique_ptr<CalendarModel> m_calendar;
     std::unique_ptr<GitHubModel> m_github;
+    std::unique_ptr<ZoomModel> m_zoom;
     std::unique_ptr<QMainWindow> m_window;
     RootView* m_root = nullptr;
     QPointer<QWidget> m_settings;
