@@ -238,9 +238,7 @@ QWidget* MainView::makeRightPanel()
 {
     auto* rightPanel = new RightPanel(m_calendar, m_github);
     rightPanel->setEventActions(EventActions::withNurrel());
-    auto* detail = new DetailPanel(m_calendar, m_github);
-    detail->setEventActions(EventActions::withNurrel());
-    rightPanel->setDetailPanel(detail);
+    rightPanel->setDetailPanel(new DetailPanel(m_calendar, m_github, EventActions::withNurrel()));
     return rightPanel;
 }
 
