@@ -4,6 +4,7 @@
 // the Zoom menu follow the Zoom model; joining hands the meeting to Nurrel.
 
 #include "app/MainView.h"
+#include "app/MiniView.h"
 #include "app/RootView.h"
 #include "app/ZoomSignInRow.h"
 #include "app/design/IconButton.h"
@@ -20,6 +21,7 @@
 #include "panels/DetailPanel.h"
 #include "panels/EventDetail.h"
 #include "panels/MeetingSection.h"
+#include "panels/NextEventCard.h"
 #include "panels/RightPanel.h"
 #include "platform/AppInfo.h"
 #include "platform/Keychain.h"
@@ -134,6 +136,7 @@ private Q_SLOTS:
     void meetingFromTheEditor();
     void meetingFromTheDetailPanel();
     void joinHandsTheMeetingToNurrel();
+    void miniWindowHandsTheMeetingToNurrel();
     void cancellingTheSignInShowsNothing();
     void deniedSignInShowsTheZoomBanner();
     void zoomMenuWhileConnected();
@@ -229,6 +232,23 @@ void ZoomInTheWindowTest::joinHandsTheMeetingToNurrel()
     QCOMPARE(desktop.opened, (QList<QUrl>{MeetingJoin::nurrelUrl(u"定例"_s, at(wednesday, 10), at(wednesday, 11))}));
     QCOMPARE(desktop.opened[0].toEncoded(),
              "nurrel://prepare?title=%E5%AE%9A%E4%BE%8B&start=2026-12-09T01:00:00Z&end=2026-12-09T02:00:00Z"_ba);
+}
+
+void ZoomInTheWindowTest::miniWindowHandsTheMeetingToNurrel()
+{
+    Scene s(true);
+    RecordingDesktop desktop;
+    s.show();
+    test::await(s.model().addZoom(shown(s.model(), u"定例"_s)));
+    s.bed.settle();
+    s.model().toggleMini();
+    QTRY_VERIFY(qobject_cast<MiniView*>(s.root->content()));
+    auto* mini = qobject_cast<MiniView*>(s.root->content());
+    QTRY_VERIFY(mini->nextEventCard()->joinButton());
+
+    QTest::mouseClick(mini->nextEventCard()->joinButton(), Qt::LeftButton);
+    QCOMPARE(s.browser.lastOpened(), *shown(s.model(), u"定例"_s).meetingURL);
+    QCOMPARE(desktop.opened, (QList<QUrl>{MeetingJoin::nurrelUrl(u"定例"_s, at(wednesday, 10), at(wednesday, 11))}));
 }
 
 void ZoomInTheWindowTest::cancellingTheSignInShowsNothing()
