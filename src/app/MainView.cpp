@@ -8,6 +8,7 @@
 #include "app/OrbanaStatusBar.h"
 #include "app/SlidingPanel.h"
 #include "app/Toolbar.h"
+#include "app/ZoomSignInRow.h"
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaPanelDivider.h"
 #include "app/design/OrbanaToolsDesign.h"
@@ -16,6 +17,7 @@
 #include "core/Detach.h"
 #include "github/GitHubModel.h"
 #include "github_ui/WaitingForCode.h"
+#include "meetings/ZoomModel.h"
 #include "model/CalendarModel.h"
 #include "panels/DetailPanel.h"
 #include "panels/RightPanel.h"
@@ -94,9 +96,15 @@ QToolButton* menuButton(QWidget* parent)
 } // namespace
 
 MainView::MainView(CalendarModel& calendar, GitHubModel& github, QWidget* parent)
+    : MainView(calendar, github, nullptr, parent)
+{
+}
+
+MainView::MainView(CalendarModel& calendar, GitHubModel& github, ZoomModel* zoom, QWidget* parent)
     : QWidget(parent)
     , m_calendar(calendar)
     , m_github(github)
+    , m_zoom(zoom)
 {
     m_navigator = makeNavigator();
 
@@ -111,6 +119,10 @@ MainView::MainView(CalendarModel& calendar, GitHubModel& github, QWidget* parent
     m_bannerColumn = new QVBoxLayout;
     m_bannerColumn->setSpacing(0);
     m_column->addLayout(m_bannerColumn);
+    if (m_zoom) {
+        m_signIn = new ZoomSignInRow(*m_zoom);
+        m_column->addWidget(m_signIn);
+    }
     m_notice = new ChangeNoticeRow(m_calendar);
     m_column->addWidget(m_notice);
 
@@ -124,11 +136,13 @@ MainView::MainView(CalendarModel& calendar, GitHubModel& github, QWidget* parent
     leadingRow->setSpacing(8);
     m_googleMenu = menuButton(leading);
     m_githubMenu = menuButton(leading);
+    m_zoomMenu = menuButton(leading);
     m_summary = new QLabel(leading);
     m_summary->setTextFormat(Qt::PlainText);
     m_summary->setFont(OrbanaToolsDesign::font(11.5));
     leadingRow->addWidget(m_googleMenu);
     leadingRow->addWidget(m_githubMenu);
+    leadingRow->addWidget(m_zoomMenu);
     leadingRow->addWidget(m_summary);
     m_column->addWidget(new OrbanaStatusBar(leading, nullptr));
 
@@ -146,6 +160,10 @@ MainView::MainView(CalendarModel& calendar, GitHubModel& github, QWidget* parent
     QObject::connect(&m_calendar, &CalendarModel::problemChanged, this, &MainView::rebuildBanners);
     QObject::connect(&m_github, &GitHubModel::problemChanged, this, &MainView::rebuildBanners);
     QObject::connect(&m_github, &GitHubModel::needsReconnectChanged, this, &MainView::rebuildBanners);
+    if (m_zoom) {
+        QObject::connect(m_zoom, &ZoomModel::problemChanged, this, &MainView::rebuildBanners);
+        QObject::connect(m_zoom, &ZoomModel::phaseChanged, this, &MainView::rebuildStatusBar);
+    }
     QObject::connect(&m_calendar, &CalendarModel::showSidebarChanged, this, [this] {
         if (m_sidebarBox)
             m_sidebarBox->setVisible(m_calendar.showSidebar());
@@ -202,6 +220,7 @@ QWidget* MainView::makeWeekGrid()
 {
     auto* grid = new WeekGrid(m_calendar, m_github);
     grid->setReduceMotion(DesktopMotion::reduced());
+    grid->setEventActions(EventActions::withNurrel());
     return grid;
 }
 
@@ -218,7 +237,8 @@ QWidget* MainView::makeGitHubPrompt()
 QWidget* MainView::makeRightPanel()
 {
     auto* rightPanel = new RightPanel(m_calendar, m_github);
-    rightPanel->setDetailPanel(new DetailPanel(m_calendar, m_github));
+    rightPanel->setEventActions(EventActions::withNurrel());
+    rightPanel->setDetailPanel(new DetailPanel(m_calendar, m_github, EventActions::withNurrel()));
     return rightPanel;
 }
 
@@ -237,6 +257,11 @@ bool MainView::navigate(KeyMonitor::NavKey)
 bool MainView::rightPanelShown() const
 {
     return m_calendar.selected().has_value() || m_calendar.draft().has_value();
+}
+
+ZoomSignInRow* MainView::zoomSignInRow() const
+{
+    return m_signIn && m_signIn->isVisibleTo(this) ? m_signIn : nullptr;
 }
 
 QWidget* MainView::rightPanel() const
@@ -275,7 +300,7 @@ QWidget* MainView::bordered(QWidget* row)
 
 void MainView::rebuildBanners()
 {
-    for (ProblemBanner* old : {m_calendarBanner.data(), m_githubBanner.data()}) {
+    for (ProblemBanner* old : {m_calendarBanner.data(), m_githubBanner.data(), m_zoomBanner.data()}) {
         if (old) {
             old->hide();
             old->deleteLater();
@@ -283,6 +308,7 @@ void MainView::rebuildBanners()
     }
     m_calendarBanner = nullptr;
     m_githubBanner = nullptr;
+    m_zoomBanner = nullptr;
 
     if (const std::optional<Problem>& problem = m_calendar.problem()) {
         m_calendarBanner = new ProblemBanner(*problem, [this] { m_calendar.setProblem(std::nullopt); });
@@ -298,8 +324,15 @@ void MainView::rebuildBanners()
         }
         m_bannerColumn->addWidget(bordered(m_githubBanner));
     }
-    // The Zoom banner follows the GitHub one once the application has its
-    // meetings model.
+    if (m_zoom) {
+        if (const std::optional<Problem> problem = m_zoom->problem()) {
+            m_zoomBanner = new ProblemBanner(*problem, [zoom = m_zoom] {
+                if (zoom)
+                    zoom->setProblem(std::nullopt);
+            });
+            m_bannerColumn->addWidget(bordered(m_zoomBanner));
+        }
+    }
 }
 
 void MainView::rebuildSidebar()
@@ -366,8 +399,16 @@ void MainView::rebuildStatusBar()
     github->clear();
     github->addAction(u"GitHub を読み直す"_s, this, [this] { detach(m_github.reload()); });
     github->addAction(u"GitHub の接続を切る"_s, this, [this] { m_github.disconnect(); });
-    // The Zoom menu ("Zoom：接続中") follows once the application has its
-    // meetings model.
+
+    const bool zoomReady = m_zoom && m_zoom->phase() == ZoomModel::Phase::Ready;
+    m_zoomMenu->setVisible(zoomReady);
+    m_zoomMenu->setText(u"Zoom：接続中"_s);
+    QMenu* zoom = m_zoomMenu->findChild<QMenu*>();
+    zoom->clear();
+    zoom->addAction(u"Zoom の接続を切る"_s, this, [this] {
+        if (m_zoom)
+            m_zoom->disconnect();
+    });
 }
 
 void MainView::updateSummary()

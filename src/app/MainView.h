@@ -21,11 +21,14 @@ namespace tessaly {
 class CalendarModel;
 class ConfirmationDialogs;
 class GitHubModel;
+class ZoomModel;
+class ZoomSignInRow;
 
 // The content of the main window while Google is connected and the window
 // is not in mini mode. From top to bottom: the toolbar, one problem banner
 // per service (calendar, GitHub, Zoom, in that order, each while its model
-// holds a problem), the change notice, the main row (sidebar, centre pane,
+// holds a problem), the row of a Zoom sign-in waiting for the browser, the
+// change notice, the main row (sidebar, centre pane,
 // right panel) and the status bar with the connection menus and the week's
 // counts. The tab comes from the settings key "mainTab": exactly "calendar"
 // is the calendar tab (also while the key is absent), anything else the
@@ -41,6 +44,8 @@ class MainView : public QWidget {
     Q_OBJECT
 public:
     explicit MainView(CalendarModel& calendar, GitHubModel& github, QWidget* parent = nullptr);
+    // With the Zoom model (may be null: no Zoom banner, row or menu).
+    MainView(CalendarModel& calendar, GitHubModel& github, ZoomModel* zoom, QWidget* parent = nullptr);
     ~MainView() override;
 
     // The right panel is on screen while something is selected or drafted.
@@ -58,6 +63,9 @@ public:
     // The parts on screen now (null when absent), for tests.
     ProblemBanner* calendarBanner() const { return m_calendarBanner; }
     ProblemBanner* githubBanner() const { return m_githubBanner; }
+    ProblemBanner* zoomBanner() const { return m_zoomBanner; }
+    // The Zoom sign-in row while on screen, else null.
+    ZoomSignInRow* zoomSignInRow() const;
     QWidget* changeNotice() const { return m_notice->isVisibleTo(this) ? m_notice : nullptr; }
     QWidget* sidebar() const { return m_sidebar; }
     QWidget* centre() const { return m_centre; }
@@ -65,6 +73,7 @@ public:
     // The connection menus' buttons; each holds its QMenu as a child.
     QToolButton* googleMenu() const { return m_googleMenu; }
     QToolButton* githubMenu() const { return m_githubMenu; }
+    QToolButton* zoomMenu() const { return m_zoomMenu; }
     QLabel* summaryLabel() const { return m_summary; }
     ConfirmationDialogs* dialogs() const { return m_dialogs; }
 
@@ -99,6 +108,7 @@ private:
 
     CalendarModel& m_calendar;
     GitHubModel& m_github;
+    QPointer<ZoomModel> m_zoom;
     QString m_shownTab;
     bool m_centreReady = false;
     QObject* m_navigator = nullptr;
@@ -108,6 +118,8 @@ private:
     QHBoxLayout* m_mainRow = nullptr;
     QPointer<ProblemBanner> m_calendarBanner;
     QPointer<ProblemBanner> m_githubBanner;
+    QPointer<ProblemBanner> m_zoomBanner;
+    ZoomSignInRow* m_signIn = nullptr;
     QWidget* m_notice = nullptr;
     QPointer<QWidget> m_sidebarBox;
     QPointer<QWidget> m_sidebar;
@@ -115,6 +127,7 @@ private:
     QPointer<SlidingPanel> m_rightPanel;
     QToolButton* m_googleMenu = nullptr;
     QToolButton* m_githubMenu = nullptr;
+    QToolButton* m_zoomMenu = nullptr;
     QLabel* m_summary = nullptr;
     ConfirmationDialogs* m_dialogs = nullptr;
     qsizetype m_milestoneCount = 0;

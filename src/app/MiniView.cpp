@@ -125,6 +125,7 @@ void MiniView::setDuesFactory(DuesFactory factory)
 void MiniView::setEventActions(EventActions actions)
 {
     m_actions = std::move(actions);
+    m_card->setActions(m_actions);
     rebuildToday();
 }
 

@@ -11,6 +11,7 @@
 #include "family/MorvikFeedback.h"
 #include "family/views/CalendarOnboarding.h"
 #include "github/GitHubModel.h"
+#include "meetings/ZoomModel.h"
 #include "model/CalendarModel.h"
 #include "panels/WindowAccessor.h"
 
@@ -23,9 +24,16 @@ using namespace Qt::StringLiterals;
 namespace tessaly {
 
 RootView::RootView(CalendarModel& calendar, GitHubModel& github, ConsentGate& consent, QWidget* parent)
+    : RootView(calendar, github, nullptr, consent, parent)
+{
+}
+
+RootView::RootView(CalendarModel& calendar, GitHubModel& github, ZoomModel* zoom, ConsentGate& consent,
+                   QWidget* parent)
     : QWidget(parent)
     , m_calendar(calendar)
     , m_github(github)
+    , m_zoom(zoom)
     , m_consent(consent)
 {
     auto* layout = new QVBoxLayout(this);
@@ -92,7 +100,7 @@ void RootView::update_()
         m_content = new ConnectView(m_calendar);
         break;
     case Page::Main:
-        m_content = new MainView(m_calendar, m_github);
+        m_content = new MainView(m_calendar, m_github, m_zoom);
         break;
     case Page::Mini:
         m_content = makeMiniView();
@@ -122,8 +130,9 @@ void RootView::showEvent(QShowEvent* event)
 void RootView::startServices()
 {
     m_servicesStarted = true;
-    // 1. The meetings model goes to the calendar model
-    //    (m_calendar.setZoom(...)) once the application has one.
+    // 1. The meetings model goes to the calendar model.
+    if (m_zoom)
+        m_calendar.setZoom(m_zoom);
     // 2. The notifier starts with both models once it exists.
     // 3. The updater starts with the application id "tessaly" once it exists.
     // 4. The feedback client learns the application's identifier.
@@ -133,7 +142,9 @@ void RootView::startServices()
 
 QWidget* RootView::makeMiniView()
 {
-    return new MiniView(m_calendar, m_github);
+    auto* mini = new MiniView(m_calendar, m_github);
+    mini->setEventActions(EventActions::withNurrel());
+    return mini;
 }
 
 QWidget* RootView::makeDueEditor(const DueEditing&)

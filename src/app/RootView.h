@@ -10,6 +10,7 @@ class ConsentGate;
 class GitHubModel;
 class MorvikFeedback;
 class WidgetWindowFrame;
+class ZoomModel;
 struct DueEditing;
 
 // What fills the main window. Until consent is recorded, the first-run pages
@@ -28,6 +29,10 @@ public:
     enum class Page { Onboarding, Connect, Main, Mini };
 
     RootView(CalendarModel& calendar, GitHubModel& github, ConsentGate& consent, QWidget* parent = nullptr);
+    // With the Zoom model, which the calendar model makes its meetings
+    // through and the main view shows (may be null).
+    RootView(CalendarModel& calendar, GitHubModel& github, ZoomModel* zoom, ConsentGate& consent,
+             QWidget* parent = nullptr);
 
     // The feedback client the start-up configures; none until set.
     void setFeedback(MorvikFeedback* feedback) { m_feedback = feedback; }
@@ -58,6 +63,7 @@ private:
 
     CalendarModel& m_calendar;
     GitHubModel& m_github;
+    QPointer<ZoomModel> m_zoom;
     ConsentGate& m_consent;
     MorvikFeedback* m_feedback = nullptr;
     Page m_page = Page::Onboarding;

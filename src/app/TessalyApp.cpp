@@ -7,6 +7,7 @@
 #include "family/MorvikFeedback.h"
 #include "family/views/MorvikFeedbackWindows.h"
 #include "github/GitHubModel.h"
+#include "meetings/ZoomModel.h"
 #include "model/CalendarModel.h"
 
 #include <QApplication>
@@ -49,6 +50,7 @@ void TessalyApp::start(ConsentGate* consent, MorvikFeedback* feedback)
         return;
     m_calendar = std::make_unique<CalendarModel>();
     m_github = std::make_unique<GitHubModel>();
+    m_zoom = std::make_unique<ZoomModel>();
     ConsentGate& gate = consent ? *consent : ConsentGate::shared();
     m_feedback = feedback ? feedback : &MorvikFeedback::shared();
     m_feedbackWindows = std::make_unique<MorvikFeedbackWindows>(*m_feedback);
@@ -57,7 +59,7 @@ void TessalyApp::start(ConsentGate* consent, MorvikFeedback* feedback)
     m_window->setObjectName(u"main"_s);
     m_window->setWindowTitle(u"TESSALY"_s);
     buildMenus(m_window->menuBar(), this);
-    m_root = new RootView(*m_calendar, *m_github, gate);
+    m_root = new RootView(*m_calendar, *m_github, m_zoom.get(), gate);
     m_root->setFeedback(m_feedback);
     m_window->setCentralWidget(m_root);
     m_window->resize(DefaultWidth, DefaultHeight);

@@ -18,6 +18,7 @@ class GitHubModel;
 class MorvikFeedback;
 class MorvikFeedbackWindows;
 class RootView;
+class ZoomModel;
 
 // The application: the long-lived models for the whole run and the one
 // main window "TESSALY" (object name "main", 1180 × 760 at first) whose
@@ -37,7 +38,7 @@ public:
     ~TessalyApp() override;
 
     // Builds the main window (the models first, in the order calendar,
-    // GitHub; then the consent gate) and shows it. The gate and the
+    // GitHub, Zoom; then the consent gate) and shows it. The gate and the
     // feedback client are the shared ones unless others are given (tests).
     void start(ConsentGate* consent = nullptr, MorvikFeedback* feedback = nullptr);
 
@@ -48,6 +49,7 @@ public:
     // Null until start().
     MorvikFeedback* feedback() const { return m_feedback; }
     MorvikFeedbackWindows* feedbackWindows() const { return m_feedbackWindows.get(); }
+    ZoomModel* zoom() const { return m_zoom.get(); }
 
     // The menu commands. The updater's stays disabled until the
     // application has one; "設定…" (Ctrl+,) opens the settings window and
@@ -67,6 +69,7 @@ private:
     std::unique_ptr<GitHubModel> m_github;
     MorvikFeedback* m_feedback = nullptr;
     std::unique_ptr<MorvikFeedbackWindows> m_feedbackWindows;
+    std::unique_ptr<ZoomModel> m_zoom;
     std::unique_ptr<QMainWindow> m_window;
     RootView* m_root = nullptr;
     QPointer<QWidget> m_settings;

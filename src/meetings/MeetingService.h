@@ -24,6 +24,11 @@ public:
     // Whether meetings can be made at all (Zoom has a client id); the views
     // offer no meeting otherwise.
     virtual bool isConfigured() const { return true; }
+
+    // Whether the views offer to make a Zoom meeting: without a service
+    // too (the attempt then reports that Zoom is not set up), but not when
+    // the service knows that Zoom is not configured.
+    static bool offered(const MeetingService* service) { return !service || service->isConfigured(); }
 };
 
 } // namespace tessaly

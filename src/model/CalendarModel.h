@@ -271,7 +271,9 @@ public:
     // Inserts a new draft (with a Zoom meeting made first when it asks for
     // one) or patches the edited event (its meeting added afterwards through
     // addZoom()). Closes the editor only when the draft shown is still the
-    // one saved. Throws; a failed save leaves the draft open.
+    // one saved. Throws (ZoomError::notConfigured, before anything is
+    // written, for a meeting wished without a meetings service); a failed
+    // save leaves the draft open.
     QCoro::Task<> save(EventDraft draft);
     // The patch body that puts the event's values back for exactly `keys`
     // ("summary", "location", "description", "start", "end", "reminders";

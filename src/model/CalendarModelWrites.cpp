@@ -5,6 +5,7 @@
 
 #include "core/DayFormatter.h"
 #include "google/RawEvent.h"
+#include "meetings/ZoomError.h"
 
 #include <QJsonValue>
 
@@ -126,6 +127,10 @@ QCoro::Task<> CalendarModel::save(EventDraft draft)
 {
     if (!m_auth)
         co_return;
+    // A meeting that cannot be made is reported before anything is
+    // written, not dropped silently.
+    if (draft.addZoom && !m_zoom)
+        throw ZoomError::notConfigured();
     QPointer<CalendarModel> self(this);
     const GoogleCalendarAPI api = this->api();
     const QUuid pass = draft.id;
@@ -137,8 +142,10 @@ QCoro::Task<> CalendarModel::save(EventDraft draft)
     };
 
     if (!draft.original) {
-        if (draft.addZoom && m_zoom) {
+        if (draft.addZoom) {
             const QPointer<MeetingService> zoom = m_zoom;
+            if (!zoom)
+                throw ZoomError::notConfigured();
             const ZoomMeeting meeting = co_await zoom->createMeeting(draft.title, draft.start, draft.end);
             if (!self)
                 throw Cancelled();

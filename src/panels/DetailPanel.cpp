@@ -53,9 +53,15 @@ QString DetailPanel::headingFor(const Selected& selected)
 }
 
 DetailPanel::DetailPanel(CalendarModel& model, GitHubModel& github, QWidget* parent)
+    : DetailPanel(model, github, EventActions(), parent)
+{
+}
+
+DetailPanel::DetailPanel(CalendarModel& model, GitHubModel& github, EventActions actions, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_github(github)
+    , m_actions(std::move(actions))
     , m_heading(new WrapLabel)
     , m_close(new IconButton(u"xmark"_s, u"閉じる（Esc）"_s, [this] { close(); }))
     , m_scroll(new QScrollArea)

@@ -40,6 +40,9 @@ class DetailPanel : public QWidget {
 public:
     // Both models must outlive the panel.
     DetailPanel(CalendarModel& model, GitHubModel& github, QWidget* parent = nullptr);
+    // With what the event views do beyond the model (the meeting hand-off),
+    // from the first event shown on.
+    DetailPanel(CalendarModel& model, GitHubModel& github, EventActions actions, QWidget* parent = nullptr);
     ~DetailPanel() override;
 
     // What the event views do beyond the model (the meeting hand-off); used

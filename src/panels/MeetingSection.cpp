@@ -16,6 +16,7 @@
 #include "model/CalendarModel.h"
 #include "panels/DetailLine.h"
 #include "panels/EventEdits.h"
+#include "meetings/views/InviteMessageBox.h"
 #include "panels/FieldPalette.h"
 
 #include <QHBoxLayout>
@@ -101,9 +102,7 @@ QPushButton* secondaryButton(const QString& text)
 
 bool MeetingSection::zoomOffered(const MeetingService* zoom)
 {
-    // Until the meetings model tells whether Zoom is configured, a model
-    // that is there counts as ready to make meetings.
-    return zoom != nullptr;
+    return MeetingService::offered(zoom);
 }
 
 MeetingSection::MeetingSection(CalendarModel& model, const CalendarEvent& event, bool canWrite, EventActions actions,
@@ -129,6 +128,7 @@ MeetingSection::MeetingSection(CalendarModel& model, const CalendarEvent& event,
     , m_field(new QLineEdit)
     , m_accept(secondaryButton(u"入れる"_s))
     , m_cancel(secondaryButton(u"やめる"_s))
+    , m_invite(new InviteMessageBox(event))
 {
     PrimaryButtonStyle::apply(m_join);
     m_join->setAutoDefault(false);
@@ -188,9 +188,13 @@ MeetingSection::MeetingSection(CalendarModel& model, const CalendarEvent& event,
     column->addWidget(m_joinRow);
     column->addWidget(m_url);
     column->addWidget(m_addRow);
+    // The invitation for the guests, 4 pixels below the URL.
+    m_inviteBox = new QWidget;
+    auto* inviteLayout = new QVBoxLayout(m_inviteBox);
+    inviteLayout->setContentsMargins(0, 4, 0, 0);
+    inviteLayout->addWidget(m_invite);
+    column->insertWidget(column->indexOf(m_url) + 1, m_inviteBox);
     column->addWidget(m_fieldRow);
-    // The meeting invitation box of the meetings side goes below the URL
-    // once it is built.
 
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, &MeetingSection::refresh);
     refresh();
@@ -200,6 +204,7 @@ void MeetingSection::setEvent(const CalendarEvent& event, bool canWrite)
 {
     m_event = event;
     m_canWrite = canWrite;
+    m_invite->setEvent(event);
     refresh();
 }
 
@@ -217,6 +222,7 @@ void MeetingSection::refresh()
 {
     const bool hasURL = m_event.meetingURL.has_value();
     const bool zoom = m_model && zoomOffered(m_model->zoom());
+    m_inviteBox->setVisible(hasURL);
     m_heading->setText(EventEdits::meetingHeading(m_event));
 
     m_joinRow->setVisible(hasURL);

@@ -18,13 +18,15 @@ class QToolButton;
 namespace tessaly {
 
 class BusyIndicator;
+class InviteMessageBox;
 class CalendarModel;
 class MeetingService;
 class WrapLabel;
 
 // The meeting block of the inline event editor. With a meeting URL: the
-// join button, a menu (a new Zoom address, another URL) and the URL itself.
-// Without one, for a writable event: "Zoom を足す" and "別の URL を入れる…".
+// join button, a menu (a new Zoom address, another URL), the URL itself
+// and the invitation for the guests. Without one, for a writable event:
+// "Zoom を足す" and "別の URL を入れる…".
 // Below, while the user types another URL, its field with "入れる" and
 // "やめる".
 //
@@ -69,6 +71,8 @@ public:
     QPushButton* acceptButton() const { return m_accept; }
     QPushButton* cancelButton() const { return m_cancel; }
     QString shownURL() const;
+    // The invitation box; on screen only with a meeting URL.
+    InviteMessageBox* inviteBox() const { return m_invite; }
 
 Q_SIGNALS:
     void failureChanged();
@@ -103,6 +107,8 @@ private:
     QLineEdit* m_field;
     QPushButton* m_accept;
     QPushButton* m_cancel;
+    InviteMessageBox* m_invite;
+    QWidget* m_inviteBox = nullptr;
 };
 
 } // namespace tessaly

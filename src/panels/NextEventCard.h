@@ -35,6 +35,8 @@ public:
 
     const QList<CalendarEvent>& events() const { return m_events; }
     void setEvents(QList<CalendarEvent> events);
+    // What the join button does beyond opening the meeting (the hand-off).
+    void setActions(EventActions actions) { m_actions = std::move(actions); }
 
     // Looks at the clock again and redraws (the minute timer calls it).
     void refresh();

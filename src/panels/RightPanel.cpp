@@ -82,6 +82,12 @@ QWidget* RightPanel::buildOverview()
     return scroll;
 }
 
+void RightPanel::setEventActions(EventActions actions)
+{
+    m_card->setActions(actions);
+    m_today->setActions(std::move(actions));
+}
+
 EventEditor* RightPanel::editor() const
 {
     return m_editor;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "week/EventActions.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -42,6 +44,10 @@ public:
     // given the detail state is empty.
     void setDetailPanel(QWidget* panel);
     QWidget* detailPanel() const { return m_detail; }
+
+    // What the overview's card and rows do beyond showing (joining
+    // meetings).
+    void setEventActions(EventActions actions);
 
     // The editor while editing, else null.
     EventEditor* editor() const;

@@ -69,6 +69,12 @@ void TodayRest::setEvents(QList<CalendarEvent> events)
     refresh();
 }
 
+void TodayRest::setActions(EventActions actions)
+{
+    m_actions = std::move(actions);
+    rebuild();
+}
+
 void TodayRest::refresh()
 {
     const QDateTime now = m_clock.now();

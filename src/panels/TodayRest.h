@@ -31,6 +31,9 @@ public:
 
     const QList<CalendarEvent>& events() const { return m_events; }
     void setEvents(QList<CalendarEvent> events);
+    // What the rows do beyond showing (joining meetings); rows are made
+    // afresh with them.
+    void setActions(EventActions actions);
 
     // Looks at the clock again and rebuilds the rows when they changed.
     void refresh();

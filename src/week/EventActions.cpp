@@ -1,5 +1,6 @@
 #include "week/EventActions.h"
 
+#include "meetings/MeetingJoin.h"
 #include "platform/UrlOpener.h"
 
 #include <QClipboard>
@@ -14,6 +15,13 @@ void EventActions::join(const CalendarEvent& event) const
     UrlOpener::open(*event.meetingURL);
     if (handOff)
         handOff(event.title, event.start, event.end);
+}
+
+EventActions EventActions::withNurrel()
+{
+    EventActions actions;
+    actions.handOff = &MeetingJoin::openNurrel;
+    return actions;
 }
 
 void EventActions::copyMeetingURL(const CalendarEvent& event)

@@ -24,6 +24,10 @@ struct EventActions {
     // URL; a URL nobody handles is simply not opened.
     void join(const CalendarEvent& event) const;
 
+    // The application's actions: joining hands the meeting to Nurrel
+    // (MeetingJoin::openNurrel).
+    static EventActions withNurrel();
+
     // Clears the clipboard, then puts the meeting URL on it as plain text.
     static void copyMeetingURL(const CalendarEvent& event);
 };

@@ -279,9 +279,9 @@ void EventEditor::fillCalendars()
 
 bool EventEditor::offersMeeting() const
 {
-    // Without a meetings model a meeting could not be made while saving,
-    // so the row is not offered at all.
-    if (!m_model.zoom())
+    // Not when Zoom is known not to be configured; without a meetings
+    // model the save reports that instead of dropping the wish.
+    if (!MeetingService::offered(m_model.zoom()))
         return false;
     if (m_draft.original && m_draft.original->meetingURL)
         return false;

@@ -24,6 +24,10 @@ public:
                      QStringLiteral("pass1")};
     std::optional<ZoomError> failure;
     QList<Request> requests;
+    // Whether Zoom has a client id: the views offer no meeting without one.
+    bool configured = true;
+
+    bool isConfigured() const override { return configured; }
 
     QCoro::Task<ZoomMeeting> createMeeting(QString topic, QDateTime start, QDateTime end) override
     {

@@ -49,7 +49,7 @@ class MeetingsInEventsTest : public QObject {
 private Q_SLOTS:
     void newEventWithAMeeting_data();
     void newEventWithAMeeting();
-    void newEventWithoutMeetingsModelIsSavedWithoutOne();
+    void newEventWithoutMeetingsModelIsRefused();
     void failedMeetingEndsTheSave();
     void addZoomMergesIntoPlaceAndNotes_data();
     void addZoomMergesIntoPlaceAndNotes();
@@ -105,7 +105,7 @@ void MeetingsInEventsTest::newEventWithAMeeting()
     QCOMPARE(model.changeNotice(), u"「顧客打ち合わせ」を作りました"_s);
 }
 
-void MeetingsInEventsTest::newEventWithoutMeetingsModelIsSavedWithoutOne()
+void MeetingsInEventsTest::newEventWithoutMeetingsModelIsRefused()
 {
     ModelTestBed bed;
     CalendarModel& model = bed.makeModel();
@@ -113,12 +113,18 @@ void MeetingsInEventsTest::newEventWithoutMeetingsModelIsSavedWithoutOne()
     EventDraft draft = *model.draft();
     draft.title = u"顧客打ち合わせ"_s;
     draft.addZoom = true;
+    bed.google.clearRequests();
 
-    test::await(model.save(draft));
+    // The meeting asked for cannot be made: said so, and nothing is written
+    // (an event without the meeting would look done).
+    const auto error = test::awaitError<ZoomError>(model.save(draft));
+    QVERIFY(error);
+    QCOMPARE(error->message(),
+             u"Zoom の設定（Public Client ID）がまだです。docs/zoom-setup.md の手順で作ってください。"_s);
     bed.settle();
-    QCOMPARE(lastInsert(bed).value(u"description"_s).toString(), QString());
-    QCOMPARE(lastInsert(bed).value(u"location"_s).toString(), QString());
-    QVERIFY(isShown(model, u"顧客打ち合わせ"_s));
+    QVERIFY(bed.google.requests().isEmpty());
+    QVERIFY(!isShown(model, u"顧客打ち合わせ"_s));
+    QVERIFY(model.draft().has_value());
 }
 
 void MeetingsInEventsTest::failedMeetingEndsTheSave()

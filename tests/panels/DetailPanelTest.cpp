@@ -45,6 +45,9 @@ public:
 
     std::optional<ZoomError> failure;
     int requests = 0;
+    bool configured = true;
+
+    bool isConfigured() const override { return configured; }
 
     QCoro::Task<ZoomMeeting> createMeeting(QString, QDateTime, QDateTime) override
     {
@@ -123,7 +126,7 @@ private Q_SLOTS:
     void titleThatFailedWhileOpenIsSaidSo();
     void dueItemsShowAPlaceholder();
     void joinGoesThroughTheOpener();
-    void zoomOfferedOnlyWithAMeetingsModel();
+    void zoomOfferedUnlessNotConfigured();
     void meetingButtonsWaitForTheRunningRequest();
     void busyUntilTheLastOperationEnds();
     void failedMeetingShowsItsMessageUntilTheNextOne();
@@ -331,14 +334,36 @@ void DetailPanelTest::joinGoesThroughTheOpener()
     QCOMPARE(recorder.urls.size(), 1);
 }
 
-void DetailPanelTest::zoomOfferedOnlyWithAMeetingsModel()
+void DetailPanelTest::zoomOfferedUnlessNotConfigured()
 {
     World w;
+    // Without a meetings model the offer stands, and taking it says why
+    // nothing can be made.
+    w.select(u"設計レビュー"_s);
+    QVERIFY(w.meeting()->addZoomButton()->isVisible());
+    QVERIFY(w.meeting()->otherURLButton()->isVisible());
+    w.meeting()->addZoomButton()->click();
+    QTRY_VERIFY(w.meeting()->failure().has_value());
+    QCOMPARE(*w.meeting()->failure(),
+             u"Zoom の設定（Public Client ID）がまだです。docs/zoom-setup.md の手順で作ってください。"_s);
+    QVERIFY(!w.meeting()->busy());
+
+    SlowMeetings meetings(w.bed.clock);
+    // Zoom without a client id: no offer, another URL still.
+    meetings.configured = false;
+    w.model->setZoom(&meetings);
+    w.select(u"顧客打ち合わせ"_s);
+    QVERIFY(w.meeting()->menuButton()->isVisible());
+    QStringList notConfigured;
+    for (QAction* action : w.meeting()->menu()->actions())
+        if (action->isVisible())
+            notConfigured << action->text();
+    QCOMPARE(notConfigured, (QStringList{u"別の URL を入れる…"_s}));
     w.select(u"設計レビュー"_s);
     QVERIFY(!w.meeting()->addZoomButton()->isVisible());
     QVERIFY(w.meeting()->otherURLButton()->isVisible());
 
-    SlowMeetings meetings(w.bed.clock);
+    meetings.configured = true;
     w.model->setZoom(&meetings);
     w.select(u"顧客打ち合わせ"_s);
     QVERIFY(w.meeting()->menuButton()->isVisible());

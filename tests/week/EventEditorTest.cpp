@@ -17,8 +17,9 @@ private Q_SLOTS:
     void newAndExistingEvents();
     void titleHasFocusOnAppearing();
     void allDayHidesTheMeetingRowAndKeepsItsValue();
-    void meetingRowNeedsAMeetingsModelAndNoMeetingLink_data();
-    void meetingRowNeedsAMeetingsModelAndNoMeetingLink();
+    void meetingRowFollowsZoomAndTheMeetingLink_data();
+    void meetingRowFollowsZoomAndTheMeetingLink();
+    void meetingWithoutAMeetingsModelIsReported();
     void guestWarning_data();
     void guestWarning();
     void anotherDraftReplacesTheWorkingCopy();
@@ -117,22 +118,29 @@ void EventEditorTest::allDayHidesTheMeetingRowAndKeepsItsValue()
     model.setZoom(nullptr);
 }
 
-void EventEditorTest::meetingRowNeedsAMeetingsModelAndNoMeetingLink_data()
+void EventEditorTest::meetingRowFollowsZoomAndTheMeetingLink_data()
 {
     QTest::addColumn<bool>("meetingsModel");
+    QTest::addColumn<bool>("configured");
     QTest::addColumn<bool>("existing");
     QTest::addColumn<bool>("hasLink");
     QTest::addColumn<bool>("shown");
-    QTest::newRow("new event") << true << false << false << true;
-    QTest::newRow("existing event without a link") << true << true << false << true;
-    QTest::newRow("existing event with a link") << true << true << true << false;
-    // Without a meetings model the meeting could not be made: not offered.
-    QTest::newRow("no meetings model") << false << false << false << false;
+    QTest::newRow("new event") << true << true << false << false << true;
+    QTest::newRow("existing event without a link") << true << true << true << false << true;
+    QTest::newRow("existing event with a link") << true << true << true << true << false;
+    // Without a meetings model the row is offered; saving then says why no
+    // meeting can be made.
+    QTest::newRow("no meetings model") << false << true << false << false << true;
+    QTest::newRow("no meetings model, existing event with a link") << false << true << true << true << false;
+    // Zoom without a client id: nothing to offer.
+    QTest::newRow("Zoom not configured") << true << false << false << false << false;
+    QTest::newRow("Zoom not configured, existing event") << true << false << true << false << false;
 }
 
-void EventEditorTest::meetingRowNeedsAMeetingsModelAndNoMeetingLink()
+void EventEditorTest::meetingRowFollowsZoomAndTheMeetingLink()
 {
     QFETCH(bool, meetingsModel);
+    QFETCH(bool, configured);
     QFETCH(bool, existing);
     QFETCH(bool, hasLink);
     QFETCH(bool, shown);
@@ -141,6 +149,7 @@ void EventEditorTest::meetingRowNeedsAMeetingsModelAndNoMeetingLink()
              hasLink ? QJsonObject{{u"location"_s, u"https://us02web.zoom.us/j/11122223333"_s}} : QJsonObject());
     CalendarModel& model = bed.makeModel();
     TestMeetings meetings;
+    meetings.configured = configured;
     if (meetingsModel)
         model.setZoom(&meetings);
     if (existing)
@@ -150,6 +159,30 @@ void EventEditorTest::meetingRowNeedsAMeetingsModelAndNoMeetingLink()
     Shown s(model);
     QCOMPARE(s.editor->meetingRow()->isVisible(), shown);
     model.setZoom(nullptr);
+}
+
+void EventEditorTest::meetingWithoutAMeetingsModelIsReported()
+{
+    ModelTestBed bed;
+    CalendarModel& model = bed.makeModel();
+    model.newEvent(at(wednesday, 15), at(wednesday, 16));
+    Shown s(model);
+    EventEditor& editor = *s.editor;
+    editor.titleField()->setText(u"顧客打ち合わせ"_s);
+    editor.meetingRow()->addButton()->click();
+    QVERIFY(editor.draft().addZoom);
+    bed.google.clearRequests();
+
+    editor.saveButton()->click();
+    QTRY_VERIFY(editor.failureLabel()->isVisible());
+    QCOMPARE(editor.failureLabel()->text(),
+             u"Zoom の設定（Public Client ID）がまだです。docs/zoom-setup.md の手順で作ってください。"_s);
+    // Nothing was written and the editor keeps what was typed.
+    bed.settle();
+    QVERIFY(bed.google.requests().isEmpty());
+    QVERIFY(model.draft().has_value());
+    QCOMPARE(editor.titleField()->text(), u"顧客打ち合わせ"_s);
+    QVERIFY(editor.saveButton()->isEnabled());
 }
 
 void EventEditorTest::guestWarning_data()

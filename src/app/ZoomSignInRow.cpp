@@ -1,0 +1,83 @@
+#include "app/ZoomSignInRow.h"
+
+#include "app/design/BusyIndicator.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaPanelDivider.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "app/design/SecondaryButtonStyle.h"
+#include "app/design/WrapLabel.h"
+#include "meetings/ZoomModel.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+ZoomSignInRow::ZoomSignInRow(ZoomModel& zoom, QWidget* parent)
+    : QWidget(parent)
+    , m_zoom(&zoom)
+    , m_message(new WrapLabel(u"ブラウザで Zoom にログインして、許可してください"_s))
+    , m_cancel(new QPushButton(u"やめる"_s))
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_message->setFont(OrbanaToolsDesign::font(13));
+    m_message->setColour([] { return OrbanaToolsDesign::primary(); });
+    SecondaryButtonStyle::apply(m_cancel);
+    m_cancel->setAutoDefault(false);
+    m_cancel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (m_zoom)
+            m_zoom->cancelSignIn();
+    });
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(14, 7, 14, 7);
+    row->setSpacing(10);
+    row->addWidget(new BusyIndicator(BusyIndicator::Size::Small), 0, Qt::AlignVCenter);
+    row->addWidget(m_message, 1, Qt::AlignVCenter);
+    row->addWidget(m_cancel, 0, Qt::AlignVCenter);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addLayout(row);
+    column->addWidget(new OrbanaPanelDivider(false));
+
+    connect(&zoom, &ZoomModel::phaseChanged, this, &ZoomSignInRow::follow);
+    connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
+    follow();
+}
+
+void ZoomSignInRow::follow()
+{
+    const bool waiting = m_zoom && m_zoom->phase() == ZoomModel::Phase::SigningIn;
+    // Without a parent, showing would make the row a window of its own.
+    if (!parentWidget()) {
+        if (!waiting)
+            hide();
+        return;
+    }
+    setVisible(waiting);
+}
+
+bool ZoomSignInRow::event(QEvent* event)
+{
+    if (event->type() == QEvent::ParentChange)
+        follow();
+    return QWidget::event(event);
+}
+
+void ZoomSignInRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QColor wash = OrbanaToolsDesign::accent();
+    wash.setAlphaF(0.08f);
+    painter.fillRect(rect(), wash);
+}
+
+} // namespace tessaly

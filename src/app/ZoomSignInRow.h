@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QPushButton;
+
+namespace tessaly {
+
+class WrapLabel;
+class ZoomModel;
+
+// The main window's row while a Zoom sign-in waits for the browser: a
+// turning indicator, "ブラウザで Zoom にログインして、許可してください" and
+// "やめる", which gives the sign-in up. On a faint accent wash with a
+// hairline along its bottom; present exactly while the Zoom model's phase
+// is signing in.
+class ZoomSignInRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ZoomSignInRow(ZoomModel& zoom, QWidget* parent = nullptr);
+
+    WrapLabel* message() const { return m_message; }
+    QPushButton* cancelButton() const { return m_cancel; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void follow();
+
+    QPointer<ZoomModel> m_zoom;
+    WrapLabel* m_message;
+    QPushButton* m_cancel;
+};
+
+} // namespace tessaly
