@@ -10,6 +10,7 @@
 #include "family/MorvikConsent.h"
 #include "family/views/CalendarOnboarding.h"
 #include "github/GitHubModel.h"
+#include "issues/views/DuesList.h"
 #include "model/CalendarModel.h"
 #include "panels/WindowAccessor.h"
 
@@ -130,7 +131,12 @@ void RootView::startServices()
 
 QWidget* RootView::makeMiniView()
 {
-    return new MiniView(m_calendar, m_github);
+    auto* mini = new MiniView(m_calendar, m_github);
+    const Clock& clock = m_calendar.clock();
+    mini->setDuesFactory([&clock](GitHubModel& github) {
+        return new DuesList(github, true, std::nullopt, {}, clock);
+    });
+    return mini;
 }
 
 QWidget* RootView::makeDueEditor(const DueEditing&)

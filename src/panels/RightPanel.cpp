@@ -69,7 +69,9 @@ QWidget* RightPanel::buildOverview()
     column->addLayout(cardBox);
     column->addWidget(m_today);
     column->addSpacing(deadlinesTop);
-    column->addWidget(m_deadlines);
+    m_deadlinesBox = bareColumn(nullptr);
+    m_deadlinesBox->addWidget(m_deadlines);
+    column->addLayout(m_deadlinesBox);
     column->addStretch(1);
 
     auto* scroll = new QScrollArea;
@@ -80,6 +82,22 @@ QWidget* RightPanel::buildOverview()
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     return scroll;
+}
+
+DeadlinesPlaceholder* RightPanel::placeholder() const
+{
+    return qobject_cast<DeadlinesPlaceholder*>(m_deadlines.data());
+}
+
+void RightPanel::setDeadlines(QWidget* block)
+{
+    if (m_deadlines) {
+        m_deadlines->hide();
+        m_deadlines->deleteLater();
+    }
+    m_deadlines = block;
+    if (block)
+        m_deadlinesBox->addWidget(block);
 }
 
 EventEditor* RightPanel::editor() const
@@ -131,7 +149,8 @@ void RightPanel::showTodayEvents()
 void RightPanel::showGitHubPhase()
 {
     // The hint asks the user to connect; once connected it has nothing to say.
-    m_deadlines->setVisible(m_github.phase() != GitHubModel::Phase::Ready);
+    if (DeadlinesPlaceholder* hint = placeholder())
+        hint->setVisible(m_github.phase() != GitHubModel::Phase::Ready);
 }
 
 } // namespace tessaly
