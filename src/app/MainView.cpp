@@ -16,6 +16,7 @@
 #include "app/design/WrapLabel.h"
 #include "core/Detach.h"
 #include "github/GitHubModel.h"
+#include "github_ui/DeadlinesSection.h"
 #include "github_ui/WaitingForCode.h"
 #include "meetings/ZoomModel.h"
 #include "model/CalendarModel.h"
@@ -239,6 +240,20 @@ QWidget* MainView::makeRightPanel()
     auto* rightPanel = new RightPanel(m_calendar, m_github);
     rightPanel->setEventActions(EventActions::withNurrel());
     rightPanel->setDetailPanel(new DetailPanel(m_calendar, m_github, EventActions::withNurrel()));
+    // The id of the selected due item, if a due item is selected.
+    CalendarModel& calendar = m_calendar;
+    const auto selectedDue = [&calendar]() -> std::optional<QString> {
+        const auto& selected = calendar.selected();
+        if (const Deadline* due = selected ? selected->deadline() : nullptr)
+            return due->id();
+        return std::nullopt;
+    };
+    auto* deadlines = new DeadlinesSection(
+        m_github, selectedDue(), [&calendar](const Deadline& item) { calendar.setSelected(Selected(item)); },
+        calendar.clock());
+    QObject::connect(&calendar, &CalendarModel::selectedChanged, deadlines,
+                     [deadlines, selectedDue] { deadlines->setSelectedID(selectedDue()); });
+    rightPanel->setDeadlines(deadlines);
     return rightPanel;
 }
 

@@ -12,6 +12,7 @@
 #include "family/views/CalendarOnboarding.h"
 #include "github/GitHubModel.h"
 #include "meetings/ZoomModel.h"
+#include "issues/views/DuesList.h"
 #include "model/CalendarModel.h"
 #include "panels/WindowAccessor.h"
 
@@ -144,6 +145,10 @@ QWidget* RootView::makeMiniView()
 {
     auto* mini = new MiniView(m_calendar, m_github);
     mini->setEventActions(EventActions::withNurrel());
+    const Clock& clock = m_calendar.clock();
+    mini->setDuesFactory([&clock](GitHubModel& github) {
+        return new DuesList(github, true, std::nullopt, {}, clock);
+    });
     return mini;
 }
 

@@ -69,7 +69,9 @@ QWidget* RightPanel::buildOverview()
     column->addLayout(cardBox);
     column->addWidget(m_today);
     column->addSpacing(deadlinesTop);
-    column->addWidget(m_deadlines);
+    m_deadlinesBox = bareColumn(nullptr);
+    m_deadlinesBox->addWidget(m_deadlines);
+    column->addLayout(m_deadlinesBox);
     column->addStretch(1);
 
     auto* scroll = new QScrollArea;
@@ -86,6 +88,22 @@ void RightPanel::setEventActions(EventActions actions)
 {
     m_card->setActions(actions);
     m_today->setActions(std::move(actions));
+}
+
+DeadlinesPlaceholder* RightPanel::placeholder() const
+{
+    return qobject_cast<DeadlinesPlaceholder*>(m_deadlines.data());
+}
+
+void RightPanel::setDeadlines(QWidget* block)
+{
+    if (m_deadlines) {
+        m_deadlines->hide();
+        m_deadlines->deleteLater();
+    }
+    m_deadlines = block;
+    if (block)
+        m_deadlinesBox->addWidget(block);
 }
 
 EventEditor* RightPanel::editor() const
@@ -137,7 +155,8 @@ void RightPanel::showTodayEvents()
 void RightPanel::showGitHubPhase()
 {
     // The hint asks the user to connect; once connected it has nothing to say.
-    m_deadlines->setVisible(m_github.phase() != GitHubModel::Phase::Ready);
+    if (DeadlinesPlaceholder* hint = placeholder())
+        hint->setVisible(m_github.phase() != GitHubModel::Phase::Ready);
 }
 
 } // namespace tessaly

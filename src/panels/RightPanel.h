@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace tessaly {
 
@@ -26,7 +27,8 @@ class TodayRest;
 //  - Detail, while something is selected (and there is no draft): the
 //    detail panel given with setDetailPanel().
 //  - Overview otherwise: the next-event card, the rest of today and the due
-//    items (the placeholder while GitHub is not connected), scrolling.
+//    items (the deadlines block given with setDeadlines(); until then a
+//    placeholder while GitHub is not connected), scrolling.
 // A draft always wins over a selection.
 class RightPanel : public QWidget {
     Q_OBJECT
@@ -53,7 +55,13 @@ public:
     EventEditor* editor() const;
     NextEventCard* nextEventCard() const { return m_card; }
     TodayRest* todayRest() const { return m_today; }
-    DeadlinesPlaceholder* deadlines() const { return m_deadlines; }
+    // The due items: the placeholder until setDeadlines() gives the block
+    // that replaces it.
+    QWidget* deadlines() const { return m_deadlines; }
+    DeadlinesPlaceholder* placeholder() const;
+    // Puts `block` (the deadlines block of the GitHub screen, which follows
+    // the sign-in itself) where the placeholder was; the panel takes it over.
+    void setDeadlines(QWidget* block);
 
     static constexpr int panelWidth = 320;
 
@@ -79,7 +87,8 @@ private:
     QPointer<QWidget> m_detail;
     NextEventCard* m_card = nullptr;
     TodayRest* m_today = nullptr;
-    DeadlinesPlaceholder* m_deadlines = nullptr;
+    QVBoxLayout* m_deadlinesBox = nullptr;
+    QPointer<QWidget> m_deadlines;
 };
 
 } // namespace tessaly

@@ -3,6 +3,7 @@
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaToolsDesign.h"
 #include "github/GitHubModel.h"
+#include "issues/views/DueChipBinding.h"
 #include "model/CalendarModel.h"
 #include "week/AllDayBand.h"
 #include "week/DueBand.h"
@@ -81,17 +82,7 @@ WeekGrid::WeekGrid(CalendarModel& model, GitHubModel& github, QWidget* parent)
     bandActions.contextMenu = menu;
     m_allDayBand->setActions(bandActions);
 
-    DueChipActions dueActions;
-    dueActions.editDue = [this](const GitHubIssue& issue, std::optional<QDateTime> day) {
-        DueEditing editing;
-        editing.issue = issue;
-        editing.day = std::move(day);
-        m_github.setEditing(editing);
-    };
-    dueActions.setDue = [this](GitHubIssue issue, std::optional<QDateTime> day) {
-        return m_github.setDue(std::move(issue), std::move(day));
-    };
-    m_dueBand->setChipActions(dueActions);
+    m_dueBand->setChipActions(DueChipBinding::actions(m_github));
     m_dueBand->setOnSelect([this](const Deadline& item) { m_model.setSelected(Selected(item)); });
 
     connect(m_header, &WeekHeader::dayClicked, this, [this](const QDateTime& day) { m_model.go(day); });

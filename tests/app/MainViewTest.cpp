@@ -5,6 +5,8 @@
 #include "app/design/WrapLabel.h"
 #include "github/GitHubModel.h"
 #include "github/GitHubModelHarness.h"
+#include "github_ui/DeadlinesSection.h"
+#include "panels/RightPanel.h"
 #include "model/ModelTestBed.h"
 #include "panels/CalendarToggleRow.h"
 #include "platform/UserDefaults.h"
@@ -322,6 +324,11 @@ void MainViewTest::rightPanelFollowsSelectionAndDraft()
     s.model().setSelected(Selected(s.model().weekEvents().constFirst()));
     QVERIFY(s.view->rightPanel());
     QPointer<QWidget> rightPanel = s.view->rightPanel();
+    // Its due items are the deadlines block, not the placeholder.
+    auto* panel = qobject_cast<RightPanel*>(rightPanel.data());
+    QVERIFY(panel);
+    QVERIFY(qobject_cast<DeadlinesSection*>(panel->deadlines()));
+    QVERIFY(!panel->placeholder());
     // Another selection keeps the same panel.
     s.model().setSelected(Selected(s.model().weekEvents().constLast()));
     QCOMPARE(s.view->rightPanel(), rightPanel.data());

@@ -6,11 +6,14 @@
 #include "app/design/ProblemBanner.h"
 #include "app/design/WrapLabel.h"
 #include "fakes/FakeBrowser.h"
+#include "fakes/FakeGitHub.h"
 #include "family/ConsentGate.h"
 #include "family/MorvikConsent.h"
 #include "family/views/CalendarOnboarding.h"
 #include "family/views/MorvikOnboarding.h"
+#include "github/GitHubAuth.h"
 #include "github/GitHubModel.h"
+#include "issues/views/DuesList.h"
 #include "model/ModelTestBed.h"
 #include "platform/UserDefaults.h"
 #include "support/TestHome.h"
@@ -108,6 +111,7 @@ private Q_SLOTS:
     void notConfiguredOffersNoButton();
     void signingOutBringsTheConnectScreenBack();
     void connectColumnStaysNarrow();
+    void miniWindowListsWhatIsDueSoon();
 };
 
 void RootViewTest::gate_data()
@@ -307,6 +311,38 @@ void RootViewTest::connectColumnStaysNarrow()
     WrapLabel* label = s.connect()->notConfiguredLabel();
     QVERIFY(label->width() <= 380);
     QVERIFY(label->height() > QFontMetrics(label->font()).height());
+}
+
+void RootViewTest::miniWindowListsWhatIsDueSoon()
+{
+    ModelTestBed bed(Start::SignedIn);
+    FakeGitHub fake;
+    QVERIFY(fake.listen());
+    fake.useForApp();
+    fake.addRepo(u"acme/widgets"_s);
+    fake.addIssue(u"acme/widgets"_s, u"今日まで"_s, u"<!-- tessaly-due: 2026-12-09 -->"_s);
+    fake.addIssue(u"acme/widgets"_s, u"ずっと先"_s, u"<!-- tessaly-due: 2027-02-01 -->"_s);
+    Keychain::write(GitHubAuth::tokenAccount, fake.token);
+    GitHubModel github(bed.clock);
+    QCOMPARE(github.phase(), GitHubModel::Phase::Ready);
+    QVERIFY(waitUntil([&] { return !github.loading() && !github.issues().isEmpty(); }));
+    ConsentGate gate(UserDefaults::standard(), Scene::consentEnvironment(true));
+    bed.makeModel();
+    bed.model->toggleMini();
+    QMainWindow window;
+    auto* root = new RootView(*bed.model, github, gate);
+    window.setCentralWidget(root);
+    window.show();
+    QCOMPARE(root->page(), Page::Mini);
+    auto* mini = qobject_cast<MiniView*>(root->content());
+    QVERIFY(mini);
+    auto* list = mini->deadlines()->findChild<DuesList*>();
+    QVERIFY(list);
+    QVERIFY(list->compact());
+    QCOMPARE(list->selectedID(), std::nullopt);
+    QCOMPARE(list->headings(), QStringList{u"今日（1）"_s});
+    QCOMPARE(list->chips().size(), 1);
+    QCOMPARE(list->chips().first()->deadline().issue()->title, u"今日まで"_s);
 }
 
 TESSALY_TEST_MAIN(RootViewTest)

@@ -234,7 +234,7 @@ void RightPanelTest::overviewShowsTodayFromTheModel()
                           u"来期の採用計画についての面談"_s}));
     // GitHub is not connected: the hint stands where the due items go.
     QVERIFY(rightPanel.deadlines()->isVisible());
-    QCOMPARE(rightPanel.deadlines()->hint()->text(),
+    QCOMPARE(rightPanel.placeholder()->hint()->text(),
              u"GitHub につなぐと、期日を付けたイシューとマイルストーンがここに出ます（いつもの画面の右の欄からつなぎます）。"_s);
     // What fits does not scroll (rows are as tall as their width needs).
     const auto areas = rightPanel.findChildren<QScrollArea*>();

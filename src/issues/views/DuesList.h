@@ -1,0 +1,60 @@
+#pragma once
+
+#include "issues/views/DueChip.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QVBoxLayout;
+
+namespace tessaly {
+
+class Clock;
+class GitHubModel;
+class WrapLabel;
+
+// The user's due items (GitHubModel::dues()) as one-line due chips in up to
+// four sections: "期日を過ぎた" (red), "今日" (chips without their day),
+// "この先7日" and "その先" (its first five items, then how many more).
+// Compact leaves out "その先" and says less when empty. Rebuilt, with today
+// read afresh, whenever the store publishes its issues or milestones.
+class DuesList : public QWidget {
+    Q_OBJECT
+public:
+    // `github` and `clock` must outlive the list.
+    DuesList(GitHubModel& github, bool compact, std::optional<QString> selectedID, DueChip::OnSelect onSelect,
+             const Clock& clock, QWidget* parent = nullptr);
+
+    bool compact() const { return m_compact; }
+    const std::optional<QString>& selectedID() const { return m_selectedID; }
+    void setSelectedID(std::optional<QString> selectedID);
+
+    // As shown: the section headings ("今日（3）"), every chip, the empty
+    // text (or null) and the "ほか…" line (or null).
+    QStringList headings() const;
+    QList<DueChip*> chips() const;
+    WrapLabel* emptyLabel() const { return m_empty; }
+    WrapLabel* moreLabel() const { return m_more; }
+
+    static constexpr int laterLimit = 5;
+
+private:
+    void rebuild();
+
+    GitHubModel& m_github;
+    bool m_compact;
+    std::optional<QString> m_selectedID;
+    DueChip::OnSelect m_onSelect;
+    const Clock& m_clock;
+    QVBoxLayout* m_column;
+    QPointer<QWidget> m_content;
+    QList<WrapLabel*> m_headings;
+    QList<DueChip*> m_chips;
+    WrapLabel* m_empty = nullptr;
+    WrapLabel* m_more = nullptr;
+};
+
+} // namespace tessaly

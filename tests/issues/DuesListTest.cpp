@@ -1,0 +1,179 @@
+#include "github/GitHubModelHarness.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "app/design/WrapLabel.h"
+#include "github/StoredForm.h"
+#include "issues/views/DuesList.h"
+#include "support/TestHome.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QtTest>
+
+using namespace tessaly;
+using namespace tessaly::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Today is 2026-12-09 in Tokyo (the harness's clock).
+QJsonObject issue(const QString& id, int number, const QString& due)
+{
+    return QJsonObject{{"id"_L1, id}, {"repo"_L1, u"acme/widgets"_s}, {"number"_L1, number},
+                       {"title"_L1, u"課題 "_s + QString::number(number)},
+                       {"url"_L1, u"https://github.com/acme/widgets/issues/"_s + QString::number(number)},
+                       {"updatedAt"_L1, 0.0}, {"due"_L1, due}};
+}
+
+QStringList chipIDs(const DuesList& list)
+{
+    QStringList ids;
+    for (const DueChip* chip : list.chips())
+        ids << chip->deadline().id();
+    return ids;
+}
+
+} // namespace
+
+class DuesListTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Light); }
+    void init() { QVERIFY(h.start()); }
+    void cleanup() { h.stop(); }
+
+    void sectionsWithCounts();
+    void laterShowsFiveAndTheRestAsACount();
+    void exactlyFiveLaterHasNoCountLine();
+    void compactLeavesOutLater();
+    void emptyTexts();
+    void followsTheStore();
+    void selectionAndClickReachEveryChip();
+
+private:
+    std::unique_ptr<GitHubModel> showing(const QJsonArray& issues)
+    {
+        h.writeCache(QJsonObject{{"syncedAt"_L1, 0.0}, {"syncedRepos"_L1, QJsonArray()},
+                                 {"issues"_L1, issues}, {"milestones"_L1, QJsonArray()}});
+        h.fake->delayMs = 60000;
+        h.signIn();
+        auto m = h.model();
+        if (!h.cacheRead())
+            qWarning("the cache file was not read");
+        return m;
+    }
+
+    GitHubModelHarness h;
+};
+
+void DuesListTest::sectionsWithCounts()
+{
+    auto m = showing({issue(u"o1"_s, 1, u"2026-12-01"_s), issue(u"o2"_s, 2, u"2026-12-08"_s),
+                      issue(u"t1"_s, 3, u"2026-12-09"_s), issue(u"w1"_s, 4, u"2026-12-16"_s),
+                      issue(u"l1"_s, 5, u"2026-12-17"_s)});
+    DuesList list(*m, false, std::nullopt, {}, *h.clock);
+    QCOMPARE(list.headings(), (QStringList{u"期日を過ぎた（2）"_s, u"今日（1）"_s, u"この先7日（1）"_s, u"その先（1）"_s}));
+    QCOMPARE(chipIDs(list), (QStringList{u"o1"_s, u"o2"_s, u"t1"_s, u"w1"_s, u"l1"_s}));
+    // Today's chips leave out the day; the others show it.
+    for (const DueChip* chip : list.chips()) {
+        QCOMPARE(chip->showsDate(), chip->deadline().id() != u"t1"_s);
+        QVERIFY(!chip->stacked());
+    }
+    QVERIFY(!list.emptyLabel());
+    QVERIFY(!list.moreLabel());
+    // The overdue heading is red, semibold; the others muted.
+    const auto headings = list.findChildren<WrapLabel*>();
+    for (const WrapLabel* label : headings) {
+        if (label->text() == u"期日を過ぎた（2）"_s) {
+            QCOMPARE(label->font().weight(), QFont::DemiBold);
+        } else if (label->text() == u"今日（1）"_s) {
+            QCOMPARE(label->font().weight(), QFont::Normal);
+        }
+    }
+}
+
+void DuesListTest::laterShowsFiveAndTheRestAsACount()
+{
+    QJsonArray issues;
+    for (int i = 0; i < 6; ++i)
+        issues << issue(u"l"_s + QString::number(i), 10 + i, u"2027-01-0"_s + QString::number(i + 1));
+    auto m = showing(issues);
+    DuesList list(*m, false, std::nullopt, {}, *h.clock);
+    QCOMPARE(list.headings(), QStringList{u"その先（6）"_s});
+    QCOMPARE(list.chips().size(), 5);
+    QVERIFY(list.moreLabel());
+    QCOMPARE(list.moreLabel()->text(), u"ほか1件（GitHub のタブで見られます）"_s);
+}
+
+void DuesListTest::exactlyFiveLaterHasNoCountLine()
+{
+    QJsonArray issues;
+    for (int i = 0; i < 5; ++i)
+        issues << issue(u"l"_s + QString::number(i), 10 + i, u"2027-01-0"_s + QString::number(i + 1));
+    auto m = showing(issues);
+    DuesList list(*m, false, std::nullopt, {}, *h.clock);
+    QCOMPARE(list.chips().size(), 5);
+    QVERIFY(!list.moreLabel());
+}
+
+void DuesListTest::compactLeavesOutLater()
+{
+    QJsonArray issues{issue(u"t1"_s, 1, u"2026-12-09"_s)};
+    for (int i = 0; i < 8; ++i)
+        issues << issue(u"l"_s + QString::number(i), 10 + i, u"2027-01-0"_s + QString::number(i + 1));
+    auto m = showing(issues);
+    DuesList list(*m, true, std::nullopt, {}, *h.clock);
+    QCOMPARE(list.headings(), QStringList{u"今日（1）"_s});
+    QCOMPARE(chipIDs(list), QStringList{u"t1"_s});
+    QVERIFY(!list.moreLabel());
+    QVERIFY(!list.emptyLabel());
+}
+
+void DuesListTest::emptyTexts()
+{
+    auto m = showing({issue(u"l1"_s, 1, u"2027-02-01"_s)});
+    DuesList compact(*m, true, std::nullopt, {}, *h.clock);
+    QVERIFY(compact.emptyLabel());
+    QCOMPARE(compact.emptyLabel()->text(), u"期日の近い課題はありません"_s);
+    QVERIFY(compact.headings().isEmpty());
+
+    auto none = showing({});
+    DuesList full(*none, false, std::nullopt, {}, *h.clock);
+    QVERIFY(full.emptyLabel());
+    QCOMPARE(full.emptyLabel()->text(), u"期日を付けたイシューは、まだありません。"_s);
+    QVERIFY(full.chips().isEmpty());
+}
+
+void DuesListTest::followsTheStore()
+{
+    h.fake->addRepo(u"acme/widgets"_s);
+    h.fake->addIssue(u"acme/widgets"_s, u"明日まで"_s, u"本文\n\n<!-- tessaly-due: 2026-12-10 -->"_s);
+    h.fake->addIssue(u"acme/widgets"_s, u"期日なし"_s);
+    h.signIn();
+    auto m = h.model();
+    DuesList list(*m, false, std::nullopt, {}, *h.clock);
+    QVERIFY(h.settle(*m));
+    QTRY_COMPARE(list.headings(), QStringList{u"この先7日（1）"_s});
+    QCOMPARE(list.chips().first()->deadline().issue()->title, u"明日まで"_s);
+}
+
+void DuesListTest::selectionAndClickReachEveryChip()
+{
+    auto m = showing({issue(u"t1"_s, 1, u"2026-12-09"_s), issue(u"w1"_s, 2, u"2026-12-12"_s)});
+    QList<QString> picked;
+    DuesList list(*m, false, u"w1"_s, [&](const Deadline& d) { picked << d.id(); }, *h.clock);
+    list.resize(300, 300);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QCOMPARE(list.chips().size(), 2);
+    QVERIFY(!list.chips()[0]->isSelected());
+    QVERIFY(list.chips()[1]->isSelected());
+    list.setSelectedID(u"t1"_s);
+    QVERIFY(list.chips()[0]->isSelected());
+    QVERIFY(!list.chips()[1]->isSelected());
+    QTest::mouseClick(list.chips()[1], Qt::LeftButton);
+    QTRY_COMPARE(picked, QList<QString>{u"w1"_s});
+}
+
+TESSALY_TEST_MAIN(DuesListTest)
+#include "DuesListTest.moc"
