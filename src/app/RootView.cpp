@@ -11,8 +11,9 @@
 #include "family/MorvikFeedback.h"
 #include "family/views/CalendarOnboarding.h"
 #include "github/GitHubModel.h"
-#include "meetings/ZoomModel.h"
+#include "issues/views/DueEditor.h"
 #include "issues/views/DuesList.h"
+#include "meetings/ZoomModel.h"
 #include "model/CalendarModel.h"
 #include "panels/WindowAccessor.h"
 
@@ -152,32 +153,34 @@ QWidget* RootView::makeMiniView()
     return mini;
 }
 
-QWidget* RootView::makeDueEditor(const DueEditing&)
+QWidget* RootView::makeDueEditor(const DueEditing& editing)
 {
-    return nullptr;
+    return new DueEditor(m_github, editing);
 }
 
 void RootView::followEditing()
 {
     const std::optional<DueEditing> editing = m_github.editing();
-    if (!editing) {
-        if (m_dueEditor) {
-            m_dueEditor->close();
-            m_dueEditor = nullptr;
-        }
-        return;
+    // The sheet shown answers one request; a new request takes its place.
+    if (m_dueEditor && (!editing || editing->id != m_dueEditorID)) {
+        QWidget* old = m_dueEditor;
+        m_dueEditor = nullptr;
+        old->close();
     }
-    if (m_dueEditor)
+    if (!editing || m_dueEditor)
         return;
     m_dueEditor = makeDueEditor(*editing);
     if (!m_dueEditor)
         return;
-    // A sheet over whatever the window shows; closing it clears the request.
+    m_dueEditorID = editing->id;
+    // A sheet over whatever the window shows; closing it withdraws its own
+    // request, never a newer one.
     m_dueEditor->setParent(window(), Qt::Dialog);
     m_dueEditor->setWindowModality(Qt::WindowModal);
     m_dueEditor->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_dueEditor, &QObject::destroyed, this, [this] {
-        if (m_github.editing())
+    const QUuid id = editing->id;
+    connect(m_dueEditor, &QObject::destroyed, this, [this, id] {
+        if (const std::optional<DueEditing> now = m_github.editing(); now && now->id == id)
             m_github.setEditing(std::nullopt);
     });
     m_dueEditor->show();

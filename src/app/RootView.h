@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QUuid>
 #include <QWidget>
 
 namespace tessaly {
@@ -69,6 +70,7 @@ private:
     Page m_page = Page::Onboarding;
     QPointer<QWidget> m_content;
     QPointer<QWidget> m_dueEditor;
+    QUuid m_dueEditorID;
     QPointer<WidgetWindowFrame> m_frame;
     bool m_built = false;
     bool m_servicesStarted = false;

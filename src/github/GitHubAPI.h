@@ -114,6 +114,10 @@ public:
     // Closes the issue as completed, after posting `comment` unless it is
     // blank. A comment GitHub refuses stops the close.
     QCoro::Task<> close(QString issueID, QString comment) const;
+    // The two steps of close(): posting a comment, and closing the issue
+    // as completed.
+    QCoro::Task<> addComment(QString issueID, QString comment) const;
+    QCoro::Task<> closeIssue(QString issueID) const;
     // One REST request: `path` below the API root, without a leading "/";
     // any 2xx is success (the answer is not read), 401 fails with
     // unauthorized at once, anything else with http. Never repeated.
@@ -152,6 +156,8 @@ private:
     static QCoro::Task<QString> issueBodyOf(GitHubAPI api, QString id);
     static QCoro::Task<QDateTime> updateIssueBodyWith(GitHubAPI api, QString id, QString body);
     static QCoro::Task<> closeWith(GitHubAPI api, QString issueID, QString comment);
+    static QCoro::Task<> addCommentWith(GitHubAPI api, QString issueID, QString comment);
+    static QCoro::Task<> closeIssueWith(GitHubAPI api, QString issueID);
     static QCoro::Task<> restWith(GitHubAPI api, QByteArray method, QString path, QJsonObject json);
     // A mutation's result field must be there: null (with GitHub's errors)
     // means GitHub refused it.

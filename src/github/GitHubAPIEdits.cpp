@@ -26,6 +26,16 @@ QCoro::Task<> GitHubAPI::close(QString issueID, QString comment) const
     return closeWith(*this, std::move(issueID), std::move(comment));
 }
 
+QCoro::Task<> GitHubAPI::addComment(QString issueID, QString comment) const
+{
+    return addCommentWith(*this, std::move(issueID), std::move(comment));
+}
+
+QCoro::Task<> GitHubAPI::closeIssue(QString issueID) const
+{
+    return closeIssueWith(*this, std::move(issueID));
+}
+
 QCoro::Task<> GitHubAPI::rest(QByteArray method, QString path, QJsonObject json) const
 {
     return restWith(*this, std::move(method), std::move(path), std::move(json));
@@ -51,16 +61,26 @@ QCoro::Task<QDateTime> GitHubAPI::updateIssueBodyWith(GitHubAPI api, QString id,
 
 QCoro::Task<> GitHubAPI::closeWith(GitHubAPI api, QString issueID, QString comment)
 {
-    // GitHub answers a refused mutation with its field null beside the
-    // errors; that is a failure, and a refused comment leaves the issue open.
-    if (!comment.trimmed().isEmpty()) {
-        const Variables variables{{u"id"_s, issueID}, {u"body"_s, comment}};
-        const Reply reply = co_await exchange(
-            api,
-            u"mutation($id: ID!, $body: String!) { addComment(input: {subjectId: $id, body: $body}) { clientMutationId } }"_s,
-            variables);
-        requireResult(reply, "addComment"_L1);
-    }
+    // A refused comment leaves the issue open.
+    if (!comment.trimmed().isEmpty())
+        co_await addCommentWith(api, issueID, comment);
+    co_await closeIssueWith(api, issueID);
+}
+
+// GitHub answers a refused mutation with its field null beside the errors;
+// that is a failure.
+QCoro::Task<> GitHubAPI::addCommentWith(GitHubAPI api, QString issueID, QString comment)
+{
+    const Variables variables{{u"id"_s, issueID}, {u"body"_s, comment}};
+    const Reply reply = co_await exchange(
+        api,
+        u"mutation($id: ID!, $body: String!) { addComment(input: {subjectId: $id, body: $body}) { clientMutationId } }"_s,
+        variables);
+    requireResult(reply, "addComment"_L1);
+}
+
+QCoro::Task<> GitHubAPI::closeIssueWith(GitHubAPI api, QString issueID)
+{
     const Variables variables{{u"id"_s, issueID}};
     const Reply reply = co_await exchange(
         api, u"mutation($id: ID!) { closeIssue(input: {issueId: $id, stateReason: COMPLETED}) { clientMutationId } }"_s,

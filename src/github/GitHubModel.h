@@ -65,6 +65,9 @@ public:
     explicit GitHubModel(Clock& clock = Clock::system(), QObject* parent = nullptr);
     ~GitHubModel() override;
 
+    // The clock the model reads today from.
+    const Clock& clock() const { return m_clock; }
+
     // The cache file; its folder is created (0700) on the way.
     static QString cachePath();
 
@@ -156,6 +159,8 @@ public:
     // date; issues of its repository follow the new title.
     QCoro::Task<> updateMilestone(GitHubMilestone milestone, std::optional<QString> title, DueChange due);
     // Closes the issue as completed after posting `comment` (unless blank).
+    // When GitHub took the comment but the close failed, a later close of
+    // the same issue with the same comment closes only.
     QCoro::Task<> close(GitHubIssue issue, QString comment);
     // Every issue of the milestone, open and closed; remembered for
     // cachedIssues().
@@ -259,6 +264,8 @@ private:
     bool m_needsReconnect = false;
     std::optional<Problem> m_problem;
     std::optional<DueEditing> m_editing;
+    // By issue id: the comment GitHub took for a close that then failed.
+    QHash<QString, QString> m_postedMemos;
 
     // The memo of dues() with each item's day; dropped whenever the issues
     // or milestones change.

@@ -146,7 +146,18 @@ QCoro::Task<> GitHubModel::close(GitHubIssue issue, QString comment)
     QPointer<GitHubModel> self(this);
     const CancelFlag session = m_session;
     const GitHubAPI api = signedInAPI(session);
-    co_await api.close(issue.id, comment);
+    // A memo GitHub took on an earlier try whose close then failed stays
+    // on the issue: the same memo is not posted a second time.
+    const bool posted = m_postedMemos.contains(issue.id) && m_postedMemos.value(issue.id) == comment;
+    if (!posted && !comment.trimmed().isEmpty()) {
+        co_await api.addComment(issue.id, comment);
+        if (self)
+            m_postedMemos.insert(issue.id, comment);
+        stillCurrent(self, session);
+    }
+    co_await api.closeIssue(issue.id);
+    if (self)
+        m_postedMemos.remove(issue.id);
     stillCurrent(self, session);
     QList<GitHubIssue> rest = m_issues;
     rest.removeIf([&](const GitHubIssue& it) { return it.id == issue.id; });

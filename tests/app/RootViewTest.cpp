@@ -14,6 +14,7 @@
 #include "github/GitHubAuth.h"
 #include "github/GitHubModel.h"
 #include "issues/views/DuesList.h"
+#include "issues/views/DueEditor.h"
 #include "model/ModelTestBed.h"
 #include "platform/UserDefaults.h"
 #include "support/TestHome.h"
@@ -112,6 +113,7 @@ private Q_SLOTS:
     void signingOutBringsTheConnectScreenBack();
     void connectColumnStaysNarrow();
     void miniWindowListsWhatIsDueSoon();
+    void dueEditorAnswersTheLatestRequest();
 };
 
 void RootViewTest::gate_data()
@@ -343,6 +345,63 @@ void RootViewTest::miniWindowListsWhatIsDueSoon()
     QCOMPARE(list->headings(), QStringList{u"今日（1）"_s});
     QCOMPARE(list->chips().size(), 1);
     QCOMPARE(list->chips().first()->deadline().issue()->title, u"今日まで"_s);
+}
+
+namespace {
+
+QList<DueEditor*> openEditors(const QWidget& window)
+{
+    QList<DueEditor*> out;
+    for (DueEditor* e : window.findChildren<DueEditor*>())
+        if (e->isVisible())
+            out << e;
+    return out;
+}
+
+} // namespace
+
+void RootViewTest::dueEditorAnswersTheLatestRequest()
+{
+    Scene s(Start::SignedIn, true);
+    s.show();
+    GitHubIssue issue;
+    issue.id = u"I_1"_s;
+    issue.repo = u"acme/widgets"_s;
+    issue.number = 1;
+    issue.title = u"Fix login"_s;
+
+    DueEditing first;
+    s.github.setEditing(first);
+    QList<DueEditor*> open = openEditors(s.window);
+    QCOMPARE(open.size(), 1);
+    QVERIFY(open[0]->searching());
+    QCOMPARE(open[0]->windowModality(), Qt::WindowModal);
+
+    // A second request replaces the sheet; the old one going does not
+    // withdraw the new request.
+    DueEditing second;
+    second.issue = issue;
+    s.github.setEditing(second);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    open = openEditors(s.window);
+    QCOMPARE(open.size(), 1);
+    QCOMPARE(open[0]->editing().id, second.id);
+    QVERIFY(!open[0]->searching());
+    QCOMPARE(s.github.editing(), std::optional(second));
+    QCOMPARE(s.window.findChildren<DueEditor*>().size(), 1);
+
+    // Closing the sheet withdraws its request.
+    QPointer<DueEditor> shown = open[0];
+    QTest::mouseClick(shown->closeButton(), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !shown; }));
+    QVERIFY(!s.github.editing());
+
+    // Withdrawing the request closes the sheet.
+    s.github.setEditing(first);
+    QCOMPARE(openEditors(s.window).size(), 1);
+    s.github.setEditing(std::nullopt);
+    QVERIFY(openEditors(s.window).isEmpty());
 }
 
 TESSALY_TEST_MAIN(RootViewTest)

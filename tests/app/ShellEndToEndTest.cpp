@@ -2,19 +2,30 @@
 // pass the onboarding, connect through the browser stand-in (the loopback
 // redirect), see the week, create an event by dragging in the week and
 // saving it in the editor, drag it to a new time and take the move back
-// with the keyboard.
+// with the keyboard. Then, against the fake GitHub too: change an issue's
+// due day from its chip in the week through the due editor, and close the
+// issue with a memo.
 
 #include "app/ConnectView.h"
 #include "app/MainView.h"
 #include "app/RootView.h"
 #include "app/TessalyApp.h"
 #include "fakes/FakeBrowser.h"
+#include "fakes/FakeGitHub.h"
 #include "fakes/FakeGoogle.h"
 #include "fakes/GoogleDemoData.h"
 #include "family/ConsentGate.h"
 #include "family/MorvikConsent.h"
 #include "family/views/CalendarOnboarding.h"
 #include "family/views/MorvikOnboarding.h"
+#include "github/DueMarker.h"
+#include "github/GitHubAuth.h"
+#include "github/GitHubModel.h"
+#include "google/GoogleAuth.h"
+#include "issues/views/CloseIssueSheet.h"
+#include "issues/views/DueChip.h"
+#include "issues/views/DueEditor.h"
+#include "week/DueBand.h"
 #include "model/CalendarModel.h"
 #include "week/EventEditor.h"
 #include "week/HourArea.h"
@@ -27,7 +38,10 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QCalendarWidget>
 #include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QtTest>
@@ -40,6 +54,7 @@ class ShellEndToEndTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void firstRunToUndo();
+    void dueDayFromTheWeekAndClosingWithAMemo();
 };
 
 void ShellEndToEndTest::firstRunToUndo()
@@ -156,6 +171,105 @@ void ShellEndToEndTest::firstRunToUndo()
                                                Qt::ISODate) == morning;
     }));
     QVERIFY(waitUntil([&] { return created() && created()->start == morning && !model.loading(); }));
+
+    AppInfo::setForTesting({});
+}
+
+namespace {
+
+// The day of the week's due band that holds a chip of the issue; none.
+std::optional<int> dayOfChip(DueBand& band, const QString& issueID)
+{
+    for (int day = 0; day < 7; ++day)
+        for (DueChip* chip : band.chips(day))
+            if (chip->deadline().issue() && chip->deadline().issue()->id == issueID)
+                return day;
+    return std::nullopt;
+}
+
+QAction* menuItem(const QMenu& menu, const QString& text)
+{
+    for (QAction* a : menu.actions())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
+} // namespace
+
+void ShellEndToEndTest::dueDayFromTheWeekAndClosingWithAMemo()
+{
+    FakeGoogle google;
+    QVERIFY(google.listen());
+    google.exportEnvironment();
+    const QDate today = QDate::currentDate();
+    GoogleDemoData::seed(google, today.addDays(1 - today.dayOfWeek()), QTimeZone::systemTimeZone());
+    FakeGitHub github;
+    QVERIFY(github.listen());
+    github.useForApp();
+    github.addRepo(u"acme/widgets"_s);
+    const QString issueID = github.addIssue(u"acme/widgets"_s, u"Fix the login page"_s,
+                                            DueMarker::write(u"Body"_s, today.toString(Qt::ISODate))).id;
+    AppInfo::setForTesting({{u"TessalyGoogleClientID"_s, google.oauth().clientID()},
+                            {u"TessalyGoogleClientSecret"_s, google.oauth().clientSecret()},
+                            {u"TessalyGitHubClientID"_s, u"Ov23liTessalyTests01"_s}});
+    Keychain::write(QString::fromLatin1(GoogleAuth::RefreshTokenKey), google.oauth().issueRefreshToken());
+    Keychain::write(GitHubAuth::tokenAccount, github.token);
+    QProcessEnvironment consented;
+    consented.insert(ConsentGate::skipVariable(), QString());
+    ConsentGate gate(UserDefaults::standard(), consented);
+
+    TessalyApp app;
+    app.start(&gate);
+    QMainWindow* window = app.mainWindow();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    RootView* root = app.root();
+    QVERIFY(waitUntil([&] { return root->page() == RootView::Page::Main; }));
+    GitHubModel& store = *app.github();
+    QVERIFY(waitUntil([&] { return store.issues().size() == 1; }));
+    auto* main = qobject_cast<MainView*>(root->content());
+    auto* grid = qobject_cast<WeekGrid*>(main->centre());
+    QVERIFY(grid);
+    DueBand& band = *grid->dueBand();
+    QVERIFY(waitUntil([&] { return dayOfChip(band, issueID).has_value(); }));
+    const int before = *dayOfChip(band, issueID);
+
+    // The chip's "期日を変える…" opens the editor on the issue.
+    DueChip* chip = band.chips(before).first();
+    std::unique_ptr<QMenu> menu(chip->createMenu());
+    menuItem(*menu, u"期日を変える…"_s)->trigger();
+    QPointer<DueEditor> editor;
+    QVERIFY(waitUntil([&] { return (editor = window->findChild<DueEditor*>()) && editor->isVisible(); }));
+    QVERIFY(!editor->searching());
+    QCOMPARE(editor->calendar()->selectedDate(), today);
+    const int after = before == 0 ? 1 : 0;
+    const QDate newDay = app.calendar()->weekRange().start.date().addDays(after);
+    editor->calendar()->setSelectedDate(newDay);
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return !editor; }));
+    QVERIFY(!store.editing());
+    QCOMPARE(DueMarker::read(github.issue(issueID)->body), std::optional(newDay.toString(Qt::ISODate)));
+    QVERIFY(waitUntil([&] { return dayOfChip(band, issueID) == std::optional(after); }));
+
+    // Closing it with a memo: the comment, then the close; the chip goes.
+    auto* sheet = new CloseIssueSheet(store, store.issues().first(), window);
+    sheet->setWindowFlag(Qt::Dialog);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<CloseIssueSheet> shown(sheet);
+    sheet->show();
+    sheet->memoEditor()->setFocus();
+    QTest::keyClicks(sheet->memoEditor(), u"Fixed the clock skew."_s);
+    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return !shown; }));
+    const FakeGitHub::Issue& closed = *github.issue(issueID);
+    QVERIFY(closed.closed);
+    QCOMPARE(closed.comments.size(), 1);
+    QCOMPARE(closed.comments[0].body, u"Fixed the clock skew."_s);
+    QCOMPARE(DueMarker::read(closed.body), std::optional(newDay.toString(Qt::ISODate)));
+    QVERIFY(store.issues().isEmpty());
+    QVERIFY(waitUntil([&] { return !dayOfChip(band, issueID); }));
 
     AppInfo::setForTesting({});
 }

@@ -49,6 +49,9 @@ public:
         QString body; // "" when the issue has none, as GitHub's schema says
         bool closed = false;
         bool locked = false; // comments are refused
+        // The token may comment but not close (a reader of someone else's
+        // public repository): closeIssue is refused.
+        bool closeRefused = false;
         QDateTime updatedAt;
         QStringList labels;
         std::optional<int> milestone;                // its number in the repository

@@ -143,6 +143,8 @@ std::optional<QJsonObject> FakeGitHub::mutationEnvelope(const QString& text, con
         target->updatedAt = now;
         return done(QJsonObject{{"clientMutationId"_L1, QJsonValue()}});
     }
+    if (target->closeRefused)
+        return refused(u"Resource not accessible by integration"_s, u"FORBIDDEN"_s);
     target->closed = true;
     target->updatedAt = stamp();
     return done(QJsonObject{{"clientMutationId"_L1, QJsonValue()}});

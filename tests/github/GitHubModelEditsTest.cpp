@@ -58,6 +58,7 @@ private Q_SLOTS:
     void milestoneWithoutNumberIsRefused();
     void refusedEditsChangeNothing();
     void closeRemovesTheIssue();
+    void retryAfterAFailedClosePostsTheMemoOnce();
     void issuesOfAMilestoneAreRemembered();
     void disconnectDuringAnEditSendsNoMore();
 
@@ -313,6 +314,35 @@ void GitHubModelEditsTest::closeRemovesTheIssue()
     QCOMPARE(m_model->issues().size(), 2);
     QCOMPARE(m_model->dues().size(), 1); // the milestone's
     QCOMPARE(h.cacheJson().value("issues"_L1).toArray().size(), 2);
+}
+
+void GitHubModelEditsTest::retryAfterAFailedClosePostsTheMemoOnce()
+{
+    FakeGitHub::Issue& plan = *h.fake->issue(m_plan);
+    plan.closeRefused = true;
+    const QString memo = u"  1.2 で直した\n"_s;
+    QVERIFY(awaitError<GitHubError>(m_model->close(listed(m_plan), memo)));
+    QCOMPARE(plan.comments.size(), 1);
+    QVERIFY(!plan.closed);
+    QVERIFY(find(m_model->issues(), m_plan)); // still open here too
+
+    // A second failure posts nothing more either.
+    QVERIFY(awaitError<GitHubError>(m_model->close(listed(m_plan), memo)));
+    QCOMPARE(h.fake->issue(m_plan)->comments.size(), 1);
+
+    h.fake->issue(m_plan)->closeRefused = false;
+    h.fake->clearLog();
+    test::await(m_model->close(listed(m_plan), memo));
+    QCOMPARE(mutationsSent(*h.fake), QStringList{u"closeIssue"_s});
+    QCOMPARE(h.fake->issue(m_plan)->comments.size(), 1);
+    QCOMPARE(h.fake->issue(m_plan)->comments[0].body, memo);
+    QVERIFY(h.fake->issue(m_plan)->closed);
+    QVERIFY(!find(m_model->issues(), m_plan));
+
+    // Another issue's memo is its own.
+    h.fake->clearLog();
+    test::await(m_model->close(listed(m_other), memo));
+    QCOMPARE(mutationsSent(*h.fake), (QStringList{u"addComment"_s, u"closeIssue"_s}));
 }
 
 void GitHubModelEditsTest::issuesOfAMilestoneAreRemembered()

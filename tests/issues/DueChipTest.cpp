@@ -90,6 +90,8 @@ private Q_SLOTS:
     void milestoneMenuOnlyOpens();
     void menuWithoutBoundActions();
     void addressThatIsNoURLOpensNothing();
+    void onlyWebLinksOpen_data();
+    void onlyWebLinksOpen();
 };
 
 void DueChipTest::stateColours_data()
@@ -389,6 +391,38 @@ void DueChipTest::addressThatIsNoURLOpensNothing()
     chip.setDeadline(Deadline(broken));
     chip.openOnGitHub();
     QVERIFY(opened.urls.isEmpty());
+}
+
+void DueChipTest::onlyWebLinksOpen_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("https") << u"https://github.com/acme/widgets/issues/42"_s << true;
+    QTest::newRow("http") << u"http://github.example/acme/widgets/issues/42"_s << true;
+    QTest::newRow("mail") << u"mailto:someone@example.com"_s << false;
+    QTest::newRow("hand-off scheme") << u"scrivel://open?repo=acme/widgets"_s << false;
+    QTest::newRow("other hand-off scheme") << u"nurrel://join"_s << false;
+    QTest::newRow("file") << u"file:///etc/passwd"_s << false;
+}
+
+void DueChipTest::onlyWebLinksOpen()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, opens);
+    test::OpenedUrls opened;
+    test::ManualClock clock(nineOClock());
+    GitHubIssue item = issue(u"2026-12-10"_s);
+    item.url = address;
+    GitHubMilestone stone = milestone(utc(12, 10, 12));
+    stone.url = address;
+    for (const Deadline& deadline : {Deadline(item), Deadline(stone)}) {
+        DueChip chip({}, deadline, true, false, std::nullopt, {}, clock);
+        chip.resize(140, chip.heightForWidth(140));
+        QTest::mouseClick(&chip, Qt::LeftButton);
+        std::unique_ptr<QMenu> menu(chip.createMenu());
+        ::item(*menu, u"GitHub で開く"_s)->trigger();
+    }
+    QCOMPARE(opened.urls.size(), opens ? 4 : 0);
 }
 
 TESSALY_TEST_MAIN(DueChipTest)

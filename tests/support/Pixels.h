@@ -29,4 +29,16 @@ inline QImage renderOnBackground(QWidget& w)
     return image;
 }
 
+// Whether some pixel `w` draws is close to `colour` (text in that colour
+// has such pixels at the heart of its strokes).
+inline bool drawsColour(QWidget& w, const QColor& colour, int tolerance = 24)
+{
+    const QImage image = renderOnBackground(w);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (near(image.pixelColor(x, y), colour, tolerance))
+                return true;
+    return false;
+}
+
 } // namespace tessaly::test

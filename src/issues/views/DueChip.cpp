@@ -102,12 +102,16 @@ QStringList wrapped(const QString& text, const QFont& font, qreal width, int lim
     return lines;
 }
 
-// Opens the item's web page; an address that is not a URL opens nothing.
+// Opens the item's web page; an address that is not a web URL (http or
+// https) opens nothing.
 void openItem(const Deadline& deadline)
 {
     const QString address = deadline.issue() ? deadline.issue()->url : deadline.milestone()->url;
     const QUrl url(address, QUrl::StrictMode);
-    if (!address.isEmpty() && url.isValid())
+    if (address.isEmpty() || !url.isValid())
+        return;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"http"_s || scheme == u"https"_s)
         UrlOpener::open(url);
 }
 

@@ -1,0 +1,343 @@
+#include "issues/views/DueEditor.h"
+
+#include "app/design/BusyIndicator.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaPanelDivider.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "app/design/TextButton.h"
+#include "app/design/WrapLabel.h"
+#include "core/Detach.h"
+#include "core/Problem.h"
+#include "github/DueMarker.h"
+#include "github/GitHubModel.h"
+#include "issues/views/DueCandidateList.h"
+
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+namespace {
+
+// The search pane lists no more rows than this.
+constexpr qsizetype rowLimit = 200;
+
+WrapLabel* label(const QString& text, qreal pixels, QFont::Weight weight, std::function<QColor()> colour)
+{
+    auto* l = new WrapLabel(text);
+    l->setFont(OrbanaToolsDesign::font(pixels, weight));
+    l->setColour(std::move(colour));
+    return l;
+}
+
+QString place(const GitHubIssue& issue)
+{
+    return issue.repo + u'#' + QString::number(issue.number);
+}
+
+} // namespace
+
+DueEditor::DueEditor(GitHubModel& github, DueEditing editing, QWidget* parent)
+    : QWidget(parent)
+    , m_github(github)
+    , m_editing(std::move(editing))
+    , m_day(github.clock().now().toLocalTime().date().startOfDay())
+{
+    setFixedSize(600, 560);
+    setWindowTitle(u"期日"_s);
+    if (m_editing.day && m_editing.day->isValid())
+        m_day = m_editing.day->toLocalTime().date().startOfDay();
+
+    m_heading = label(QString(), 15, QFont::Bold, [] { return OrbanaToolsDesign::primary(); });
+    m_close = textButton(u"閉じる"_s, ButtonLook::Secondary);
+    connect(m_close, &QPushButton::clicked, this, &QWidget::close);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(18, 18, 18, 18);
+    header->setSpacing(8);
+    header->addWidget(m_heading, 1, Qt::AlignVCenter);
+    header->addWidget(m_close, 0, Qt::AlignVCenter);
+
+    m_panes = new QStackedWidget;
+    m_panes->addWidget(makeSearchPane());
+    m_panes->addWidget(makeDatePane());
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addLayout(header);
+    column->addWidget(new OrbanaPanelDivider);
+    column->addWidget(m_panes, 1);
+
+    // Keys act at once (a button's own shortcut would first play its click).
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
+    escape->setContext(Qt::WindowShortcut);
+    m_returnKey = new QShortcut(QKeySequence(Qt::Key_Return), this, this, &DueEditor::returnPressed);
+    m_enterKey = new QShortcut(QKeySequence(Qt::Key_Enter), this, this, &DueEditor::returnPressed);
+    m_returnKey->setContext(Qt::WindowShortcut);
+    m_enterKey->setContext(Qt::WindowShortcut);
+
+    connect(&m_github, &GitHubModel::issuesChanged, this, &DueEditor::refreshIssues);
+    connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
+    refreshIssues();
+    refreshPane();
+}
+
+QWidget* DueEditor::makeSearchPane()
+{
+    auto* pane = new QWidget;
+    m_search = new QLineEdit;
+    m_search->setPlaceholderText(u"題名・リポジトリ・番号で探す"_s);
+    m_search->setFont(OrbanaToolsDesign::font(13));
+    m_search->setClearButtonEnabled(false);
+    connect(m_search, &QLineEdit::textChanged, this, &DueEditor::refreshCandidates);
+
+    m_list = new DueCandidateList;
+    connect(m_list, &DueCandidateList::chosen, this, &DueEditor::choose);
+    auto* holder = new QWidget;
+    auto* holderColumn = new QVBoxLayout(holder);
+    holderColumn->setContentsMargins(0, 0, 0, 0);
+    holderColumn->setSpacing(0);
+    holderColumn->addWidget(m_list);
+    holderColumn->addStretch(1);
+    m_scroll = new QScrollArea;
+    m_scroll->setWidget(holder);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    holder->setAutoFillBackground(false);
+
+    auto* column = new QVBoxLayout(pane);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* field = new QVBoxLayout;
+    field->setContentsMargins(14, 14, 14, 14);
+    field->addWidget(m_search);
+    column->addLayout(field);
+    column->addWidget(m_scroll, 1);
+    return pane;
+}
+
+QWidget* DueEditor::makeDatePane()
+{
+    auto* pane = new QWidget;
+    m_issueTitle = label(QString(), 15, QFont::DemiBold, [] { return OrbanaToolsDesign::primary(); });
+    m_issuePlace = label(QString(), 11.5, QFont::Normal, [] { return OrbanaToolsDesign::muted(); });
+    auto* issueColumn = new QVBoxLayout;
+    issueColumn->setSpacing(4);
+    issueColumn->addWidget(m_issueTitle);
+    issueColumn->addWidget(m_issuePlace);
+
+    m_calendar = new QCalendarWidget;
+    m_calendar->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
+    m_calendar->setFirstDayOfWeek(Qt::Sunday);
+    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    m_calendar->setAccessibleName(u"期日"_s);
+    m_calendar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_calendar->setFixedSize(m_calendar->sizeHint().expandedTo(QSize(300, 220)));
+    connect(m_calendar, &QCalendarWidget::selectionChanged, this,
+            [this] { m_day = m_calendar->selectedDate().startOfDay(); });
+
+    auto* note = label(u"期日は、このイシューの本文の最後に、画面には見えない印として書きます。見られるのは、このイシューを見られる人だけです。"_s,
+                       11.5, QFont::Normal, [] { return OrbanaToolsDesign::muted(); });
+    m_failureLabel = label(QString(), 11.5, QFont::Normal, [] { return OrbanaToolsDesign::red(); });
+    m_failureLabel->hide();
+
+    m_save = textButton(u"期日を付ける"_s, ButtonLook::Primary);
+    m_remove = textButton(u"期日を外す"_s, ButtonLook::Secondary);
+    m_another = textButton(u"ほかのイシューを選ぶ"_s, ButtonLook::Secondary);
+    m_progress = new BusyIndicator(BusyIndicator::Size::Small);
+    m_progress->hide();
+    connect(m_save, &QPushButton::clicked, this, [this] {
+        if (m_editing.issue)
+            save(*m_editing.issue, m_day);
+    });
+    connect(m_remove, &QPushButton::clicked, this, [this] {
+        if (m_editing.issue)
+            save(*m_editing.issue, std::nullopt);
+    });
+    connect(m_another, &QPushButton::clicked, this, &DueEditor::chooseAnother);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addWidget(m_save, 0, Qt::AlignVCenter);
+    buttons->addWidget(m_remove, 0, Qt::AlignVCenter);
+    buttons->addWidget(m_another, 0, Qt::AlignVCenter);
+    buttons->addWidget(m_progress, 0, Qt::AlignVCenter);
+    buttons->addStretch(1);
+
+    auto* column = new QVBoxLayout(pane);
+    column->setContentsMargins(18, 18, 18, 18);
+    column->setSpacing(14);
+    column->addLayout(issueColumn);
+    column->addWidget(m_calendar, 0, Qt::AlignLeft);
+    column->addWidget(note);
+    column->addWidget(m_failureLabel);
+    column->addStretch(1);
+    column->addLayout(buttons);
+    return pane;
+}
+
+QString DueEditor::title() const
+{
+    return m_heading->text();
+}
+
+QString DueEditor::query() const
+{
+    return m_search->text();
+}
+
+void DueEditor::setQuery(const QString& query)
+{
+    m_search->setText(query);
+}
+
+QList<GitHubIssue> DueEditor::candidates() const
+{
+    return m_searchIndex.candidates(query());
+}
+
+const QList<GitHubIssue>& DueEditor::shownCandidates() const
+{
+    return m_list->candidates();
+}
+
+QString DueEditor::emptyText() const
+{
+    return m_list->emptyText();
+}
+
+void DueEditor::setDay(const QDateTime& day)
+{
+    if (!day.isValid())
+        return;
+    m_day = day.toLocalTime().date().startOfDay();
+    if (m_calendar->selectedDate() != m_day.date())
+        m_calendar->setSelectedDate(m_day.date());
+}
+
+void DueEditor::refreshIssues()
+{
+    m_searchIndex = DueSearch(m_github.issues());
+    refreshCandidates();
+}
+
+void DueEditor::refreshCandidates()
+{
+    const QString empty = m_searchIndex.isEmpty() ? u"開いているイシューを読み込んでいます"_s : u"見つかりません"_s;
+    m_list->setCandidates(m_searchIndex.candidates(query(), rowLimit), empty);
+}
+
+void DueEditor::choose(const GitHubIssue& issue)
+{
+    m_editing.issue = issue;
+    if (issue.due) {
+        if (const auto parsed = DueMarker::formatter().parse(*issue.due))
+            m_day = parsed->date().startOfDay();
+    }
+    refreshPane();
+}
+
+void DueEditor::chooseAnother()
+{
+    if (m_saving)
+        return;
+    m_editing.issue.reset();
+    refreshPane();
+}
+
+void DueEditor::refreshPane()
+{
+    const bool searching = !m_editing.issue;
+    m_heading->setText(searching ? u"期日を付けるイシューを選ぶ"_s : u"期日を選ぶ"_s);
+    m_returnKey->setEnabled(!searching);
+    m_enterKey->setEnabled(!searching);
+    if (searching) {
+        m_panes->setCurrentIndex(0);
+        m_search->setFocus();
+        return;
+    }
+    const GitHubIssue& issue = *m_editing.issue;
+    m_issueTitle->setText(issue.title);
+    QString where = place(issue);
+    if (issue.due)
+        where += u"・いまの期日 "_s + *issue.due;
+    m_issuePlace->setText(where);
+    m_calendar->setSelectedDate(m_day.date());
+    m_remove->setVisible(bool(issue.due));
+    m_panes->setCurrentIndex(1);
+    refreshSaving();
+}
+
+void DueEditor::refreshSaving()
+{
+    m_save->setEnabled(!m_saving);
+    m_remove->setEnabled(!m_saving);
+    m_another->setEnabled(!m_saving);
+    m_progress->setVisible(m_saving);
+}
+
+void DueEditor::setFailure(std::optional<QString> failure)
+{
+    m_failure = std::move(failure);
+    m_failureLabel->setText(m_failure.value_or(QString()));
+    m_failureLabel->setVisible(bool(m_failure));
+}
+
+void DueEditor::returnPressed()
+{
+    // Return is the date pane's "期日を付ける"; the search has no default.
+    if (m_editing.issue && !m_saving)
+        save(*m_editing.issue, m_day);
+}
+
+void DueEditor::save(const GitHubIssue& issue, std::optional<QDateTime> day)
+{
+    if (m_saving)
+        return;
+    m_saving = true;
+    setFailure(std::nullopt);
+    refreshSaving();
+    detach(saveWith(this, &m_github, issue, std::move(day)));
+}
+
+QCoro::Task<> DueEditor::saveWith(QPointer<DueEditor> self, QPointer<GitHubModel> github, GitHubIssue issue,
+                                  std::optional<QDateTime> day)
+{
+    std::optional<QString> failure;
+    try {
+        if (!github)
+            throw std::runtime_error("no GitHub store");
+        co_await github->setDue(std::move(issue), std::move(day));
+    } catch (...) {
+        failure = problemFrom(std::current_exception()).message;
+    }
+    // Closed meanwhile: the write went on; there is nothing left to show.
+    if (!self)
+        co_return;
+    if (!failure) {
+        self->close();
+        co_return;
+    }
+    self->m_saving = false;
+    self->setFailure(failure);
+    self->refreshSaving();
+}
+
+void DueEditor::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), OrbanaToolsDesign::background());
+}
+
+} // namespace tessaly

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "github/DueEditing.h"
+#include "issues/DueSearch.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QCalendarWidget;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QShortcut;
+class QStackedWidget;
+
+namespace tessaly {
+
+class BusyIndicator;
+class DueCandidateList;
+class GitHubModel;
+class WrapLabel;
+
+// The sheet in which the user gives an open issue a due day, changes it or
+// removes it (600 × 560). Without an issue in its request it starts on the
+// search pane, which lists the open issues matching the typed text (at most
+// 200, newest first); choosing one, or opening with an issue, shows the date
+// pane: the issue, a month calendar, and "期日を付ける" (Return),
+// "期日を外す" (only when the issue has a day) and "ほかのイシューを選ぶ".
+// "閉じる" and Escape close the sheet from either pane.
+//
+// A save goes through GitHubModel::setDue; the sheet closes when it
+// succeeds, and shows GitHub's failure in red otherwise, keeping the pane
+// as it was. Closing the sheet while a save runs does not stop the save.
+//
+// The sheet works on its own copy of the request: choosing an issue or going
+// back to the search changes only that copy. Whoever shows it decides what
+// closing means (the root view deletes it and withdraws the request).
+class DueEditor : public QWidget {
+    Q_OBJECT
+public:
+    DueEditor(GitHubModel& github, DueEditing editing, QWidget* parent = nullptr);
+
+    const DueEditing& editing() const { return m_editing; }
+    bool searching() const { return !m_editing.issue; }
+    QString title() const;
+
+    QString query() const;
+    void setQuery(const QString& query);
+    // The issues the search pane offers, in display order (all of them, not
+    // only the rows shown).
+    QList<GitHubIssue> candidates() const;
+    // The rows shown.
+    const QList<GitHubIssue>& shownCandidates() const;
+    // What the list says in place of rows; empty while it has rows.
+    QString emptyText() const;
+
+    // The day shown and picked in the date pane: the start of a local day.
+    QDateTime day() const { return m_day; }
+    void setDay(const QDateTime& day);
+
+    bool saving() const { return m_saving; }
+    std::optional<QString> failure() const { return m_failure; }
+
+    // Picks `issue` (the date pane); its due day, when it reads as a day,
+    // becomes the day shown.
+    void choose(const GitHubIssue& issue);
+    // Back to the search pane; the query and the day stay.
+    void chooseAnother();
+    // Writes `day` as the issue's due day, or removes it when none.
+    void save(const GitHubIssue& issue, std::optional<QDateTime> day);
+
+    // The controls, for the window's tests and screenshots.
+    QLineEdit* searchField() const { return m_search; }
+    DueCandidateList* candidateList() const { return m_list; }
+    QCalendarWidget* calendar() const { return m_calendar; }
+    QPushButton* closeButton() const { return m_close; }
+    QPushButton* saveButton() const { return m_save; }
+    QPushButton* removeButton() const { return m_remove; }
+    QPushButton* anotherButton() const { return m_another; }
+    WrapLabel* failureLabel() const { return m_failureLabel; }
+    WrapLabel* issueTitleLabel() const { return m_issueTitle; }
+    WrapLabel* issuePlaceLabel() const { return m_issuePlace; }
+    BusyIndicator* progress() const { return m_progress; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QWidget* makeSearchPane();
+    QWidget* makeDatePane();
+    void refreshIssues();
+    void refreshCandidates();
+    void refreshPane();
+    void refreshSaving();
+    void setFailure(std::optional<QString> failure);
+    void returnPressed();
+    static QCoro::Task<> saveWith(QPointer<DueEditor> self, QPointer<GitHubModel> github, GitHubIssue issue,
+                                  std::optional<QDateTime> day);
+
+    GitHubModel& m_github;
+    DueEditing m_editing;
+    DueSearch m_searchIndex;
+    QDateTime m_day;
+    bool m_saving = false;
+    std::optional<QString> m_failure;
+
+    WrapLabel* m_heading = nullptr;
+    QPushButton* m_close = nullptr;
+    QStackedWidget* m_panes = nullptr;
+    QLineEdit* m_search = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    DueCandidateList* m_list = nullptr;
+    WrapLabel* m_issueTitle = nullptr;
+    WrapLabel* m_issuePlace = nullptr;
+    QCalendarWidget* m_calendar = nullptr;
+    WrapLabel* m_failureLabel = nullptr;
+    QPushButton* m_save = nullptr;
+    QPushButton* m_remove = nullptr;
+    QPushButton* m_another = nullptr;
+    BusyIndicator* m_progress = nullptr;
+    QShortcut* m_returnKey = nullptr;
+    QShortcut* m_enterKey = nullptr;
+};
+
+} // namespace tessaly

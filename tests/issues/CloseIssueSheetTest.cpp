@@ -1,0 +1,177 @@
+#include "github/GitHubModelHarness.h"
+
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "app/design/WrapLabel.h"
+#include "issues/views/CloseIssueSheet.h"
+#include "support/Pixels.h"
+#include "support/TestHome.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace tessaly;
+using namespace tessaly::test;
+using namespace Qt::StringLiterals;
+
+class CloseIssueSheetTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Light); }
+    void init();
+    void cleanup();
+
+    void showsTheIssue();
+    void buttonNeedsVisibleText_data();
+    void buttonNeedsVisibleText();
+    void closesWithTheMemoAsTyped();
+    void failedCloseKeepsTheMemo();
+    void retryAfterTheCommentWentThroughClosesOnly();
+    void returnIsALineBreakAndEscapeCancels();
+
+private:
+    std::unique_ptr<CloseIssueSheet> sheet();
+    FakeGitHub::Issue& fakeIssue() { return *h.fake->issue(u"acme/widgets"_s, 12); }
+
+    GitHubModelHarness h;
+    std::unique_ptr<GitHubModel> m_model;
+};
+
+void CloseIssueSheetTest::init()
+{
+    QVERIFY(h.start());
+    h.fake->addRepo(u"acme/widgets"_s);
+    for (int n = 1; n <= 12; ++n)
+        h.fake->addIssue(u"acme/widgets"_s, n == 12 ? u"fix login"_s : u"other"_s);
+    m_model = h.syncedModel();
+    QCOMPARE(m_model->issues().size(), 12);
+    h.fake->clearLog();
+}
+
+void CloseIssueSheetTest::cleanup()
+{
+    m_model.reset();
+    h.stop();
+}
+
+std::unique_ptr<CloseIssueSheet> CloseIssueSheetTest::sheet()
+{
+    GitHubIssue issue;
+    for (const GitHubIssue& i : m_model->issues())
+        if (i.number == 12)
+            issue = i;
+    auto s = std::make_unique<CloseIssueSheet>(*m_model, issue);
+    s->show();
+    s->activateWindow();
+    if (!QTest::qWaitForWindowActive(s.get()))
+        qWarning("sheet not active");
+    return s;
+}
+
+void CloseIssueSheetTest::showsTheIssue()
+{
+    auto s = sheet();
+    QCOMPARE(s->issueLabel()->text(), u"fix login（acme/widgets#12）"_s);
+    QCOMPARE(s->width(), 560);
+    QVERIFY(s->memoEditor()->height() >= 180);
+    QVERIFY(!s->closeButton()->isEnabled());
+    QVERIFY(s->cancelButton()->isEnabled());
+    QVERIFY(s->failureLabel()->isHidden());
+}
+
+void CloseIssueSheetTest::buttonNeedsVisibleText_data()
+{
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("three line breaks") << u"\n\n\n"_s << false;
+    QTest::newRow("blanks and tabs") << u"  \t "_s << false;
+    QTest::newRow("one character") << u"x"_s << true;
+    QTest::newRow("one character among blank lines") << u"\n\n 直 \n"_s << true;
+}
+
+void CloseIssueSheetTest::buttonNeedsVisibleText()
+{
+    QFETCH(QString, memo);
+    QFETCH(bool, enabled);
+    auto s = sheet();
+    s->memoEditor()->setPlainText(memo);
+    QCOMPARE(s->closeButton()->isEnabled(), enabled);
+}
+
+void CloseIssueSheetTest::closesWithTheMemoAsTyped()
+{
+    auto s = sheet();
+    const QString memo = u"\n  ログインの時刻ずれを直した。\n\n"_s;
+    s->memoEditor()->setPlainText(memo);
+    QTest::mouseClick(s->closeButton(), Qt::LeftButton);
+    QVERIFY(s->saving());
+    QVERIFY(!s->closeButton()->isEnabled());
+    QVERIFY(waitUntil([&] { return !s->isVisible(); }));
+    QVERIFY(fakeIssue().closed);
+    QCOMPARE(fakeIssue().comments.size(), 1);
+    QCOMPARE(fakeIssue().comments[0].body, memo);
+    QCOMPARE(m_model->issues().size(), 11);
+}
+
+void CloseIssueSheetTest::failedCloseKeepsTheMemo()
+{
+    auto s = sheet();
+    s->memoEditor()->setPlainText(u"直した"_s);
+    h.fake->scriptNext(u"/graphql"_s, RawReply::json(502, "down"));
+    QTest::mouseClick(s->closeButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return !s->saving(); }));
+    QVERIFY(s->isVisible());
+    QCOMPARE(s->memo(), u"直した"_s);
+    QVERIFY(s->failure() && !s->failure()->isEmpty());
+    QVERIFY(s->failureLabel()->isVisible());
+    QCOMPARE(s->failureLabel()->text(), *s->failure());
+    QVERIFY(drawsColour(*s->failureLabel(), OrbanaToolsDesign::red()));
+    QVERIFY(s->closeButton()->isEnabled());
+    QVERIFY(!fakeIssue().closed);
+    QCOMPARE(m_model->issues().size(), 12);
+
+    // The next attempt clears the failure first.
+    QTest::mouseClick(s->closeButton(), Qt::LeftButton);
+    QVERIFY(!s->failure());
+    QVERIFY(s->failureLabel()->isHidden());
+    QVERIFY(waitUntil([&] { return !s->isVisible(); }));
+    QVERIFY(fakeIssue().closed);
+}
+
+void CloseIssueSheetTest::retryAfterTheCommentWentThroughClosesOnly()
+{
+    fakeIssue().closeRefused = true;
+    auto s = sheet();
+    s->memoEditor()->setPlainText(u"直した"_s);
+    QTest::mouseClick(s->closeButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return !s->saving(); }));
+    QVERIFY(s->failure());
+    QCOMPARE(fakeIssue().comments.size(), 1);
+
+    fakeIssue().closeRefused = false;
+    QTest::mouseClick(s->closeButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return !s->isVisible(); }));
+    QVERIFY(fakeIssue().closed);
+    QCOMPARE(fakeIssue().comments.size(), 1);
+}
+
+void CloseIssueSheetTest::returnIsALineBreakAndEscapeCancels()
+{
+    auto s = sheet();
+    s->memoEditor()->setFocus();
+    QTest::keyClicks(s->memoEditor(), u"a"_s);
+    QTest::keyClick(s->memoEditor(), Qt::Key_Return);
+    QTest::keyClicks(s->memoEditor(), u"b"_s);
+    QCOMPARE(s->memo(), u"a\nb"_s);
+    QVERIFY(s->isVisible());
+    QTest::keyClick(s->memoEditor(), Qt::Key_Escape);
+    QVERIFY(!s->isVisible());
+    QTest::qWait(50);
+    QCOMPARE(h.fake->requestCount(u"/graphql"_s), 0);
+    QVERIFY(!fakeIssue().closed);
+}
+
+TESSALY_TEST_MAIN(CloseIssueSheetTest)
+#include "CloseIssueSheetTest.moc"

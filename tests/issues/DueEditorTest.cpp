@@ -1,0 +1,270 @@
+#include "github/GitHubModelHarness.h"
+
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "app/design/WrapLabel.h"
+#include "github/DueMarker.h"
+#include "issues/views/DueCandidateList.h"
+#include "issues/views/DueEditor.h"
+#include "support/Pixels.h"
+#include "support/TestHome.h"
+
+#include <QCalendarWidget>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace tessaly;
+using namespace tessaly::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Bodies with the hidden due marker, as GitHub holds them.
+QString withDue(const QString& text, const QString& day)
+{
+    return DueMarker::write(text, day);
+}
+
+} // namespace
+
+class DueEditorTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Light); }
+    void init();
+    void cleanup();
+
+    void emptyTexts();
+    void showsAtMost200Rows();
+    void typingFilters();
+    void clickingARowOpensTheDatePane();
+    void openedWithAnIssue();
+    void failedSaveKeepsTheSheet();
+    void removeTakesTheDayAway();
+    void returnSavesAndEscapeCloses();
+    void returnInTheSearchDoesNothing();
+
+private:
+    std::unique_ptr<DueEditor> editor(DueEditing editing = {});
+    const GitHubIssue& listed(int number) const;
+    void sync();
+
+    GitHubModelHarness h;
+    std::unique_ptr<GitHubModel> m_model;
+};
+
+void DueEditorTest::init()
+{
+    QVERIFY(h.start());
+    h.fake->addRepo(u"acme/widgets"_s);
+}
+
+void DueEditorTest::cleanup()
+{
+    m_model.reset();
+    h.stop();
+}
+
+void DueEditorTest::sync()
+{
+    m_model = h.syncedModel();
+    h.fake->clearLog();
+}
+
+std::unique_ptr<DueEditor> DueEditorTest::editor(DueEditing editing)
+{
+    auto e = std::make_unique<DueEditor>(*m_model, std::move(editing));
+    e->show();
+    e->activateWindow();
+    if (!QTest::qWaitForWindowActive(e.get()))
+        qWarning("editor window not active");
+    return e;
+}
+
+const GitHubIssue& DueEditorTest::listed(int number) const
+{
+    for (const GitHubIssue& i : m_model->issues())
+        if (i.number == number)
+            return i;
+    qFatal("issue %d not listed", number);
+}
+
+void DueEditorTest::emptyTexts()
+{
+    // Nothing loaded yet.
+    sync();
+    QVERIFY(m_model->issues().isEmpty());
+    auto e = editor();
+    QVERIFY(e->searching());
+    QCOMPARE(e->title(), u"期日を付けるイシューを選ぶ"_s);
+    QCOMPARE(e->emptyText(), u"開いているイシューを読み込んでいます"_s);
+
+    e.reset();
+    cleanup();
+    init();
+    h.fake->addIssue(u"acme/widgets"_s, u"Fix login"_s);
+    sync();
+    e = editor();
+    QCOMPARE(e->emptyText(), QString());
+    QCOMPARE(e->shownCandidates().size(), 1);
+    e->setQuery(u"nothing like it"_s);
+    QCOMPARE(e->emptyText(), u"見つかりません"_s);
+    QVERIFY(e->shownCandidates().isEmpty());
+}
+
+void DueEditorTest::showsAtMost200Rows()
+{
+    for (int n = 1; n <= 250; ++n) {
+        FakeGitHub::Issue& i = h.fake->addIssue(u"acme/widgets"_s, u"Task "_s + QString::number(n));
+        i.updatedAt = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC).addSecs(n);
+    }
+    sync();
+    QCOMPARE(m_model->issues().size(), 250);
+    auto e = editor();
+    QCOMPARE(e->candidates().size(), 250);
+    QCOMPARE(e->shownCandidates().size(), 200);
+    QCOMPARE(e->shownCandidates().first().title, u"Task 250"_s);
+    QCOMPARE(e->shownCandidates().last().title, u"Task 51"_s);
+}
+
+void DueEditorTest::typingFilters()
+{
+    h.fake->addIssue(u"acme/widgets"_s, u"Fix login"_s);   // #1
+    h.fake->addIssue(u"acme/widgets"_s, u"Speed up"_s);    // #2
+    sync();
+    auto e = editor();
+    QTest::keyClicks(e->searchField(), u"LOGIN"_s);
+    QCOMPARE(e->shownCandidates().size(), 1);
+    QCOMPARE(e->shownCandidates().first().number, 1);
+}
+
+void DueEditorTest::clickingARowOpensTheDatePane()
+{
+    h.fake->addIssue(u"acme/widgets"_s, u"No day"_s);
+    h.fake->addIssue(u"acme/widgets"_s, u"Has a day"_s, withDue(u"Body"_s, u"2025-03-04"_s));
+    sync();
+    auto e = editor();
+    e->setQuery(u"no day"_s);
+    DueCandidateList* list = e->candidateList();
+    QTest::mouseClick(list, Qt::LeftButton, {}, list->rowRect(0).center());
+    QVERIFY(!e->searching());
+    QCOMPARE(e->title(), u"期日を選ぶ"_s);
+    QCOMPARE(e->issueTitleLabel()->text(), u"No day"_s);
+    QCOMPARE(e->issuePlaceLabel()->text(), u"acme/widgets#1"_s);
+    QVERIFY(e->removeButton()->isHidden());
+    // Today (the manual clock's 2026-12-09) stays.
+    QCOMPARE(e->day().date(), QDate(2026, 12, 9));
+    QCOMPARE(e->calendar()->selectedDate(), QDate(2026, 12, 9));
+
+    // Back to the search: the query stays; the other issue moves the day.
+    QTest::mouseClick(e->anotherButton(), Qt::LeftButton);
+    QVERIFY(e->searching());
+    QCOMPARE(e->query(), u"no day"_s);
+    e->setQuery(u"has"_s);
+    QTest::mouseClick(list, Qt::LeftButton, {}, list->rowRect(0).center());
+    QCOMPARE(e->issuePlaceLabel()->text(), u"acme/widgets#2・いまの期日 2025-03-04"_s);
+    QCOMPARE(e->day().date(), QDate(2025, 3, 4));
+    QCOMPARE(e->calendar()->selectedDate(), QDate(2025, 3, 4));
+    QVERIFY(!e->removeButton()->isHidden());
+}
+
+void DueEditorTest::openedWithAnIssue()
+{
+    h.fake->addIssue(u"acme/widgets"_s, u"No day"_s);
+    sync();
+    DueEditing editing;
+    editing.issue = listed(1);
+    editing.day = QDateTime(QDate(2026, 12, 24), QTime(0, 0));
+    auto e = editor(editing);
+    QVERIFY(!e->searching());
+    QCOMPARE(e->calendar()->selectedDate(), QDate(2026, 12, 24));
+    // The sheet changes its own copy only.
+    QTest::mouseClick(e->anotherButton(), Qt::LeftButton);
+    QVERIFY(!m_model->editing());
+    QVERIFY(!e->editing().issue);
+}
+
+void DueEditorTest::failedSaveKeepsTheSheet()
+{
+    h.fake->addIssue(u"acme/widgets"_s, u"Fix login"_s, u"Body"_s);
+    sync();
+    DueEditing editing;
+    editing.issue = listed(1);
+    auto e = editor(editing);
+    e->setDay(QDateTime(QDate(2026, 12, 20), QTime(0, 0)));
+
+    h.fake->scriptNext(u"/graphql"_s, RawReply::json(502, "down"));
+    QTest::mouseClick(e->saveButton(), Qt::LeftButton);
+    QVERIFY(e->saving());
+    QVERIFY(!e->saveButton()->isEnabled());
+    QVERIFY(!e->anotherButton()->isEnabled());
+    QVERIFY(e->closeButton()->isEnabled());
+    QVERIFY(waitUntil([&] { return !e->saving(); }));
+    QVERIFY(e->isVisible());
+    QVERIFY(e->failure());
+    QVERIFY(!e->failure()->isEmpty());
+    QVERIFY(e->failureLabel()->isVisible());
+    QCOMPARE(e->failureLabel()->text(), *e->failure());
+    QVERIFY(drawsColour(*e->failureLabel(), OrbanaToolsDesign::red()));
+    QVERIFY(e->saveButton()->isEnabled());
+    QCOMPARE(e->day().date(), QDate(2026, 12, 20));
+    QVERIFY(!DueMarker::read(h.fake->issue(u"acme/widgets"_s, 1)->body));
+
+    // The next try clears the text and, succeeding, closes the sheet.
+    QTest::mouseClick(e->saveButton(), Qt::LeftButton);
+    QVERIFY(!e->failure());
+    QVERIFY(waitUntil([&] { return !e->isVisible(); }));
+    QCOMPARE(DueMarker::read(h.fake->issue(u"acme/widgets"_s, 1)->body), std::optional(u"2026-12-20"_s));
+    QCOMPARE(listed(1).due, std::optional(u"2026-12-20"_s));
+}
+
+void DueEditorTest::removeTakesTheDayAway()
+{
+    h.fake->addIssue(u"acme/widgets"_s, u"Fix login"_s, withDue(u"Body"_s, u"2026-12-01"_s));
+    sync();
+    DueEditing editing;
+    editing.issue = listed(1);
+    auto e = editor(editing);
+    QTest::mouseClick(e->removeButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return !e->isVisible(); }));
+    QVERIFY(!DueMarker::read(h.fake->issue(u"acme/widgets"_s, 1)->body));
+    QVERIFY(!listed(1).due);
+}
+
+void DueEditorTest::returnSavesAndEscapeCloses()
+{
+    h.fake->addIssue(u"acme/widgets"_s, u"Fix login"_s, u"Body"_s);
+    sync();
+    DueEditing editing;
+    editing.issue = listed(1);
+    editing.day = QDateTime(QDate(2026, 12, 15), QTime(0, 0));
+    auto e = editor(editing);
+    QTest::keyClick(e->calendar(), Qt::Key_Return);
+    QVERIFY(waitUntil([&] { return !e->isVisible(); }));
+    QCOMPARE(DueMarker::read(h.fake->issue(u"acme/widgets"_s, 1)->body), std::optional(u"2026-12-15"_s));
+
+    h.fake->clearLog();
+    auto other = editor(editing);
+    QTest::keyClick(other->calendar(), Qt::Key_Escape);
+    QVERIFY(!other->isVisible());
+    QTest::qWait(50);
+    QCOMPARE(h.fake->requestCount(u"/graphql"_s), 0);
+}
+
+void DueEditorTest::returnInTheSearchDoesNothing()
+{
+    h.fake->addIssue(u"acme/widgets"_s, u"Fix login"_s);
+    sync();
+    auto e = editor();
+    e->searchField()->setFocus();
+    QTest::keyClicks(e->searchField(), u"fix"_s);
+    QTest::keyClick(e->searchField(), Qt::Key_Return);
+    QVERIFY(e->searching());
+    QVERIFY(e->isVisible());
+    QTest::keyClick(e->searchField(), Qt::Key_Escape);
+    QVERIFY(!e->isVisible());
+}
+
+TESSALY_TEST_MAIN(DueEditorTest)
+#include "DueEditorTest.moc"
