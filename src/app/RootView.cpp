@@ -11,6 +11,7 @@
 #include "family/views/CalendarOnboarding.h"
 #include "github/GitHubModel.h"
 #include "model/CalendarModel.h"
+#include "notify/Notifier.h"
 #include "panels/WindowAccessor.h"
 
 #include <QApplication>
@@ -123,7 +124,8 @@ void RootView::startServices()
     m_servicesStarted = true;
     // 1. The meetings model goes to the calendar model
     //    (m_calendar.setZoom(...)) once the application has one.
-    // 2. The notifier starts with both models once it exists.
+    // 2. The notifier follows both models.
+    Notifier::shared().start(m_calendar, m_github);
     // 3. The updater starts with the application id "tessaly" once it exists.
     // 4. The feedback client is configured with "tessaly" once it exists.
 }
