@@ -28,9 +28,10 @@ bool isReply(const QDBusMessage& reply)
 
 } // namespace
 
-FreedesktopNotifications::FreedesktopNotifications(QDBusConnection bus, QObject* parent)
+FreedesktopNotifications::FreedesktopNotifications(QDBusConnection bus, int timeoutMs, QObject* parent)
     : NotificationPresenter(parent)
     , m_bus(std::move(bus))
+    , m_timeoutMs(timeoutMs)
 {
     if (!m_bus.isConnected())
         return;
@@ -46,12 +47,12 @@ QCoro::Task<NotificationPresenter::Authorisation> FreedesktopNotifications::auth
     QPointer<FreedesktopNotifications> self(this);
     QDBusMessage hasOwner = busCall(u"NameHasOwner"_s);
     hasOwner << service;
-    const QDBusMessage owner = co_await m_bus.asyncCall(hasOwner, CallTimeoutMs);
+    const QDBusMessage owner = co_await m_bus.asyncCall(hasOwner, m_timeoutMs);
     if (!self)
         co_return Authorisation::Denied;
     if (isReply(owner) && owner.arguments().first().toBool())
         co_return Authorisation::Authorised;
-    const QDBusMessage names = co_await m_bus.asyncCall(busCall(u"ListActivatableNames"_s), CallTimeoutMs);
+    const QDBusMessage names = co_await m_bus.asyncCall(busCall(u"ListActivatableNames"_s), m_timeoutMs);
     if (isReply(names) && names.arguments().first().toStringList().contains(service))
         co_return Authorisation::Authorised;
     co_return Authorisation::Denied;
@@ -60,7 +61,7 @@ QCoro::Task<NotificationPresenter::Authorisation> FreedesktopNotifications::auth
 QCoro::Task<QStringList> FreedesktopNotifications::capabilities()
 {
     const QDBusMessage call = QDBusMessage::createMethodCall(service, path, interfaceName, u"GetCapabilities"_s);
-    const QDBusMessage reply = co_await m_bus.asyncCall(call, CallTimeoutMs);
+    const QDBusMessage reply = co_await m_bus.asyncCall(call, m_timeoutMs);
     co_return isReply(reply) ? reply.arguments().first().toStringList() : QStringList();
 }
 
@@ -86,7 +87,7 @@ QCoro::Task<> FreedesktopNotifications::present(NotificationRequest request)
 
     QDBusMessage notify = QDBusMessage::createMethodCall(service, path, interfaceName, u"Notify"_s);
     notify << u"TESSALY"_s << uint(0) << u"tessaly"_s << request.title << body << actions << hints << int(-1);
-    const QDBusMessage reply = co_await m_bus.asyncCall(notify, CallTimeoutMs);
+    const QDBusMessage reply = co_await m_bus.asyncCall(notify, m_timeoutMs);
     if (!self || !isReply(reply))
         co_return;
     const uint id = reply.arguments().first().toUInt();

@@ -26,7 +26,8 @@ public:
     // How many shown notifications are remembered for their clicks.
     static constexpr int Remembered = 200;
 
-    explicit FreedesktopNotifications(QDBusConnection bus, QObject* parent = nullptr);
+    // `timeoutMs`: how long each call may take.
+    explicit FreedesktopNotifications(QDBusConnection bus, int timeoutMs = CallTimeoutMs, QObject* parent = nullptr);
 
     // Authorised when the service is running or can be started.
     QCoro::Task<Authorisation> authorisation() override;
@@ -45,6 +46,7 @@ private:
     QCoro::Task<QStringList> capabilities();
 
     QDBusConnection m_bus;
+    int m_timeoutMs;
     QList<Shown> m_shown;
 };
 

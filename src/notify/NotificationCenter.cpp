@@ -25,7 +25,8 @@ NotificationCenter::~NotificationCenter()
 
 NotificationCenter& NotificationCenter::shared()
 {
-    static auto* presenter = new FreedesktopNotifications(QDBusConnection::sessionBus(), qApp);
+    static auto* presenter = new FreedesktopNotifications(QDBusConnection::sessionBus(),
+                                                          FreedesktopNotifications::CallTimeoutMs, qApp);
     static auto* center = new NotificationCenter(*presenter, Clock::system(), qApp);
     return *center;
 }
