@@ -15,6 +15,7 @@
 #include "issues/views/DuesList.h"
 #include "meetings/ZoomModel.h"
 #include "model/CalendarModel.h"
+#include "notify/Notifier.h"
 #include "panels/WindowAccessor.h"
 
 #include <QApplication>
@@ -135,7 +136,8 @@ void RootView::startServices()
     // 1. The meetings model goes to the calendar model.
     if (m_zoom)
         m_calendar.setZoom(m_zoom);
-    // 2. The notifier starts with both models once it exists.
+    // 2. The notifier follows both models.
+    Notifier::shared().start(m_calendar, m_github);
     // 3. The updater starts with the application id "tessaly" once it exists.
     // 4. The feedback client learns the application's identifier.
     if (m_feedback)

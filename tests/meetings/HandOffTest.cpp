@@ -6,6 +6,7 @@
 #include "meetings/InviteMail.h"
 #include "meetings/MeetingJoin.h"
 #include "support/OpenedUrls.h"
+#include "support/RecordingDesktop.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
@@ -65,29 +66,6 @@ QDateTime tokyo(int hour)
 {
     return QDateTime(QDate(2026, 12, 9), QTime(hour, 0), QTimeZone(QByteArrayLiteral("Asia/Tokyo")));
 }
-
-// The desktop as the hand-off sees it, recording what it is asked.
-class RecordingDesktop final : public MeetingJoin::Desktop {
-public:
-    bool handler = false;
-    bool installed = false;
-    QStringList calls;
-
-    RecordingDesktop() { MeetingJoin::setDesktop(this); }
-    ~RecordingDesktop() override { MeetingJoin::setDesktop(nullptr); }
-
-    bool hasSchemeHandler(const QString& scheme) override
-    {
-        calls << u"handler? "_s + scheme;
-        return handler;
-    }
-    void open(const QUrl& url) override { calls << u"open "_s + QString::fromLatin1(url.toEncoded()); }
-    bool launch(const QString& desktopID) override
-    {
-        calls << u"launch "_s + desktopID;
-        return installed;
-    }
-};
 
 } // namespace
 

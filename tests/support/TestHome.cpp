@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <ctime>
 
+using namespace Qt::StringLiterals;
+
 namespace tessaly::test {
 
 TestHome::TestHome(Keyring keyring, const QByteArray& tz)
@@ -31,6 +33,10 @@ TestHome::TestHome(Keyring keyring, const QByteArray& tz)
         QFile::setPermissions(root + QStringLiteral("/runtime"),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         Keychain::setStore(std::make_unique<MemorySecretStore>());
+        // The session bus is the user's desktop: tests reach none unless
+        // they run on a private bus of their own.
+        if (!qEnvironmentVariableIsSet("TESSALY_PRIVATE_BUS"))
+            qputenv("DBUS_SESSION_BUS_ADDRESS", QFile::encodeName(u"unix:path="_s + root + u"/no-bus"_s));
     }
     qputenv("TZ", tz);
     tzset();

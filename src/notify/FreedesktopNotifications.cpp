@@ -1,0 +1,114 @@
+#include "notify/FreedesktopNotifications.h"
+
+#include "notify/ReminderStage.h"
+
+#include <QCoro/QCoroDBusPendingCall>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+namespace {
+
+const QString interfaceName = u"org.freedesktop.Notifications"_s;
+
+QDBusMessage busCall(const QString& method)
+{
+    return QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
+                                          u"org.freedesktop.DBus"_s, method);
+}
+
+bool isReply(const QDBusMessage& reply)
+{
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
+}
+
+} // namespace
+
+FreedesktopNotifications::FreedesktopNotifications(QDBusConnection bus, int timeoutMs, QObject* parent)
+    : NotificationPresenter(parent)
+    , m_bus(std::move(bus))
+    , m_timeoutMs(timeoutMs)
+{
+    if (!m_bus.isConnected())
+        return;
+    m_bus.connect(service, path, interfaceName, u"ActionInvoked"_s, this, SLOT(actionInvoked(uint, QString)));
+    m_bus.connect(service, path, interfaceName, u"NotificationClosed"_s, this,
+                  SLOT(notificationClosed(uint, uint)));
+}
+
+QCoro::Task<NotificationPresenter::Authorisation> FreedesktopNotifications::authorisation()
+{
+    if (!m_bus.isConnected())
+        co_return Authorisation::Denied;
+    QPointer<FreedesktopNotifications> self(this);
+    QDBusMessage hasOwner = busCall(u"NameHasOwner"_s);
+    hasOwner << service;
+    const QDBusMessage owner = co_await m_bus.asyncCall(hasOwner, m_timeoutMs);
+    if (!self)
+        co_return Authorisation::Denied;
+    if (isReply(owner) && owner.arguments().first().toBool())
+        co_return Authorisation::Authorised;
+    const QDBusMessage names = co_await m_bus.asyncCall(busCall(u"ListActivatableNames"_s), m_timeoutMs);
+    if (isReply(names) && names.arguments().first().toStringList().contains(service))
+        co_return Authorisation::Authorised;
+    co_return Authorisation::Denied;
+}
+
+QCoro::Task<QStringList> FreedesktopNotifications::capabilities()
+{
+    const QDBusMessage call = QDBusMessage::createMethodCall(service, path, interfaceName, u"GetCapabilities"_s);
+    const QDBusMessage reply = co_await m_bus.asyncCall(call, m_timeoutMs);
+    co_return isReply(reply) ? reply.arguments().first().toStringList() : QStringList();
+}
+
+QCoro::Task<> FreedesktopNotifications::present(NotificationRequest request)
+{
+    if (!m_bus.isConnected())
+        co_return;
+    QPointer<FreedesktopNotifications> self(this);
+    const QStringList caps = co_await capabilities();
+    if (!self)
+        co_return;
+
+    QStringList actions;
+    if (caps.contains(u"actions"_s)) {
+        actions << NotificationResponse::defaultAction << u"開く"_s;
+        if (request.category == ReminderStage::meetingCategory)
+            actions << u"join"_s << u"参加"_s;
+    }
+    QVariantMap hints{{u"desktop-entry"_s, u"tessaly"_s}};
+    if (request.sound && caps.contains(u"sound"_s))
+        hints.insert(u"sound-name"_s, u"message-new-instant"_s);
+    const QString body = caps.contains(u"body-markup"_s) ? request.body.toHtmlEscaped() : request.body;
+
+    QDBusMessage notify = QDBusMessage::createMethodCall(service, path, interfaceName, u"Notify"_s);
+    notify << u"TESSALY"_s << uint(0) << u"tessaly"_s << request.title << body << actions << hints << int(-1);
+    const QDBusMessage reply = co_await m_bus.asyncCall(notify, m_timeoutMs);
+    if (!self || !isReply(reply))
+        co_return;
+    const uint id = reply.arguments().first().toUInt();
+    m_shown.append({id, request.identifier, request.userInfo});
+    while (m_shown.size() > Remembered)
+        m_shown.removeFirst();
+}
+
+void FreedesktopNotifications::actionInvoked(uint id, const QString& action)
+{
+    for (const Shown& shown : std::as_const(m_shown)) {
+        if (shown.id == id) {
+            Q_EMIT responded({action, shown.identifier, shown.userInfo});
+            return;
+        }
+    }
+}
+
+void FreedesktopNotifications::notificationClosed(uint id, uint)
+{
+    m_shown.removeIf([id](const Shown& shown) { return shown.id == id; });
+}
+
+} // namespace tessaly

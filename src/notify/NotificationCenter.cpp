@@ -1,0 +1,114 @@
+#include "notify/NotificationCenter.h"
+
+#include "core/Detach.h"
+#include "notify/FreedesktopNotifications.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace tessaly {
+
+NotificationCenter::NotificationCenter(NotificationPresenter& presenter, Clock& clock, QObject* parent)
+    : QObject(parent)
+    , m_presenter(presenter)
+    , m_clock(clock)
+{
+    connect(&m_presenter, &NotificationPresenter::responded, this, &NotificationCenter::responded);
+}
+
+NotificationCenter::~NotificationCenter()
+{
+    m_watch.cancel();
+}
+
+NotificationCenter& NotificationCenter::shared()
+{
+    static auto* presenter = new FreedesktopNotifications(QDBusConnection::sessionBus(),
+                                                          FreedesktopNotifications::CallTimeoutMs, qApp);
+    static auto* center = new NotificationCenter(*presenter, Clock::system(), qApp);
+    return *center;
+}
+
+void NotificationCenter::add(const NotificationRequest& request)
+{
+    m_pending.removeIf([&](const NotificationRequest& r) { return r.identifier == request.identifier; });
+    m_pending.append(request);
+    rearm();
+}
+
+void NotificationCenter::remove(const QStringList& identifiers)
+{
+    if (m_pending.removeIf([&](const NotificationRequest& r) { return identifiers.contains(r.identifier); }) > 0)
+        rearm();
+}
+
+QCoro::Task<NotificationPresenter::Authorisation> NotificationCenter::authorisation()
+{
+    return m_presenter.authorisation();
+}
+
+void NotificationCenter::rearm()
+{
+    m_watch.cancel();
+    m_watch = CancelFlag();
+    detach(watch(m_watch));
+}
+
+QCoro::Task<> NotificationCenter::watch(CancelFlag cancel)
+{
+    QPointer<NotificationCenter> self(this);
+    while (!cancel.isCancelled()) {
+        deliverDue();
+        if (m_pending.isEmpty())
+            co_return;
+        const QDateTime now = m_clock.now();
+        qint64 wait = std::chrono::milliseconds(RecheckInterval).count();
+        for (const NotificationRequest& request : std::as_const(m_pending))
+            wait = std::min(wait, std::max<qint64>(now.msecsTo(request.fireAt()), 0));
+        // The wall clock decides, not the timer: wake at the time or sooner.
+        co_await m_clock.sleep(std::chrono::milliseconds(std::max<qint64>(wait, 1)), cancel);
+        if (!self)
+            co_return;
+    }
+}
+
+void NotificationCenter::deliverDue()
+{
+    const QDateTime now = m_clock.now();
+    QList<NotificationRequest> due;
+    m_pending.removeIf([&](const NotificationRequest& r) {
+        if (r.fireAt() > now)
+            return false;
+        due.append(r);
+        return true;
+    });
+    if (due.isEmpty())
+        return;
+    std::stable_sort(due.begin(), due.end(), [](const NotificationRequest& a, const NotificationRequest& b) {
+        return a.fireAt() < b.fireAt();
+    });
+    m_outbox.append(due);
+    if (!m_sending)
+        detach(send());
+}
+
+QCoro::Task<> NotificationCenter::send()
+{
+    // One at a time, so they reach the desktop in the order they fell due.
+    QPointer<NotificationCenter> self(this);
+    m_sending = true;
+    while (!m_outbox.isEmpty()) {
+        const NotificationRequest next = m_outbox.takeFirst();
+        try {
+            co_await m_presenter.present(next);
+        } catch (...) {
+        }
+        if (!self)
+            co_return;
+    }
+    m_sending = false;
+}
+
+} // namespace tessaly

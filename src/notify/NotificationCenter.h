@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/Cancel.h"
+#include "core/Clock.h"
+#include "notify/NotificationPresenter.h"
+#include "notify/NotificationRequest.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include <chrono>
+
+namespace tessaly {
+
+// The application's schedule of local notifications: requests by identifier
+// (a new one replaces the pending one of the same identifier), each shown
+// through the presenter once its wall-clock time has come, in the order they
+// fall due.
+//
+// Timers stand still while the computer sleeps and know nothing of clock or
+// time-zone changes, so the wall clock is looked at again at least every
+// RecheckInterval; a request whose time passed meanwhile is shown once, late.
+// The schedule lives in memory: every start builds it afresh.
+class NotificationCenter : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::seconds RecheckInterval{30};
+
+    NotificationCenter(NotificationPresenter& presenter, Clock& clock, QObject* parent = nullptr);
+    ~NotificationCenter() override;
+
+    // The process-wide schedule, shown through the desktop's notification
+    // service on the session bus.
+    static NotificationCenter& shared();
+
+    // The requests still to be shown, in the order they were added.
+    QList<NotificationRequest> pending() const { return m_pending; }
+    void add(const NotificationRequest& request);
+    void remove(const QStringList& identifiers);
+
+    QCoro::Task<NotificationPresenter::Authorisation> authorisation();
+
+Q_SIGNALS:
+    // The user clicked a shown notification or one of its buttons.
+    void responded(const tessaly::NotificationResponse& response);
+
+private:
+    void rearm();
+    QCoro::Task<> watch(CancelFlag cancel);
+    void deliverDue();
+    QCoro::Task<> send();
+
+    NotificationPresenter& m_presenter;
+    Clock& m_clock;
+    QList<NotificationRequest> m_pending;
+    QList<NotificationRequest> m_outbox;
+    bool m_sending = false;
+    CancelFlag m_watch;
+};
+
+} // namespace tessaly

@@ -1,0 +1,124 @@
+#include "notify/NotificationCenter.h"
+
+#include "support/ManualClock.h"
+#include "support/RecordingPresenter.h"
+#include "support/TestHome.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace tessaly;
+using namespace tessaly::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+NotificationRequest at(const QString& id, int hour, int minute, int second = 0)
+{
+    NotificationRequest r;
+    r.identifier = id;
+    r.title = id;
+    r.fireDate = QDate(2026, 12, 9);
+    r.fireTime = QTime(hour, minute, second);
+    return r;
+}
+
+} // namespace
+
+class NotificationCenterTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void showsEachInFireOrderAtItsTime()
+    {
+        ManualClock clock; // 09:00
+        RecordingPresenter presenter;
+        NotificationCenter center(presenter, clock);
+        center.add(at(u"c"_s, 9, 2));
+        center.add(at(u"a"_s, 9, 1));
+        center.add(at(u"b"_s, 9, 1, 30));
+        clock.advance(59s);
+        QVERIFY(presenter.shown.isEmpty());
+        clock.advance(1s);
+        QCOMPARE(presenter.shown, QStringList{u"a"_s});
+        clock.advance(60s);
+        QCOMPARE(presenter.shown, (QStringList{u"a"_s, u"b"_s, u"c"_s}));
+        QVERIFY(center.pending().isEmpty());
+        clock.advance(10min);
+        QCOMPARE(presenter.shown.size(), 3);
+    }
+
+    void sameIdentifierReplacesAndRemovedNeverShow()
+    {
+        ManualClock clock;
+        RecordingPresenter presenter;
+        NotificationCenter center(presenter, clock);
+        center.add(at(u"a"_s, 9, 1));
+        NotificationRequest again = at(u"a"_s, 9, 5);
+        again.title = u"新しい"_s;
+        center.add(again);
+        center.add(at(u"gone"_s, 9, 2));
+        QCOMPARE(center.pending().size(), 2);
+        QCOMPARE(center.pending().first().title, u"新しい"_s);
+        center.remove({u"gone"_s, u"unknown"_s});
+        clock.advance(4min);
+        QVERIFY(presenter.shown.isEmpty());
+        clock.advance(1min);
+        QCOMPARE(presenter.shown, QStringList{u"a"_s});
+    }
+
+    void wallClockJumpIsNoticedWithinThirtySecondsAndShownOnce()
+    {
+        ManualClock clock;
+        RecordingPresenter presenter;
+        NotificationCenter center(presenter, clock);
+        center.add(at(u"late"_s, 10, 0));
+        center.add(at(u"later"_s, 12, 0));
+        // Suspended for an hour and a half: the timers did not run, the wall
+        // clock moved on.
+        clock.setNow(QDateTime(QDate(2026, 12, 9), QTime(10, 30)));
+        QVERIFY(presenter.shown.isEmpty());
+        clock.advance(30s);
+        QCOMPARE(presenter.shown, QStringList{u"late"_s});
+        clock.advance(5min);
+        QCOMPARE(presenter.shown, QStringList{u"late"_s});
+        QCOMPARE(center.pending().size(), 1);
+    }
+
+    void timeZoneChangeMovesTheWallClockTime()
+    {
+        ManualClock clock(QDateTime(QDate(2026, 12, 9), QTime(0, 0), Qt::UTC)); // 09:00 in Tokyo
+        RecordingPresenter presenter;
+        NotificationCenter center(presenter, clock);
+        center.add(at(u"nine-thirty"_s, 9, 30));
+        const QByteArray tz = qgetenv("TZ");
+        // In Seoul the same wall time comes at the same instant; in Bangkok
+        // (two hours behind Tokyo) it is 07:00 now and 09:30 is far off.
+        qputenv("TZ", "Asia/Bangkok");
+        tzset();
+        clock.advance(31min);
+        const QStringList inBangkok = presenter.shown;
+        qputenv("TZ", tz);
+        tzset();
+        clock.advance(30s);
+        QVERIFY(inBangkok.isEmpty());
+        QCOMPARE(presenter.shown, QStringList{u"nine-thirty"_s});
+    }
+
+    void clicksPassThrough()
+    {
+        ManualClock clock;
+        RecordingPresenter presenter;
+        NotificationCenter center(presenter, clock);
+        QList<NotificationResponse> got;
+        connect(&center, &NotificationCenter::responded, this,
+                [&](const NotificationResponse& r) { got << r; });
+        presenter.click(u"join"_s, {{u"url"_s, u"https://meet.example/x"_s}});
+        QCOMPARE(got.size(), 1);
+        QCOMPARE(got.first().actionIdentifier, u"join"_s);
+        QCOMPARE(got.first().userInfo.value(u"url"_s).toString(), u"https://meet.example/x"_s);
+    }
+};
+
+TESSALY_TEST_MAIN(NotificationCenterTest)
+#include "NotificationCenterTest.moc"
