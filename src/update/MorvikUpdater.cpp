@@ -217,13 +217,11 @@ void MorvikUpdater::download()
     if (m_state.kind != UpdateState::Kind::Available)
         return;
     const MorvikRelease release = m_state.release;
-    const QUrl url(release.url, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return;
-    if (url.scheme() != "https"_L1 && !m_host.environment.contains(QString::fromLatin1(UpdateFeed::feedVariable)))
+    const std::optional<QUrl> url = UpdateFeed::archiveUrl(release, m_host.environment);
+    if (!url)
         return;
     setState(UpdateState::downloading(release, 0));
-    detach(runDownload(QPointer<MorvikUpdater>(this), url, release, m_lifetime));
+    detach(runDownload(QPointer<MorvikUpdater>(this), *url, release, m_lifetime));
 }
 
 QCoro::Task<> MorvikUpdater::runDownload(QPointer<MorvikUpdater> self, QUrl url, MorvikRelease release,

@@ -60,4 +60,14 @@ Outcome judge(const Reply& reply, const QString& appID, const QString& keyText, 
     return {Outcome::Kind::Available, {}, *record};
 }
 
+std::optional<QUrl> archiveUrl(const MorvikRelease& release, const QProcessEnvironment& environment)
+{
+    const QUrl url(release.url, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    if (url.scheme() != "https"_L1 && !environment.contains(QString::fromLatin1(feedVariable)))
+        return std::nullopt;
+    return url;
+}
+
 } // namespace tessaly::UpdateFeed

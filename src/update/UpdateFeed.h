@@ -55,6 +55,10 @@ Outcome judge(const Reply& reply, const QString& appID, const QString& keyText, 
 
 QString signatureMessage();
 
+// Where a release's archive may be fetched from: its address when it parses
+// with a host and uses https (any scheme with MORVIK_UPDATE_FEED set).
+std::optional<QUrl> archiveUrl(const MorvikRelease& release, const QProcessEnvironment& environment);
+
 } // namespace UpdateFeed
 
 } // namespace tessaly

@@ -53,6 +53,8 @@ private Q_SLOTS:
     void testKeyOnlyInABuildTree();
     void feedAddress_data();
     void feedAddress();
+    void archiveAddress_data();
+    void archiveAddress();
 };
 
 void MorvikReleaseTest::signedTextIsTheNineFieldsByLine()
@@ -245,6 +247,33 @@ void MorvikReleaseTest::feedAddress()
     QCOMPARE(url.has_value(), expected.has_value());
     if (url)
         QCOMPARE(url->toString(), *expected);
+}
+
+void MorvikReleaseTest::archiveAddress_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("override");
+    QTest::addColumn<bool>("fetched");
+    QTest::newRow("https") << u"https://example.org/t.zip"_s << false << true;
+    QTest::newRow("http") << u"http://example.org/t.zip"_s << false << false;
+    QTest::newRow("http with the feed override") << u"http://127.0.0.1:9/t.zip"_s << true << true;
+    QTest::newRow("HTTPS in capitals") << u"HTTPS://example.org/t.zip"_s << false << true;
+    QTest::newRow("no scheme") << u"example.org/t.zip"_s << false << false;
+    QTest::newRow("no host, with the override") << u"file:///tmp/t.zip"_s << true << false;
+    QTest::newRow("not a URL") << u"::"_s << true << false;
+}
+
+void MorvikReleaseTest::archiveAddress()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, override);
+    QFETCH(bool, fetched);
+    MorvikRelease r = sample();
+    r.url = url;
+    QProcessEnvironment environment;
+    if (override)
+        environment.insert(u"MORVIK_UPDATE_FEED"_s, u"http://127.0.0.1:9/feed.json"_s);
+    QCOMPARE(UpdateFeed::archiveUrl(r, environment).has_value(), fetched);
 }
 
 TESSALY_TEST_MAIN(MorvikReleaseTest)
