@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QUuid>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;

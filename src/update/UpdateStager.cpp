@@ -104,8 +104,12 @@ Result stage(const Input& input)
     if (release.app.isEmpty() || release.app.contains(u'/') || release.app.contains(u'\\')
         || release.app.contains(u'\0'))
         return {std::nullopt, unpackMessage()};
-    QDir(stage).removeRecursively();
-    QFile::remove(stage);
+    // A link standing there goes itself; what it points at stays.
+    const QFileInfo standing(stage);
+    if (standing.isSymLink() || (standing.exists() && !standing.isDir()))
+        QFile::remove(stage);
+    else
+        QDir(stage).removeRecursively();
     if (!QFileInfo(parent).isWritable() || !QDir().mkpath(stage))
         return {std::nullopt,
                 parent + u" に書き込めないため、入れ替えられません。アプリケーションフォルダに入れた本人のアカウントで開いてください"_s};

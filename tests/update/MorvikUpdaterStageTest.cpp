@@ -39,6 +39,7 @@ private Q_SLOTS:
 
     void soundArchiveIsStaged();
     void staleStageFolderIsReplaced();
+    void linkAtTheStagePathIsRemovedNotFollowed();
     void progressIsReported();
     void failures_data();
     void failures();
@@ -88,6 +89,20 @@ void MorvikUpdaterStageTest::staleStageFolderIsReplaced()
     QVERIFY(w->downloadAndWait());
     QCOMPARE(w->updater().state().kind, Kind::Ready);
     QCOMPARE(QDir(stage).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{u"tessaly"_s});
+}
+
+void MorvikUpdaterStageTest::linkAtTheStagePathIsRemovedNotFollowed()
+{
+    const QString elsewhere = w->path(u"precious"_s);
+    QVERIFY(QDir().mkpath(elsewhere));
+    UpdateWorld::writeFile(elsewhere + u"/keep.txt"_s, "keep");
+    const QString stage = w->path(u"apps/lib/.morvik-update-tessaly-11"_s);
+    QVERIFY(QFile::link(elsewhere, stage));
+    w->publish(w->sign(w->release(11, w->archive(11).bytes())));
+    QVERIFY(w->downloadAndWait());
+    QCOMPARE(w->updater().state().kind, Kind::Ready);
+    QVERIFY(!QFileInfo(stage).isSymLink());
+    QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{u"keep.txt"_s});
 }
 
 void MorvikUpdaterStageTest::progressIsReported()
