@@ -200,8 +200,8 @@ void SwapScriptTest::swap()
     QVERIFY(!QFileInfo::exists(stage));
     const QString marker = m_dir->filePath(u"reopened"_s);
     if (reopened) {
-        QVERIFY(waitUntil([&] { return QFileInfo::exists(marker); }));
-        QCOMPARE(QString::fromLocal8Bit(readFile(marker)), old + u"/tessaly"_s);
+        // The file appears before the started program has written to it.
+        QVERIFY(waitUntil([&] { return QString::fromLocal8Bit(readFile(marker)) == old + u"/tessaly"_s; }));
     } else {
         QTest::qWait(300);
         QVERIFY(!QFileInfo::exists(marker));
