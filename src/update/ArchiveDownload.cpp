@@ -1,0 +1,108 @@
+#include "update/ArchiveDownload.h"
+
+#include "core/Http.h"
+
+#include <QCoro/QCoroSignal>
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUuid>
+
+#include <algorithm>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly::ArchiveDownload {
+
+namespace {
+// A download that stalls this long fails.
+constexpr int idleTimeoutMs = 60000;
+
+QString failedMessage(const QString& detail)
+{
+    return u"新しい版を取ってこられませんでした（"_s + detail + u"）"_s;
+}
+} // namespace
+
+QString tamperedMessage()
+{
+    return u"取ってきたファイルが、知らせの中身と違います（途中で壊れたか、すり替えられています）。入れ替えません"_s;
+}
+
+QString newArchivePath()
+{
+    return QDir::temp().filePath(u"morvik-update-"_s + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+                                 + u".zip"_s);
+}
+
+QCoro::Task<Result> fetch(QUrl url, QString path, qint64 signedSize, std::function<void(double)> progress,
+                          CancelFlag cancel)
+{
+    auto file = std::make_shared<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        co_return Result{false, failedMessage(file->errorString())};
+
+    QNetworkRequest request(url);
+    request.setTransferTimeout(idleTimeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    std::unique_ptr<QNetworkReply> reply(network().get(request));
+    QNetworkReply* const raw = reply.get();
+
+    struct Flow {
+        qint64 written = 0;
+        bool tooLong = false;
+        bool writeFailed = false;
+    };
+    auto flow = std::make_shared<Flow>();
+    const auto drain = [raw, file, flow, signedSize] {
+        while (raw->bytesAvailable() > 0 && !flow->tooLong && !flow->writeFailed) {
+            const QByteArray piece = raw->read(64 * 1024);
+            if (flow->written + piece.size() > signedSize) {
+                flow->tooLong = true;
+                raw->abort();
+                return;
+            }
+            if (file->write(piece) != piece.size()) {
+                flow->writeFailed = true;
+                raw->abort();
+                return;
+            }
+            flow->written += piece.size();
+        }
+    };
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, drain);
+    QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
+                     [progress, signedSize](qint64 received, qint64 total) {
+                         const qint64 whole = total > 0 ? total : signedSize;
+                         if (progress && whole > 0)
+                             progress(std::clamp(double(received) / double(whole), 0.0, 1.0));
+                     });
+    const int abortId = cancel.onCancel([raw] { raw->abort(); });
+    if (!raw->isFinished())
+        co_await qCoro(raw, &QNetworkReply::finished);
+    cancel.forget(abortId);
+    drain();
+    const bool flushed = file->flush();
+    file->close();
+
+    const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    Result result{true, {}};
+    if (cancel.isCancelled())
+        result = {false, {}};
+    else if (flow->tooLong)
+        result = {false, tamperedMessage()};
+    else if (flow->writeFailed || !flushed)
+        result = {false, failedMessage(file->errorString())};
+    else if (status == 0)
+        result = {false, failedMessage(raw->errorString())};
+    else if (status != 200 || raw->error() != QNetworkReply::NoError)
+        result = {false, failedMessage(u"ネットにつながっているか確かめてください"_s)};
+    if (!result.ok)
+        QFile::remove(path);
+    cancel.check();
+    co_return result;
+}
+
+} // namespace tessaly::ArchiveDownload

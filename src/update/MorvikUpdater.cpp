@@ -1,0 +1,303 @@
+#include "update/MorvikUpdater.h"
+
+#include "core/Clock.h"
+#include "core/Detach.h"
+#include "core/Http.h"
+#include "platform/AppInfo.h"
+#include "platform/UserDefaults.h"
+#include "update/ArchiveDownload.h"
+#include "update/UpdateFeed.h"
+#include "update/UpdateStager.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroThread>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace tessaly {
+
+namespace {
+const QString automaticKey = u"MorvikUpdates.automatic"_s;
+const QString skippedKey = u"MorvikUpdates.skipped"_s;
+const QString autoVariable = u"MORVIK_UPDATE_AUTO"_s;
+constexpr auto firstCheckDelay = 20s;
+constexpr auto checkInterval = std::chrono::seconds(21600);
+// The feed's record is small; anything much larger is not one.
+constexpr qint64 maxFeedBytes = 1024 * 1024;
+} // namespace
+
+MorvikUpdater::Host MorvikUpdater::Host::current()
+{
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString application = QCoreApplication::applicationDirPath();
+    return Host{environment, application, QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
+                QCoreApplication::applicationPid(), UpdateFeed::keyText(environment, application)};
+}
+
+MorvikUpdater& MorvikUpdater::shared()
+{
+    static MorvikUpdater* const updater = [] {
+        auto* u = new MorvikUpdater(UserDefaults::standard(), Clock::system(), Host::current());
+        QObject::connect(u, &MorvikUpdater::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        return u;
+    }();
+    return *updater;
+}
+
+MorvikUpdater::MorvikUpdater(UserDefaults& defaults, Clock& clock, Host host, QObject* parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_clock(clock)
+    , m_host(std::move(host))
+    , m_automatic(defaults.boolean(automaticKey, true))
+{
+}
+
+MorvikUpdater::~MorvikUpdater()
+{
+    m_timer.cancel();
+    m_lifetime.cancel();
+}
+
+bool MorvikUpdater::testing() const
+{
+    return m_host.environment.value(autoVariable, u"unset"_s) == "1"_L1;
+}
+
+std::optional<qint64> MorvikUpdater::currentBuild()
+{
+    return AppInfo::build();
+}
+
+QString MorvikUpdater::currentVersion()
+{
+    return AppInfo::shortVersion().value_or(u"?"_s);
+}
+
+QString MorvikUpdater::appName()
+{
+    return AppInfo::displayName().value_or(QCoreApplication::applicationName());
+}
+
+void MorvikUpdater::setState(UpdateState state)
+{
+    m_state = std::move(state);
+    if (testing())
+        qInfo().noquote() << u"MorvikUpdater: "_s + m_state.text();
+    Q_EMIT stateChanged();
+}
+
+void MorvikUpdater::setAutomatic(bool on)
+{
+    m_automatic = on;
+    Q_EMIT automaticChanged();
+    m_defaults.setValue(automaticKey, on);
+    schedule();
+}
+
+void MorvikUpdater::start(const QString& appID)
+{
+    if (!m_appID.isEmpty())
+        return;
+    m_appID = appID;
+    schedule();
+}
+
+void MorvikUpdater::schedule()
+{
+    m_timer.cancel();
+    m_timer = CancelFlag();
+    if (!m_automatic || m_appID.isEmpty())
+        return;
+    if (UpdateFeed::isDevelopmentTree(m_host.application)
+        && !m_host.environment.contains(QString::fromLatin1(UpdateFeed::feedVariable)))
+        return;
+    // The first check is never withdrawn: every schedule() that gets here
+    // yields one check 20 seconds later.
+    detach(checkOnce(QPointer<MorvikUpdater>(this), &m_clock, m_lifetime));
+    detach(repeat(QPointer<MorvikUpdater>(this), &m_clock, m_timer));
+}
+
+QCoro::Task<> MorvikUpdater::checkOnce(QPointer<MorvikUpdater> self, Clock* clock, CancelFlag lifetime)
+{
+    co_await clock->sleep(firstCheckDelay, lifetime);
+    if (self)
+        self->check(false);
+}
+
+QCoro::Task<> MorvikUpdater::repeat(QPointer<MorvikUpdater> self, Clock* clock, CancelFlag flag)
+{
+    while (true) {
+        co_await clock->sleep(checkInterval, flag);
+        if (!self || flag.isCancelled())
+            co_return;
+        self->check(false);
+    }
+}
+
+void MorvikUpdater::check(bool userInitiated)
+{
+    switch (m_state.kind) {
+    case UpdateState::Kind::Checking:
+    case UpdateState::Kind::Downloading:
+        if (userInitiated)
+            Q_EMIT windowRequested();
+        return;
+    case UpdateState::Kind::Ready:
+        Q_EMIT windowRequested();
+        return;
+    default:
+        break;
+    }
+    const std::optional<QUrl> url = UpdateFeed::feedUrl(m_appID, m_host.environment);
+    if (!url)
+        return;
+    setState(UpdateState::checking());
+    if (userInitiated)
+        Q_EMIT windowRequested();
+    detach(runCheck(QPointer<MorvikUpdater>(this), *url, userInitiated, m_lifetime));
+}
+
+QCoro::Task<> MorvikUpdater::runCheck(QPointer<MorvikUpdater> self, QUrl url, bool userInitiated, CancelFlag cancel)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setRawHeader("Cache-Control", "no-cache");
+    HttpOptions options;
+    options.timeout = 20s;
+    options.deadline = 60s;
+    options.maxBody = maxFeedBytes;
+    UpdateFeed::Reply reply;
+    try {
+        const HttpResponse response = co_await httpSend(request, "GET", {}, cancel, options);
+        reply = {response.status, response.body, std::nullopt};
+    } catch (const NetworkError& e) {
+        reply = {0, std::nullopt, e.text()};
+    }
+    if (!self)
+        co_return;
+    self->m_lastChecked = self->m_clock.now();
+    Q_EMIT self->lastCheckedChanged();
+    const UpdateFeed::Outcome outcome = UpdateFeed::judge(reply, self->m_appID, self->m_host.feedKey, currentBuild());
+    switch (outcome.kind) {
+    case UpdateFeed::Outcome::Kind::UpToDate:
+        self->setState(UpdateState::upToDate());
+        co_return;
+    case UpdateFeed::Outcome::Kind::Failed:
+        self->setState(UpdateState::failed(outcome.message));
+        co_return;
+    case UpdateFeed::Outcome::Kind::Available:
+        break;
+    }
+    self->setState(UpdateState::available(outcome.release));
+    if (self->testing()) {
+        self->download();
+        co_return;
+    }
+    if (!userInitiated && outcome.release.build == self->m_defaults.integer(skippedKey, 0))
+        co_return;
+    Q_EMIT self->windowRequested();
+}
+
+void MorvikUpdater::later()
+{
+    if (m_state.kind == UpdateState::Kind::Available)
+        m_defaults.setValue(skippedKey, m_state.release.build);
+    Q_EMIT windowCloseRequested();
+}
+
+void MorvikUpdater::download()
+{
+    if (m_state.kind != UpdateState::Kind::Available)
+        return;
+    const MorvikRelease release = m_state.release;
+    const std::optional<QUrl> url = UpdateFeed::archiveUrl(release, m_host.environment);
+    if (!url)
+        return;
+    setState(UpdateState::downloading(release, 0));
+    detach(runDownload(QPointer<MorvikUpdater>(this), *url, release, m_lifetime));
+}
+
+QCoro::Task<> MorvikUpdater::runDownload(QPointer<MorvikUpdater> self, QUrl url, MorvikRelease release,
+                                         CancelFlag cancel)
+{
+    const QString archive = ArchiveDownload::newArchivePath();
+    const auto progress = [self](double fraction) {
+        if (self && self->m_state.kind == UpdateState::Kind::Downloading)
+            self->setState(UpdateState::downloading(self->m_state.release, fraction));
+    };
+    const ArchiveDownload::Result fetched = co_await ArchiveDownload::fetch(url, archive, release.size, progress, cancel);
+    if (!self) {
+        QFile::remove(archive);
+        co_return;
+    }
+    if (!fetched.ok) {
+        self->setState(UpdateState::failed(fetched.message));
+        co_return;
+    }
+
+    const UpdateStager::Input input{archive,
+                                    release,
+                                    self->m_host.application,
+                                    AppInfo::identifier().value_or(QString()),
+                                    currentBuild(),
+                                    self->m_host.executableName};
+    // Hashing and unpacking run on a thread of their own.
+    auto result = std::make_shared<UpdateStager::Result>();
+    std::unique_ptr<QThread> worker(QThread::create([input, result] {
+        *result = UpdateStager::stage(input);
+        QFile::remove(input.archive);
+    }));
+    worker->start();
+    co_await qCoro(worker.get()).waitForFinished();
+    if (!self)
+        co_return;
+    if (!result->staged) {
+        self->setState(UpdateState::failed(result->message));
+        co_return;
+    }
+    self->m_staged = result->staged;
+    self->setState(UpdateState::ready(release));
+    if (self->testing())
+        self->install(true);
+}
+
+void MorvikUpdater::install(bool restart)
+{
+    if (m_state.kind != UpdateState::Kind::Ready || !m_staged)
+        return;
+    // A build tree is never replaced by a release.
+    if (UpdateFeed::isDevelopmentTree(m_host.application)) {
+        qInfo("MorvikUpdater: a development build is not swapped");
+        return;
+    }
+    const QString failedMessage = u"新しい版を入れ替える準備ができませんでした。アプリはこのまま使えます"_s;
+    if (m_swap.started() && m_swapFor == *m_staged) {
+        // The script already waits for this release.
+        if (restart && !m_swap.requestReopen(QDateTime::currentSecsSinceEpoch())) {
+            setState(UpdateState::failed(failedMessage));
+            return;
+        }
+    } else {
+        const SwapScript::Arguments arguments{m_host.pid, m_host.application, *m_staged,
+                                              QFileInfo(*m_staged).absolutePath(), restart, m_host.executableName};
+        SwapScript script;
+        if (!script.start(m_appID, arguments)) {
+            setState(UpdateState::failed(failedMessage));
+            return;
+        }
+        m_swap = script;
+        m_swapFor = *m_staged;
+    }
+    Q_EMIT windowCloseRequested();
+    if (restart)
+        Q_EMIT quitRequested();
+}
+
+} // namespace tessaly

@@ -1,0 +1,73 @@
+#include "update/SwapScript.h"
+
+#include "platform/AppPaths.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStringList>
+
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+QString SwapScript::text()
+{
+    return QStringList{
+        uR"(PID=$1; OLD="$2"; NEW="$3"; STAGE="$4"; REOPEN=$5; EXE="$6"; HERE=$(dirname "$0"))"_s,
+        u"START=$(date +%s)"_s,
+        uR"(while kill -0 "$PID" 2>/dev/null; do sleep 0.5; done)"_s,
+        uR"(if [ -f "$HERE/reopen" ]; then ASKED=$(cat "$HERE/reopen"); case "$ASKED" in ''|*[!0-9]*) ;; *) REOPEN=1; START=$ASKED;; esac; fi)"_s,
+        uR"(BACKUP="$OLD.morvik-old")"_s,
+        uR"(rm -rf "$BACKUP")"_s,
+        uR"(if mv "$OLD" "$BACKUP" && mv "$NEW" "$OLD"; then rm -rf "$BACKUP"; else [ -e "$OLD" ] || mv "$BACKUP" "$OLD"; fi)"_s,
+        uR"(rm -rf "$STAGE")"_s,
+        u"# 開き直すのは、すぐ終了したときだけ（あとで自分で終了したときは開かない）。"_s,
+        uR"(if [ "$REOPEN" = 1 ] && [ $(( $(date +%s) - START )) -lt 300 ]; then "$OLD/$EXE" </dev/null >/dev/null 2>&1 & fi)"_s,
+        uR"(rm -rf "$HERE")"_s,
+    }
+        .join(u'\n');
+}
+
+bool SwapScript::start(const QString& appID, const Arguments& arguments)
+{
+    if (started())
+        return false;
+    // mkdtemp makes the folder 0700 under a name nobody can foresee.
+    QByteArray pattern = QDir::temp().filePath(u"morvik-install-XXXXXX"_s).toLocal8Bit();
+    if (!mkdtemp(pattern.data()))
+        return false;
+    const QString folder = QString::fromLocal8Bit(pattern);
+    const QString script = folder + u"/morvik-install-"_s + appID + u".sh"_s;
+    const auto giveUp = [&folder] {
+        QDir(folder).removeRecursively();
+        return false;
+    };
+    if (!AppPaths::writeAtomically(script, text().toUtf8()))
+        return giveUp();
+    const QString command
+        = uR"(nohup /bin/sh "$0" "$1" "$2" "$3" "$4" "$5" "$6" </dev/null >/dev/null 2>&1 &)"_s;
+    const QStringList shellArguments{u"-c"_s,
+                                     command,
+                                     script,
+                                     QString::number(arguments.pid),
+                                     arguments.old,
+                                     arguments.staged,
+                                     arguments.stage,
+                                     arguments.reopen ? u"1"_s : u"0"_s,
+                                     arguments.executable};
+    if (!QProcess::startDetached(u"/bin/sh"_s, shellArguments))
+        return giveUp();
+    m_folder = folder;
+    return true;
+}
+
+bool SwapScript::requestReopen(qint64 nowSecsSinceEpoch)
+{
+    if (!started())
+        return false;
+    return AppPaths::writeAtomically(m_folder + u"/reopen"_s, QByteArray::number(nowSecsSinceEpoch));
+}
+
+} // namespace tessaly

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+namespace tessaly {
+
+// The shell script that puts a staged application folder in place of the
+// installed one after the application has quit: it waits for the process to
+// end, moves the old folder aside as "<folder>.morvik-old", moves the new one
+// in, removes the backup (or puts it back when the new folder did not
+// arrive), removes the stage folder and, when a restart was asked for within
+// the last 300 seconds, starts the application again.
+//
+// Each script lives in a private folder (0700) of its own in the temporary
+// folder and removes it when done. One script serves one staged release:
+// a later restart request only leaves a note for the waiting script.
+class SwapScript {
+public:
+    struct Arguments {
+        qint64 pid = 0;
+        QString old;          // the installed application folder
+        QString staged;       // the new folder
+        QString stage;        // the stage folder that holds it
+        bool reopen = false;
+        QString executable;   // the executable's name inside the folder
+    };
+
+    // The script's text; its arguments are the six above, in order.
+    static QString text();
+
+    // Writes the script and starts it detached; false when either fails.
+    bool start(const QString& appID, const Arguments& arguments);
+    // Asks the waiting script to start the application again once it has
+    // swapped, counting the 300 seconds from now. False when no script was
+    // started or the note cannot be written.
+    bool requestReopen(qint64 nowSecsSinceEpoch);
+
+    bool started() const { return !m_folder.isEmpty(); }
+    QString folder() const { return m_folder; }
+
+private:
+    QString m_folder;
+};
+
+} // namespace tessaly

@@ -1,0 +1,154 @@
+// Installing a staged release through the updater: one waiting script per
+// staged release, a restart request that only leaves a note for it, the swap
+// once the (stand-in) application process ends, and the cases where nothing
+// is installed.
+
+#include "support/TestHome.h"
+#include "update/UpdateWorld.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace tessaly;
+using namespace tessaly::test;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+using Kind = UpdateState::Kind;
+
+QStringList scriptFolders(const QString& tmp)
+{
+    return QDir(tmp).entryList({u"morvik-install-*"_s}, QDir::Dirs | QDir::NoDotAndDotDot);
+}
+} // namespace
+
+class MorvikUpdaterInstallTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void installSwapsAfterTheApplicationEnds();
+    void installOutsideReadyDoesNothing();
+    void buildTreeIsNeverSwapped();
+    void scriptThatCannotBeWrittenFails();
+
+private:
+    bool stage();
+    std::unique_ptr<UpdateWorld> w;
+    std::unique_ptr<QProcess> m_app;
+};
+
+void MorvikUpdaterInstallTest::init()
+{
+    w = std::make_unique<UpdateWorld>();
+    QVERIFY(w->listening);
+    // The running application, as far as the script can tell.
+    m_app = std::make_unique<QProcess>();
+    m_app->start(u"/bin/sleep"_s, {u"60"_s});
+    QVERIFY(m_app->waitForStarted());
+    w->host.pid = m_app->processId();
+}
+
+void MorvikUpdaterInstallTest::cleanup()
+{
+    m_app->kill();
+    m_app->waitForFinished();
+    m_app.reset();
+    // Let a waiting script finish before its trees go.
+    QVERIFY(waitUntil([&] { return scriptFolders(w->tmp()).isEmpty(); }, 15s));
+    w.reset();
+}
+
+bool MorvikUpdaterInstallTest::stage()
+{
+    const QByteArray exe = "#!/bin/sh\nprintf started > \"" + QFile::encodeName(w->path(u"started"_s)) + "\"\n";
+    w->publish(w->sign(w->release(11, w->archive(11, exe).bytes())));
+    return w->downloadAndWait() && w->updater().state().kind == Kind::Ready;
+}
+
+void MorvikUpdaterInstallTest::installSwapsAfterTheApplicationEnds()
+{
+    QVERIFY(stage());
+    QSignalSpy quits(&w->updater(), &MorvikUpdater::quitRequested);
+    QSignalSpy closes(&w->updater(), &MorvikUpdater::windowCloseRequested);
+    w->updater().install(false);
+    QCOMPARE(quits.count(), 0);
+    QCOMPARE(closes.count(), 1);
+    QCOMPARE(w->updater().state().kind, Kind::Ready);
+    QVERIFY(w->updater().staged().has_value());
+    QCOMPARE(scriptFolders(w->tmp()).size(), 1);
+
+    // Asked again, with a restart: no second script, only the note.
+    w->updater().install(false);
+    w->updater().install(true);
+    QCOMPARE(scriptFolders(w->tmp()).size(), 1);
+    QCOMPARE(quits.count(), 1);
+    QCOMPARE(closes.count(), 3);
+
+    // The application quits: the new folder takes the old one's place and
+    // is started again.
+    QTest::qWait(700);
+    QVERIFY(!QFileInfo::exists(w->path(u"started"_s)));
+    m_app->kill();
+    m_app->waitForFinished();
+    QVERIFY(waitUntil([&] { return scriptFolders(w->tmp()).isEmpty(); }, 15s));
+    QFile info(w->application + u"/Info.json"_s);
+    QVERIFY(info.open(QIODevice::ReadOnly));
+    QCOMPARE(QJsonDocument::fromJson(info.readAll()).object().value(u"CFBundleVersion"_s).toInt(), 11);
+    QVERIFY(!QFileInfo::exists(w->application + u".morvik-old"_s));
+    QVERIFY(!QFileInfo::exists(w->path(u"apps/lib/.morvik-update-tessaly-11"_s)));
+    QVERIFY(waitUntil([&] { return QFileInfo::exists(w->path(u"started"_s)); }));
+}
+
+void MorvikUpdaterInstallTest::installOutsideReadyDoesNothing()
+{
+    QSignalSpy quits(&w->updater(), &MorvikUpdater::quitRequested);
+    QSignalSpy closes(&w->updater(), &MorvikUpdater::windowCloseRequested);
+    w->updater().install(true);
+    w->publish(w->sign(w->release(11, w->archive(11).bytes())));
+    QVERIFY(w->checkAndWait());
+    QCOMPARE(w->updater().state().kind, Kind::Available);
+    w->updater().install(true);
+    QCOMPARE(quits.count(), 0);
+    QCOMPARE(closes.count(), 0);
+    QCOMPARE(scriptFolders(w->tmp()), QStringList());
+}
+
+void MorvikUpdaterInstallTest::buildTreeIsNeverSwapped()
+{
+    const QString tree = w->path(u"src/.build/bin"_s);
+    QVERIFY(QDir().mkpath(tree));
+    UpdateWorld::writeFile(tree + u"/tessaly"_s, "#!/bin/sh\n", 0755);
+    w->host.application = tree;
+    QVERIFY(stage());
+    QSignalSpy quits(&w->updater(), &MorvikUpdater::quitRequested);
+    QTest::ignoreMessage(QtInfoMsg, "MorvikUpdater: a development build is not swapped");
+    w->updater().install(true);
+    QCOMPARE(quits.count(), 0);
+    QCOMPARE(scriptFolders(w->tmp()), QStringList());
+    QCOMPARE(w->updater().state().kind, Kind::Ready);
+}
+
+void MorvikUpdaterInstallTest::scriptThatCannotBeWrittenFails()
+{
+    QVERIFY(stage());
+    const QByteArray tmp = qgetenv("TMPDIR");
+    UpdateWorld::writeFile(w->path(u"notAFolder"_s), "x");
+    qputenv("TMPDIR", QFile::encodeName(w->path(u"notAFolder"_s)));
+    QSignalSpy quits(&w->updater(), &MorvikUpdater::quitRequested);
+    w->updater().install(true);
+    qputenv("TMPDIR", tmp);
+    QCOMPARE(quits.count(), 0);
+    QCOMPARE(w->updater().state(),
+             UpdateState::failed(u"新しい版を入れ替える準備ができませんでした。アプリはこのまま使えます"_s));
+    QCOMPARE(scriptFolders(w->tmp()), QStringList());
+    // The installed folder stays as it was.
+    QCOMPARE(QFile(w->application + u"/tessaly"_s).size(), qint64(10));
+}
+
+TESSALY_TEST_MAIN(MorvikUpdaterInstallTest)
+#include "MorvikUpdaterInstallTest.moc"
