@@ -18,9 +18,10 @@ MarkdownSideScroll::MarkdownSideScroll(QWidget* content, Backdrop backdrop, QWid
     setWidgetResizable(false);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
     content->resize(content->sizeHint());
     setWidget(content);
+    // The scroll area fills its content's background; the backdrop is ours.
+    content->setAutoFillBackground(false);
     setFixedHeight(content->height());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, [this] {

@@ -4,6 +4,7 @@
 #include "issues/markdown/MarkdownLinks.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontInfo>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
@@ -11,6 +12,20 @@
 namespace tessaly {
 
 namespace {
+
+// The desktop's fixed-pitch family (what "monospace" stands for in the
+// font configuration), with the fallbacks of the interface font for
+// Japanese.
+QStringList monospaceFamilies()
+{
+    QFont fixed(QStringLiteral("monospace"));
+    fixed.setStyleHint(QFont::Monospace);
+    QStringList families{QFontInfo(fixed).family()};
+    for (const QString& family : OrbanaToolsDesign::font(13).families())
+        if (!families.contains(family))
+            families << family;
+    return families;
+}
 
 // A source line break stays a line break inside the block, so line spacing
 // applies between the lines as between wrapped ones.
@@ -56,7 +71,7 @@ void MarkdownTextDocument::setRuns(const MarkdownText& runs, const Look& look)
         if (run.styles & MarkdownRun::Style::Strikethrough)
             format.setFontStrikeOut(true);
         if (run.styles & MarkdownRun::Style::Code) {
-            format.setFontFamilies(QStringList{QStringLiteral("monospace")});
+            format.setFontFamilies(monospaceFamilies());
             format.setFontStyleHint(QFont::Monospace);
         }
         if (!run.link.isEmpty() && MarkdownLinks::isOpenable(run.link)) {
@@ -72,6 +87,14 @@ void MarkdownTextDocument::setVerbatim(const QString& text, const Look& look)
 {
     start(look);
     QTextCursor(this).insertText(lineBroken(text));
+}
+
+QFont MarkdownTextDocument::monospace(qreal pixels)
+{
+    QFont font = OrbanaToolsDesign::font(pixels);
+    font.setFamilies(monospaceFamilies());
+    font.setStyleHint(QFont::Monospace);
+    return font;
 }
 
 QUrl MarkdownTextDocument::linkAt(const QPointF& point) const

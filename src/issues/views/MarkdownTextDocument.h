@@ -35,6 +35,9 @@ public:
     // offered: http, https or mailto; else empty.
     QUrl linkAt(const QPointF& point) const;
 
+    // The monospaced font for code at a size in pixels.
+    static QFont monospace(qreal pixels);
+
     // The widest line when every source line is laid out in full.
     qreal naturalWidth() const;
 

@@ -129,11 +129,7 @@ QWidget* MarkdownView::list(const Block& block)
 QWidget* MarkdownView::code(const Block& block)
 {
     MarkdownTextDocument::Look look;
-    look.font = OrbanaToolsDesign::font(11.5);
-    QStringList families = look.font.families();
-    families.prepend(QStringLiteral("monospace"));
-    look.font.setFamilies(families);
-    look.font.setStyleHint(QFont::Monospace);
+    look.font = MarkdownTextDocument::monospace(11.5);
     look.wraps = false;
     auto* body = new MarkdownTextBlock(block.code, look, m_ink, QMargins(8, 8, 8, 8));
     return new MarkdownSideScroll(body, MarkdownSideScroll::Backdrop::Surface);
