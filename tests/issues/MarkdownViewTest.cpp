@@ -9,6 +9,7 @@
 #include "issues/views/MarkdownView.h"
 #include "support/TestHome.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QImage>
 #include <QScrollBar>
@@ -380,9 +381,14 @@ private Q_SLOTS:
         QVERIFY(paragraph);
         QCOMPARE(lineCount(paragraph->document()), 2);
         QCOMPARE(pixels(paragraph->document()->defaultFont()), 13.0);
-        const QTextLayout* layout = paragraph->document()->begin().layout();
-        const QTextLine first = layout->lineAt(0);
-        QCOMPARE(layout->lineAt(1).y() - first.y(), first.height() + 3);
+        // The second line starts 3 below the first one's bottom.
+        const QTextDocument* document = paragraph->document();
+        const QTextBlock first = document->begin();
+        const QTextBlock second = first.next();
+        QVERIFY(second.isValid());
+        const qreal top = document->documentLayout()->blockBoundingRect(first).top();
+        const qreal next = document->documentLayout()->blockBoundingRect(second).top() + second.layout()->lineAt(0).y();
+        QCOMPARE(next - top, first.layout()->lineAt(0).height() + 3);
     }
 
     void linkClickIsToldFromTextClick()

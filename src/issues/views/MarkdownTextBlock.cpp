@@ -58,6 +58,7 @@ void MarkdownTextBlock::restyle()
     else
         m_document->setRuns(m_runs, m_look);
     m_laidWidth = -1;
+    m_heights.fill({-1, 0});
     if (!m_look.wraps)
         m_document->setTextWidth(-1);
 }
@@ -78,21 +79,31 @@ QSize MarkdownTextBlock::sizeHint() const
         const QSizeF size = m_document->size();
         return QSize(int(std::ceil(m_document->idealWidth())) + padX, int(std::ceil(size.height())) + padY);
     }
-    const int width = int(std::ceil(m_document->naturalWidth())) + padX;
-    return QSize(width, heightForWidth(width));
+    // An estimate that lays nothing out: the layout that places the block
+    // asks for its height at the width it gets.
+    const QFontMetrics metrics(m_look.font);
+    const qsizetype chars = qMin<qsizetype>(m_document->longestLine(), 80);
+    return QSize(int(chars) * metrics.averageCharWidth() + padX,
+                 m_document->blockCount() * (metrics.height() + int(m_look.lineSpacing)) + padY);
 }
 
 QSize MarkdownTextBlock::minimumSizeHint() const
 {
     if (!m_look.wraps)
         return sizeHint();
-    return QSize(0, heightForWidth(QFontMetrics(m_look.font).averageCharWidth() * 4));
+    const QFontMetrics metrics(m_look.font);
+    return QSize(metrics.averageCharWidth() * 4, metrics.height());
 }
 
 int MarkdownTextBlock::heightForWidth(int width) const
 {
+    for (const auto& [known, height] : m_heights)
+        if (known == width)
+            return height;
     layOut(width);
-    return int(std::ceil(m_document->size().height())) + m_padding.top() + m_padding.bottom();
+    const int height = int(std::ceil(m_document->size().height())) + m_padding.top() + m_padding.bottom();
+    m_heights[m_nextHeight++ % m_heights.size()] = {width, height};
+    return height;
 }
 
 void MarkdownTextBlock::resizeEvent(QResizeEvent* event)

@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 
 namespace tessaly {
@@ -65,6 +66,11 @@ private:
     bool m_isVerbatim = false;
     QUrl m_pressed;
     mutable int m_laidWidth = -1;
+    // Heights asked for lately, by width: layouts ask for a few widths in
+    // turn, and each new one costs a layout of the text.
+    mutable std::array<QPair<int, int>, 4> m_heights;
+    mutable size_t m_nextHeight = 0;
+
 };
 
 } // namespace tessaly

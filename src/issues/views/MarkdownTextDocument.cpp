@@ -16,8 +16,9 @@ namespace {
 // The desktop's fixed-pitch family (what "monospace" stands for in the
 // font configuration), with the fallbacks of the interface font for
 // Japanese.
-QStringList monospaceFamilies()
+const QStringList& monospaceFamilies()
 {
+    static const QStringList families = [] {
     QFont fixed(QStringLiteral("monospace"));
     fixed.setStyleHint(QFont::Monospace);
     QStringList families{QFontInfo(fixed).family()};
@@ -25,14 +26,8 @@ QStringList monospaceFamilies()
         if (!families.contains(family))
             families << family;
     return families;
-}
-
-// A source line break stays a line break inside the block, so line spacing
-// applies between the lines as between wrapped ones.
-QString lineBroken(QString text)
-{
-    text.replace(u'\n', QChar::LineSeparator);
-    return text;
+    }();
+    return families;
 }
 
 } // namespace
@@ -47,21 +42,68 @@ MarkdownTextDocument::MarkdownTextDocument(QObject* parent)
 void MarkdownTextDocument::start(const Look& look)
 {
     m_look = look;
+    m_longestLine = 0;
     clear();
     setDefaultFont(look.font);
     QTextOption option = defaultTextOption();
     option.setWrapMode(look.wraps ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     setDefaultTextOption(option);
-    QTextBlockFormat block;
     if (look.lineSpacing > 0)
-        block.setLineHeight(look.lineSpacing, QTextBlockFormat::LineDistanceHeight);
-    QTextCursor(this).setBlockFormat(block);
+        m_blockFormat.setLineHeight(look.lineSpacing, QTextBlockFormat::LineDistanceHeight);
+    else
+        m_blockFormat = QTextBlockFormat();
+    QTextCursor(this).setBlockFormat(m_blockFormat);
+}
+
+void MarkdownTextDocument::insert(QTextCursor& cursor, const QString& text, const QTextCharFormat& format)
+{
+    // Every source line is a text block of its own, and so is every
+    // stretch of maxRunsPerBlock runs or maxCharsPerBlock characters of one
+    // line: the layout's cost grows with the square of the runs in a block,
+    // and of its length when nothing in it allows a line break, which a
+    // hostile body would otherwise push into minutes.
+    qsizetype from = 0;
+    while (from <= text.size()) {
+        qsizetype end = text.indexOf(u'\n', from);
+        if (end < 0)
+            end = text.size();
+        while (end > from) {
+            if (m_runsInBlock == maxRunsPerBlock || m_blockChars == maxCharsPerBlock)
+                newBlock(cursor);
+            qsizetype length = qMin(end - from, maxCharsPerBlock - m_blockChars);
+            if (length < end - from && length > 1 && text.at(from + length - 1).isHighSurrogate())
+                --length; // a character stays whole
+            cursor.insertText(text.mid(from, length), format);
+            ++m_runsInBlock;
+            m_blockChars += length;
+            m_lineLength += length;
+            m_longestLine = qMax(m_longestLine, m_lineLength);
+            from += length;
+        }
+        if (end == text.size())
+            break;
+        newBlock(cursor);
+        m_lineLength = 0;
+        from = end + 1;
+    }
+}
+
+void MarkdownTextDocument::newBlock(QTextCursor& cursor)
+{
+    cursor.insertBlock(m_blockFormat);
+    m_runsInBlock = 0;
+    m_blockChars = 0;
 }
 
 void MarkdownTextDocument::setRuns(const MarkdownText& runs, const Look& look)
 {
     start(look);
     QTextCursor cursor(this);
+    // One edit: the layout hears of the text once, not once a run.
+    cursor.beginEditBlock();
+    m_runsInBlock = 0;
+    m_blockChars = 0;
+    m_lineLength = 0;
     for (const MarkdownRun& run : runs) {
         QTextCharFormat format;
         if (run.styles & MarkdownRun::Style::Bold)
@@ -79,14 +121,21 @@ void MarkdownTextDocument::setRuns(const MarkdownText& runs, const Look& look)
             format.setAnchorHref(QString::fromUtf8(run.link.toEncoded()));
             format.setForeground(OrbanaToolsDesign::accent());
         }
-        cursor.insertText(lineBroken(run.text), format);
+        insert(cursor, run.text, format);
     }
+    cursor.endEditBlock();
 }
 
 void MarkdownTextDocument::setVerbatim(const QString& text, const Look& look)
 {
     start(look);
-    QTextCursor(this).insertText(lineBroken(text));
+    QTextCursor cursor(this);
+    cursor.beginEditBlock();
+    m_runsInBlock = 0;
+    m_blockChars = 0;
+    m_lineLength = 0;
+    insert(cursor, text, QTextCharFormat());
+    cursor.endEditBlock();
 }
 
 QFont MarkdownTextDocument::monospace(qreal pixels)
@@ -106,18 +155,6 @@ QUrl MarkdownTextDocument::linkAt(const QPointF& point) const
     // other scheme can ever be handed on.
     const QUrl url = QUrl::fromEncoded(href.toUtf8(), QUrl::StrictMode);
     return MarkdownLinks::isOpenable(url) ? url : QUrl();
-}
-
-qreal MarkdownTextDocument::naturalWidth() const
-{
-    if (!m_look.wraps)
-        return idealWidth();
-    auto* self = const_cast<MarkdownTextDocument*>(this);
-    const qreal width = textWidth();
-    self->setTextWidth(-1);
-    const qreal natural = size().width();
-    self->setTextWidth(width);
-    return natural;
 }
 
 QVariant MarkdownTextDocument::loadResource(int, const QUrl&)

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QTextBlockFormat>
 #include <QTextDocument>
 #include <QUrl>
 
@@ -38,16 +39,29 @@ public:
     // The monospaced font for code at a size in pixels.
     static QFont monospace(qreal pixels);
 
-    // The widest line when every source line is laid out in full.
-    qreal naturalWidth() const;
+    // The characters of the longest source line.
+    qsizetype longestLine() const { return m_longestLine; }
+
+    // The most runs of one source line laid out as one text block.
+    static constexpr int maxRunsPerBlock = 256;
+    // The most characters of one source line laid out as one text block;
+    // a longer line goes on on a line of its own.
+    static constexpr qsizetype maxCharsPerBlock = 4096;
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
 
 private:
     void start(const Look& look);
+    void insert(QTextCursor& cursor, const QString& text, const QTextCharFormat& format);
+    void newBlock(QTextCursor& cursor);
 
     Look m_look;
+    QTextBlockFormat m_blockFormat;
+    int m_runsInBlock = 0;
+    qsizetype m_blockChars = 0;
+    qsizetype m_lineLength = 0;
+    qsizetype m_longestLine = 0;
 };
 
 } // namespace tessaly
