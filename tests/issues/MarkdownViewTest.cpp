@@ -121,6 +121,28 @@ private Q_SLOTS:
         QVERIFY(view.findChildren<QWidget*>().isEmpty());
     }
 
+    void longTextArrivesInBatchesInOrder()
+    {
+        QString text;
+        for (int i = 0; i < 500; ++i)
+            text += u"段落 %1\n\n"_s.arg(i);
+        MarkdownView view(text, repo);
+        QCOMPARE(view.blockCount(), 500);
+        QVERIFY(!view.complete());
+        QVERIFY(!view.findChildren<MarkdownTextBlock*>().isEmpty());
+        QVERIFY(view.findChildren<MarkdownTextBlock*>().size() < 500);
+        QTRY_VERIFY(view.complete());
+        const QLayout* layout = view.layout();
+        int shown = 0;
+        for (int i = 0; i < layout->count(); ++i) {
+            if (auto* block = qobject_cast<MarkdownTextBlock*>(layout->itemAt(i)->widget())) {
+                QCOMPARE(block->document()->toPlainText(), u"段落 %1"_s.arg(shown));
+                ++shown;
+            }
+        }
+        QCOMPARE(shown, 500);
+    }
+
     void issueReferences_data()
     {
         QTest::addColumn<QString>("text");

@@ -47,11 +47,19 @@ MarkdownView::MarkdownView(const QList<Block>& blocks, Ink ink, QWidget* parent)
 
 void MarkdownView::build(const QList<Block>& blocks)
 {
-    QVBoxLayout* layout = column(this, 8);
-    for (const Block& block : blocks)
-        layout->addWidget(view(block));
-    layout->addStretch(1);
-    m_blockCount = int(blocks.size());
+    m_blocks = blocks;
+    column(this, 8)->addStretch(1);
+    showMore(firstBatch);
+}
+
+void MarkdownView::showMore(qsizetype count)
+{
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    const qsizetype end = qMin(m_blocks.size(), m_shown + count);
+    for (; m_shown < end; ++m_shown)
+        layout->insertWidget(layout->count() - 1, view(m_blocks[m_shown]));
+    if (!complete())
+        QMetaObject::invokeMethod(this, [this] { showMore(laterBatch); }, Qt::QueuedConnection);
 }
 
 QWidget* MarkdownView::view(const Block& block)

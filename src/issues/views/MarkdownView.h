@@ -34,8 +34,16 @@ public:
     // The link under `point` (view coordinates), if any.
     QUrl linkAt(const QPoint& point) const;
 
-    // How many blocks the view shows (a quote counts as one).
-    int blockCount() const { return m_blockCount; }
+    // How many blocks the text has (a quote counts as one).
+    int blockCount() const { return int(m_blocks.size()); }
+
+    // Whether every block is on screen. A long text shows its first blocks
+    // at once and adds the others a batch at a time while the event loop
+    // runs, so that a long body neither holds up the window nor delays its
+    // first paint; the view grows as they come.
+    bool complete() const { return m_shown == m_blocks.size(); }
+    static constexpr int firstBatch = 48;
+    static constexpr int laterBatch = 160;
 
 Q_SIGNALS:
     void linkClicked(const QUrl& url);
@@ -48,6 +56,7 @@ private:
     MarkdownView(const QList<MarkdownDocument::Block>& blocks, Ink ink, QWidget* parent);
 
     void build(const QList<MarkdownDocument::Block>& blocks);
+    void showMore(qsizetype count);
     QWidget* view(const MarkdownDocument::Block& block);
     QWidget* heading(const MarkdownDocument::Block& block);
     QWidget* list(const MarkdownDocument::Block& block);
@@ -57,7 +66,8 @@ private:
     MarkdownTextBlock* text(const MarkdownText& runs, qreal pixels, QFont::Weight weight, Ink ink);
 
     Ink m_ink;
-    int m_blockCount = 0;
+    QList<MarkdownDocument::Block> m_blocks;
+    qsizetype m_shown = 0;
 };
 
 } // namespace tessaly
