@@ -413,6 +413,17 @@ private Q_SLOTS:
         QCOMPARE(next - top, first.layout()->lineAt(0).height() + 3);
     }
 
+    void lineSpacingOnlyBetweenLines()
+    {
+        MarkdownView view(u"一行だけ"_s, repo);
+        view.resize(600, 200);
+        view.show();
+        auto* paragraph = view.findChild<MarkdownTextBlock*>();
+        QVERIFY(paragraph);
+        const QTextLine line = paragraph->document()->begin().layout()->lineAt(0);
+        QCOMPARE(paragraph->height(), qCeil(line.height()));
+    }
+
     void linkClickIsToldFromTextClick()
     {
         Behind behind;

@@ -121,29 +121,18 @@ QUrl MarkdownTable::linkAt(const QPoint& point) const
 
 void MarkdownTable::mousePressEvent(QMouseEvent* event)
 {
-    m_pressed = event->button() == Qt::LeftButton ? linkAt(event->position().toPoint()) : QUrl();
-    if (m_pressed.isEmpty())
-        event->ignore();
+    m_clicks.press(event, linkAt(event->position().toPoint()));
 }
 
 void MarkdownTable::mouseReleaseEvent(QMouseEvent* event)
 {
-    const QUrl pressed = std::exchange(m_pressed, QUrl());
-    if (pressed.isEmpty()) {
-        event->ignore();
-        return;
-    }
-    if (event->button() == Qt::LeftButton && linkAt(event->position().toPoint()) == pressed)
-        Q_EMIT linkClicked(pressed);
+    if (const QUrl url = m_clicks.release(event, linkAt(event->position().toPoint())); !url.isEmpty())
+        Q_EMIT linkClicked(url);
 }
 
 void MarkdownTable::mouseMoveEvent(QMouseEvent* event)
 {
-    if (linkAt(event->position().toPoint()).isEmpty())
-        unsetCursor();
-    else
-        setCursor(Qt::PointingHandCursor);
-    event->ignore();
+    MarkdownLinkClicks::hover(this, event, linkAt(event->position().toPoint()));
 }
 
 } // namespace tessaly

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "issues/markdown/MarkdownInline.h"
+#include "issues/views/MarkdownLinkClicks.h"
 
 #include <QList>
 #include <QUrl>
@@ -61,7 +62,7 @@ private:
     std::vector<std::vector<std::unique_ptr<MarkdownTextDocument>>> m_cells;
     std::vector<int> m_columnWidths; // frames, padding included
     std::vector<int> m_rowHeights;
-    QUrl m_pressed;
+    MarkdownLinkClicks m_clicks;
 };
 
 } // namespace tessaly

@@ -84,7 +84,7 @@ QSize MarkdownTextBlock::sizeHint() const
     const QFontMetrics metrics(m_look.font);
     const qsizetype chars = qMin<qsizetype>(m_document->longestLine(), 80);
     return QSize(int(chars) * metrics.averageCharWidth() + padX,
-                 m_document->blockCount() * (metrics.height() + int(m_look.lineSpacing)) + padY);
+                 m_document->blockCount() * (metrics.height() + int(m_look.lineSpacing)) - int(m_look.lineSpacing) + padY);
 }
 
 QSize MarkdownTextBlock::minimumSizeHint() const
@@ -101,7 +101,10 @@ int MarkdownTextBlock::heightForWidth(int width) const
         if (known == width)
             return height;
     layOut(width);
-    const int height = int(std::ceil(m_document->size().height())) + m_padding.top() + m_padding.bottom();
+    // The layout adds the line spacing under the last line too; it belongs
+    // only between lines.
+    const qreal text = m_document->size().height() - m_look.lineSpacing;
+    const int height = int(std::ceil(text)) + m_padding.top() + m_padding.bottom();
     m_heights[m_nextHeight++ % m_heights.size()] = {width, height};
     return height;
 }
@@ -132,29 +135,18 @@ QUrl MarkdownTextBlock::linkAt(const QPoint& point) const
 
 void MarkdownTextBlock::mousePressEvent(QMouseEvent* event)
 {
-    m_pressed = event->button() == Qt::LeftButton ? linkAt(event->position().toPoint()) : QUrl();
-    if (m_pressed.isEmpty())
-        event->ignore();
+    m_clicks.press(event, linkAt(event->position().toPoint()));
 }
 
 void MarkdownTextBlock::mouseReleaseEvent(QMouseEvent* event)
 {
-    const QUrl pressed = std::exchange(m_pressed, QUrl());
-    if (pressed.isEmpty()) {
-        event->ignore();
-        return;
-    }
-    if (event->button() == Qt::LeftButton && linkAt(event->position().toPoint()) == pressed)
-        Q_EMIT linkClicked(pressed);
+    if (const QUrl url = m_clicks.release(event, linkAt(event->position().toPoint())); !url.isEmpty())
+        Q_EMIT linkClicked(url);
 }
 
 void MarkdownTextBlock::mouseMoveEvent(QMouseEvent* event)
 {
-    if (linkAt(event->position().toPoint()).isEmpty())
-        unsetCursor();
-    else
-        setCursor(Qt::PointingHandCursor);
-    event->ignore();
+    MarkdownLinkClicks::hover(this, event, linkAt(event->position().toPoint()));
 }
 
 void MarkdownTextBlock::leaveEvent(QEvent* event)

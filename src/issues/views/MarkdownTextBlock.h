@@ -1,6 +1,7 @@
 #pragma once
 
 #include "issues/views/MarkdownTextDocument.h"
+#include "issues/views/MarkdownLinkClicks.h"
 
 #include <QMargins>
 #include <QUrl>
@@ -64,7 +65,7 @@ private:
     MarkdownText m_runs;
     QString m_verbatim;
     bool m_isVerbatim = false;
-    QUrl m_pressed;
+    MarkdownLinkClicks m_clicks;
     mutable int m_laidWidth = -1;
     // Heights asked for lately, by width: layouts ask for a few widths in
     // turn, and each new one costs a layout of the text.

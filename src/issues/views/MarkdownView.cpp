@@ -66,7 +66,7 @@ QWidget* MarkdownView::view(const Block& block)
 {
     switch (block.kind) {
     case Kind::Paragraph:
-        return text(block.text, 13, QFont::Normal, m_ink);
+        return text(block.text, 13, QFont::Normal, m_ink, lineSpacing);
     case Kind::Heading:
         return heading(block);
     case Kind::List:
@@ -87,11 +87,12 @@ QWidget* MarkdownView::view(const Block& block)
     return new QWidget;
 }
 
-MarkdownTextBlock* MarkdownView::text(const MarkdownText& runs, qreal pixels, QFont::Weight weight, Ink ink)
+MarkdownTextBlock* MarkdownView::text(const MarkdownText& runs, qreal pixels, QFont::Weight weight, Ink ink,
+                                    qreal spacing)
 {
     MarkdownTextDocument::Look look;
     look.font = OrbanaToolsDesign::font(pixels, weight);
-    look.lineSpacing = lineSpacing;
+    look.lineSpacing = spacing;
     auto* block = new MarkdownTextBlock(runs, look, std::move(ink));
     connect(block, &MarkdownTextBlock::linkClicked, this, &MarkdownView::linkClicked);
     return block;
@@ -104,8 +105,7 @@ QWidget* MarkdownView::heading(const Block& block)
     auto* frame = new QWidget;
     QVBoxLayout* layout = column(frame, 0);
     layout->setContentsMargins(0, major ? 6 : 2, 0, 0);
-    MarkdownTextBlock* title = text(block.text, size, major ? QFont::Bold : QFont::DemiBold, m_ink);
-    // Headings keep their own line spacing: one line each, mostly.
+    MarkdownTextBlock* title = text(block.text, size, major ? QFont::Bold : QFont::DemiBold, m_ink, 0);
     layout->addWidget(title);
     if (major) {
         // A hairline 4 below the text, the last of the 4 below the heading.
@@ -127,7 +127,8 @@ QWidget* MarkdownView::list(const Block& block)
         // List text keeps its own colour, inside a quote too: muted when
         // the task is done.
         const bool done = item.checked.value_or(false);
-        row->addWidget(text(item.text, 13, QFont::Normal, done ? &OrbanaToolsDesign::muted : &OrbanaToolsDesign::primary),
+        row->addWidget(text(item.text, 13, QFont::Normal, done ? &OrbanaToolsDesign::muted : &OrbanaToolsDesign::primary,
+                            lineSpacing),
                        1);
         rows->addLayout(row);
     }

@@ -63,7 +63,7 @@ private:
     QWidget* code(const MarkdownDocument::Block& block);
     QWidget* table(const MarkdownDocument::Block& block);
     QWidget* rule();
-    MarkdownTextBlock* text(const MarkdownText& runs, qreal pixels, QFont::Weight weight, Ink ink);
+    MarkdownTextBlock* text(const MarkdownText& runs, qreal pixels, QFont::Weight weight, Ink ink, qreal spacing);
 
     Ink m_ink;
     QList<MarkdownDocument::Block> m_blocks;
