@@ -19,13 +19,13 @@ namespace {
 const QStringList& monospaceFamilies()
 {
     static const QStringList families = [] {
-    QFont fixed(QStringLiteral("monospace"));
-    fixed.setStyleHint(QFont::Monospace);
-    QStringList families{QFontInfo(fixed).family()};
-    for (const QString& family : OrbanaToolsDesign::font(13).families())
-        if (!families.contains(family))
-            families << family;
-    return families;
+        QFont fixed(QStringLiteral("monospace"));
+        fixed.setStyleHint(QFont::Monospace);
+        QStringList list{QFontInfo(fixed).family()};
+        for (const QString& family : OrbanaToolsDesign::font(13).families())
+            if (!list.contains(family))
+                list << family;
+        return list;
     }();
     return families;
 }
