@@ -1,0 +1,28 @@
+#include "issues/views/MarkdownQuote.h"
+
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaToolsDesign.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace tessaly {
+
+MarkdownQuote::MarkdownQuote(QWidget* content, QWidget* parent)
+    : QWidget(parent)
+    , m_content(content)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(indent, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(content);
+    connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
+}
+
+void MarkdownQuote::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(QRect(0, 0, barWidth, height()), OrbanaToolsDesign::divider());
+}
+
+} // namespace tessaly

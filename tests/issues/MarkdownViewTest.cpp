@@ -1,0 +1,472 @@
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaPanelDivider.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "issues/views/MarkdownListMarker.h"
+#include "issues/views/MarkdownQuote.h"
+#include "issues/views/MarkdownSideScroll.h"
+#include "issues/views/MarkdownTable.h"
+#include "issues/views/MarkdownTextBlock.h"
+#include "issues/views/MarkdownView.h"
+#include "support/TestHome.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QImage>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace tessaly;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString repo = u"acme/widgets"_s;
+
+// The links of a document: each linked stretch of text with its address.
+QList<QPair<QString, QString>> links(const QTextDocument* document)
+{
+    QList<QPair<QString, QString>> found;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QString href = fragment.charFormat().anchorHref();
+            if (!fragment.charFormat().isAnchor() || href.isEmpty())
+                continue;
+            if (!found.isEmpty() && found.last().second == href)
+                found.last().first += fragment.text();
+            else
+                found.append({fragment.text(), href});
+        }
+    }
+    return found;
+}
+
+QStringList hrefs(const MarkdownView& view)
+{
+    QStringList all;
+    for (const MarkdownTextBlock* block : view.findChildren<MarkdownTextBlock*>())
+        for (const auto& link : links(block->document()))
+            all << link.second;
+    return all;
+}
+
+qreal pixels(const QFont& font)
+{
+    return font.pointSizeF() * 96.0 / 72.0;
+}
+
+int lineCount(const QTextDocument* document)
+{
+    int lines = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        lines += block.layout()->lineCount();
+    return lines;
+}
+
+// The middle of character `index` of a one-block document, in the block's
+// coordinates.
+QPoint characterPoint(const MarkdownTextBlock* block, int index)
+{
+    const QTextLayout* layout = block->document()->begin().layout();
+    const QTextLine line = layout->lineForTextPosition(index);
+    const qreal x = (line.cursorToX(index) + line.cursorToX(index + 1)) / 2;
+    return QPointF(x + block->padding().left(), line.y() + line.height() / 2 + block->padding().top()).toPoint();
+}
+
+bool hasColour(const QImage& image, const QColor& colour)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).rgb() == colour.rgb())
+                return true;
+    return false;
+}
+
+// Records the presses and releases that reach it, as the issue detail
+// behind a body would.
+class Behind : public QWidget {
+public:
+    int presses = 0;
+    int releases = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+    void mouseReleaseEvent(QMouseEvent*) override { ++releases; }
+};
+
+} // namespace
+
+class MarkdownViewTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Light); }
+
+    void emptyTextShowsNothing_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("blank lines") << u"\n  \n\t\n"_s;
+    }
+    void emptyTextShowsNothing()
+    {
+        QFETCH(QString, text);
+        MarkdownView view(text, repo);
+        QCOMPARE(view.blockCount(), 0);
+        QVERIFY(view.findChildren<QWidget*>().isEmpty());
+    }
+
+    void longTextArrivesInBatchesInOrder()
+    {
+        QString text;
+        for (int i = 0; i < 500; ++i)
+            text += u"段落 %1\n\n"_s.arg(i);
+        MarkdownView view(text, repo);
+        QCOMPARE(view.blockCount(), 500);
+        QVERIFY(!view.complete());
+        QVERIFY(!view.findChildren<MarkdownTextBlock*>().isEmpty());
+        QVERIFY(view.findChildren<MarkdownTextBlock*>().size() < 500);
+        QTRY_VERIFY(view.complete());
+        const QLayout* layout = view.layout();
+        int shown = 0;
+        for (int i = 0; i < layout->count(); ++i) {
+            if (auto* block = qobject_cast<MarkdownTextBlock*>(layout->itemAt(i)->widget())) {
+                QCOMPARE(block->document()->toPlainText(), u"段落 %1"_s.arg(shown));
+                ++shown;
+            }
+        }
+        QCOMPARE(shown, 500);
+    }
+
+    void issueReferences_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("withRepo");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList twelve{u"https://github.com/acme/widgets/issues/12"_s};
+        QTest::newRow("no repo") << u"#12"_s << false << QStringList();
+        QTest::newRow("line start") << u"#12"_s << true << twelve;
+        QTest::newRow("after space") << u"直した #12"_s << true << twelve;
+        QTest::newRow("after (") << u"(#12)"_s << true << twelve;
+        QTest::newRow("after letter") << u"abc#12"_s << true << QStringList();
+        QTest::newRow("after digit") << u"1#12"_s << true << QStringList();
+        QTest::newRow("after _") << u"_#12"_s << true << QStringList();
+        QTest::newRow("after /") << u"a/#12"_s << true << QStringList();
+        QTest::newRow("entity") << u"&#12;"_s << true << QStringList();
+        QTest::newRow("doubled #") << u"##12 x"_s << true << QStringList();
+        QTest::newRow("into letters") << u"#12a"_s << true << QStringList();
+    }
+    void issueReferences()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, withRepo);
+        QFETCH(QStringList, expected);
+        MarkdownView view(text, withRepo ? std::optional(repo) : std::nullopt);
+        QCOMPARE(hrefs(view), expected);
+    }
+
+    void markdownLinkKeepsItsAddress()
+    {
+        MarkdownView view(u"[#12 と https://a.example/x](https://b.example/y) のあと https://c.example/#12"_s, repo);
+        const auto blocks = view.findChildren<MarkdownTextBlock*>();
+        QCOMPARE(blocks.size(), 1);
+        const auto found = links(blocks.first()->document());
+        QCOMPARE(found.size(), 2);
+        QCOMPARE(found[0].first, u"#12 と https://a.example/x"_s);
+        QCOMPARE(found[0].second, u"https://b.example/y"_s);
+        QCOMPARE(found[1].first, u"https://c.example/#12"_s);
+        QCOMPARE(found[1].second, u"https://c.example/#12"_s);
+    }
+
+    void onlyWebAndMailLinksAreOffered_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("https") << u"[x](https://ok.example/a)"_s << QStringList{u"https://ok.example/a"_s};
+        QTest::newRow("mailto") << u"<dev@example.com>"_s << QStringList{u"mailto:dev@example.com"_s};
+        QTest::newRow("javascript") << u"[x](javascript:alert(1))"_s << QStringList();
+        QTest::newRow("file") << u"[x](file:///etc/passwd)"_s << QStringList();
+        QTest::newRow("hand-off scheme") << u"[x](nurrel://open?title=a)"_s << QStringList();
+        QTest::newRow("autolink hand-off") << u"<zoommtg://zoom.us/join?confno=1>"_s << QStringList();
+        QTest::newRow("data") << u"[x](data:text/html,hi)"_s << QStringList();
+    }
+    void onlyWebAndMailLinksAreOffered()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        MarkdownView view(text, repo);
+        QCOMPARE(hrefs(view), expected);
+    }
+
+    void htmlIsTextAndNothingIsLoaded()
+    {
+        QTemporaryDir dir;
+        const QString png = dir.filePath(u"secret.png"_s);
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(png));
+        const QUrl url = QUrl::fromLocalFile(png);
+        // A document left to itself reads the file...
+        QTextDocument plain;
+        QVERIFY(!plain.resource(QTextDocument::ImageResource, url).isNull());
+
+        const QString body = u"<b>太字</b> <img src=\""_s + url.toString() + u"\">"_s;
+        MarkdownView view(body, repo);
+        const auto blocks = view.findChildren<MarkdownTextBlock*>();
+        QCOMPARE(blocks.size(), 1);
+        const QTextDocument* document = blocks.first()->document();
+        QVERIFY(document->toPlainText().startsWith(u"<b>太字</b> "_s));
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                QVERIFY(!it.fragment().charFormat().isImageFormat());
+        // ...ours never does.
+        QVERIFY(document->resource(QTextDocument::ImageResource, url).isNull());
+        QVERIFY(document->resource(QTextDocument::StyleSheetResource, url).isNull());
+    }
+
+    void quoteHoldsListAndCodeBesideABar()
+    {
+        MarkdownView view(u"> - 項目\n> ```\n> let a = 1\n> ```\n> 本文 **太字**"_s, repo);
+        view.resize(500, 400);
+        view.show();
+        QCOMPARE(view.blockCount(), 1);
+        auto* quote = view.findChild<MarkdownQuote*>();
+        QVERIFY(quote);
+        auto* inner = qobject_cast<MarkdownView*>(quote->content());
+        QVERIFY(inner);
+        QCOMPARE(inner->blockCount(), 3);
+        QCOMPARE(inner->findChildren<MarkdownListMarker*>().size(), 1);
+        QCOMPARE(inner->findChildren<MarkdownSideScroll*>().size(), 1);
+        QCOMPARE(inner->geometry().left(), 10);
+
+        const QImage shot = quote->grab().toImage();
+        for (int x = 0; x < 3; ++x)
+            QCOMPARE(shot.pixelColor(x, shot.height() / 2).rgb(), OrbanaToolsDesign::divider().rgb());
+        QVERIFY(shot.pixelColor(3, shot.height() / 2).rgb() != OrbanaToolsDesign::divider().rgb());
+
+        // Text of no colour of its own is muted; the list item keeps its own.
+        for (const MarkdownTextBlock* block : inner->findChildren<MarkdownTextBlock*>()) {
+            const QString text = block->document()->toPlainText();
+            const QColor expected = text == u"項目"_s ? OrbanaToolsDesign::primary() : OrbanaToolsDesign::muted();
+            QCOMPARE(block->ink(), expected);
+        }
+    }
+
+    void headings_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qreal>("size");
+        QTest::addColumn<int>("weight");
+        QTest::addColumn<int>("above");
+        QTest::addColumn<bool>("rule");
+        QTest::newRow("1") << u"# 概要"_s << 18.0 << int(QFont::Bold) << 6 << true;
+        QTest::newRow("2") << u"## 手順"_s << 16.0 << int(QFont::Bold) << 6 << true;
+        QTest::newRow("3") << u"### 詳細"_s << 14.0 << int(QFont::DemiBold) << 2 << false;
+        QTest::newRow("6") << u"###### 注"_s << 14.0 << int(QFont::DemiBold) << 2 << false;
+    }
+    void headings()
+    {
+        QFETCH(QString, text);
+        QFETCH(qreal, size);
+        QFETCH(int, weight);
+        QFETCH(int, above);
+        QFETCH(bool, rule);
+        MarkdownView view(text, repo);
+        view.resize(400, 200);
+        view.show();
+        auto* title = view.findChild<MarkdownTextBlock*>();
+        QVERIFY(title);
+        const QFont font = title->document()->defaultFont();
+        QCOMPARE(pixels(font), size);
+        QCOMPARE(int(font.weight()), weight);
+        QCOMPARE(title->y(), above);
+        const auto dividers = view.findChildren<OrbanaPanelDivider*>();
+        QCOMPARE(dividers.size(), rule ? 1 : 0);
+        if (rule) {
+            // Laid over the bottom of the text, 4 down; the heading ends there.
+            QCOMPARE(dividers.first()->geometry().bottom(), title->geometry().bottom() + 4);
+            QCOMPARE(dividers.first()->parentWidget()->height(), above + title->height() + 4);
+        }
+    }
+
+    void headingInlineMarkdown()
+    {
+        MarkdownView view(u"## **重要** な `設定` と #7"_s, repo);
+        auto* title = view.findChild<MarkdownTextBlock*>();
+        QVERIFY(title);
+        QCOMPARE(title->document()->toPlainText(), u"重要 な 設定 と #7"_s);
+        QCOMPARE(hrefs(view), QStringList{u"https://github.com/acme/widgets/issues/7"_s});
+    }
+
+    void taskItems()
+    {
+        MarkdownView view(u"- [x] 済み\n- [ ] まだ\n3) 番号\n- 点"_s, repo);
+        view.resize(300, 200);
+        view.show();
+        const auto markers = view.findChildren<MarkdownListMarker*>();
+        QCOMPARE(markers.size(), 4);
+        QCOMPARE(markers[0]->colour(), OrbanaToolsDesign::accent());
+        QVERIFY(hasColour(markers[0]->grab().toImage(), OrbanaToolsDesign::accent()));
+        QCOMPARE(markers[1]->colour(), OrbanaToolsDesign::muted());
+        QVERIFY(!hasColour(markers[1]->grab().toImage(), OrbanaToolsDesign::accent()));
+        QCOMPARE(markers[2]->marker().text, u"3."_s);
+        QCOMPARE(markers[3]->marker().text, u"•"_s);
+
+        const auto texts = view.findChildren<MarkdownTextBlock*>();
+        QCOMPARE(texts.size(), 4);
+        QCOMPARE(texts[0]->ink(), OrbanaToolsDesign::muted());
+        QCOMPARE(texts[1]->ink(), OrbanaToolsDesign::primary());
+        // 6 between marker and text; one level deeper moves 16 right.
+        QCOMPARE(texts[3]->x() - (markers[3]->x() + markers[3]->width()), 6);
+    }
+
+    void nestedItemsStepRight()
+    {
+        MarkdownView view(u"- a\n  - b\n        - e"_s, repo);
+        view.resize(300, 200);
+        view.show();
+        const auto markers = view.findChildren<MarkdownListMarker*>();
+        QCOMPARE(markers.size(), 3);
+        QCOMPARE(markers[1]->x() - markers[0]->x(), 16);
+        QCOMPARE(markers[2]->x() - markers[0]->x(), 64);
+        QCOMPARE(markers[1]->marker().text, u"◦"_s);
+    }
+
+    void longCodeLineScrollsSideways()
+    {
+        const QString line = u"let value = "_s + u"x"_s.repeated(400);
+        MarkdownView view(u"```\n"_s + line + u"\n  indented\n```"_s, repo);
+        view.resize(400, 300);
+        view.show();
+        auto* scroll = view.findChild<MarkdownSideScroll*>();
+        QVERIFY(scroll);
+        auto* code = qobject_cast<MarkdownTextBlock*>(scroll->widget());
+        QVERIFY(code);
+        QCOMPARE(lineCount(code->document()), 2);
+        QCOMPARE(code->document()->toPlainText(), line + u"\n  indented"_s);
+        QVERIFY(code->width() > scroll->viewport()->width());
+        QCOMPARE(scroll->height(), code->height());
+        QVERIFY(scroll->horizontalScrollBar()->maximum() > 0);
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        QCOMPARE(pixels(code->document()->defaultFont()), 11.5);
+    }
+
+    void longTableCellWraps()
+    {
+        const QString longText = u"とても長いセルの文章が続きます。"_s.repeated(8);
+        MarkdownView view(u"| 項目 | 値 |\n|---|---|\n| "_s + longText + u" | 1 |"_s, repo);
+        view.resize(600, 300);
+        view.show();
+        auto* table = view.findChild<MarkdownTable*>();
+        QVERIFY(table);
+        QCOMPARE(table->rowCount(), 2);
+        const QRect cell = table->cellRect(1, 0);
+        QVERIFY(cell.width() <= 220 + 14);
+        QVERIFY(cell.width() >= 200 + 14);
+        QVERIFY(lineCount(table->cell(1, 0)) > 1);
+        QCOMPARE(pixels(table->cell(0, 0)->defaultFont()), 11.5);
+        QCOMPARE(int(table->cell(0, 0)->defaultFont().weight()), int(QFont::DemiBold));
+        QCOMPARE(int(table->cell(1, 0)->defaultFont().weight()), int(QFont::Normal));
+        // Header on the surface colour, body rows on nothing.
+        const QImage shot = table->grab().toImage();
+        const QRect header = table->cellRect(0, 1);
+        const QRect body = table->cellRect(1, 1);
+        const QColor headerFill = shot.pixelColor(header.right() - 3, header.center().y());
+        const QColor bodyFill = shot.pixelColor(body.right() - 3, body.bottom() - 3);
+        QVERIFY(headerFill != bodyFill);
+    }
+
+    void wideTableScrollsSideways()
+    {
+        QString text = u"|"_s + u" 見出しの列 |"_s.repeated(12) + u"\n|"_s + u"---|"_s.repeated(12) + u"\n|"_s
+            + u" 値の入ったセル |"_s.repeated(12);
+        MarkdownView view(text, repo);
+        view.resize(500, 300);
+        view.show();
+        auto* scroll = view.findChild<MarkdownSideScroll*>();
+        QVERIFY(scroll);
+        QCOMPARE(scroll->width(), 500);
+        QVERIFY(scroll->horizontalScrollBar()->maximum() > 0);
+    }
+
+    void twoSourceLinesShowAsTwoLines()
+    {
+        MarkdownView view(u"一行目\n二行目"_s, repo);
+        view.resize(600, 200);
+        view.show();
+        auto* paragraph = view.findChild<MarkdownTextBlock*>();
+        QVERIFY(paragraph);
+        QCOMPARE(lineCount(paragraph->document()), 2);
+        QCOMPARE(pixels(paragraph->document()->defaultFont()), 13.0);
+        // The second line starts 3 below the first one's bottom.
+        const QTextDocument* document = paragraph->document();
+        const QTextBlock first = document->begin();
+        const QTextBlock second = first.next();
+        QVERIFY(second.isValid());
+        const qreal top = document->documentLayout()->blockBoundingRect(first).top();
+        const qreal next = document->documentLayout()->blockBoundingRect(second).top() + second.layout()->lineAt(0).y();
+        QCOMPARE(next - top, first.layout()->lineAt(0).height() + 3);
+    }
+
+    void lineSpacingOnlyBetweenLines()
+    {
+        MarkdownView view(u"一行だけ"_s, repo);
+        view.resize(600, 200);
+        view.show();
+        auto* paragraph = view.findChild<MarkdownTextBlock*>();
+        QVERIFY(paragraph);
+        const QTextLine line = paragraph->document()->begin().layout()->lineAt(0);
+        QCOMPARE(paragraph->height(), qCeil(line.height()));
+    }
+
+    void linkClickIsToldFromTextClick()
+    {
+        Behind behind;
+        auto* layout = new QVBoxLayout(&behind);
+        auto* view = new MarkdownView(u"詳細は [手順書](https://example.com/docs) を参照"_s, repo);
+        layout->addWidget(view);
+        behind.resize(500, 200);
+        behind.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&behind));
+        QSignalSpy clicked(view, &MarkdownView::linkClicked);
+
+        auto* text = view->findChild<MarkdownTextBlock*>();
+        QVERIFY(text);
+        const QPoint onLink = characterPoint(text, 4);
+        const QPoint onText = characterPoint(text, 1);
+        QCOMPARE(view->linkAt(text->mapTo(view, onLink)), QUrl(u"https://example.com/docs"_s));
+        QCOMPARE(view->linkAt(text->mapTo(view, onText)), QUrl());
+
+        QTest::mouseClick(text, Qt::LeftButton, {}, onLink);
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(clicked.first().first().toUrl(), QUrl(u"https://example.com/docs"_s));
+        QCOMPARE(behind.presses, 0);
+        QCOMPARE(behind.releases, 0);
+
+        QTest::mouseClick(text, Qt::LeftButton, {}, onText);
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(behind.presses, 1);
+    }
+
+    void linkInTableCellClicks()
+    {
+        MarkdownView view(u"| a |\n|---|\n| [b](https://example.com/b) |"_s, repo);
+        view.resize(400, 200);
+        view.show();
+        QSignalSpy clicked(&view, &MarkdownView::linkClicked);
+        auto* table = view.findChild<MarkdownTable*>();
+        QVERIFY(table);
+        const QPoint point = table->cellRect(1, 0).topLeft() + QPoint(MarkdownTable::padX + 3, MarkdownTable::padY + 5);
+        QTest::mouseClick(table, Qt::LeftButton, {}, point);
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(clicked.first().first().toUrl(), QUrl(u"https://example.com/b"_s));
+    }
+};
+
+TESSALY_TEST_MAIN(MarkdownViewTest)
+#include "MarkdownViewTest.moc"
