@@ -160,22 +160,30 @@ void ConnectView::rebuildPhaseRow()
     auto* block = new QVBoxLayout(m_phaseRow);
     block->setContentsMargins(0, 0, 0, 0);
     block->setSpacing(10);
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    // A row for the phases that show one line; the waiting phase lays out
+    // its own rows.
+    const auto newRow = [] {
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(10);
+        return row;
+    };
     switch (m_model.phase()) {
     case CalendarModel::Phase::SigningIn:
         buildWaitingRow(block);
         break;
-    case CalendarModel::Phase::NotConfigured:
+    case CalendarModel::Phase::NotConfigured: {
+        auto* row = newRow();
         m_notConfigured = new WrapLabel(notConfiguredText());
         m_notConfigured->setFont(OrbanaToolsDesign::font(13));
         m_notConfigured->setColour([] { return OrbanaToolsDesign::muted(); });
         row->addWidget(m_notConfigured, 1);
         block->addLayout(row);
         break;
+    }
     case CalendarModel::Phase::SignedOut:
-    case CalendarModel::Phase::Ready:
+    case CalendarModel::Phase::Ready: {
+        auto* row = newRow();
         m_connect = new QPushButton(u"Google カレンダーに接続"_s);
         PrimaryButtonStyle::apply(m_connect);
         m_connect->setAutoDefault(false);
@@ -184,6 +192,7 @@ void ConnectView::rebuildPhaseRow()
         row->addStretch(1);
         block->addLayout(row);
         break;
+    }
     }
     m_phaseSlot->addWidget(m_phaseRow);
 }

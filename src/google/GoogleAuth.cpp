@@ -132,6 +132,19 @@ QByteArray GoogleAuth::form(const QList<QPair<QString, QString>>& entries)
     return body;
 }
 
+namespace {
+// Any free port, as Google allows for installed applications, unless
+// TESSALY_GOOGLE_LOOPBACK_PORT names one (a test that needs the port taken).
+std::optional<quint16> loopbackPort()
+{
+    bool ok = false;
+    const int port = qEnvironmentVariableIntValue("TESSALY_GOOGLE_LOOPBACK_PORT", &ok);
+    if (ok && port > 0 && port < 65536)
+        return static_cast<quint16>(port);
+    return std::nullopt;
+}
+} // namespace
+
 QCoro::Task<> GoogleAuth::signIn()
 {
     QPointer<GoogleAuth> self(this);
@@ -150,7 +163,7 @@ QCoro::Task<> GoogleAuth::signIn()
     const QString codeChallenge = challenge(verifier);
     const QString state = randomString(16);
 
-    QPointer<LoopbackReceiver> receiver = new LoopbackReceiver(std::nullopt, this);
+    QPointer<LoopbackReceiver> receiver = new LoopbackReceiver(loopbackPort(), this);
     receiver->setExpectedState(state);
     m_receiver = receiver;
     setManualUrl(std::nullopt);

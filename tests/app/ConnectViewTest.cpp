@@ -15,10 +15,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTcpServer>
 #include <QtTest>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -115,20 +113,12 @@ void ConnectViewTest::listeningFailureShowsTheReceiversMessage()
     FakeBrowser browser;
     ConnectView view(*bed.model);
     view.show();
-    {
-        // The receiver cannot open its port: no file descriptor is left.
-        // The limit is the lowest free descriptor, so none below it is free.
-        const int lowestFree = ::dup(0);
-        QVERIFY(lowestFree >= 0);
-        ::close(lowestFree);
-        rlimit before{};
-        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &before), 0);
-        rlimit none = before;
-        none.rlim_cur = static_cast<rlim_t>(lowestFree);
-        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &none), 0);
-        const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &before); });
-        view.connectButton()->click();
-    }
+    // The receiver cannot open its port: another program holds it.
+    QTcpServer holder;
+    QVERIFY(holder.listen(QHostAddress::LocalHost));
+    qputenv("TESSALY_GOOGLE_LOOPBACK_PORT", QByteArray::number(holder.serverPort()));
+    const auto restore = qScopeGuard([] { qunsetenv("TESSALY_GOOGLE_LOOPBACK_PORT"); });
+    view.connectButton()->click();
     QVERIFY(waitUntil([&] { return view.problemBanner() != nullptr; }));
     QCOMPARE(bed.model->phase(), CalendarModel::Phase::SignedOut);
     // The receiver's own words reach the banner, not a general message.
