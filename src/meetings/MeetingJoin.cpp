@@ -1,12 +1,8 @@
 #include "meetings/MeetingJoin.h"
 
 #include "core/IsoDate.h"
+#include "platform/SchemeHandler.h"
 #include "platform/UrlOpener.h"
-
-// GLib's headers use "signals" as a field name, which Qt's keyword macro
-// would rewrite.
-#undef signals
-#include <gio/gio.h>
 
 using namespace Qt::StringLiterals;
 
@@ -18,38 +14,11 @@ namespace {
 // installed desktop entries); the URL itself goes out through UrlOpener.
 class GioDesktop final : public MeetingJoin::Desktop {
 public:
-    bool hasSchemeHandler(const QString& scheme) override
-    {
-        GAppInfo* info = g_app_info_get_default_for_uri_scheme(scheme.toUtf8().constData());
-        if (!info)
-            return false;
-        g_object_unref(info);
-        return true;
-    }
+    bool hasSchemeHandler(const QString& scheme) override { return SchemeHandler::find(scheme).has_value(); }
 
     void open(const QUrl& url) override { UrlOpener::open(url); }
 
-    bool launch(const QString& desktopID) override
-    {
-        const QByteArray id = desktopID.toUtf8();
-        GList* all = g_app_info_get_all();
-        GAppInfo* found = nullptr;
-        for (GList* item = all; item; item = item->next) {
-            auto* info = static_cast<GAppInfo*>(item->data);
-            const char* itemID = g_app_info_get_id(info);
-            if (!found && itemID && id == itemID)
-                found = static_cast<GAppInfo*>(g_object_ref(info));
-        }
-        g_list_free_full(all, g_object_unref);
-        if (!found)
-            return false;
-        GError* error = nullptr;
-        const bool launched = g_app_info_launch(found, nullptr, nullptr, &error);
-        if (error)
-            g_error_free(error);
-        g_object_unref(found);
-        return launched;
-    }
+    bool launch(const QString& desktopID) override { return SchemeHandler::launchEntry(desktopID); }
 };
 
 MeetingJoin::Desktop*& current()

@@ -3,6 +3,7 @@
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaToolsDesign.h"
 #include "app/design/PlainToolTip.h"
+#include "app/design/WrapLabel.h"
 #include "google/EventTexts.h"
 #include "week/EventMenu.h"
 
@@ -33,26 +34,6 @@ const Fonts& fonts()
 {
     static const Fonts f;
     return f;
-}
-
-// Lays `text` out in lines of `width`; returns the height used.
-qreal layOut(QTextLayout& layout, qreal width)
-{
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    qreal y = 0;
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(std::max<qreal>(width, 1));
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
-    layout.endLayout();
-    return y;
 }
 
 // Titles come from outside: a line break in one is shown as a space.
@@ -100,7 +81,7 @@ QStringList EventListRow::titleLines(int width) const
 {
     const QString title = oneParagraph(m_event.title);
     QTextLayout layout(title, fonts().title);
-    layOut(layout, textWidth(width));
+    WrapLabel::layOut(layout, textWidth(width));
     QStringList lines;
     for (int i = 0; i < layout.lineCount(); ++i)
         lines << title.mid(layout.lineAt(i).textStart(), layout.lineAt(i).textLength());
@@ -110,7 +91,7 @@ QStringList EventListRow::titleLines(int width) const
 int EventListRow::heightForWidth(int width) const
 {
     QTextLayout layout(oneParagraph(m_event.title), fonts().title);
-    const qreal title = layOut(layout, textWidth(width));
+    const qreal title = WrapLabel::layOut(layout, textWidth(width));
     return int(std::ceil(padY + QFontMetricsF(fonts().time).height() + lineGap + title + padY));
 }
 
@@ -153,7 +134,7 @@ void EventListRow::paintEvent(QPaintEvent*)
                      timeMetrics.elidedText(m_time, Qt::ElideRight, width));
 
     QTextLayout title(oneParagraph(m_event.title), f.title);
-    layOut(title, width);
+    WrapLabel::layOut(title, width);
     painter.setPen(OrbanaToolsDesign::primary());
     title.draw(&painter, QPointF(x, padY + timeMetrics.height() + lineGap));
     painter.restore();

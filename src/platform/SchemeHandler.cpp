@@ -73,4 +73,28 @@ bool SchemeHandler::launch(const QUrl& url)
     return launched;
 }
 
+bool SchemeHandler::launchEntry(const QString& desktopID)
+{
+    const QByteArray id = desktopID.toUtf8();
+    GList* all = g_app_info_get_all();
+    GAppInfo* found = nullptr;
+    for (GList* item = all; item && !found; item = item->next) {
+        auto* info = static_cast<GAppInfo*>(item->data);
+        const char* itemID = g_app_info_get_id(info);
+        if (itemID && id == itemID)
+            found = static_cast<GAppInfo*>(g_object_ref(info));
+    }
+    g_list_free_full(all, g_object_unref);
+    if (!found)
+        return false;
+    const AppInfoRef ref(found);
+    GError* error = nullptr;
+    const bool launched = g_app_info_launch(ref.info, nullptr, nullptr, &error);
+    if (error) {
+        qWarning("tessaly: could not start %s: %s", id.constData(), error->message);
+        g_error_free(error);
+    }
+    return launched;
+}
+
 } // namespace tessaly

@@ -28,6 +28,11 @@ public:
     // when no application claims the scheme or it fails to start. Does not
     // wait for the application.
     static bool launch(const QUrl& url);
+
+    // Starts the installed application of the desktop entry `desktopID`
+    // ("nurrel.desktop") without arguments; false when none is installed or
+    // it fails to start.
+    static bool launchEntry(const QString& desktopID);
 };
 
 } // namespace tessaly

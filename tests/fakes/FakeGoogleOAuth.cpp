@@ -1,8 +1,8 @@
 #include "fakes/FakeGoogleOAuth.h"
 
-#include <QCryptographicHash>
+#include "fakes/FakeOAuthCodes.h"
+
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -10,19 +10,6 @@ using namespace Qt::StringLiterals;
 namespace tessaly::test {
 
 namespace {
-
-QString randomToken(int bytes)
-{
-    QByteArray data(bytes, Qt::Uninitialized);
-    QRandomGenerator::global()->generate(data.begin(), data.end());
-    return QString::fromLatin1(data.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-}
-
-QString s256(const QString& verifier)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256)
-                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-}
 
 bool isLoopbackRedirect(const QString& uri)
 {
@@ -50,7 +37,7 @@ void FakeGoogleOAuth::setClient(const QString& id, const QString& secret)
 
 QString FakeGoogleOAuth::issueRefreshToken()
 {
-    const QString token = u"1//0g"_s + randomToken(48);
+    const QString token = u"1//0g"_s + fakeRandomToken(48);
     m_refreshTokens.append(token);
     return token;
 }
@@ -62,7 +49,7 @@ QString FakeGoogleOAuth::issueAccessToken()
 
 QString FakeGoogleOAuth::newAccessToken(const QString& refreshToken)
 {
-    const QString token = u"ya29.a0"_s + randomToken(64);
+    const QString token = u"ya29.a0"_s + fakeRandomToken(64);
     m_accessTokens.insert(token, {QDateTime::currentDateTimeUtc().addSecs(m_lifetime), refreshToken});
     return token;
 }
@@ -118,7 +105,7 @@ FakeResponse FakeGoogleOAuth::authorize(const FakeRequest& request)
     if (m_consent == Consent::Deny) {
         back.append({u"error"_s, u"access_denied"_s});
     } else {
-        const QString code = u"4/0A"_s + randomToken(40);
+        const QString code = u"4/0A"_s + fakeRandomToken(40);
         const QString scope = request.queryValue(u"scope"_s).value_or(QString());
         m_codes.insert(code, {clientID, redirectUri, challenge, scope});
         back.append({u"code"_s, code});
@@ -157,7 +144,7 @@ FakeResponse FakeGoogleOAuth::token(const FakeRequest& request)
         const auto verifier = value("code_verifier");
         if (!verifier)
             return tokenError(400, u"invalid_grant"_s, u"Missing code verifier."_s);
-        if (!isPkceText(*verifier) || s256(*verifier) != grant.challenge)
+        if (!isPkceText(*verifier) || fakeS256(*verifier) != grant.challenge)
             return tokenError(400, u"invalid_grant"_s, u"Invalid code verifier."_s);
         QString refreshToken;
         if (m_issueRefreshTokens) {

@@ -1,8 +1,8 @@
 #include "fakes/FakeZoomOAuth.h"
 
-#include <QCryptographicHash>
+#include "fakes/FakeOAuthCodes.h"
+
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -10,19 +10,6 @@ using namespace Qt::StringLiterals;
 namespace tessaly::test {
 
 namespace {
-
-QString randomToken(int bytes)
-{
-    QByteArray data(bytes, Qt::Uninitialized);
-    QRandomGenerator::global()->generate(data.begin(), data.end());
-    return QString::fromLatin1(data.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-}
-
-QString s256(const QString& verifier)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256)
-                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-}
 
 // The redirect URL the Zoom app lists: the loopback address, any port,
 // the path "/callback", nothing else.
@@ -44,7 +31,7 @@ bool isPkceText(const QString& text)
 
 QString FakeZoomOAuth::issueRefreshToken()
 {
-    const QString token = u"eyJzdiI6IjAwMDAwMSJ9.r"_s + randomToken(48);
+    const QString token = u"eyJzdiI6IjAwMDAwMSJ9.r"_s + fakeRandomToken(48);
     m_refreshTokens.append(token);
     return token;
 }
@@ -56,7 +43,7 @@ QString FakeZoomOAuth::issueAccessToken()
 
 QString FakeZoomOAuth::newAccessToken()
 {
-    const QString token = u"eyJzdiI6IjAwMDAwMSJ9.a"_s + randomToken(64);
+    const QString token = u"eyJzdiI6IjAwMDAwMSJ9.a"_s + fakeRandomToken(64);
     m_accessTokens.insert(token, QDateTime::currentDateTimeUtc().addSecs(m_lifetime));
     return token;
 }
@@ -102,7 +89,7 @@ FakeResponse FakeZoomOAuth::authorize(const FakeRequest& request)
     if (m_consent == Consent::Deny) {
         back.append({u"error"_s, u"access_denied"_s});
     } else {
-        const QString code = randomToken(24);
+        const QString code = fakeRandomToken(24);
         m_codes.insert(code, {clientID, redirectUri, challenge});
         back.append({u"code"_s, code});
     }
@@ -137,7 +124,7 @@ FakeResponse FakeZoomOAuth::token(const FakeRequest& request)
         if (value("redirect_uri") != grant.redirectUri || clientID != grant.clientID)
             return tokenError(400, u"invalid_request"_s, u"Redirect URI mismatch."_s);
         const auto verifier = value("code_verifier");
-        if (!verifier || !isPkceText(*verifier) || s256(*verifier) != grant.challenge)
+        if (!verifier || !isPkceText(*verifier) || fakeS256(*verifier) != grant.challenge)
             return tokenError(400, u"invalid_request"_s, u"Invalid code verifier"_s);
         return tokenReply(newAccessToken(), issueRefreshToken());
     }

@@ -12,10 +12,7 @@
 
 namespace tessaly {
 
-namespace {
-
-// Lays the text out at a width; returns the height used.
-qreal layoutText(QTextLayout& layout, qreal width)
+qreal WrapLabel::layOut(QTextLayout& layout, qreal width)
 {
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -33,8 +30,6 @@ qreal layoutText(QTextLayout& layout, qreal width)
     layout.endLayout();
     return y;
 }
-
-} // namespace
 
 WrapLabel::WrapLabel(const QString& text, QWidget* parent)
     : QWidget(parent)
@@ -100,7 +95,7 @@ int WrapLabel::heightForWidth(int width) const
     qreal height = m.top() + m.bottom();
     for (const QString& paragraph : m_text.split(QLatin1Char('\n'))) {
         QTextLayout layout(paragraph, font());
-        height += paragraph.isEmpty() ? QFontMetricsF(font()).height() : layoutText(layout, width);
+        height += paragraph.isEmpty() ? QFontMetricsF(font()).height() : layOut(layout, width);
     }
     return int(std::ceil(height));
 }
@@ -111,7 +106,7 @@ QStringList WrapLabel::lines(int width) const
     QStringList out;
     for (const QString& paragraph : m_text.split(QLatin1Char('\n'))) {
         QTextLayout layout(paragraph, font());
-        layoutText(layout, width);
+        layOut(layout, width);
         for (int i = 0; i < layout.lineCount(); ++i) {
             const QTextLine line = layout.lineAt(i);
             out << paragraph.mid(line.textStart(), line.textLength());
@@ -135,7 +130,7 @@ void WrapLabel::paintEvent(QPaintEvent*)
             y += QFontMetricsF(font()).height();
             continue;
         }
-        layoutText(layout, box.width());
+        layOut(layout, box.width());
         for (int i = 0; i < layout.lineCount(); ++i) {
             QTextLine line = layout.lineAt(i);
             qreal x = box.left();

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QTextLayout;
+
 namespace tessaly {
 
 // A label of plain text (never rich text) that wraps onto as many lines as
@@ -29,6 +31,10 @@ public:
 
     // The lines the text breaks into at a widget width (for tests).
     QStringList lines(int width) const;
+
+    // Lays `layout` out in lines of `width` the way this label wraps (inside
+    // long words when needed); returns the height used.
+    static qreal layOut(QTextLayout& layout, qreal width);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
