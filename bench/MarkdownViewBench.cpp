@@ -12,7 +12,7 @@
 //   (rest)   for information: the later blocks, added a batch at a time
 //            while the event loop runs, and the view laid out again
 // Each figure is the median of a few runs, in milliseconds. Target: the
-// first paint (make, lay out, paint) within 100 ms. Runs offscreen unless
+// first paint (make, lay out, paint) within 50 ms. Runs offscreen unless
 // a display is set.
 #include "MarkdownBodies.h"
 
@@ -106,10 +106,10 @@ int main(int argc, char** argv)
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     int over = 0;
     if (QStringLiteral("rich issue body").contains(only))
-        over += report("rich issue body", rich(), 100);
+        over += report("rich issue body", rich(), 50);
     for (const Hostile& h : hostile())
         if (QString::fromUtf8(h.name).contains(only))
-            over += report(h.name, h.text, 100);
+            over += report(h.name, h.text, 50);
     std::printf("\n%s\n", over == 0 ? "all within target" : "some over target");
     return over == 0 ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -78,6 +79,17 @@ QPoint characterPoint(const MarkdownTextBlock* block, int index)
     return QPointF(x + block->padding().left(), line.y() + line.height() / 2 + block->padding().top()).toPoint();
 }
 
+// The cursor position before character `index` of line `line` of a
+// document without wrapping, in the block's coordinates.
+QPoint linePoint(const MarkdownTextBlock* block, int line, int index)
+{
+    const QTextBlock text = block->document()->findBlockByNumber(line);
+    const QTextLine row = text.layout()->lineForTextPosition(index);
+    const qreal x = row.cursorToX(index);
+    const qreal top = block->document()->documentLayout()->blockBoundingRect(text).top();
+    return QPointF(x + block->padding().left(), top + row.y() + row.height() / 2 + block->padding().top()).toPoint();
+}
+
 bool hasColour(const QImage& image, const QColor& colour)
 {
     for (int y = 0; y < image.height(); ++y)
@@ -143,6 +155,62 @@ private Q_SLOTS:
         QCOMPARE(shown, 500);
     }
 
+    void longParagraphArrivesInPiecesWithNothingLost()
+    {
+        QString text;
+        for (int i = 0; i < 300; ++i)
+            text += u"行 %1 "_s.arg(i) + u"あ"_s.repeated(40) + u'\n';
+        // And one line with no break at all.
+        text += u"x"_s.repeated(20000);
+        MarkdownView view(text, repo);
+        QCOMPARE(view.blockCount(), 1);
+        QVERIFY(!view.complete());
+        view.resize(600, 400);
+        view.show();
+        QTRY_VERIFY(view.complete());
+        view.layout()->activate();
+
+        QList<MarkdownTextBlock*> pieces;
+        const QLayout* layout = view.layout();
+        for (int i = 0; i < layout->count(); ++i)
+            if (auto* block = qobject_cast<MarkdownTextBlock*>(layout->itemAt(i)->widget()))
+                pieces << block;
+        QVERIFY(pieces.size() > 4);
+        QString shown;
+        for (const MarkdownTextBlock* piece : pieces)
+            shown += piece->document()->toPlainText();
+        QCOMPARE(shown.remove(u'\n'), QString(text).remove(u'\n'));
+        // Lines are cut apart only at line breaks while they have them.
+        QVERIFY(pieces[1]->document()->toPlainText().startsWith(u"行 "_s));
+        // One paragraph: a line's spacing between its pieces.
+        for (qsizetype i = 1; i < pieces.size(); ++i)
+            QCOMPARE(pieces[i]->y() - pieces[i - 1]->geometry().bottom() - 1, 3);
+    }
+
+    void viewNotShownKnowsItsHeightOnceComplete()
+    {
+        // Quotes inside quotes around a long paragraph, each quote adding
+        // its own pieces later, and no one showing the view yet.
+        QString text;
+        for (int i = 0; i < 500; ++i)
+            text += u">"_s.repeated(20) + u" 深い引用の行 %1 "_s.arg(i) + u"あ"_s.repeated(60) + u'\n';
+        MarkdownView view(text, repo);
+        const int before = view.heightForWidth(600);
+        QTRY_VERIFY(view.complete());
+        const int after = view.heightForWidth(600);
+        QVERIFY(after > before);
+        // What every layout gives when asked afresh.
+        QList<QWidget*> widgets = view.findChildren<QWidget*>();
+        std::reverse(widgets.begin(), widgets.end());
+        for (QWidget* w : std::as_const(widgets)) {
+            w->updateGeometry();
+            if (w->layout())
+                w->layout()->invalidate();
+        }
+        view.layout()->invalidate();
+        QCOMPARE(view.heightForWidth(600), after);
+    }
+
     void issueReferences_data()
     {
         QTest::addColumn<QString>("text");
@@ -192,6 +260,7 @@ private Q_SLOTS:
         QTest::newRow("javascript") << u"[x](javascript:alert(1))"_s << QStringList();
         QTest::newRow("file") << u"[x](file:///etc/passwd)"_s << QStringList();
         QTest::newRow("hand-off scheme") << u"[x](nurrel://open?title=a)"_s << QStringList();
+        QTest::newRow("other hand-off scheme") << u"[x](scrivel://open?issue=12)"_s << QStringList();
         QTest::newRow("autolink hand-off") << u"<zoommtg://zoom.us/join?confno=1>"_s << QStringList();
         QTest::newRow("data") << u"[x](data:text/html,hi)"_s << QStringList();
     }
@@ -354,6 +423,57 @@ private Q_SLOTS:
         QVERIFY(scroll->horizontalScrollBar()->maximum() > 0);
         QVERIFY(!scroll->horizontalScrollBar()->isVisible());
         QCOMPARE(pixels(code->document()->defaultFont()), 11.5);
+    }
+
+    void codeIsSelectedByDraggingAndCopied()
+    {
+        Behind behind;
+        auto* layout = new QVBoxLayout(&behind);
+        auto* view = new MarkdownView(u"前の段落\n\n```\nlet first = 1\n  let second = 2\n```"_s, repo);
+        layout->addWidget(view);
+        behind.resize(500, 300);
+        behind.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&behind));
+        auto* code = qobject_cast<MarkdownTextBlock*>(view->findChild<MarkdownSideScroll*>()->widget());
+        QVERIFY(code);
+        QVERIFY(code->isSelectable());
+        QVERIFY(code->selectedText().isEmpty());
+
+        // From the "f" of "first" to the "d" of "second".
+        QTest::mousePress(code, Qt::LeftButton, {}, linePoint(code, 0, 4));
+        QTest::mouseMove(code, linePoint(code, 1, 12));
+        QTest::mouseRelease(code, Qt::LeftButton, {}, linePoint(code, 1, 12));
+        QCOMPARE(code->selectedText(), u"first = 1\n  let second"_s);
+        QCOMPARE(behind.presses, 0);
+        QCOMPARE(behind.releases, 0);
+
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(code, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"first = 1\n  let second"_s);
+
+        // A double click takes the word.
+        QTest::mouseDClick(code, Qt::LeftButton, {}, linePoint(code, 1, 8));
+        QCOMPARE(code->selectedText(), u"second"_s);
+
+        // The paragraph's text is not selectable: its press goes on behind.
+        auto* paragraph = view->findChild<MarkdownTextBlock*>();
+        QVERIFY(paragraph && !paragraph->isSelectable());
+        QTest::mouseClick(paragraph, Qt::LeftButton, {}, characterPoint(paragraph, 1));
+        QCOMPARE(behind.presses, 1);
+    }
+
+    void selectedCodeKeepsLongLinesWhole()
+    {
+        // A line longer than one laid-out block comes back in one piece.
+        const QString code = u"x"_s.repeated(MarkdownTextDocument::maxCharsPerBlock * 2 + 10) + u"\n\n  y\n"_s;
+        MarkdownView view(u"```\n"_s + code + u"\n```"_s, repo);
+        view.resize(400, 300);
+        view.show();
+        auto* block = qobject_cast<MarkdownTextBlock*>(view.findChild<MarkdownSideScroll*>()->widget());
+        QVERIFY(block);
+        QVERIFY(block->document()->blockCount() > 4);
+        block->selectAll();
+        QCOMPARE(block->selectedText(), code);
     }
 
     void longTableCellWraps()

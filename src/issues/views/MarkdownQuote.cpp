@@ -19,6 +19,11 @@ MarkdownQuote::MarkdownQuote(QWidget* content, QWidget* parent)
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
 }
 
+QSize MarkdownQuote::sizeHint() const
+{
+    return layout()->sizeHint();
+}
+
 void MarkdownQuote::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

@@ -16,6 +16,10 @@ public:
 
     QWidget* content() const { return m_content; }
 
+    // The layout's hint, from the content's own: the default, the height
+    // for the hinted width, would lay the content's text out once more.
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

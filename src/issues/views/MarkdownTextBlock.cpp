@@ -3,10 +3,16 @@
 #include "app/design/OrbanaAppearance.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextCursor>
 
 #include <cmath>
+
+using namespace Qt::StringLiterals;
 
 namespace tessaly {
 
@@ -109,12 +115,6 @@ int MarkdownTextBlock::heightForWidth(int width) const
     return height;
 }
 
-void MarkdownTextBlock::resizeEvent(QResizeEvent* event)
-{
-    layOut(width());
-    QWidget::resizeEvent(event);
-}
-
 void MarkdownTextBlock::paintEvent(QPaintEvent* event)
 {
     layOut(width());
@@ -124,7 +124,58 @@ void MarkdownTextBlock::paintEvent(QPaintEvent* event)
     context.palette = palette();
     context.palette.setColor(QPalette::Text, m_ink());
     context.clip = QRectF(event->rect().translated(-m_padding.left(), -m_padding.top()));
+    if (m_anchor != m_position) {
+        QAbstractTextDocumentLayout::Selection selection;
+        selection.cursor = QTextCursor(m_document);
+        selection.cursor.setPosition(m_anchor);
+        selection.cursor.setPosition(m_position, QTextCursor::KeepAnchor);
+        selection.format.setBackground(palette().brush(QPalette::Highlight));
+        selection.format.setForeground(palette().brush(QPalette::HighlightedText));
+        context.selections.append(selection);
+    }
     m_document->documentLayout()->draw(&painter, context);
+}
+
+void MarkdownTextBlock::setSelectable(bool selectable)
+{
+    m_selectable = selectable;
+    setFocusPolicy(selectable ? Qt::ClickFocus : Qt::NoFocus);
+    if (!selectable)
+        select(0, 0);
+}
+
+QString MarkdownTextBlock::selectedText() const
+{
+    return m_document->textBetween(m_anchor, m_position);
+}
+
+void MarkdownTextBlock::selectAll()
+{
+    QTextCursor end(m_document);
+    end.movePosition(QTextCursor::End);
+    select(0, end.position());
+}
+
+void MarkdownTextBlock::copy() const
+{
+    if (const QString text = selectedText(); !text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
+void MarkdownTextBlock::select(int anchor, int position)
+{
+    if (anchor == m_anchor && position == m_position)
+        return;
+    m_anchor = anchor;
+    m_position = position;
+    update();
+}
+
+int MarkdownTextBlock::positionAt(const QPoint& point) const
+{
+    layOut(width());
+    const QPointF at(point - QPoint(m_padding.left(), m_padding.top()));
+    return qMax(0, m_document->documentLayout()->hitTest(at, Qt::FuzzyHit));
 }
 
 QUrl MarkdownTextBlock::linkAt(const QPoint& point) const
@@ -135,18 +186,99 @@ QUrl MarkdownTextBlock::linkAt(const QPoint& point) const
 
 void MarkdownTextBlock::mousePressEvent(QMouseEvent* event)
 {
-    m_clicks.press(event, linkAt(event->position().toPoint()));
+    const QPoint point = event->position().toPoint();
+    const QUrl link = linkAt(point);
+    if (m_selectable && link.isEmpty()) {
+        if (event->button() == Qt::LeftButton) {
+            const int position = positionAt(point);
+            // Shift extends the selection there is.
+            select(event->modifiers() & Qt::ShiftModifier ? m_anchor : position, position);
+            m_selecting = true;
+        }
+        // The press is the text's own: it goes no further.
+        event->accept();
+        return;
+    }
+    m_clicks.press(event, link);
 }
 
 void MarkdownTextBlock::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (m_selecting) {
+        m_selecting = false;
+        if (QClipboard* clipboard = QGuiApplication::clipboard(); clipboard->supportsSelection() && m_anchor != m_position)
+            clipboard->setText(selectedText(), QClipboard::Selection);
+        event->accept();
+        return;
+    }
     if (const QUrl url = m_clicks.release(event, linkAt(event->position().toPoint())); !url.isEmpty())
         Q_EMIT linkClicked(url);
 }
 
 void MarkdownTextBlock::mouseMoveEvent(QMouseEvent* event)
 {
-    MarkdownLinkClicks::hover(this, event, linkAt(event->position().toPoint()));
+    const QPoint point = event->position().toPoint();
+    if (m_selecting) {
+        select(m_anchor, positionAt(point));
+        event->accept();
+        return;
+    }
+    const QUrl link = linkAt(point);
+    MarkdownLinkClicks::hover(this, event, link);
+    if (m_selectable && link.isEmpty())
+        setCursor(Qt::IBeamCursor);
+}
+
+void MarkdownTextBlock::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    if (!m_selectable || event->button() != Qt::LeftButton || !linkAt(point).isEmpty()) {
+        QWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    QTextCursor word(m_document);
+    word.setPosition(positionAt(point));
+    word.select(QTextCursor::WordUnderCursor);
+    select(word.anchor(), word.position());
+    m_selecting = false;
+    event->accept();
+}
+
+void MarkdownTextBlock::keyPressEvent(QKeyEvent* event)
+{
+    if (m_selectable && event == QKeySequence::Copy) {
+        copy();
+        event->accept();
+    } else if (m_selectable && event == QKeySequence::SelectAll) {
+        selectAll();
+        event->accept();
+    } else {
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void MarkdownTextBlock::focusOutEvent(QFocusEvent* event)
+{
+    // One selection in the view at a time; a context menu of our own
+    // leaves it be.
+    if (event->reason() != Qt::PopupFocusReason)
+        select(m_position, m_position);
+    QWidget::focusOutEvent(event);
+}
+
+void MarkdownTextBlock::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!m_selectable) {
+        event->ignore();
+        return;
+    }
+    QMenu menu(this);
+    QAction* copyAction = menu.addAction(u"コピー"_s, this, &MarkdownTextBlock::copy);
+    copyAction->setShortcut(QKeySequence::Copy);
+    copyAction->setEnabled(m_anchor != m_position);
+    QAction* allAction = menu.addAction(u"すべてを選択"_s, this, &MarkdownTextBlock::selectAll);
+    allAction->setShortcut(QKeySequence::SelectAll);
+    menu.exec(event->globalPos());
 }
 
 void MarkdownTextBlock::leaveEvent(QEvent* event)

@@ -18,7 +18,10 @@ namespace tessaly {
 //
 // A click on a link reports the link through linkClicked(); a press
 // anywhere else is left to the widgets behind (it is ignored), so the
-// caller can tell a click on the text from a click on a link.
+// caller can tell a click on the text from a click on a link. Selectable
+// text (code) keeps such a press instead: dragging selects, a double click
+// selects a word, and the selection is copied with the copy key or the
+// context menu.
 class MarkdownTextBlock : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +35,15 @@ public:
 
     // The link under `point` (widget coordinates), if any may be offered.
     QUrl linkAt(const QPoint& point) const;
+
+    // Whether the text can be selected with the mouse and copied.
+    void setSelectable(bool selectable);
+    bool isSelectable() const { return m_selectable; }
+    // The selected text as written (LF between lines), or empty.
+    QString selectedText() const;
+    void selectAll();
+    // Puts the selected text on the clipboard, if there is any.
+    void copy() const;
 
     const MarkdownTextDocument* document() const { return m_document; }
     QColor ink() const { return m_ink(); }
@@ -47,16 +59,22 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void init();
     void restyle();
     void layOut(int width) const;
+    // The cursor position nearest to `point` (widget coordinates).
+    int positionAt(const QPoint& point) const;
+    void select(int anchor, int position);
 
     MarkdownTextDocument* m_document;
     MarkdownTextDocument::Look m_look;
@@ -66,12 +84,15 @@ private:
     QString m_verbatim;
     bool m_isVerbatim = false;
     MarkdownLinkClicks m_clicks;
+    bool m_selectable = false;
+    bool m_selecting = false; // the left button is down, dragging a selection
+    int m_anchor = 0;         // the selection, as cursor positions
+    int m_position = 0;
     mutable int m_laidWidth = -1;
     // Heights asked for lately, by width: layouts ask for a few widths in
     // turn, and each new one costs a layout of the text.
     mutable std::array<QPair<int, int>, 4> m_heights;
     mutable size_t m_nextHeight = 0;
-
 };
 
 } // namespace tessaly

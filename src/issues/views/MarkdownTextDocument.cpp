@@ -13,6 +13,10 @@ namespace tessaly {
 
 namespace {
 
+// The user state of a text block that goes on with the source line of the
+// block before it.
+constexpr int continuation = 1;
+
 // The desktop's fixed-pitch family (what "monospace" stands for in the
 // font configuration), with the fallbacks of the interface font for
 // Japanese.
@@ -69,7 +73,7 @@ void MarkdownTextDocument::insert(QTextCursor& cursor, const QString& text, cons
             end = text.size();
         while (end > from) {
             if (m_runsInBlock == maxRunsPerBlock || m_blockChars == maxCharsPerBlock)
-                newBlock(cursor);
+                newBlock(cursor, true);
             qsizetype length = qMin(end - from, maxCharsPerBlock - m_blockChars);
             if (length < end - from && length > 1 && text.at(from + length - 1).isHighSurrogate())
                 --length; // a character stays whole
@@ -82,15 +86,17 @@ void MarkdownTextDocument::insert(QTextCursor& cursor, const QString& text, cons
         }
         if (end == text.size())
             break;
-        newBlock(cursor);
+        newBlock(cursor, false);
         m_lineLength = 0;
         from = end + 1;
     }
 }
 
-void MarkdownTextDocument::newBlock(QTextCursor& cursor)
+void MarkdownTextDocument::newBlock(QTextCursor& cursor, bool continuesLine)
 {
     cursor.insertBlock(m_blockFormat);
+    if (continuesLine)
+        cursor.block().setUserState(continuation);
     m_runsInBlock = 0;
     m_blockChars = 0;
 }
@@ -155,6 +161,23 @@ QUrl MarkdownTextDocument::linkAt(const QPointF& point) const
     // other scheme can ever be handed on.
     const QUrl url = QUrl::fromEncoded(href.toUtf8(), QUrl::StrictMode);
     return MarkdownLinks::isOpenable(url) ? url : QUrl();
+}
+
+QString MarkdownTextDocument::textBetween(int from, int to) const
+{
+    if (from > to)
+        std::swap(from, to);
+    QString out;
+    for (QTextBlock block = findBlock(from); block.isValid() && block.position() <= to; block = block.next()) {
+        const int start = block.position();
+        if (start > from && block.userState() != continuation)
+            out += u'\n';
+        const int begin = qMax(from, start) - start;
+        const int end = qMin(to, start + block.length() - 1) - start;
+        if (end > begin)
+            out += block.text().mid(begin, end - begin);
+    }
+    return out;
 }
 
 QVariant MarkdownTextDocument::loadResource(int, const QUrl&)

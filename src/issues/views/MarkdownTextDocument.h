@@ -42,6 +42,10 @@ public:
     // The characters of the longest source line.
     qsizetype longestLine() const { return m_longestLine; }
 
+    // The text between two cursor positions as it was given: source lines
+    // end in LF, and a long line laid out in pieces is whole again.
+    QString textBetween(int from, int to) const;
+
     // The most runs of one source line laid out as one text block.
     static constexpr int maxRunsPerBlock = 256;
     // The most characters of one source line laid out as one text block;
@@ -54,7 +58,7 @@ protected:
 private:
     void start(const Look& look);
     void insert(QTextCursor& cursor, const QString& text, const QTextCharFormat& format);
-    void newBlock(QTextCursor& cursor);
+    void newBlock(QTextCursor& cursor, bool continuesLine);
 
     Look m_look;
     QTextBlockFormat m_blockFormat;

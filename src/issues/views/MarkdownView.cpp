@@ -11,6 +11,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace tessaly {
 
 using MarkdownDocument::Block;
@@ -20,6 +23,104 @@ namespace {
 
 // Space between the lines of body text.
 constexpr qreal lineSpacing = 3;
+
+// Space between blocks.
+constexpr int blockSpacing = 8;
+
+qsizetype length(const MarkdownText& runs)
+{
+    qsizetype size = 0;
+    for (const MarkdownRun& run : runs)
+        size += run.text.size();
+    return size;
+}
+
+// The characters a block lays out, roughly, a quote's content included.
+qsizetype length(const Block& block)
+{
+    switch (block.kind) {
+    case Kind::Paragraph:
+    case Kind::Heading:
+        return length(block.text);
+    case Kind::Code:
+        return block.code.size();
+    case Kind::List: {
+        qsizetype size = 0;
+        for (const MarkdownDocument::Item& item : block.items)
+            size += length(item.text);
+        return size;
+    }
+    case Kind::Table: {
+        qsizetype size = 0;
+        for (const auto& row : block.rows)
+            for (const MarkdownText& cell : row)
+                size += length(cell);
+        return size;
+    }
+    case Kind::Quote: {
+        qsizetype size = 0;
+        for (const Block& inner : block.quote)
+            size += length(inner);
+        return size;
+    }
+    case Kind::Rule:
+        break;
+    }
+    return 0;
+}
+
+// `runs` in pieces of about `size` characters: each ends at the first line
+// break after `size` characters (the break itself is dropped: the next
+// piece is the next line), or within a line at twice `size`, never between
+// the halves of a surrogate pair.
+QList<MarkdownText> pieces(const MarkdownText& runs, qsizetype size)
+{
+    QList<MarkdownText> out(1);
+    qsizetype filled = 0; // characters in the last piece
+    for (const MarkdownRun& run : runs) {
+        const QString& text = run.text;
+        qsizetype from = 0;
+        while (from < text.size()) {
+            qsizetype take = text.size() - from;
+            bool atBreak = false;
+            bool cut = false;
+            if (filled + take >= size) {
+                const qsizetype lf = text.indexOf(u'\n', from + qMax<qsizetype>(0, size - filled));
+                qsizetype hard = from + 2 * size - filled;
+                if (lf >= 0 && lf < hard) {
+                    take = lf - from;
+                    atBreak = cut = true;
+                } else if (hard < text.size()) {
+                    if (hard - 1 > from && text.at(hard - 1).isHighSurrogate())
+                        --hard;
+                    take = hard - from;
+                    cut = true;
+                }
+            }
+            if (take > 0) {
+                out.last().append(MarkdownRun{text.mid(from, take), run.styles, run.link});
+                filled += take;
+            }
+            from += take + (atBreak ? 1 : 0);
+            if (cut) {
+                out.append(MarkdownText());
+                filled = 0;
+            }
+        }
+    }
+    if (out.size() > 1 && out.last().isEmpty())
+        out.removeLast();
+    return out;
+}
+
+// A frame around text that wraps. Its size hint is its layout's, from the
+// texts' own estimates: a widget's default hint is the height for the
+// hinted width, which would lay out every text inside once more at a width
+// it never gets.
+class Frame : public QWidget {
+public:
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QWidget::sizeHint(); }
+};
 
 QVBoxLayout* column(QWidget* widget, int spacing)
 {
@@ -48,25 +149,55 @@ MarkdownView::MarkdownView(const QList<Block>& blocks, Ink ink, QWidget* parent)
 void MarkdownView::build(const QList<Block>& blocks)
 {
     m_blocks = blocks;
-    column(this, 8)->addStretch(1);
-    showMore(firstBatch);
+    for (qsizetype i = 0; i < m_blocks.size(); ++i) {
+        const Block& block = m_blocks[i];
+        const qsizetype chars = length(block);
+        if (block.kind != Kind::Paragraph || chars <= 2 * pieceChars) {
+            m_entries.append({i, {}, false, chars});
+            continue;
+        }
+        bool follows = false;
+        for (MarkdownText& piece : pieces(block.text, pieceChars)) {
+            const qsizetype size = length(piece);
+            m_entries.append({i, std::move(piece), std::exchange(follows, true), size});
+        }
+    }
+    // The spacing is set item by item: pieces of one paragraph sit a line
+    // apart, blocks further.
+    column(this, 0)->addStretch(1);
+    showMore(firstBatch, firstBatchChars);
 }
 
-void MarkdownView::showMore(qsizetype count)
+void MarkdownView::showMore(qsizetype count, qsizetype chars)
 {
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    const qsizetype end = qMin(m_blocks.size(), m_shown + count);
-    for (; m_shown < end; ++m_shown)
-        layout->insertWidget(layout->count() - 1, view(m_blocks[m_shown]));
-    if (!complete())
-        QMetaObject::invokeMethod(this, [this] { showMore(laterBatch); }, Qt::QueuedConnection);
+    const qsizetype end = qMin(m_entries.size(), m_shown + count);
+    qsizetype laid = 0;
+    for (; m_shown < end && (laid < chars || laid == 0); ++m_shown) {
+        const Entry& entry = m_entries[m_shown];
+        if (m_shown > 0)
+            layout->insertSpacing(layout->count() - 1, entry.follows ? int(lineSpacing) : blockSpacing);
+        layout->insertWidget(layout->count() - 1, view(entry));
+        laid += qMax<qsizetype>(entry.chars, 1);
+    }
+    // A widget not shown yet tells no one that its size changed; the
+    // layouts around a view shown in part (quotes inside quotes, the page
+    // it is on) would go on with the height they knew.
+    for (QWidget* w = this; w; w = w->parentWidget()) {
+        w->updateGeometry();
+        if (QLayout* around = w->layout())
+            around->invalidate();
+    }
+    if (m_shown < m_entries.size())
+        QMetaObject::invokeMethod(this, [this] { showMore(laterBatch, laterBatchChars); }, Qt::QueuedConnection);
 }
 
-QWidget* MarkdownView::view(const Block& block)
+QWidget* MarkdownView::view(const Entry& entry)
 {
+    const Block& block = m_blocks[entry.block];
     switch (block.kind) {
     case Kind::Paragraph:
-        return text(block.text, 13, QFont::Normal, m_ink, lineSpacing);
+        return text(entry.piece.isEmpty() ? block.text : entry.piece, 13, QFont::Normal, m_ink, lineSpacing);
     case Kind::Heading:
         return heading(block);
     case Kind::List:
@@ -75,6 +206,7 @@ QWidget* MarkdownView::view(const Block& block)
         // Text with no colour of its own takes the quote's muted colour.
         auto* content = new MarkdownView(block.quote, &OrbanaToolsDesign::muted, nullptr);
         connect(content, &MarkdownView::linkClicked, this, &MarkdownView::linkClicked);
+        m_quotes.append(content);
         return new MarkdownQuote(content);
     }
     case Kind::Code:
@@ -102,7 +234,7 @@ QWidget* MarkdownView::heading(const Block& block)
 {
     const bool major = block.level <= 2;
     const qreal size = block.level == 1 ? 18 : block.level == 2 ? 16 : 14;
-    auto* frame = new QWidget;
+    auto* frame = new Frame;
     QVBoxLayout* layout = column(frame, 0);
     layout->setContentsMargins(0, major ? 6 : 2, 0, 0);
     MarkdownTextBlock* title = text(block.text, size, major ? QFont::Bold : QFont::DemiBold, m_ink, 0);
@@ -117,7 +249,7 @@ QWidget* MarkdownView::heading(const Block& block)
 
 QWidget* MarkdownView::list(const Block& block)
 {
-    auto* frame = new QWidget;
+    auto* frame = new Frame;
     QVBoxLayout* rows = column(frame, 4);
     for (const MarkdownDocument::Item& item : block.items) {
         auto* row = new QHBoxLayout;
@@ -141,6 +273,8 @@ QWidget* MarkdownView::code(const Block& block)
     look.font = MarkdownTextDocument::monospace(11.5);
     look.wraps = false;
     auto* body = new MarkdownTextBlock(block.code, look, m_ink, QMargins(8, 8, 8, 8));
+    // Code is there to be copied.
+    body->setSelectable(true);
     return new MarkdownSideScroll(body, MarkdownSideScroll::Backdrop::Surface);
 }
 
@@ -153,11 +287,23 @@ QWidget* MarkdownView::table(const Block& block)
 
 QWidget* MarkdownView::rule()
 {
-    auto* frame = new QWidget;
+    auto* frame = new Frame;
     QVBoxLayout* layout = column(frame, 0);
     layout->setContentsMargins(0, 2, 0, 2);
     layout->addWidget(new OrbanaPanelDivider(false));
     return frame;
+}
+
+bool MarkdownView::complete() const
+{
+    return m_shown == m_entries.size()
+        && std::all_of(m_quotes.begin(), m_quotes.end(), [](const MarkdownView* quote) { return quote->complete(); });
+}
+
+QSize MarkdownView::sizeHint() const
+{
+    // As Frame's, for the same reason.
+    return layout()->sizeHint();
 }
 
 QUrl MarkdownView::linkAt(const QPoint& point) const

@@ -31,19 +31,30 @@ class MarkdownView : public QWidget {
 public:
     MarkdownView(const QString& text, const std::optional<QString>& repo, QWidget* parent = nullptr);
 
+    QSize sizeHint() const override;
+
     // The link under `point` (view coordinates), if any.
     QUrl linkAt(const QPoint& point) const;
 
     // How many blocks the text has (a quote counts as one).
     int blockCount() const { return int(m_blocks.size()); }
 
-    // Whether every block is on screen. A long text shows its first blocks
+    // Whether every block is on screen, in quotes too. A long text shows its first blocks
     // at once and adds the others a batch at a time while the event loop
     // runs, so that a long body neither holds up the window nor delays its
-    // first paint; the view grows as they come.
-    bool complete() const { return m_shown == m_blocks.size(); }
+    // first paint; the view grows as they come. A batch ends after
+    // `firstBatch` or `laterBatch` blocks, or sooner once it holds
+    // `firstBatchChars` or `laterBatchChars` characters of text (a quote
+    // counts with all it holds, and shows its own blocks likewise); a long
+    // paragraph comes in pieces of about `pieceChars` characters, cut at a
+    // line break where it has one (a line longer than twice that is cut
+    // within).
+    bool complete() const;
     static constexpr int firstBatch = 48;
-    static constexpr int laterBatch = 160;
+    static constexpr int laterBatch = 48;
+    static constexpr qsizetype firstBatchChars = 12 * 1024;
+    static constexpr qsizetype laterBatchChars = 12 * 1024;
+    static constexpr qsizetype pieceChars = 2048;
 
 Q_SIGNALS:
     void linkClicked(const QUrl& url);
@@ -55,9 +66,18 @@ private:
     // a colour of its own.
     MarkdownView(const QList<MarkdownDocument::Block>& blocks, Ink ink, QWidget* parent);
 
+    // What the view shows one after the other: a block, or a piece of a
+    // long paragraph.
+    struct Entry {
+        qsizetype block = 0;
+        MarkdownText piece;   // of a paragraph cut in pieces
+        bool follows = false; // a piece after the first: a line under the one before
+        qsizetype chars = 0;  // the text it lays out
+    };
+
     void build(const QList<MarkdownDocument::Block>& blocks);
-    void showMore(qsizetype count);
-    QWidget* view(const MarkdownDocument::Block& block);
+    void showMore(qsizetype count, qsizetype chars);
+    QWidget* view(const Entry& entry);
     QWidget* heading(const MarkdownDocument::Block& block);
     QWidget* list(const MarkdownDocument::Block& block);
     QWidget* code(const MarkdownDocument::Block& block);
@@ -67,7 +87,9 @@ private:
 
     Ink m_ink;
     QList<MarkdownDocument::Block> m_blocks;
+    QList<Entry> m_entries;
     qsizetype m_shown = 0;
+    QList<const MarkdownView*> m_quotes; // the contents of the quotes shown so far
 };
 
 } // namespace tessaly
