@@ -462,6 +462,35 @@ private Q_SLOTS:
         QCOMPARE(behind.presses, 1);
     }
 
+    void bodyTextSelectableWhenAskedFor()
+    {
+        Behind behind;
+        auto* layout = new QVBoxLayout(&behind);
+        auto* view = new MarkdownView(u"段落の文\n\n> 引用の文\n\n- 項目の文"_s, repo);
+        layout->addWidget(view);
+        behind.resize(500, 300);
+        behind.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&behind));
+        QVERIFY(!view->isTextSelectable());
+        view->setTextSelectable(true);
+        const auto blocks = view->findChildren<MarkdownTextBlock*>();
+        QCOMPARE(blocks.size(), 3);
+        for (MarkdownTextBlock* block : blocks) {
+            QVERIFY(block->isSelectable());
+            QTest::mouseDClick(block, Qt::LeftButton, {}, characterPoint(block, 0));
+            QVERIFY(!block->selectedText().isEmpty());
+        }
+        QCOMPARE(behind.presses, 0);
+
+        view->setTextSelectable(false);
+        for (MarkdownTextBlock* block : blocks) {
+            QVERIFY(!block->isSelectable());
+            QVERIFY(block->selectedText().isEmpty());
+        }
+        QTest::mouseClick(blocks.first(), Qt::LeftButton, {}, characterPoint(blocks.first(), 1));
+        QCOMPARE(behind.presses, 1);
+    }
+
     void selectedCodeKeepsLongLinesWhole()
     {
         // A line longer than one laid-out block comes back in one piece.

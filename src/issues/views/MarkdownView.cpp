@@ -206,6 +206,7 @@ QWidget* MarkdownView::view(const Entry& entry)
         // Text with no colour of its own takes the quote's muted colour.
         auto* content = new MarkdownView(block.quote, &OrbanaToolsDesign::muted, nullptr);
         connect(content, &MarkdownView::linkClicked, this, &MarkdownView::linkClicked);
+        content->setTextSelectable(m_selectable);
         m_quotes.append(content);
         return new MarkdownQuote(content);
     }
@@ -226,7 +227,9 @@ MarkdownTextBlock* MarkdownView::text(const MarkdownText& runs, qreal pixels, QF
     look.font = OrbanaToolsDesign::font(pixels, weight);
     look.lineSpacing = spacing;
     auto* block = new MarkdownTextBlock(runs, look, std::move(ink));
+    block->setSelectable(m_selectable);
     connect(block, &MarkdownTextBlock::linkClicked, this, &MarkdownView::linkClicked);
+    m_texts.append(block);
     return block;
 }
 
@@ -292,6 +295,15 @@ QWidget* MarkdownView::rule()
     layout->setContentsMargins(0, 2, 0, 2);
     layout->addWidget(new OrbanaPanelDivider(false));
     return frame;
+}
+
+void MarkdownView::setTextSelectable(bool selectable)
+{
+    m_selectable = selectable;
+    for (MarkdownTextBlock* block : std::as_const(m_texts))
+        block->setSelectable(selectable);
+    for (MarkdownView* quote : std::as_const(m_quotes))
+        quote->setTextSelectable(selectable);
 }
 
 bool MarkdownView::complete() const

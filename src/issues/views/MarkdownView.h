@@ -31,6 +31,13 @@ class MarkdownView : public QWidget {
 public:
     MarkdownView(const QString& text, const std::optional<QString>& repo, QWidget* parent = nullptr);
 
+    // Whether the text of paragraphs, headings, lists and quotes can be
+    // selected with the mouse and copied, block by block (off at first: a
+    // press on the text goes on to the widgets behind). Code can always be
+    // selected; table cells never.
+    void setTextSelectable(bool selectable);
+    bool isTextSelectable() const { return m_selectable; }
+
     QSize sizeHint() const override;
 
     // The link under `point` (view coordinates), if any.
@@ -89,7 +96,9 @@ private:
     QList<MarkdownDocument::Block> m_blocks;
     QList<Entry> m_entries;
     qsizetype m_shown = 0;
-    QList<const MarkdownView*> m_quotes; // the contents of the quotes shown so far
+    QList<MarkdownView*> m_quotes;       // the contents of the quotes shown so far
+    QList<MarkdownTextBlock*> m_texts;   // the texts shown so far, code aside
+    bool m_selectable = false;
 };
 
 } // namespace tessaly
