@@ -43,6 +43,8 @@ int main(int argc, char** argv)
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"docs/screenshots"_s;
     QDir().mkpath(folder);
     OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Light);
+    // Dates as a Japanese desktop writes them.
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
 
     ShotWorld world;
     world.start();
@@ -113,7 +115,8 @@ int main(int argc, char** argv)
     SettingsView settings(*world.model, &MorvikFeedback::shared(), &updater);
     settings.setWindowTitle(u"設定"_s);
     settings.show();
-    QTest::qWaitForWindowExposed(&settings);
+    if (!QTest::qWaitForWindowExposed(&settings))
+        return 1;
     if (auto* scroll = settings.findChild<QScrollArea*>()) {
         QTest::qWait(100);
         scroll->ensureWidgetVisible(settings.updateSection(), 0, 260);
