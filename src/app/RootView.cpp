@@ -17,6 +17,7 @@
 #include "model/CalendarModel.h"
 #include "notify/Notifier.h"
 #include "panels/WindowAccessor.h"
+#include "update/MorvikUpdater.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -138,7 +139,9 @@ void RootView::startServices()
         m_calendar.setZoom(m_zoom);
     // 2. The notifier follows both models.
     Notifier::shared().start(m_calendar, m_github);
-    // 3. The updater starts with the application id "tessaly" once it exists.
+    // 3. The updater arms its checks (20 s from now, then every six hours).
+    if (m_updater)
+        m_updater->start(u"tessaly"_s);
     // 4. The feedback client learns the application's identifier.
     if (m_feedback)
         m_feedback->configure(u"tessaly"_s);

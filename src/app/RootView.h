@@ -10,6 +10,7 @@ class CalendarModel;
 class ConsentGate;
 class GitHubModel;
 class MorvikFeedback;
+class MorvikUpdater;
 class WidgetWindowFrame;
 class ZoomModel;
 struct DueEditing;
@@ -37,6 +38,8 @@ public:
 
     // The feedback client the start-up configures; none until set.
     void setFeedback(MorvikFeedback* feedback) { m_feedback = feedback; }
+    // The updater the start-up starts; none until set.
+    void setUpdater(MorvikUpdater* updater) { m_updater = updater; }
 
     Page page() const { return m_page; }
     QWidget* content() const { return m_content; }
@@ -67,6 +70,7 @@ private:
     QPointer<ZoomModel> m_zoom;
     ConsentGate& m_consent;
     MorvikFeedback* m_feedback = nullptr;
+    MorvikUpdater* m_updater = nullptr;
     Page m_page = Page::Onboarding;
     QPointer<QWidget> m_content;
     QPointer<QWidget> m_dueEditor;

@@ -10,6 +10,7 @@
 #include "app/design/WrapLabel.h"
 #include "family/MorvikConsent.h"
 #include "family/views/MorvikFeedbackSettings.h"
+#include "family/views/MorvikUpdateSettings.h"
 #include "google/EventReminders.h"
 #include "meetings/InviteTemplate.h"
 #include "model/CalendarModel.h"
@@ -139,7 +140,7 @@ QString SettingsView::notificationNote()
            u"Google カレンダー自体の通知と二重になるときは、どちらかを切ってください。"_s;
 }
 
-SettingsView::SettingsView(CalendarModel& model, MorvikFeedback* feedback, QWidget* parent)
+SettingsView::SettingsView(CalendarModel& model, MorvikFeedback* feedback, MorvikUpdater* updater, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_terminate([] { QCoreApplication::quit(); })
@@ -221,6 +222,15 @@ SettingsView::SettingsView(CalendarModel& model, MorvikFeedback* feedback, QWidg
             [] { defaults().setValue(InviteTemplate::key(), InviteTemplate::defaultText()); });
     invite->addWidget(m_resetTemplate, 0, Qt::AlignLeft);
     items->addWidget(new Card(invite));
+
+    // Updates.
+    if (updater) {
+        items->addWidget(heading(u"アップデート"_s));
+        m_update = new MorvikUpdateSettings(*updater);
+        auto* section = new QVBoxLayout;
+        section->addWidget(m_update);
+        items->addWidget(new Card(section));
+    }
 
     // Feedback.
     if (feedback) {

@@ -16,13 +16,16 @@ namespace tessaly {
 class CalendarModel;
 class MorvikFeedback;
 class MorvikFeedbackSettings;
+class MorvikUpdateSettings;
+class MorvikUpdater;
 class SegmentedPicker;
 class SwitchToggle;
 
 // The settings window's content, 560 × 720: one scrolling page of cards
 // for the first day of the week, event reminders and the morning due
-// digest, the meeting-invitation template, the feedback tools (when a
-// feedback client is given) and the withdrawal of consent, then the tool
+// digest, the meeting-invitation template, the updates (when an updater is
+// given), the feedback tools (when a feedback client is given) and the
+// withdrawal of consent, then the tool
 // family's footer. Every control writes at once (no save
 // button): the week start through CalendarModel::setWeekStart(), the rest
 // into the settings under the keys below, which the notifier, the reminder
@@ -40,7 +43,8 @@ public:
     static constexpr auto NotifyDueMinuteKey = "notifyDueMinute";    // 0
     static constexpr auto NotifyDueDayBeforeKey = "notifyDueDayBefore"; // false
 
-    explicit SettingsView(CalendarModel& model, MorvikFeedback* feedback = nullptr, QWidget* parent = nullptr);
+    explicit SettingsView(CalendarModel& model, MorvikFeedback* feedback = nullptr, MorvikUpdater* updater = nullptr,
+                          QWidget* parent = nullptr);
 
     // The lead times the reminder picker offers, in minutes.
     static QList<int> minuteChoices();
@@ -67,6 +71,8 @@ public:
     QPushButton* revokeButton() const { return m_revoke; }
     // Null without a feedback client.
     MorvikFeedbackSettings* feedbackSection() const { return m_feedback; }
+    // Null without an updater.
+    MorvikUpdateSettings* updateSection() const { return m_update; }
 
     static constexpr int pageWidth = 560;
     static constexpr int pageHeight = 720;
@@ -92,6 +98,7 @@ private:
     QPushButton* m_resetTemplate;
     QPushButton* m_revoke;
     MorvikFeedbackSettings* m_feedback = nullptr;
+    MorvikUpdateSettings* m_update = nullptr;
 };
 
 } // namespace tessaly

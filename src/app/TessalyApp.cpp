@@ -6,9 +6,11 @@
 #include "family/ConsentGate.h"
 #include "family/MorvikFeedback.h"
 #include "family/views/MorvikFeedbackWindows.h"
+#include "family/views/MorvikUpdateWindow.h"
 #include "github/GitHubModel.h"
 #include "meetings/ZoomModel.h"
 #include "model/CalendarModel.h"
+#include "update/MorvikUpdater.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -42,9 +44,10 @@ TessalyApp::~TessalyApp()
     delete m_settings.data();
     m_window.reset();
     m_feedbackWindows.reset();
+    m_updateWindow.reset();
 }
 
-void TessalyApp::start(ConsentGate* consent, MorvikFeedback* feedback)
+void TessalyApp::start(ConsentGate* consent, MorvikFeedback* feedback, MorvikUpdater* updater)
 {
     if (m_window)
         return;
@@ -54,6 +57,8 @@ void TessalyApp::start(ConsentGate* consent, MorvikFeedback* feedback)
     ConsentGate& gate = consent ? *consent : ConsentGate::shared();
     m_feedback = feedback ? feedback : &MorvikFeedback::shared();
     m_feedbackWindows = std::make_unique<MorvikFeedbackWindows>(*m_feedback);
+    m_updater = updater ? updater : &MorvikUpdater::shared();
+    m_updateWindow = std::make_unique<MorvikUpdateWindow>(*m_updater);
 
     m_window = std::make_unique<QMainWindow>();
     m_window->setObjectName(u"main"_s);
@@ -61,6 +66,7 @@ void TessalyApp::start(ConsentGate* consent, MorvikFeedback* feedback)
     buildMenus(m_window->menuBar(), this);
     m_root = new RootView(*m_calendar, *m_github, m_zoom.get(), gate);
     m_root->setFeedback(m_feedback);
+    m_root->setUpdater(m_updater);
     m_window->setCentralWidget(m_root);
     m_window->resize(DefaultWidth, DefaultHeight);
     m_window->show();
@@ -68,7 +74,7 @@ void TessalyApp::start(ConsentGate* consent, MorvikFeedback* feedback)
 
 QWidget* TessalyApp::makeSettingsWindow()
 {
-    auto* settings = new SettingsView(*m_calendar, m_feedback);
+    auto* settings = new SettingsView(*m_calendar, m_feedback, m_updater);
     settings->setWindowTitle(u"設定"_s);
     // A window like the main one: the application runs while either is open.
     return settings;
@@ -94,9 +100,13 @@ void TessalyApp::buildMenus(QMenuBar* bar, TessalyApp* tessaly)
         QObject::connect(settings, &QAction::triggered, tessaly, &TessalyApp::showSettings);
     else
         settings->setEnabled(false);
-    // The updater is not part of the application yet.
     QAction* update = app->addAction(u"アップデートを確認…"_s);
-    update->setEnabled(false);
+    if (tessaly && tessaly->m_updater)
+        QObject::connect(update, &QAction::triggered, tessaly->m_updater, [updater = tessaly->m_updater] {
+            updater->check(true);
+        });
+    else
+        update->setEnabled(false);
     app->addSeparator();
     QAction* quit = app->addAction(u"TESSALY を終了"_s, qApp, &QApplication::closeAllWindows);
     quit->setShortcut(QKeySequence::Quit);

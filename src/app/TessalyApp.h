@@ -17,6 +17,8 @@ class ConsentGate;
 class GitHubModel;
 class MorvikFeedback;
 class MorvikFeedbackWindows;
+class MorvikUpdateWindow;
+class MorvikUpdater;
 class RootView;
 class ZoomModel;
 
@@ -38,9 +40,10 @@ public:
     ~TessalyApp() override;
 
     // Builds the main window (the models first, in the order calendar,
-    // GitHub, Zoom; then the consent gate) and shows it. The gate and the
-    // feedback client are the shared ones unless others are given (tests).
-    void start(ConsentGate* consent = nullptr, MorvikFeedback* feedback = nullptr);
+    // GitHub, Zoom; then the consent gate) and shows it. The gate, the
+    // feedback client and the updater are the shared ones unless others are
+    // given (tests).
+    void start(ConsentGate* consent = nullptr, MorvikFeedback* feedback = nullptr, MorvikUpdater* updater = nullptr);
 
     QMainWindow* mainWindow() const { return m_window.get(); }
     RootView* root() const { return m_root; }
@@ -49,13 +52,16 @@ public:
     // Null until start().
     MorvikFeedback* feedback() const { return m_feedback; }
     MorvikFeedbackWindows* feedbackWindows() const { return m_feedbackWindows.get(); }
+    // Null until start().
+    MorvikUpdater* updater() const { return m_updater; }
+    MorvikUpdateWindow* updateWindow() const { return m_updateWindow.get(); }
     ZoomModel* zoom() const { return m_zoom.get(); }
 
-    // The menu commands. The updater's stays disabled until the
-    // application has one; "設定…" (Ctrl+,) opens the settings window and
-    // the Help menu's "要望・不具合を送る…" and "送った要望…" the feedback
-    // windows, while there is an application to show them (`app` may be
-    // null: they are disabled then).
+    // The menu commands: "アップデートを確認…" checks for a newer release
+    // and opens the update window, "設定…" (Ctrl+,) opens the settings
+    // window and the Help menu's "要望・不具合を送る…" and "送った要望…" the
+    // feedback windows, while there is an application to show them (`app`
+    // may be null: they are disabled then).
     static void buildMenus(QMenuBar* bar, TessalyApp* app = nullptr);
 
     // The settings window over the calendar model, made on first use and
@@ -69,6 +75,8 @@ private:
     std::unique_ptr<GitHubModel> m_github;
     MorvikFeedback* m_feedback = nullptr;
     std::unique_ptr<MorvikFeedbackWindows> m_feedbackWindows;
+    MorvikUpdater* m_updater = nullptr;
+    std::unique_ptr<MorvikUpdateWindow> m_updateWindow;
     std::unique_ptr<ZoomModel> m_zoom;
     std::unique_ptr<QMainWindow> m_window;
     RootView* m_root = nullptr;

@@ -70,6 +70,11 @@ bool MorvikUpdater::testing() const
     return m_host.environment.value(autoVariable, u"unset"_s) == "1"_L1;
 }
 
+bool MorvikUpdater::installable() const
+{
+    return !UpdateFeed::isDevelopmentTree(m_host.application);
+}
+
 std::optional<qint64> MorvikUpdater::currentBuild()
 {
     return AppInfo::build();
@@ -273,7 +278,7 @@ void MorvikUpdater::install(bool restart)
     if (m_state.kind != UpdateState::Kind::Ready || !m_staged)
         return;
     // A build tree is never replaced by a release.
-    if (UpdateFeed::isDevelopmentTree(m_host.application)) {
+    if (!installable()) {
         qInfo("MorvikUpdater: a development build is not swapped");
         return;
     }

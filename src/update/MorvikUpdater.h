@@ -55,6 +55,8 @@ public:
     QString appID() const { return m_appID; }
     // The staged new application folder, once one is ready.
     std::optional<QString> staged() const { return m_staged; }
+    // False in a build tree, which install() never swaps.
+    bool installable() const;
 
     // MORVIK_UPDATE_AUTO is "1": an available release is fetched and
     // installed at once, and every state is logged.

@@ -18,6 +18,7 @@
 #include "model/ModelTestBed.h"
 #include "platform/UserDefaults.h"
 #include "support/TestHome.h"
+#include "update/UpdateWorld.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -55,6 +56,8 @@ struct Scene {
     ConsentGate gate;
     QMainWindow window;
     RootView* root = nullptr;
+    // The updater the root starts, when one is given.
+    MorvikUpdater* updater = nullptr;
 
     Scene(Start start, bool consent)
         : bed(start)
@@ -74,6 +77,7 @@ struct Scene {
     void show()
     {
         root = new RootView(*bed.model, github, gate);
+        root->setUpdater(updater);
         window.setCentralWidget(root);
         window.resize(1180, 760);
         window.show();
@@ -114,6 +118,8 @@ private Q_SLOTS:
     void connectColumnStaysNarrow();
     void miniWindowListsWhatIsDueSoon();
     void dueEditorAnswersTheLatestRequest();
+    void updaterStartsWithTheContent_data();
+    void updaterStartsWithTheContent();
 };
 
 void RootViewTest::gate_data()
@@ -402,6 +408,39 @@ void RootViewTest::dueEditorAnswersTheLatestRequest()
     QCOMPARE(openEditors(s.window).size(), 1);
     s.github.setEditing(std::nullopt);
     QVERIFY(openEditors(s.window).isEmpty());
+}
+
+void RootViewTest::updaterStartsWithTheContent_data()
+{
+    QTest::addColumn<bool>("consent");
+    QTest::newRow("consent recorded: at once") << true;
+    QTest::newRow("first run: after the onboarding") << false;
+}
+
+void RootViewTest::updaterStartsWithTheContent()
+{
+    QFETCH(bool, consent);
+    UpdateWorld world;
+    QVERIFY(world.listening);
+    Scene s(Start::SignedOut, consent);
+    s.updater = &world.updater();
+    s.show();
+    if (!consent) {
+        QCOMPARE(s.root->page(), Page::Onboarding);
+        QCOMPARE(world.updater().appID(), QString());
+        auto* onboarding = s.content<CalendarOnboarding>()->onboarding();
+        for (int page = 0; page < 3; ++page)
+            onboarding->forwardButton()->click();
+        QCOMPARE(s.root->page(), Page::Connect);
+    }
+    QCOMPARE(world.updater().appID(), u"tessaly"_s);
+    // Armed: the feed is asked 20 seconds later.
+    world.clock.advance(std::chrono::seconds(20));
+    QVERIFY(waitUntil([&] { return world.feed.requests(u"/tessaly/latest.json"_s).size() == 1; }));
+    // Shown again, the content starts nothing twice.
+    s.window.hide();
+    s.window.show();
+    QCOMPARE(world.updater().appID(), u"tessaly"_s);
 }
 
 TESSALY_TEST_MAIN(RootViewTest)

@@ -10,10 +10,12 @@
 #include "family/views/MorvikFeedbackSettings.h"
 #include "family/views/MorvikFeedbackWindow.h"
 #include "family/views/MorvikFeedbackWindows.h"
+#include "family/views/MorvikUpdateSettings.h"
 #include "support/Await.h"
 #include "meetings/InviteTemplate.h"
 #include "model/ModelTestBed.h"
 #include "support/TestHome.h"
+#include "update/UpdateWorld.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -95,6 +97,7 @@ private Q_SLOTS:
     void revokeRemovesOnlyTheConsentAndQuits();
     void feedbackSectionOpensTheWindows();
     void noFeedbackSectionWithoutAClient();
+    void updateSectionUnderItsHeading();
 };
 
 void SettingsViewTest::init()
@@ -328,6 +331,36 @@ void SettingsViewTest::noFeedbackSectionWithoutAClient()
     QCOMPARE(view.feedbackSection(), nullptr);
     for (const WrapLabel* label : view.findChildren<WrapLabel*>())
         QVERIFY(label->text() != u"要望・不具合"_s);
+}
+
+void SettingsViewTest::updateSectionUnderItsHeading()
+{
+    UpdateWorld updates;
+    QVERIFY(updates.listening);
+    FeedbackWorld feedback;
+    ModelTestBed bed(ModelTestBed::Start::NotConfigured);
+    CalendarModel& model = bed.makeModel();
+    SettingsView view(model, &feedback.client(), &updates.updater());
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(view.updateSection());
+    const auto top = [&view](const QWidget* w) { return w->mapTo(&view, QPoint(0, 0)).y(); };
+    const WrapLabel* updateHeading = nullptr;
+    const WrapLabel* feedbackHeading = nullptr;
+    for (const WrapLabel* label : view.findChildren<WrapLabel*>()) {
+        if (label->text() == u"アップデート"_s)
+            updateHeading = label;
+        if (label->text() == u"要望・不具合"_s)
+            feedbackHeading = label;
+    }
+    QVERIFY(updateHeading && feedbackHeading);
+    // The heading, then the section's card, then the feedback.
+    QVERIFY(top(updateHeading) < top(view.updateSection()));
+    QVERIFY(top(view.updateSection()) < top(feedbackHeading));
+    QCOMPARE(view.updateSection()->checkButton()->text(), u"アップデートを確認…"_s);
+
+    SettingsView without(model);
+    QCOMPARE(without.updateSection(), nullptr);
 }
 
 TESSALY_TEST_MAIN(SettingsViewTest)

@@ -9,14 +9,19 @@
 #include "family/views/MorvikFeedbackList.h"
 #include "family/views/MorvikFeedbackWindow.h"
 #include "family/views/MorvikFeedbackWindows.h"
+#include "family/views/MorvikUpdateSettings.h"
+#include "family/views/MorvikUpdateView.h"
+#include "family/views/MorvikUpdateWindow.h"
 #include "support/Await.h"
 #include "platform/UserDefaults.h"
 #include "support/TestHome.h"
+#include "update/UpdateWorld.h"
 
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QProcessEnvironment>
 #include <QTimer>
 #include <QtTest>
@@ -32,6 +37,9 @@ private Q_SLOTS:
     void feedbackMenuOpensTheWindows();
     void menusWithoutAnApplicationAreDisabled();
     void startConfiguresTheFeedbackClient();
+    void updateMenuChecksAndOpensTheWindow();
+    void startArmsTheUpdater();
+    void settingsHoldTheUpdateSection();
 };
 
 namespace {
@@ -167,7 +175,7 @@ void TessalyAppTest::menusWithoutAnApplicationAreDisabled()
 {
     QMenuBar bar;
     TessalyApp::buildMenus(&bar);
-    for (const QString& title : {u"要望・不具合を送る…"_s, u"送った要望…"_s, u"設定…"_s}) {
+    for (const QString& title : {u"要望・不具合を送る…"_s, u"送った要望…"_s, u"設定…"_s, u"アップデートを確認…"_s}) {
         QAction* item = menuItem(&bar, title);
         QVERIFY2(item, qPrintable(title));
         QVERIFY2(!item->isEnabled(), qPrintable(title));
@@ -183,6 +191,83 @@ void TessalyAppTest::startConfiguresTheFeedbackClient()
     app.start(consentGiven(), &client);
     QVERIFY(QTest::qWaitForWindowExposed(app.mainWindow()));
     QTRY_COMPARE(client.appID(), u"tessaly"_s);
+}
+
+void TessalyAppTest::updateMenuChecksAndOpensTheWindow()
+{
+    test::UpdateWorld world;
+    QVERIFY(world.listening);
+    world.feed.script(u"/tessaly/latest.json"_s, {.hold = true});
+    TessalyApp app;
+    app.start(consentGiven(), nullptr, &world.updater());
+    QVERIFY(QTest::qWaitForWindowExposed(app.mainWindow()));
+    QAction* item = menuItem(app.mainWindow()->menuBar(), u"アップデートを確認…"_s);
+    QVERIFY(item);
+    QVERIFY(item->isEnabled());
+    QVERIFY(!app.updateWindow()->window());
+
+    item->trigger();
+    // At once: the window, checking.
+    auto* view = qobject_cast<MorvikUpdateView*>(app.updateWindow()->window());
+    QVERIFY(view);
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    QCOMPARE(view->windowTitle(), u"アップデート"_s);
+    QCOMPARE(world.updater().state().kind, UpdateState::Kind::Checking);
+    QVERIFY(test::waitUntil([&] { return world.feed.heldAnswers() == 1; }));
+    world.feed.releaseAnswers();
+    QVERIFY(test::waitUntil([&] { return world.updater().state().kind == UpdateState::Kind::UpToDate; }));
+
+    // Again after closing: the same window, a fresh check.
+    view->close();
+    item->trigger();
+    QCOMPARE(app.updateWindow()->window(), view);
+    QVERIFY(view->isVisible());
+    QVERIFY(test::waitUntil([&] { return world.feed.requests(u"/tessaly/latest.json"_s).size() == 2; }));
+    view->close();
+}
+
+void TessalyAppTest::startArmsTheUpdater()
+{
+    test::UpdateWorld world;
+    QVERIFY(world.listening);
+    QCOMPARE(world.updater().appID(), QString());
+    TessalyApp app;
+    app.start(consentGiven(), nullptr, &world.updater());
+    QVERIFY(QTest::qWaitForWindowExposed(app.mainWindow()));
+    QTRY_COMPARE(world.updater().appID(), u"tessaly"_s);
+
+    // The first check 20 seconds after, then one every six hours.
+    world.clock.advance(std::chrono::seconds(19));
+    QTest::qWait(50);
+    QCOMPARE(world.feed.requests(u"/tessaly/latest.json"_s).size(), 0);
+    world.clock.advance(std::chrono::seconds(1));
+    QVERIFY(test::waitUntil([&] { return world.feed.requests(u"/tessaly/latest.json"_s).size() == 1; }));
+    QVERIFY(test::waitUntil([&] { return world.updater().state().kind == UpdateState::Kind::UpToDate; }));
+    world.clock.advance(std::chrono::hours(6));
+    QVERIFY(test::waitUntil([&] { return world.feed.requests(u"/tessaly/latest.json"_s).size() == 2; }));
+    // Automatic checks that find nothing bring no window.
+    QVERIFY(!app.updateWindow()->window());
+}
+
+void TessalyAppTest::settingsHoldTheUpdateSection()
+{
+    test::UpdateWorld world;
+    QVERIFY(world.listening);
+    TessalyApp app;
+    app.start(consentGiven(), nullptr, &world.updater());
+    QVERIFY(QTest::qWaitForWindowExposed(app.mainWindow()));
+    app.showSettings();
+    SettingsView* settings = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* s = qobject_cast<SettingsView*>(w))
+            settings = s;
+    QVERIFY(settings);
+    QVERIFY(settings->updateSection());
+    QTest::mouseClick(settings->updateSection()->checkButton(), Qt::LeftButton);
+    QVERIFY(qobject_cast<MorvikUpdateView*>(app.updateWindow()->window()));
+    QVERIFY(test::waitUntil([&] { return world.updater().state().kind == UpdateState::Kind::UpToDate; }));
+    app.updateWindow()->window()->close();
+    settings->close();
 }
 
 TESSALY_TEST_MAIN(TessalyAppTest)

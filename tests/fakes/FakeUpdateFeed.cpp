@@ -13,7 +13,10 @@ FakeUpdateFeed::FakeUpdateFeed(QObject* parent)
 
 QList<QPair<QByteArray, QByteArray>> FakeUpdateFeed::environment() const
 {
-    return {{"MORVIK_UPDATE_FEED", url(u"/tessaly/latest.json"_s).toEncoded()}};
+    QList<QPair<QByteArray, QByteArray>> variables{{"MORVIK_UPDATE_FEED", url(u"/tessaly/latest.json"_s).toEncoded()}};
+    if (!m_testKey.isEmpty())
+        variables.append({"MORVIK_UPDATE_TEST_KEY", m_testKey.toLatin1()});
+    return variables;
 }
 
 void FakeUpdateFeed::publish(const QString& app, const QJsonObject& record)

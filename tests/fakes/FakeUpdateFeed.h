@@ -24,8 +24,12 @@ public:
     explicit FakeUpdateFeed(QObject* parent = nullptr);
 
     QString name() const override { return QStringLiteral("updates"); }
-    // MORVIK_UPDATE_FEED: the record of "tessaly".
+    // MORVIK_UPDATE_FEED: the record of "tessaly"; MORVIK_UPDATE_TEST_KEY
+    // too once a signing key is named.
     QList<QPair<QByteArray, QByteArray>> environment() const override;
+    // The public key (Base64) the records are signed with, for a
+    // development build to trust.
+    void setTestKey(const QString& publicKeyBase64) { m_testKey = publicKeyBase64; }
 
     void publish(const QString& app, const QJsonObject& record);
     void withdraw(const QString& app);
@@ -38,6 +42,7 @@ protected:
 private:
     QHash<QString, QJsonObject> m_records;
     QHash<QString, QByteArray> m_files;
+    QString m_testKey;
 };
 
 } // namespace tessaly::test

@@ -5,6 +5,8 @@
 
 #include "app/SettingsView.h"
 #include "family/MorvikFeedback.h"
+#include "platform/AppInfo.h"
+#include "update/MorvikUpdater.h"
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -17,6 +19,11 @@ int main(int argc, char** argv)
 
     ShotWorld world;
     world.start();
-    SettingsView view(*world.model, &MorvikFeedback::shared());
+    // The running version the update section shows.
+    QJsonObject info = AppInfo::all();
+    info.insert(u"CFBundleShortVersionString"_s, u"0.1.0"_s);
+    info.insert(u"CFBundleVersion"_s, 1);
+    AppInfo::setForTesting(info);
+    SettingsView view(*world.model, &MorvikFeedback::shared(), &MorvikUpdater::shared());
     return ShotWorld::save(view, out);
 }

@@ -8,14 +8,21 @@
 #include "fakes/FakeGitHubService.h"
 #include "fakes/FakeGoogle.h"
 #include "fakes/FakeServices.h"
+#include "fakes/FakeUpdateFeed.h"
 #include "fakes/FakeZoom.h"
 #include "fakes/GoogleBenchData.h"
 #include "fakes/GoogleDemoData.h"
+#include "support/TestSigningKey.h"
+#include "support/ZipWriter.h"
+#include "update/MorvikRelease.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimeZone>
 
 #include <cstdio>
@@ -34,6 +41,44 @@ std::optional<quint16> portOption(const QCommandLineParser& parser, const QStrin
     return static_cast<quint16>(value);
 }
 
+// A newer Tessaly on the update feed, signed with the key of this run: build
+// `build` of version 0.2.0, its archive one folder "tessaly" with Info.json
+// and a stand-in executable. Only a development build trusts the key (it is
+// printed as MORVIK_UPDATE_TEST_KEY), and a development build is never
+// swapped, so the stand-in never replaces a real Tessaly.
+void seedUpdate(FakeUpdateFeed& feed, const TestSigningKey& key, qint64 build)
+{
+    ZipWriter zip;
+    zip.addFolder(u"tessaly"_s);
+    zip.addFile(u"tessaly/Info.json"_s,
+                QJsonDocument(QJsonObject{{u"CFBundleIdentifier"_s, u"app.tessaly.Tessaly"_s},
+                                          {u"CFBundleDisplayName"_s, u"Tessaly"_s},
+                                          {u"CFBundleShortVersionString"_s, u"0.2.0"_s},
+                                          {u"CFBundleVersion"_s, build}})
+                    .toJson());
+    zip.addFile(u"tessaly/tessaly"_s, "#!/bin/sh\necho 'Tessaly 0.2.0 (tessaly-fakes stand-in)'\n", 0755);
+    const QByteArray bytes = zip.bytes();
+    const QString file = u"tessaly-"_s + QString::number(build) + u".zip"_s;
+    feed.putFile(file, bytes);
+
+    tessaly::MorvikRelease release;
+    release.app = u"tessaly"_s;
+    release.name = u"Tessaly"_s;
+    release.version = u"0.2.0"_s;
+    release.build = build;
+    release.url = feed.url(u"/files/"_s + file).toString();
+    release.sha256 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    release.size = bytes.size();
+    release.notes = u"tessaly-fakes のデモ用の版です。\n"
+                    u"・週の表の読み込みを速くしました。\n"
+                    u"・締め切りの通知の文を見直しました。\n"
+                    u"・いくつかの不具合を直しました。"_s;
+    release.published = QDate::currentDate().toString(Qt::ISODate);
+    release.signature = key.sign(release.signedText().toUtf8());
+    feed.setTestKey(key.publicKeyBase64());
+    feed.publish(u"tessaly"_s, release.encode());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -50,6 +95,11 @@ int main(int argc, char** argv)
     parser.addOption({u"feedback-port"_s, u"Port of the fake feedback service (0: any free port)."_s, u"port"_s,
                       u"47803"_s});
     parser.addOption({u"zoom-port"_s, u"Port of the fake Zoom (0: any free port)."_s, u"port"_s, u"47804"_s});
+    parser.addOption({u"updates-port"_s, u"Port of the fake update feed (0: any free port)."_s, u"port"_s,
+                      u"47805"_s});
+    parser.addOption({u"update-build"_s,
+                      u"Build number of the newer release the update feed offers (default 2; 0: none)."_s, u"build"_s,
+                      u"2"_s});
     parser.addOption({u"week"_s,
                       u"A day of the week to fill with events, and around which issues fall due (yyyy-MM-dd); default today."_s,
                       u"day"_s});
@@ -82,6 +132,17 @@ int main(int argc, char** argv)
     const auto zoomPort = portOption(parser, u"zoom-port"_s);
     if (!zoomPort) {
         err << "tessaly-fakes: --zoom-port wants a number from 0 to 65535\n";
+        return 2;
+    }
+    const auto updatesPort = portOption(parser, u"updates-port"_s);
+    if (!updatesPort) {
+        err << "tessaly-fakes: --updates-port wants a number from 0 to 65535\n";
+        return 2;
+    }
+    bool buildOk = false;
+    const qint64 updateBuild = parser.value(u"update-build"_s).toLongLong(&buildOk);
+    if (!buildOk || updateBuild < 0) {
+        err << "tessaly-fakes: --update-build wants a whole number from 0 up\n";
         return 2;
     }
     QDate day = QDate::currentDate();
@@ -139,8 +200,15 @@ int main(int argc, char** argv)
     services.add(std::make_unique<FakeGitHubService>(std::move(github)), *githubPort);
     services.add(std::make_unique<FakeFeedback>(), *feedbackPort);
     services.add(std::move(zoom), *zoomPort);
+    auto updates = std::make_unique<FakeUpdateFeed>();
+    FakeUpdateFeed& feed = *updates;
+    services.add(std::move(updates), *updatesPort);
     if (!services.listen(err))
         return 1;
+    // The release names its archive by the feed's address, known only now.
+    const TestSigningKey signingKey;
+    if (updateBuild > 0)
+        seedUpdate(feed, signingKey, updateBuild);
 
     services.printEnvironment(out);
     err << "tessaly-fakes: Google on " << services.find(u"google"_s)->baseUrl().toString()
@@ -152,6 +220,11 @@ int main(int argc, char** argv)
         << " (every item sent is taken and stays pending).\n"
         << "tessaly-fakes: Zoom on " << services.find(u"zoom"_s)->baseUrl().toString()
         << " (sign-in is approved at once).\n"
+        << "tessaly-fakes: update feed on " << feed.url().toString()
+        << (updateBuild > 0 ? u" (offers Tessaly 0.2.0, build "_s + QString::number(updateBuild)
+                                  + u", to a development build)"_s
+                            : u" (offers nothing)"_s)
+        << ".\n"
         << "tessaly-fakes: set the variables above in the application's environment; Ctrl+C stops.\n";
     err.flush();
     return app.exec();

@@ -1,0 +1,398 @@
+// The update window's content in each state of the updater, reached through
+// the fake update feed: its texts, what else it shows, its buttons and the
+// one Return presses, and what the buttons do.
+
+#include "app/design/BusyIndicator.h"
+#include "app/design/WrapLabel.h"
+#include "family/views/MorvikUpdateView.h"
+#include "support/TestHome.h"
+#include "update/UpdateWorld.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTextEdit>
+#include <QtTest>
+
+using namespace tessaly;
+using namespace tessaly::test;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Kind = UpdateState::Kind;
+
+QStringList texts(const QList<QPushButton*>& buttons)
+{
+    QStringList t;
+    for (QPushButton* b : buttons)
+        t << b->text();
+    return t;
+}
+
+// Lets the held requests through once they have come in.
+bool releaseHeld(FakeUpdateFeed& feed)
+{
+    if (!waitUntil([&] { return feed.heldAnswers() > 0; }))
+        return false;
+    feed.releaseAnswers();
+    return true;
+}
+
+QStringList scriptFolders(const QString& tmp)
+{
+    return QDir(tmp).entryList({u"morvik-install-*"_s}, QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class MorvikUpdateViewTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void eachState_data();
+    void eachState();
+    void widthIsFixedAndHeightFollows();
+    void notesBox_data();
+    void notesBox();
+    void progressFollowsTheDownload();
+    void longFailureWraps();
+    void returnPressesTheDefaultButton_data();
+    void returnPressesTheDefaultButton();
+    void laterPutsTheBuildOff();
+    void readyButtonsInstall();
+    void buildTreeOffersNoInstall();
+
+private:
+    // Brings the updater to `kind` through the fake feed.
+    bool reach(Kind kind);
+    void showView();
+
+    std::unique_ptr<UpdateWorld> w;
+    std::unique_ptr<MorvikUpdateView> view;
+    QString archiveFile;
+};
+
+void MorvikUpdateViewTest::init()
+{
+    w = std::make_unique<UpdateWorld>();
+    QVERIFY(w->listening);
+    AppInfo::setForTesting({{u"CFBundleIdentifier"_s, UpdateWorld::identifier},
+                            {u"CFBundleDisplayName"_s, u"Tessaly"_s},
+                            {u"CFBundleShortVersionString"_s, u"1.0.0"_s},
+                            {u"CFBundleVersion"_s, 10}});
+}
+
+void MorvikUpdateViewTest::cleanup()
+{
+    view.reset();
+    w.reset();
+}
+
+bool MorvikUpdateViewTest::reach(Kind kind)
+{
+    const QString feedPath = u"/tessaly/latest.json"_s;
+    switch (kind) {
+    case Kind::Idle:
+        return true;
+    case Kind::Checking:
+        w->feed.script(feedPath, {.hold = true});
+        w->updater().start(u"tessaly"_s);
+        w->updater().check(true);
+        return w->updater().state().kind == Kind::Checking;
+    case Kind::UpToDate:
+        return w->checkAndWait() && w->updater().state().kind == Kind::UpToDate;
+    case Kind::Failed:
+        w->feed.script(feedPath, {.status = 500});
+        return w->checkAndWait() && w->updater().state().kind == Kind::Failed;
+    case Kind::Available:
+        w->publish(w->sign(w->release(11, UpdateWorld::archive(11).bytes())));
+        return w->checkAndWait() && w->updater().state().kind == Kind::Available;
+    case Kind::Downloading:
+        if (!reach(Kind::Available))
+            return false;
+        w->feed.script(u"/files/11.zip"_s, {.hold = true});
+        w->updater().download();
+        return w->updater().state().kind == Kind::Downloading;
+    case Kind::Ready:
+        w->publish(w->sign(w->release(11, UpdateWorld::archive(11).bytes())));
+        return w->downloadAndWait() && w->updater().state().kind == Kind::Ready;
+    }
+    return false;
+}
+
+void MorvikUpdateViewTest::showView()
+{
+    view = std::make_unique<MorvikUpdateView>(w->updater());
+    view->resize(view->sizeHint());
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+}
+
+void MorvikUpdateViewTest::eachState_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("detail"); // empty: none shown
+    QTest::addColumn<bool>("spinner");
+    QTest::addColumn<bool>("notes");
+    QTest::addColumn<bool>("progress");
+    QTest::addColumn<QStringList>("buttons");
+    QTest::addColumn<QString>("defaultButton");
+
+    const QString checking = u"新しい版を確かめています…"_s;
+    QTest::newRow("idle, as while checking") << int(Kind::Idle) << checking << QString() << true << false << false
+                                             << QStringList() << QString();
+    QTest::newRow("checking") << int(Kind::Checking) << checking << QString() << true << false << false
+                              << QStringList() << QString();
+    QTest::newRow("up to date, version with build")
+        << int(Kind::UpToDate) << u"Tessaly は最新です"_s << u"いまの版：1.0.0（10）"_s << false << false << false
+        << QStringList{u"閉じる"_s} << u"閉じる"_s;
+    QTest::newRow("available, version without build")
+        << int(Kind::Available) << u"Tessaly 1.1.0 があります"_s << u"いまの版：1.0.0"_s << false << true << false
+        << QStringList{u"あとで"_s, u"更新する"_s} << u"更新する"_s;
+    QTest::newRow("downloading, no button") << int(Kind::Downloading) << u"Tessaly 1.1.0 を取ってきています"_s
+                                            << QString() << false << false << true << QStringList() << QString();
+    QTest::newRow("ready") << int(Kind::Ready) << u"Tessaly 1.1.0 の準備ができました"_s
+                           << u"取ってきたものの署名と中身を確かめました。開き直すと新しい版になります（チャットや設定はそのまま）。"_s
+                           << false << false << false << QStringList{u"次に終了したときに"_s, u"開き直して更新"_s}
+                           << u"開き直して更新"_s;
+    QTest::newRow("failed, the message verbatim")
+        << int(Kind::Failed) << u"更新できませんでした"_s << u"新しい版を確かめられませんでした（HTTP 500）"_s << false
+        << false << false << QStringList{u"閉じる"_s, u"もう一度"_s} << u"もう一度"_s;
+}
+
+void MorvikUpdateViewTest::eachState()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, title);
+    QFETCH(QString, detail);
+    QFETCH(bool, spinner);
+    QFETCH(bool, notes);
+    QFETCH(bool, progress);
+    QFETCH(QStringList, buttons);
+    QFETCH(QString, defaultButton);
+
+    // The view follows the updater into the state, as an open window does.
+    showView();
+    QVERIFY(reach(Kind(kind)));
+    QCOMPARE(view->titleLabel()->text(), title);
+    QCOMPARE(view->titleLabel()->isVisible(), true);
+    QCOMPARE(view->detailLabel()->isVisible(), !detail.isEmpty());
+    if (!detail.isEmpty())
+        QCOMPARE(view->detailLabel()->text(), detail);
+    QCOMPARE(view->spinner()->isVisible(), spinner);
+    QCOMPARE(view->notesBox()->isVisible(), notes);
+    QCOMPARE(view->progressBar()->isVisible(), progress);
+    QCOMPARE(texts(view->shownButtons()), buttons);
+    QCOMPARE(view->defaultButton() ? view->defaultButton()->text() : QString(), defaultButton);
+    for (QPushButton* b : view->shownButtons())
+        QVERIFY2(b->isVisible() && b->isEnabled(), qPrintable(b->text()));
+
+    // A view made afresh in that state shows the same.
+    MorvikUpdateView again(w->updater());
+    QCOMPARE(again.titleLabel()->text(), title);
+    QCOMPARE(texts(again.shownButtons()), buttons);
+    if (kind == int(Kind::Checking) || kind == int(Kind::Downloading))
+        QVERIFY(releaseHeld(w->feed));
+}
+
+void MorvikUpdateViewTest::widthIsFixedAndHeightFollows()
+{
+    showView();
+    QCOMPARE(view->sizeHint().width(), 420);
+    const int checkingHeight = view->sizeHint().height();
+    QVERIFY(reach(Kind::Available));
+    QCOMPARE(view->sizeHint().width(), 420);
+    // Title, version, notes and buttons take more than the title and spinner.
+    QVERIFY(view->sizeHint().height() > checkingHeight);
+    // The title sits 22 from the edges.
+    QCOMPARE(view->titleLabel()->geometry().topLeft(), QPoint(22, 22));
+}
+
+void MorvikUpdateViewTest::notesBox_data()
+{
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("empty: the box still shows") << QString() << false;
+    QTest::newRow("one line") << u"いくつか直しました"_s << false;
+    QString many;
+    for (int i = 1; i <= 30; ++i)
+        many += u"・直したこと その"_s + QString::number(i) + u'\n';
+    QTest::newRow("longer than 180: scrolls") << many << true;
+    QTest::newRow("markup shown as it is") << u"**太字** <b>タグ</b> [リンク](https://example.com)"_s << false;
+}
+
+void MorvikUpdateViewTest::notesBox()
+{
+    QFETCH(QString, notes);
+    QFETCH(bool, scrolls);
+    MorvikRelease release = w->release(11, UpdateWorld::archive(11).bytes());
+    release.notes = notes;
+    w->publish(w->sign(release));
+    showView();
+    QVERIFY(w->checkAndWait());
+    QCOMPARE(w->updater().state().kind, Kind::Available);
+    view->resize(view->sizeHint());
+    QTest::qWait(50);
+
+    QTextEdit* text = view->notesText();
+    QCOMPARE(text->toPlainText(), notes);
+    QVERIFY(text->isReadOnly());
+    QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByMouse);
+    QVERIFY(text->height() <= 180);
+    // The box pads the text by 10 on every side and spans the content width.
+    QCOMPARE(text->geometry(), view->notesBox()->rect().adjusted(10, 10, -10, -10));
+    QCOMPARE(view->notesBox()->width(), 420 - 2 * 22);
+    QVERIFY(view->notesBox()->height() >= 20);
+    QCOMPARE(text->verticalScrollBar()->maximum() > 0, scrolls);
+    if (scrolls)
+        QCOMPARE(text->height(), 180);
+}
+
+void MorvikUpdateViewTest::progressFollowsTheDownload()
+{
+    showView();
+    QVERIFY(reach(Kind::Downloading));
+    QProgressBar* bar = view->progressBar();
+    QCOMPARE(bar->minimum(), 0);
+    QCOMPARE(double(bar->value()) / bar->maximum(), 0.0);
+    // The whole archive comes in: the bar ends full, then the ready content
+    // takes its place.
+    double last = 0;
+    connect(&w->updater(), &MorvikUpdater::stateChanged, view.get(), [&] {
+        if (w->updater().state().kind == Kind::Downloading) {
+            QCOMPARE(double(bar->value()) / bar->maximum(), std::round(w->updater().state().progress * 1000) / 1000);
+            last = w->updater().state().progress;
+        }
+    });
+    QVERIFY(releaseHeld(w->feed));
+    QVERIFY(waitUntil([&] { return w->updater().state().kind == Kind::Ready; }));
+    QCOMPARE(last, 1.0);
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(view->titleLabel()->text(), u"Tessaly 1.1.0 の準備ができました"_s);
+}
+
+void MorvikUpdateViewTest::longFailureWraps()
+{
+    // An archive that does not match its record.
+    MorvikRelease release = w->release(11, UpdateWorld::archive(11).bytes());
+    release.sha256 = QString(64, u'0');
+    w->publish(w->sign(release));
+    showView();
+    QVERIFY(w->downloadAndWait());
+    QCOMPARE(w->updater().state().kind, Kind::Failed);
+    const QString message =
+        u"取ってきたファイルが、知らせの中身と違います（途中で壊れたか、すり替えられています）。入れ替えません"_s;
+    QCOMPARE(view->detailLabel()->text(), message);
+    view->resize(view->sizeHint());
+    QTest::qWait(50);
+    // Over several lines at the stack's width, all of them shown.
+    const int width = 420 - 2 * 22;
+    QCOMPARE(view->detailLabel()->width(), width);
+    QVERIFY(view->detailLabel()->lines(width).size() >= 2);
+    QVERIFY(view->detailLabel()->height() >= view->detailLabel()->heightForWidth(width));
+    QCOMPARE(view->sizeHint().width(), 420);
+}
+
+void MorvikUpdateViewTest::returnPressesTheDefaultButton_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("effect");
+    QTest::newRow("up to date: 閉じる") << int(Kind::UpToDate) << u"closed"_s;
+    QTest::newRow("available: 更新する") << int(Kind::Available) << u"downloading"_s;
+    QTest::newRow("failed: もう一度") << int(Kind::Failed) << u"checked again"_s;
+    QTest::newRow("checking: nothing") << int(Kind::Checking) << u"nothing"_s;
+}
+
+void MorvikUpdateViewTest::returnPressesTheDefaultButton()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, effect);
+    showView();
+    QVERIFY(reach(Kind(kind)));
+    const qsizetype requests = w->feed.requests(u"/tessaly/latest.json"_s).size();
+    if (kind == int(Kind::Available))
+        w->feed.script(u"/files/11.zip"_s, {.hold = true});
+    QSignalSpy closes(&w->updater(), &MorvikUpdater::windowCloseRequested);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+
+    if (effect == u"closed"_s) {
+        QVERIFY(!view->isVisible());
+        QCOMPARE(w->updater().state().kind, Kind::UpToDate);
+    } else if (effect == u"downloading"_s) {
+        QCOMPARE(w->updater().state().kind, Kind::Downloading);
+        QVERIFY(view->isVisible());
+    } else if (effect == u"checked again"_s) {
+        QVERIFY(waitUntil([&] { return w->feed.requests(u"/tessaly/latest.json"_s).size() == requests + 1; }));
+        QVERIFY(view->isVisible());
+    } else {
+        QCOMPARE(w->updater().state().kind, Kind::Checking);
+        QVERIFY(view->isVisible());
+    }
+    QCOMPARE(closes.count(), 0);
+    if (effect == u"downloading"_s || effect == u"nothing"_s)
+        QVERIFY(releaseHeld(w->feed));
+}
+
+void MorvikUpdateViewTest::laterPutsTheBuildOff()
+{
+    showView();
+    QVERIFY(reach(Kind::Available));
+    QSignalSpy closes(&w->updater(), &MorvikUpdater::windowCloseRequested);
+    QTest::mouseClick(view->laterButton(), Qt::LeftButton);
+    QCOMPARE(closes.count(), 1);
+    QCOMPARE(w->defaults->integer(u"MorvikUpdates.skipped"_s, 0), 11);
+    QCOMPARE(w->updater().state().kind, Kind::Available);
+}
+
+void MorvikUpdateViewTest::readyButtonsInstall()
+{
+    // The running application, as far as the swap script can tell.
+    QProcess app;
+    app.start(u"/bin/sleep"_s, {u"60"_s});
+    QVERIFY(app.waitForStarted());
+    w->host.pid = app.processId();
+    showView();
+    QVERIFY(reach(Kind::Ready));
+    QSignalSpy quits(&w->updater(), &MorvikUpdater::quitRequested);
+    QSignalSpy closes(&w->updater(), &MorvikUpdater::windowCloseRequested);
+
+    // "次に終了したときに": the script waits, the application runs on.
+    QTest::mouseClick(view->atQuitButton(), Qt::LeftButton);
+    QCOMPARE(closes.count(), 1);
+    QCOMPARE(quits.count(), 0);
+    QCOMPARE(scriptFolders(w->tmp()).size(), 1);
+    QCOMPARE(w->updater().state().kind, Kind::Ready);
+
+    // Return: "開き直して更新".
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    QCOMPARE(quits.count(), 1);
+    QCOMPARE(scriptFolders(w->tmp()).size(), 1);
+
+    app.kill();
+    app.waitForFinished();
+    QVERIFY(waitUntil([&] { return scriptFolders(w->tmp()).isEmpty(); }, 15s));
+}
+
+void MorvikUpdateViewTest::buildTreeOffersNoInstall()
+{
+    const QString tree = w->path(u"src/.build/bin"_s);
+    QVERIFY(QDir().mkpath(tree));
+    UpdateWorld::writeFile(tree + u"/tessaly"_s, "#!/bin/sh\n", 0755);
+    w->host.application = tree;
+    showView();
+    QVERIFY(reach(Kind::Ready));
+    QCOMPARE(texts(view->shownButtons()), (QStringList{u"次に終了したときに"_s, u"開き直して更新"_s}));
+    QVERIFY(!view->atQuitButton()->isEnabled());
+    QVERIFY(!view->restartButton()->isEnabled());
+}
+
+TESSALY_TEST_MAIN(MorvikUpdateViewTest)
+#include "MorvikUpdateViewTest.moc"
