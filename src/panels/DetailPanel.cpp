@@ -66,13 +66,10 @@ DetailPanel::DetailPanel(CalendarModel& model, GitHubModel& github, EventActions
     auto* headingRow = new QHBoxLayout;
     headingRow->setContentsMargins(14, 8, 8, 0);
     headingRow->setSpacing(2);
-    // The back button stands 8 pixels further out than the heading would.
-    auto* backBox = new QHBoxLayout;
-    backBox->setContentsMargins(-8, 0, 0, 0);
-    backBox->addWidget(m_back);
     m_back->hide();
-    headingRow->addLayout(backBox);
+    headingRow->addWidget(m_back, 0, Qt::AlignVCenter);
     headingRow->addWidget(m_heading, 1, Qt::AlignVCenter);
+    m_headingRow = headingRow;
     headingRow->addWidget(m_close, 0, Qt::AlignVCenter);
 
     m_scroll->setWidgetResizable(true);
@@ -149,6 +146,7 @@ void DetailPanel::showSelection()
         m_openedIssue.reset();
         m_heading->setText(QString());
         m_back->hide();
+        m_headingRow->setContentsMargins(14, 8, 8, 0);
         showContent(nullptr);
         return;
     }
@@ -182,6 +180,8 @@ void DetailPanel::showHeading(const Selected& selected)
 {
     m_heading->setText(m_openedIssue ? u"イシュー"_s : headingFor(selected));
     m_back->setVisible(m_openedIssue.has_value());
+    // The back button stands 8 pixels further out than the heading would.
+    m_headingRow->setContentsMargins(m_openedIssue ? 14 - 8 : 14, 8, 8, 0);
 }
 
 void DetailPanel::showDeadline(const Deadline& deadline)
@@ -264,8 +264,12 @@ void DetailPanel::showContent(QWidget* content)
     // reads the event.
     delete m_scroll->takeWidget();
     m_content = content;
-    if (content)
+    if (content) {
         m_scroll->setWidget(content);
+        // The scroll area would fill it with the desktop palette's window
+        // colour; the panel's own background (light or dark) shows instead.
+        content->setAutoFillBackground(false);
+    }
 }
 
 } // namespace tessaly

@@ -12,6 +12,7 @@
 
 #include <optional>
 
+class QHBoxLayout;
 class QScrollArea;
 
 namespace tessaly {
@@ -96,6 +97,7 @@ private:
 
     IconButton* m_back;
     WrapLabel* m_heading;
+    QHBoxLayout* m_headingRow = nullptr;
     IconButton* m_close;
     QScrollArea* m_scroll;
     QPointer<QWidget> m_content;

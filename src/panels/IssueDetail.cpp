@@ -53,14 +53,19 @@ QWidget* insetTop(QWidget* widget, int top)
     return box;
 }
 
-// `widget` reaching `reach` pixels beyond the column on either side (its
-// own inset brings its text back in line).
-QHBoxLayout* outdented(QWidget* widget, int reach)
+// The view's column stands 6 pixels further out than its text, so that the
+// body's hover fill can reach beyond the text: everything else is placed
+// `side` pixels in from it.
+constexpr int reach = 6;
+
+QHBoxLayout* inset(QWidget* widget, int side, Qt::Alignment alignment = {})
 {
     auto* row = new QHBoxLayout;
-    row->setContentsMargins(-reach, 0, -reach, 0);
+    row->setContentsMargins(side, 0, side, 0);
     row->setSpacing(0);
-    row->addWidget(widget);
+    row->addWidget(widget, 0, alignment);
+    if (alignment & Qt::AlignLeft)
+        row->addStretch(1);
     return row;
 }
 
@@ -137,14 +142,15 @@ IssueDetail::IssueDetail(GitHubModel& github, GitHubIssue issue, std::function<v
     // 2. The facts.
     auto* facts = new QWidget;
     auto* factsColumn = columnOf(facts, 6);
-    factsColumn->addWidget(m_number);
-    factsColumn->addLayout(outdented(m_dueLine, 4));
-    factsColumn->addWidget(m_labels);
-    factsColumn->addWidget(m_milestone);
+    factsColumn->addLayout(inset(m_number, reach));
+    // The due line's own fill reaches 4 beyond its symbol.
+    factsColumn->addLayout(inset(m_dueLine, reach - 4));
+    factsColumn->addLayout(inset(m_labels, reach));
+    factsColumn->addLayout(inset(m_milestone, reach));
 
     // 3. The actions.
     auto* actions = new QHBoxLayout;
-    actions->setContentsMargins(0, 0, 0, 0);
+    actions->setContentsMargins(reach, 0, reach, 0);
     actions->setSpacing(8);
     actions->addWidget(m_close, 0, Qt::AlignVCenter);
     actions->addWidget(m_scrivel, 0, Qt::AlignVCenter);
@@ -154,7 +160,7 @@ IssueDetail::IssueDetail(GitHubModel& github, GitHubIssue issue, std::function<v
 
     // 5. The body heading.
     auto* bodyHeading = new QHBoxLayout;
-    bodyHeading->setContentsMargins(0, 0, 0, 0);
+    bodyHeading->setContentsMargins(reach, 0, reach, 0);
     bodyHeading->setSpacing(6);
     bodyHeading->addWidget(insetTop(DetailLine::section(u"本文"_s), 4), 0, Qt::AlignVCenter);
     bodyHeading->addWidget(insetTop(m_bodyProgress, 4), 0, Qt::AlignVCenter);
@@ -177,17 +183,17 @@ IssueDetail::IssueDetail(GitHubModel& github, GitHubIssue issue, std::function<v
     m_commentsColumn->addWidget(insetTop(m_commentsHeading, 4));
     m_commentsColumn->addWidget(m_more);
 
-    auto* column = columnOf(this, 14, QMargins(14, 14, 14, 14));
-    column->addWidget(m_title);
+    auto* column = columnOf(this, 14, QMargins(14 - reach, 14, 14 - reach, 14));
+    column->addLayout(inset(m_title, reach));
     column->addWidget(facts);
     column->addLayout(actions);
-    column->addWidget(m_failureLabel);
+    column->addLayout(inset(m_failureLabel, reach));
     column->addLayout(bodyHeading);
-    column->addWidget(m_loading, 0, Qt::AlignLeft);
-    column->addWidget(m_loadFailureLabel);
-    column->addWidget(m_editBox);
-    column->addLayout(outdented(m_bodyArea, 6));
-    column->addWidget(m_commentsBox);
+    column->addLayout(inset(m_loading, reach, Qt::AlignLeft));
+    column->addLayout(inset(m_loadFailureLabel, reach));
+    column->addLayout(inset(m_editBox, reach));
+    column->addWidget(m_bodyArea);
+    column->addLayout(inset(m_commentsBox, reach));
     column->addStretch(1);
     // Once placed (a widget without a parent would show as a window).
     m_close->setVisible(!m_issue.closed.value_or(false));

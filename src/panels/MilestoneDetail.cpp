@@ -58,6 +58,20 @@ QWidget* section(const QString& title, WrapLabel** label = nullptr)
     return box;
 }
 
+// The view's column stands 6 pixels further out than its text, so that the
+// issue rows' hover fill can reach beyond the text: everything else is
+// placed `side` pixels in from it.
+constexpr int reach = 6;
+
+QHBoxLayout* inset(QWidget* widget, int side)
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(side, 0, side, 0);
+    row->setSpacing(0);
+    row->addWidget(widget);
+    return row;
+}
+
 std::optional<QUrl> webAddress(const QString& text)
 {
     const QUrl url(text, QUrl::StrictMode);
@@ -130,15 +144,13 @@ MilestoneDetail::MilestoneDetail(GitHubModel& github, GitHubMilestone milestone,
 
     auto* facts = new QWidget;
     auto* factsColumn = columnOf(facts, 6);
-    factsColumn->addWidget(m_repo);
-    auto* dueRow = new QHBoxLayout;
-    dueRow->setContentsMargins(-4, 0, -4, 0);
-    dueRow->addWidget(m_dueLine);
-    factsColumn->addLayout(dueRow);
-    factsColumn->addWidget(m_counts);
+    factsColumn->addLayout(inset(m_repo, reach));
+    // The due line's own fill reaches 4 beyond its symbol.
+    factsColumn->addLayout(inset(m_dueLine, reach - 4));
+    factsColumn->addLayout(inset(m_counts, reach));
 
     auto* linkRow = new QHBoxLayout;
-    linkRow->setContentsMargins(0, 0, 0, 0);
+    linkRow->setContentsMargins(reach, 0, reach, 0);
     linkRow->setSpacing(8);
     linkRow->addWidget(m_link, 0, Qt::AlignVCenter);
     linkRow->addWidget(m_progress, 0, Qt::AlignVCenter);
@@ -146,22 +158,21 @@ MilestoneDetail::MilestoneDetail(GitHubModel& github, GitHubMilestone milestone,
 
     columnOf(m_description, 14)->addWidget(section(u"説明"_s));
 
-    m_listColumn->addWidget(m_empty);
-    // The rows' own inset lines their text up with the rest.
-    auto* listRow = new QHBoxLayout;
-    listRow->setContentsMargins(-6, 0, -6, 0);
-    listRow->addWidget(m_list);
+    // The rows' own inset of 6 lines their text up with the rest.
+    m_listColumn->addLayout(inset(m_empty, reach));
 
-    auto* column = columnOf(this, 14, QMargins(14, 14, 14, 14));
-    column->addWidget(m_title);
+    auto* column = columnOf(this, 14, QMargins(14 - reach, 14, 14 - reach, 14));
+    column->addLayout(inset(m_title, reach));
     column->addWidget(facts);
     column->addLayout(linkRow);
-    column->addWidget(m_failureLabel);
-    column->addWidget(m_description);
-    column->addWidget(section(QString(), &m_issuesHeading));
-    column->addLayout(listRow);
-    column->addWidget(m_loadFailureLabel);
-    column->addWidget(m_loading, 0, Qt::AlignLeft);
+    column->addLayout(inset(m_failureLabel, reach));
+    column->addLayout(inset(m_description, reach));
+    column->addLayout(inset(section(QString(), &m_issuesHeading), reach));
+    column->addWidget(m_list);
+    column->addLayout(inset(m_loadFailureLabel, reach));
+    auto* loadingRow = inset(m_loading, reach);
+    loadingRow->addStretch(1);
+    column->addLayout(loadingRow);
     column->addStretch(1);
 
     auto recolour = [this] { applyFieldPalette(m_title, false); };
