@@ -292,6 +292,9 @@ void IssueDetailTest::leavingTheEditorSendsTheTextKeepingTheMarker()
     QVERIFY(!v->editing());
     QVERIFY(v->savingBody());
     QVERIFY(v->bodyProgressShown());
+    // No editing while the save runs.
+    QTest::mouseClick(v->bodyArea(), Qt::LeftButton, {}, QPoint(3, 3));
+    QVERIFY(!v->editing());
     // The new text shows at once.
     QCOMPARE(v->original(), u"## 直した\n手順を書き直した。"_s);
     QVERIFY(waitUntil([&] { return !v->savingBody(); }));
