@@ -6,6 +6,8 @@
 #include "github/GitHubModel.h"
 #include "model/CalendarModel.h"
 #include "panels/EventDetail.h"
+#include "panels/IssueDetail.h"
+#include "panels/MilestoneDetail.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -26,20 +28,6 @@ QString idOf(const Selected& selected)
     return selected.deadline()->id();
 }
 
-// A due item until its detail view exists: its label.
-QWidget* duePlaceholder(const Deadline& deadline)
-{
-    auto* box = new QWidget;
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(14, 14, 14, 14);
-    auto* label = new WrapLabel(deadline.label());
-    label->setFont(OrbanaToolsDesign::font(13));
-    label->setColour([] { return OrbanaToolsDesign::muted(); });
-    column->addWidget(label);
-    column->addStretch(1);
-    return box;
-}
-
 } // namespace
 
 QString DetailPanel::headingFor(const Selected& selected)
@@ -52,6 +40,11 @@ QString DetailPanel::headingFor(const Selected& selected)
     return u"マイルストーン"_s;
 }
 
+QString DetailPanel::backHelp()
+{
+    return u"マイルストーンに戻る（Ctrl+[）"_s;
+}
+
 DetailPanel::DetailPanel(CalendarModel& model, GitHubModel& github, QWidget* parent)
     : DetailPanel(model, github, EventActions(), parent)
 {
@@ -62,6 +55,7 @@ DetailPanel::DetailPanel(CalendarModel& model, GitHubModel& github, EventActions
     , m_model(model)
     , m_github(github)
     , m_actions(std::move(actions))
+    , m_back(new IconButton(u"chevron.left"_s, backHelp(), [this] { back(); }))
     , m_heading(new WrapLabel)
     , m_close(new IconButton(u"xmark"_s, u"閉じる（Esc）"_s, [this] { close(); }))
     , m_scroll(new QScrollArea)
@@ -72,8 +66,10 @@ DetailPanel::DetailPanel(CalendarModel& model, GitHubModel& github, EventActions
     auto* headingRow = new QHBoxLayout;
     headingRow->setContentsMargins(14, 8, 8, 0);
     headingRow->setSpacing(2);
-    // The back button of an issue opened from a milestone goes first here.
+    m_back->hide();
+    headingRow->addWidget(m_back, 0, Qt::AlignVCenter);
     headingRow->addWidget(m_heading, 1, Qt::AlignVCenter);
+    m_headingRow = headingRow;
     headingRow->addWidget(m_close, 0, Qt::AlignVCenter);
 
     m_scroll->setWidgetResizable(true);
@@ -92,6 +88,10 @@ DetailPanel::DetailPanel(CalendarModel& model, GitHubModel& github, EventActions
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, &DetailPanel::close);
+    // Ctrl+[ as the back button, while there is a way back.
+    auto* backKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_BracketLeft), this);
+    backKey->setContext(Qt::WindowShortcut);
+    connect(backKey, &QShortcut::activated, this, &DetailPanel::back);
 
     connect(&m_model, &CalendarModel::selectedChanged, this, &DetailPanel::showSelection);
     connect(&m_model, &CalendarModel::editFailed, this, &DetailPanel::keepUnsaved);
@@ -122,6 +122,16 @@ EventDetail* DetailPanel::eventDetail() const
     return qobject_cast<EventDetail*>(m_content.data());
 }
 
+IssueDetail* DetailPanel::issueDetail() const
+{
+    return qobject_cast<IssueDetail*>(m_content.data());
+}
+
+MilestoneDetail* DetailPanel::milestoneDetail() const
+{
+    return qobject_cast<MilestoneDetail*>(m_content.data());
+}
+
 void DetailPanel::close()
 {
     m_model.setSelected(std::nullopt);
@@ -133,23 +143,27 @@ void DetailPanel::showSelection()
     if (!selected) {
         m_shownId.reset();
         m_shownKind.reset();
+        m_openedIssue.reset();
         m_heading->setText(QString());
+        m_back->hide();
+        m_headingRow->setContentsMargins(14, 8, 8, 0);
         showContent(nullptr);
         return;
     }
     const QString id = idOf(*selected);
     const bool same = m_shownId == id && m_shownKind == selected->kind();
-    m_heading->setText(headingFor(*selected));
     if (same) {
-        // A newer version of what is shown.
+        // A newer version of what is shown; the issue and milestone views
+        // follow the GitHub store themselves.
         if (EventDetail* detail = eventDetail(); detail && selected->event())
             detail->setEvent(*selected->event());
-        else if (selected->deadline())
-            showContent(duePlaceholder(*selected->deadline()));
+        showHeading(*selected);
         return;
     }
     m_shownId = id;
     m_shownKind = selected->kind();
+    m_openedIssue.reset();
+    showHeading(*selected);
     if (const CalendarEvent* event = selected->event()) {
         auto* detail = new EventDetail(m_model, *event, m_actions);
         showContent(detail);
@@ -159,8 +173,71 @@ void DetailPanel::showSelection()
             m_unsaved.erase(kept);
         }
     } else
-        // The issue and milestone detail views take this place.
-        showContent(duePlaceholder(*selected->deadline()));
+        showDeadline(*selected->deadline());
+}
+
+void DetailPanel::showHeading(const Selected& selected)
+{
+    m_heading->setText(m_openedIssue ? u"イシュー"_s : headingFor(selected));
+    m_back->setVisible(m_openedIssue.has_value());
+    // The back button stands 8 pixels further out than the heading would.
+    m_headingRow->setContentsMargins(m_openedIssue ? 14 - 8 : 14, 8, 8, 0);
+}
+
+void DetailPanel::showDeadline(const Deadline& deadline)
+{
+    // The views call back while handling their own events: what they ask
+    // for is done once they are out of them, and only while they are shown.
+    const QString id = deadline.id();
+    if (const GitHubIssue* issue = deadline.issue()) {
+        showContent(new IssueDetail(m_github, *issue, [this, id] {
+            QMetaObject::invokeMethod(
+                this,
+                [this, id] {
+                    if (m_shownId == id && !m_openedIssue)
+                        close();
+                },
+                Qt::QueuedConnection);
+        }));
+        return;
+    }
+    if (m_openedIssue) {
+        const QString issueId = m_openedIssue->id;
+        showContent(new IssueDetail(m_github, *m_openedIssue, [this, issueId] {
+            QMetaObject::invokeMethod(
+                this,
+                [this, issueId] {
+                    if (m_openedIssue && m_openedIssue->id == issueId)
+                        back();
+                },
+                Qt::QueuedConnection);
+        }));
+        return;
+    }
+    showContent(new MilestoneDetail(m_github, *deadline.milestone(), [this, id](const GitHubIssue& issue) {
+        QMetaObject::invokeMethod(this, [this, id, issue] { open(id, issue); }, Qt::QueuedConnection);
+    }));
+}
+
+void DetailPanel::open(const QString& milestoneId, const GitHubIssue& issue)
+{
+    const std::optional<Selected>& selected = m_model.selected();
+    if (!selected || !selected->deadline() || !selected->deadline()->milestone() || m_shownId != milestoneId
+        || m_openedIssue)
+        return;
+    m_openedIssue = issue;
+    showHeading(*selected);
+    showDeadline(*selected->deadline());
+}
+
+void DetailPanel::back()
+{
+    const std::optional<Selected>& selected = m_model.selected();
+    if (!m_openedIssue || !selected || !selected->deadline())
+        return;
+    m_openedIssue.reset();
+    showHeading(*selected);
+    showDeadline(*selected->deadline());
 }
 
 void DetailPanel::keepUnsaved(const CalendarEvent& event, const QJsonObject& body)
@@ -187,8 +264,12 @@ void DetailPanel::showContent(QWidget* content)
     // reads the event.
     delete m_scroll->takeWidget();
     m_content = content;
-    if (content)
+    if (content) {
         m_scroll->setWidget(content);
+        // The scroll area would fill it with the desktop palette's window
+        // colour; the panel's own background (light or dark) shows instead.
+        content->setAutoFillBackground(false);
+    }
 }
 
 } // namespace tessaly

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "github/GitHubIssue.h"
 #include "model/Selected.h"
 #include "week/EventActions.h"
 
@@ -11,6 +12,7 @@
 
 #include <optional>
 
+class QHBoxLayout;
 class QScrollArea;
 
 namespace tessaly {
@@ -18,6 +20,8 @@ namespace tessaly {
 class CalendarModel;
 class EventDetail;
 class GitHubModel;
+class IssueDetail;
+class MilestoneDetail;
 class IconButton;
 class WrapLabel;
 
@@ -28,8 +32,12 @@ class WrapLabel;
 // given each newer version of the same event. Closing sets the selection to
 // none.
 //
-// Due items (an issue or a milestone) show only their label for now; their
-// detail views come with the issue views.
+// An issue gets the issue detail (IssueDetail), a milestone the milestone
+// detail (MilestoneDetail), each built afresh for every id. An issue opened
+// from the milestone detail is shown in its place, with a back button
+// (Ctrl+[ does the same) and the heading "イシュー"; the back button, the
+// issue view's end after a close, or another selection brings the
+// milestone back.
 //
 // A text edit of an event (title, place, notes) that Google did not take is
 // kept here when no editor of that event is open (it was sent as the
@@ -51,10 +59,18 @@ public:
 
     // "予定", "締め切り" (an issue with a due day), "イシュー", "マイルストーン".
     static QString headingFor(const Selected& selected);
+    static QString backHelp();
 
     QString heading() const;
     // The editor while an event is shown, else null.
     EventDetail* eventDetail() const;
+    IssueDetail* issueDetail() const;
+    MilestoneDetail* milestoneDetail() const;
+    // The issue opened from the milestone shown, if any.
+    const std::optional<GitHubIssue>& openedIssue() const { return m_openedIssue; }
+    // Back from an opened issue to its milestone.
+    void back();
+    IconButton* backButton() const { return m_back; }
     // The detail view shown, if any.
     QWidget* content() const { return m_content; }
     IconButton* closeButton() const { return m_close; }
@@ -64,16 +80,24 @@ private:
     void showSelection();
     void keepUnsaved(const CalendarEvent& event, const QJsonObject& body);
     void showContent(QWidget* content);
+    void showDeadline(const Deadline& deadline);
+    void showHeading(const Selected& selected);
+    void open(const QString& milestoneId, const GitHubIssue& issue);
     void close();
 
     CalendarModel& m_model;
-    [[maybe_unused]] GitHubModel& m_github; // for the issue and milestone views
+    GitHubModel& m_github;
     EventActions m_actions;
     // The id and kind of the selection shown.
     std::optional<QString> m_shownId;
     std::optional<Selected::Kind> m_shownKind;
 
+    // An issue opened from the milestone shown.
+    std::optional<GitHubIssue> m_openedIssue;
+
+    IconButton* m_back;
     WrapLabel* m_heading;
+    QHBoxLayout* m_headingRow = nullptr;
     IconButton* m_close;
     QScrollArea* m_scroll;
     QPointer<QWidget> m_content;

@@ -10,6 +10,8 @@
 #include "model/WriteHelpers.h"
 #include "panels/DetailPanel.h"
 #include "panels/EventDetail.h"
+#include "panels/IssueDetail.h"
+#include "panels/MilestoneDetail.h"
 #include "panels/MeetingSection.h"
 #include "panels/TitleField.h"
 #include "platform/UrlOpener.h"
@@ -124,7 +126,7 @@ private Q_SLOTS:
     void closingCommitsTheEditor();
     void titleThatFailedAsThePanelClosedIsKept();
     void titleThatFailedWhileOpenIsSaidSo();
-    void dueItemsShowAPlaceholder();
+    void dueItemsShowTheirDetailViews();
     void joinGoesThroughTheOpener();
     void zoomOfferedUnlessNotConfigured();
     void meetingButtonsWaitForTheRunningRequest();
@@ -297,7 +299,7 @@ void DetailPanelTest::titleThatFailedWhileOpenIsSaidSo()
     w.bed.settle();
 }
 
-void DetailPanelTest::dueItemsShowAPlaceholder()
+void DetailPanelTest::dueItemsShowTheirDetailViews()
 {
     World w;
     w.select(u"設計レビュー"_s);
@@ -305,9 +307,14 @@ void DetailPanelTest::dueItemsShowAPlaceholder()
     QCOMPARE(w.panel->heading(), u"締め切り"_s);
     QVERIFY(w.panel->content());
     QVERIFY(!w.panel->eventDetail());
+    QVERIFY(w.panel->issueDetail());
+    QCOMPARE(w.panel->issueDetail()->issue().id, u"I_1"_s);
     w.model->setSelected(Selected(Deadline(milestone())));
     QCOMPARE(w.panel->heading(), u"マイルストーン"_s);
     QVERIFY(!w.panel->eventDetail());
+    QVERIFY(!w.panel->issueDetail());
+    QVERIFY(w.panel->milestoneDetail());
+    QVERIFY(w.panel->backButton()->isHidden());
 }
 
 void DetailPanelTest::joinGoesThroughTheOpener()

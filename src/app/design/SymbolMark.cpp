@@ -18,7 +18,7 @@ bool ownSymbol(const QString& name)
 {
     return name == "bell.slash"_L1 || name == "door.left.hand.open"_L1 || name == "ellipsis.circle"_L1
         || name == "checkmark.circle.fill"_L1 || name == "xmark.circle"_L1 || name == "questionmark.circle"_L1
-        || name == "circle"_L1;
+        || name == "circle"_L1 || name == "circle.dashed"_L1 || name == "number"_L1 || name == "tag"_L1;
 }
 
 // The circled answers: a ring (or a disc) with a mark inside.
@@ -87,6 +87,47 @@ void paintDoor(QPainter& painter, const QRectF& r, qreal stroke, const QColor& c
     painter.drawPolygon(leaf);
 }
 
+// A number sign: two slanted uprights across two bars.
+void paintNumber(QPainter& painter, const QRectF& r, qreal stroke, const QColor& colour)
+{
+    painter.setPen(QPen(colour, stroke, Qt::SolidLine, Qt::RoundCap));
+    const qreal w = r.width();
+    const qreal h = r.height();
+    for (const qreal x : {0.38, 0.72})
+        painter.drawLine(QPointF(r.left() + w * x, r.top() + h * 0.08), QPointF(r.left() + w * (x - 0.1), r.bottom() - h * 0.08));
+    for (const qreal y : {0.36, 0.64})
+        painter.drawLine(QPointF(r.left() + w * 0.12, r.top() + h * y), QPointF(r.right() - w * 0.1, r.top() + h * y));
+}
+
+// A price tag pointing to the upper left, with its hole.
+void paintTag(QPainter& painter, const QRectF& r, qreal stroke, const QColor& colour)
+{
+    const qreal in = stroke / 2;
+    const QRectF b = r.adjusted(in, in, -in, -in);
+    const qreal w = b.width();
+    QPolygonF tag{QPointF(b.left(), b.top() + w * 0.08), QPointF(b.left() + w * 0.08, b.top()),
+                  QPointF(b.left() + w * 0.5, b.top()), QPointF(b.right(), b.top() + w * 0.5),
+                  QPointF(b.left() + w * 0.5, b.bottom()), QPointF(b.left(), b.top() + w * 0.5)};
+    painter.setPen(QPen(colour, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolygon(tag);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawEllipse(QPointF(b.left() + w * 0.27, b.top() + w * 0.27), stroke * 0.8, stroke * 0.8);
+}
+
+// A ring of short dashes.
+void paintDashedCircle(QPainter& painter, const QRectF& r, qreal stroke, const QColor& colour)
+{
+    const qreal in = stroke / 2;
+    const QRectF ring = r.adjusted(in, in, -in, -in);
+    painter.setPen(QPen(colour, stroke, Qt::SolidLine, Qt::FlatCap));
+    painter.setBrush(Qt::NoBrush);
+    // Eight dashes, each a little under half of its eighth of the ring.
+    for (int i = 0; i < 8; ++i)
+        painter.drawArc(ring, i * 45 * 16 + 12 * 16, 26 * 16);
+}
+
 } // namespace
 
 
@@ -107,6 +148,12 @@ void SymbolMark::paint(QPainter& painter, const QString& name, const QRectF& box
         painter.drawLine(QPointF(r.left() + stroke, r.top() + stroke), QPointF(r.right() - stroke, r.bottom() - stroke));
     } else if (name == "door.left.hand.open"_L1) {
         paintDoor(painter, r, stroke, colour);
+    } else if (name == "number"_L1) {
+        paintNumber(painter, r, stroke, colour);
+    } else if (name == "tag"_L1) {
+        paintTag(painter, r, stroke, colour);
+    } else if (name == "circle.dashed"_L1) {
+        paintDashedCircle(painter, r, stroke, colour);
     } else {
         paintCircled(painter, name, r, stroke, colour);
     }

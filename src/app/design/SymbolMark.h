@@ -13,7 +13,8 @@ namespace tessaly {
 // line of text. Besides the shared symbols (Symbol), it draws those of the
 // detail views: "bell.slash", "door.left.hand.open", "ellipsis.circle" and
 // the guests' answers "checkmark.circle.fill", "xmark.circle",
-// "questionmark.circle" and "circle". The colour is asked for at every
+// "questionmark.circle" and "circle", and the issue facts "number", "tag"
+// and "circle.dashed". The colour is asked for at every
 // paint, so a colour token follows the appearance.
 class SymbolMark : public QWidget {
     Q_OBJECT

@@ -145,6 +145,8 @@ QCoro::Task<> CloseIssueSheet::closeWith(QPointer<CloseIssueSheet> self, QPointe
         co_return;
     if (!failure) {
         self->close();
+        if (self)
+            Q_EMIT self->issueClosed();
         co_return;
     }
     self->m_saving = false;

@@ -26,7 +26,8 @@ class WrapLabel;
 //
 // The sheet closes when the close succeeds; a failure shows GitHub's message
 // in red and keeps the memo for another try. Closing the sheet while the
-// close runs does not stop it.
+// close runs does not stop it. Only issueClosed() tells a closed issue from
+// a sheet that was dismissed.
 class CloseIssueSheet : public QWidget {
     Q_OBJECT
 public:
@@ -48,6 +49,11 @@ public:
     WrapLabel* failureLabel() const { return m_failureLabel; }
     WrapLabel* issueLabel() const { return m_issueLabel; }
     BusyIndicator* progress() const { return m_progress; }
+
+Q_SIGNALS:
+    // The issue was closed: reported once the sheet has gone away. Also
+    // when the sheet was dismissed while the close was still running.
+    void issueClosed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

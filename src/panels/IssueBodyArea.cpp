@@ -1,0 +1,80 @@
+#include "panels/IssueBodyArea.h"
+
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "app/design/PlainToolTip.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+IssueBodyArea::IssueBodyArea(QWidget* parent)
+    : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(6, 6, 6, 6);
+    column->setSpacing(0);
+    PlainToolTip::set(this, u"押すと直せます"_s);
+    connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
+}
+
+void IssueBodyArea::setContent(QWidget* content)
+{
+    delete m_content;
+    m_content = content;
+    if (content)
+        layout()->addWidget(content);
+}
+
+void IssueBodyArea::paintEvent(QPaintEvent*)
+{
+    if (!m_hover)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QColor fill = OrbanaToolsDesign::surface();
+    fill.setAlphaF(fill.alphaF() * 0.7);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()), 4, 4);
+}
+
+void IssueBodyArea::enterEvent(QEnterEvent* event)
+{
+    m_hover = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void IssueBodyArea::leaveEvent(QEvent* event)
+{
+    m_hover = false;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+void IssueBodyArea::mousePressEvent(QMouseEvent* event)
+{
+    // Presses on links never come here: the Markdown view takes them.
+    m_pressed = event->button() == Qt::LeftButton;
+    m_pressAt = event->position().toPoint();
+    event->setAccepted(m_pressed);
+}
+
+void IssueBodyArea::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool pressed = std::exchange(m_pressed, false);
+    if (!pressed || event->button() != Qt::LeftButton)
+        return;
+    const QPoint at = event->position().toPoint();
+    const bool moved = (at - m_pressAt).manhattanLength() >= QApplication::startDragDistance();
+    if (rect().contains(at) && !moved)
+        Q_EMIT clicked();
+}
+
+} // namespace tessaly

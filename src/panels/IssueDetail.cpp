@@ -1,0 +1,359 @@
+#include "panels/IssueDetail.h"
+
+#include "app/design/BusyIndicator.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "app/design/TextButton.h"
+#include "app/design/WrapLabel.h"
+#include "github/DueMarker.h"
+#include "github/GitHubModel.h"
+#include "issues/views/CloseIssueSheet.h"
+#include "issues/views/MarkdownView.h"
+#include "issues/views/ScrivelButton.h"
+#include "panels/CommentView.h"
+#include "panels/DetailLine.h"
+#include "panels/DueLine.h"
+#include "panels/GitHubLinkButton.h"
+#include "panels/IssueBodyArea.h"
+#include "platform/UrlOpener.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+namespace {
+
+QVBoxLayout* columnOf(QWidget* box, int spacing, const QMargins& margins = {})
+{
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(margins);
+    column->setSpacing(spacing);
+    return column;
+}
+
+WrapLabel* label(const QString& text, qreal pixels, QFont::Weight weight, std::function<QColor()> colour)
+{
+    auto* l = new WrapLabel(text);
+    l->setFont(OrbanaToolsDesign::font(pixels, weight));
+    l->setColour(std::move(colour));
+    return l;
+}
+
+// `widget` with a top inset of `top`.
+QWidget* insetTop(QWidget* widget, int top)
+{
+    auto* box = new QWidget;
+    columnOf(box, 0, QMargins(0, top, 0, 0))->addWidget(widget);
+    return box;
+}
+
+// The view's column stands 6 pixels further out than its text, so that the
+// body's hover fill can reach beyond the text: everything else is placed
+// `side` pixels in from it.
+constexpr int reach = 6;
+
+QHBoxLayout* inset(QWidget* widget, int side, Qt::Alignment alignment = {})
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(side, 0, side, 0);
+    row->setSpacing(0);
+    row->addWidget(widget, 0, alignment);
+    if (alignment & Qt::AlignLeft)
+        row->addStretch(1);
+    return row;
+}
+
+std::optional<QUrl> webAddress(const QString& text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+QString numberText(const GitHubIssue& issue)
+{
+    QString text = issue.repo + u'#' + QString::number(issue.number);
+    if (issue.closed.value_or(false))
+        text += u"（閉じています）"_s;
+    return text;
+}
+
+} // namespace
+
+QString IssueDetail::emptyBodyText()
+{
+    return u"（本文はありません。押すと書けます）"_s;
+}
+
+QString IssueDetail::editorNote()
+{
+    return u"Markdown で書けます。欄を離れると GitHub に送ります。"_s;
+}
+
+QString IssueDetail::normalised(const QString& body)
+{
+    QString text = body;
+    text.replace(u"\r\n"_s, u"\n"_s);
+    return DueMarker::write(text, std::nullopt);
+}
+
+IssueDetail::IssueDetail(GitHubModel& github, GitHubIssue issue, std::function<void()> done, QWidget* parent)
+    : QWidget(parent)
+    , m_github(&github)
+    , m_issue(std::move(issue))
+    , m_done(std::move(done))
+    , m_title(new QLabel)
+    , m_number(new DetailLine(m_issue.closed.value_or(false) ? u"checkmark.circle.fill"_s : u"number"_s,
+                              numberText(m_issue)))
+    , m_dueLine(new DueLine(std::nullopt, false, [this](std::optional<QDateTime> day) { setDue(std::move(day)); },
+                            github.clock()))
+    , m_labels(new DetailLine(u"tag"_s, QString()))
+    , m_milestone(new DetailLine(u"flag"_s, QString()))
+    , m_close(textButton(u"イシューを閉じる…"_s, ButtonLook::Secondary))
+    , m_scrivel(new ScrivelButton(current()))
+    , m_link(new GitHubLinkButton(webAddress(m_issue.url), u"GitHub で開く"_s, 15))
+    , m_failureLabel(label(QString(), 11.5, QFont::Normal, [] { return OrbanaToolsDesign::red(); }))
+    , m_bodyProgress(new BusyIndicator(BusyIndicator::Size::Mini))
+    , m_hint(label(u"押すと直せます"_s, 11.5, QFont::Normal, [] { return OrbanaToolsDesign::muted(); }))
+    , m_loading(new BusyIndicator(BusyIndicator::Size::Small))
+    , m_loadFailureLabel(label(QString(), 11.5, QFont::Normal, [] { return OrbanaToolsDesign::red(); }))
+    , m_editBox(new QWidget)
+    , m_editor(new QPlainTextEdit)
+    , m_bodyArea(new IssueBodyArea)
+    , m_commentsBox(new QWidget)
+    , m_commentsColumn(columnOf(m_commentsBox, 14))
+    , m_commentsHeading(label(QString(), 12, QFont::DemiBold, [] { return OrbanaToolsDesign::muted(); }))
+    , m_more(label(QString(), 11.5, QFont::Normal, [] { return OrbanaToolsDesign::muted(); }))
+{
+    // 1. The title.
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setWordWrap(true);
+    m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_title->setFont(OrbanaToolsDesign::font(18, QFont::Bold));
+    m_title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+
+    // 2. The facts.
+    auto* facts = new QWidget;
+    auto* factsColumn = columnOf(facts, 6);
+    factsColumn->addLayout(inset(m_number, reach));
+    // The due line's own fill reaches 4 beyond its symbol.
+    factsColumn->addLayout(inset(m_dueLine, reach - 4));
+    factsColumn->addLayout(inset(m_labels, reach));
+    factsColumn->addLayout(inset(m_milestone, reach));
+
+    // 3. The actions.
+    auto* actions = new QHBoxLayout;
+    actions->setContentsMargins(reach, 0, reach, 0);
+    actions->setSpacing(8);
+    actions->addWidget(m_close, 0, Qt::AlignVCenter);
+    actions->addWidget(m_scrivel, 0, Qt::AlignVCenter);
+    actions->addWidget(m_link, 0, Qt::AlignVCenter);
+    actions->addStretch(1);
+    connect(m_close, &QPushButton::clicked, this, &IssueDetail::openCloseSheet);
+
+    // 5. The body heading.
+    auto* bodyHeading = new QHBoxLayout;
+    bodyHeading->setContentsMargins(reach, 0, reach, 0);
+    bodyHeading->setSpacing(6);
+    bodyHeading->addWidget(insetTop(DetailLine::section(u"本文"_s), 4), 0, Qt::AlignVCenter);
+    bodyHeading->addWidget(insetTop(m_bodyProgress, 4), 0, Qt::AlignVCenter);
+    bodyHeading->addStretch(1);
+    bodyHeading->addWidget(insetTop(m_hint, 4), 0, Qt::AlignVCenter);
+    m_hint->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+
+    // 6. The body: loading, its failure, the editor or the rendered text.
+    m_editor->setFont(OrbanaToolsDesign::font(13));
+    m_editor->setMinimumHeight(200);
+    m_editor->setTabChangesFocus(true);
+    m_editor->setAccessibleName(u"本文"_s);
+    m_editor->installEventFilter(this);
+    auto* editColumn = columnOf(m_editBox, 6);
+    editColumn->addWidget(m_editor);
+    editColumn->addWidget(label(editorNote(), 11.5, QFont::Normal, [] { return OrbanaToolsDesign::muted(); }));
+    connect(m_bodyArea, &IssueBodyArea::clicked, this, &IssueDetail::startEditing);
+
+    // 7. The comments.
+    m_commentsColumn->addWidget(insetTop(m_commentsHeading, 4));
+    m_commentsColumn->addWidget(m_more);
+
+    auto* column = columnOf(this, 14, QMargins(14 - reach, 14, 14 - reach, 14));
+    column->addLayout(inset(m_title, reach));
+    column->addWidget(facts);
+    column->addLayout(actions);
+    column->addLayout(inset(m_failureLabel, reach));
+    column->addLayout(bodyHeading);
+    column->addLayout(inset(m_loading, reach, Qt::AlignLeft));
+    column->addLayout(inset(m_loadFailureLabel, reach));
+    column->addLayout(inset(m_editBox, reach));
+    column->addWidget(m_bodyArea);
+    column->addLayout(inset(m_commentsBox, reach));
+    column->addStretch(1);
+    // Once placed (a widget without a parent would show as a window).
+    m_close->setVisible(!m_issue.closed.value_or(false));
+
+    auto recolour = [this] {
+        QPalette palette = m_title->palette();
+        palette.setColor(QPalette::WindowText, OrbanaToolsDesign::primary());
+        palette.setColor(QPalette::Text, OrbanaToolsDesign::primary());
+        m_title->setPalette(palette);
+        QColor outline = OrbanaToolsDesign::accent();
+        outline.setAlphaF(0.6);
+        m_editor->setStyleSheet(
+            u"QPlainTextEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 4px; padding: 4px; }"_s
+                .arg(OrbanaToolsDesign::surface().name(QColor::HexArgb), OrbanaToolsDesign::primary().name(QColor::HexArgb),
+                     outline.name(QColor::HexArgb)));
+    };
+    recolour();
+    connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, recolour);
+
+    // The due day shown first is the store's.
+    m_due = current().due;
+    connect(&github, &GitHubModel::issuesChanged, this, &IssueDetail::followStore);
+    refresh();
+    load();
+}
+
+IssueDetail::~IssueDetail()
+{
+    // The editor's focus changes while the view goes are no leaving of it;
+    // an edit still open is sent all the same.
+    m_editor->removeEventFilter(this);
+    m_leaving = true;
+    commitBody();
+    if (m_sheet)
+        m_sheet->deleteLater();
+}
+
+GitHubIssue IssueDetail::current() const
+{
+    if (m_github) {
+        for (const GitHubIssue& it : m_github->issues())
+            if (it.id == m_issue.id)
+                return it;
+    }
+    return m_issue;
+}
+
+QString IssueDetail::draft() const
+{
+    return m_editor->toPlainText();
+}
+
+MarkdownView* IssueDetail::bodyView() const
+{
+    return qobject_cast<MarkdownView*>(m_bodyArea->content());
+}
+
+bool IssueDetail::hintShown() const
+{
+    return !m_hint->isHidden();
+}
+
+bool IssueDetail::bodyProgressShown() const
+{
+    return !m_bodyProgress->isHidden();
+}
+
+CloseIssueSheet* IssueDetail::closeSheet() const
+{
+    return m_sheet;
+}
+
+QList<CommentView*> IssueDetail::comments() const
+{
+    return m_commentsBox->findChildren<CommentView*>(Qt::FindDirectChildrenOnly);
+}
+
+void IssueDetail::followStore()
+{
+    // The store's due day, unless a due change of this view is on its way
+    // (its end decides what is shown).
+    if (m_dueSaves == 0)
+        m_due = current().due;
+    refresh();
+}
+
+void IssueDetail::refresh()
+{
+    if (m_leaving)
+        return;
+    const GitHubIssue now = current();
+    m_title->setText(now.title);
+    m_dueLine->setDue(m_due);
+    m_dueLine->setSaving(savingDue());
+    const bool hasLabels = now.labels && !now.labels->isEmpty();
+    m_labels->setVisible(hasLabels);
+    m_labels->setValue(hasLabels ? now.labels->join(u'・') : QString());
+    m_milestone->setVisible(now.milestone.has_value());
+    m_milestone->setValue(now.milestone.value_or(QString()));
+    m_scrivel->setIssue(now);
+    showFailure();
+    showBody();
+}
+
+void IssueDetail::showFailure()
+{
+    m_failureLabel->setText(m_failure.value_or(QString()));
+    m_failureLabel->setVisible(m_failure.has_value());
+}
+
+void IssueDetail::showBody()
+{
+    const bool loaded = m_detail.has_value();
+    m_bodyProgress->setVisible(savingBody());
+    m_hint->setVisible(loaded && !m_editing);
+    m_loading->setVisible(!loaded && !m_loadFailure);
+    m_loadFailureLabel->setVisible(!loaded && m_loadFailure);
+    m_loadFailureLabel->setText(m_loadFailure.value_or(QString()));
+    m_editBox->setVisible(loaded && m_editing);
+    m_bodyArea->setVisible(loaded && !m_editing);
+    m_commentsBox->setVisible(loaded);
+    if (!loaded || m_shownBody == m_original)
+        return;
+    m_shownBody = m_original;
+    if (m_original.isEmpty()) {
+        m_bodyArea->setContent(label(emptyBodyText(), 13, QFont::Normal, [] { return OrbanaToolsDesign::muted(); }));
+        return;
+    }
+    auto* view = new MarkdownView(m_original, m_issue.repo);
+    connect(view, &MarkdownView::linkClicked, this, &IssueDetail::openLink);
+    m_bodyArea->setContent(view);
+}
+
+void IssueDetail::showComments()
+{
+    for (CommentView* old : comments())
+        delete old;
+    if (!m_detail)
+        return;
+    const IssueDetailData& data = *m_detail;
+    m_commentsHeading->setText(data.commentCount == 0 ? u"コメントはありません"_s
+                                                      : u"コメント（"_s + QString::number(data.commentCount) + u"）"_s);
+    int at = 1; // after the heading
+    for (const IssueComment& comment : data.comments) {
+        auto* view = new CommentView(comment, m_issue.repo);
+        connect(view->text(), &MarkdownView::linkClicked, this, &IssueDetail::openLink);
+        m_commentsColumn->insertWidget(at++, view);
+    }
+    const qint64 rest = data.commentCount - data.comments.size();
+    m_more->setVisible(rest > 0);
+    m_more->setText(u"ほか "_s + QString::number(rest) + u" 件は GitHub で見てください"_s);
+}
+
+void IssueDetail::openLink(const QUrl& url)
+{
+    // Bodies are written by anyone: web and mail links only, never a
+    // hand-off to another application.
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"http"_s || scheme == u"https"_s || scheme == u"mailto"_s)
+        UrlOpener::open(url);
+}
+
+} // namespace tessaly

@@ -1,0 +1,273 @@
+// The issue detail's work with GitHub: loading the body and comments, the
+// body editor and its save, the due day, the close sheet.
+
+#include "panels/IssueDetail.h"
+
+#include "core/Cancel.h"
+#include "core/Detach.h"
+#include "core/Problem.h"
+#include "github/DueMarker.h"
+#include "github/GitHubError.h"
+#include "github/GitHubModel.h"
+#include "issues/views/CloseIssueSheet.h"
+#include "platform/Pasteboard.h"
+
+#include <QFocusEvent>
+#include <QPlainTextEdit>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+namespace {
+
+bool isChangedElsewhere(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const GitHubError& e) {
+        return e.kind() == GitHubError::Kind::ChangedElsewhere;
+    } catch (...) {
+    }
+    return false;
+}
+
+bool isCancelled(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Cancelled&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+} // namespace
+
+// Loading ---------------------------------------------------------------------------
+
+void IssueDetail::load()
+{
+    detach(loadInto(this, m_github, m_issue, 0));
+}
+
+QCoro::Task<> IssueDetail::loadInto(QPointer<IssueDetail> self, QPointer<GitHubModel> github, GitHubIssue issue,
+                                    int ownSaves)
+{
+    if (!self || !github)
+        co_return;
+    const int number = ++self->m_loads;
+    const int writes = self->m_bodyWrites;
+    self->m_loadFailure.reset();
+    std::optional<IssueDetailData> data;
+    std::optional<QString> failure;
+    try {
+        data = co_await github->detail(issue);
+    } catch (const Cancelled&) {
+        co_return;
+    } catch (...) {
+        failure = problemFrom(std::current_exception()).message;
+    }
+    // Gone, or a later load started meanwhile: that one shows its answer.
+    if (!self || self->m_leaving || self->m_loads != number)
+        co_return;
+    if (failure) {
+        self->m_loadFailure = failure;
+    } else {
+        // The body as it was when asked, unless the editor is open or a
+        // body save started since or still runs (its text is newer than
+        // this answer); `ownSaves` is the failed save that asked for it.
+        if (!self->m_editing && self->m_bodyWrites == writes && self->m_bodySaves <= ownSaves)
+            self->m_original = normalised(data->body);
+        self->m_detail = std::move(data);
+        self->showComments();
+    }
+    self->refresh();
+}
+
+// The body ----------------------------------------------------------------------------
+
+void IssueDetail::startEditing()
+{
+    if (!m_detail || m_editing || savingBody())
+        return;
+    m_editing = true;
+    m_editor->setPlainText(m_original);
+    refresh();
+    m_editor->setFocus(Qt::MouseFocusReason);
+}
+
+void IssueDetail::commitBody()
+{
+    if (!m_editing)
+        return;
+    // Closed first: hiding the editor moves the focus, which comes back here.
+    m_editing = false;
+    const QString typed = m_editor->toPlainText();
+    const QString text = normalised(typed);
+    if (text == m_original) {
+        refresh();
+        return;
+    }
+    const QString base = m_original;
+    m_original = text;
+    ++m_bodySaves;
+    ++m_bodyWrites;
+    m_failure.reset();
+    refresh();
+    detach(saveBody(this, m_github, current(), typed, base));
+}
+
+QCoro::Task<> IssueDetail::saveBody(QPointer<IssueDetail> self, QPointer<GitHubModel> github, GitHubIssue issue,
+                                    QString typed, QString base)
+{
+    std::exception_ptr error;
+    try {
+        if (!github)
+            throw Cancelled();
+        co_await github->setBody(issue, typed, base);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    const bool gone = !self || self->m_leaving;
+    if (!error) {
+        if (!gone) {
+            --self->m_bodySaves;
+            self->refresh();
+        } else if (self) {
+            --self->m_bodySaves;
+        }
+        co_return;
+    }
+
+    const bool conflict = isChangedElsewhere(error);
+    const bool cancelled = isCancelled(error);
+    const std::optional<Problem> problem = cancelled ? std::nullopt : std::optional(problemFrom(error));
+    if (gone) {
+        // Nobody sees the view any more: the text goes to the clipboard and
+        // the failure to the banner.
+        if (self)
+            --self->m_bodySaves;
+        Pasteboard::setText(typed);
+        if (github && problem) {
+            if (conflict) {
+                github->setProblem(problem);
+            } else {
+                QString detail = problem->message;
+                if (problem->detail)
+                    detail += u'\n' + *problem->detail;
+                github->setProblem(Problem{u"イシュー "_s + issue.repo + u'#' + QString::number(issue.number)
+                                               + u" の本文を GitHub に送れませんでした。直した文はコピーしてあります。"_s,
+                                           detail, std::nullopt});
+            }
+        }
+        co_return;
+    }
+
+    if (problem)
+        self->m_failure = problem->message;
+    if (conflict) {
+        // GitHub's text wins on screen; the typed one is on the clipboard.
+        Pasteboard::setText(typed);
+        self->m_original = base;
+    } else {
+        // The typed text stays in the editor for another try, against the
+        // same base.
+        self->m_original = base;
+        if (!self->m_editing) {
+            self->m_editing = true;
+            self->m_editor->setPlainText(typed);
+        }
+    }
+    self->refresh();
+    if (self->m_editing)
+        self->m_editor->setFocus(Qt::OtherFocusReason);
+    co_await loadInto(self, github, self->m_issue, 1);
+    if (self) {
+        --self->m_bodySaves;
+        self->refresh();
+    }
+}
+
+bool IssueDetail::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_editor && event->type() == QEvent::FocusOut) {
+        // The window going to the background, or a context menu opening, is
+        // no leaving of the editor.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            commitBody();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The due day --------------------------------------------------------------------------
+
+void IssueDetail::setDue(std::optional<QDateTime> day)
+{
+    ++m_dueSaves;
+    m_failure.reset();
+    refresh();
+    detach(saveDue(this, m_github, current(), std::move(day)));
+}
+
+QCoro::Task<> IssueDetail::saveDue(QPointer<IssueDetail> self, QPointer<GitHubModel> github, GitHubIssue issue,
+                                   std::optional<QDateTime> day)
+{
+    std::optional<QString> failure;
+    try {
+        if (!github)
+            throw Cancelled();
+        co_await github->setDue(issue, day);
+    } catch (const Cancelled&) {
+        failure = QString();
+    } catch (...) {
+        failure = problemFrom(std::current_exception()).message;
+    }
+    if (!self)
+        co_return;
+    --self->m_dueSaves;
+    if (!failure) {
+        const std::optional<QString> text = day ? std::optional(DueMarker::formatter().format(*day)) : std::nullopt;
+        self->m_due = text;
+        // An issue the store does not list keeps the day in the view's copy.
+        self->m_issue.due = text;
+    } else {
+        if (!failure->isEmpty())
+            self->m_failure = failure;
+        if (self->m_dueSaves == 0)
+            self->m_due = self->current().due;
+    }
+    self->refresh();
+}
+
+// Closing -------------------------------------------------------------------------------
+
+void IssueDetail::openCloseSheet()
+{
+    // A sheet still there from before (dismissed while its close ran) goes.
+    if (m_sheet) {
+        if (m_sheet->isVisible())
+            return;
+        m_sheet->deleteLater();
+    }
+    auto* sheet = new CloseIssueSheet(*m_github, current());
+    sheet->setParent(window(), Qt::Dialog);
+    sheet->setWindowModality(Qt::WindowModal);
+    m_sheet = sheet;
+    // Only a close that went through leaves the issue; dismissing the sheet
+    // leaves the view as it was.
+    connect(sheet, &CloseIssueSheet::issueClosed, this, [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_done)
+                    m_done();
+            },
+            Qt::QueuedConnection);
+    });
+    sheet->show();
+}
+
+} // namespace tessaly

@@ -1,0 +1,478 @@
+// The issue detail against the fake GitHub: what it shows, click-to-edit
+// versus a click on a link, what leaving the editor sends (nothing for line
+// ends, trailing blanks or the due marker), the conflict with a body changed
+// on GitHub, failed saves that keep the typed text, the due day, and
+// closing with a memo.
+
+#include "github/GitHubModelHarness.h"
+
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/WrapLabel.h"
+#include "github/DueMarker.h"
+#include "issues/views/CloseIssueSheet.h"
+#include "issues/views/MarkdownView.h"
+#include "panels/CommentView.h"
+#include "panels/DetailLine.h"
+#include "panels/DueLine.h"
+#include "panels/IssueBodyArea.h"
+#include "panels/IssueDetail.h"
+#include "platform/Pasteboard.h"
+#include "platform/UrlOpener.h"
+#include "support/TestHome.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace tessaly;
+using namespace tessaly::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString repo = u"acme/widgets"_s;
+const QString marker = u"\n\n<!-- tessaly-due: 2026-12-10 -->"_s;
+const QString bodyText = u"ログインできない。詳しくは [手順書](https://example.com/docs) を参照。\n\n- 一つ目\n- 二つ目"_s;
+
+// The issue detail in a window, beside a field the focus can move to.
+struct Host {
+    QWidget window;
+    QPointer<IssueDetail> view;
+    QLineEdit* elsewhere = new QLineEdit;
+    int done = 0;
+
+    Host(GitHubModel& github, const GitHubIssue& issue)
+    {
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        view = new IssueDetail(github, issue, [this] { ++done; });
+        column->addWidget(view);
+        column->addWidget(elsewhere);
+        window.resize(320, 1100);
+        window.show();
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window))
+            qWarning("window not active");
+    }
+
+    bool loaded() const
+    {
+        return waitUntil([&] { return view->detail().has_value() && !view->savingBody(); });
+    }
+};
+
+// A press and release of the left button at `point` of `root`, given to
+// the widget found there (as the window would).
+void clickAt(QWidget* root, const QPoint& point)
+{
+    QWidget* target = root->childAt(point);
+    if (!target)
+        target = root;
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(root, point));
+}
+
+// A point on a link of `view`, or one on its text off any link.
+std::optional<QPoint> pointOf(MarkdownView* view, bool onLink)
+{
+    for (int y = 2; y < view->height(); y += 2) {
+        for (int x = 2; x < view->width(); x += 2) {
+            const QPoint p(x, y);
+            const bool link = !view->linkAt(p).isEmpty();
+            if (link == onLink && view->childAt(p))
+                return p;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+class IssueDetailTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Light); }
+    void init();
+    void cleanup();
+
+    void showsTheIssueAndItsComments();
+    void commentsBeyondTheFirstHundred();
+    void closedIssue();
+    void linkClickOpensTheLinkAndTextClickEdits();
+    void nothingSentForInvisibleChanges_data();
+    void nothingSentForInvisibleChanges();
+    void leavingTheEditorSendsTheTextKeepingTheMarker();
+    void conflictKeepsBothTexts();
+    void failedSaveKeepsTheTypedTextInTheEditor();
+    void failedSaveAfterTheViewWentGoesToTheClipboard();
+    void emptyBodyOpensAnEmptyEditor();
+    void dueDayFollowsTheIssue();
+    void removingTheDueDay();
+    void failedDueChangeKeepsTheDay();
+    void closeWithAMemo();
+    void cancellingTheCloseSheetStays();
+
+private:
+    GitHubIssue storeIssue(int number) const;
+    FakeGitHub::Issue& fakeIssue() { return *h.fake->issue(repo, 12); }
+    int bodyWrites() const { return h.graphQLCount(u"updateIssue"_s); }
+
+    GitHubModelHarness h;
+    std::unique_ptr<GitHubModel> m_model;
+    QStringList m_opened;
+};
+
+void IssueDetailTest::init()
+{
+    QVERIFY(h.start());
+    h.fake->addRepo(repo);
+    for (int n = 1; n <= 11; ++n)
+        h.fake->addIssue(repo, u"other"_s, n == 11 ? QString() : u"x"_s);
+    FakeGitHub::Issue& issue = h.fake->addIssue(repo, u"fix login"_s, bodyText + marker);
+    issue.labels = {u"bug"_s, u"p1"_s};
+    h.fake->addMilestone(repo, u"v1.0"_s);
+    issue.milestone = 1;
+    h.fake->addComment(issue.id, u"再現しました。#3 と同じです。"_s, u"mika"_s);
+    h.fake->addComment(issue.id, u"同じく"_s, std::nullopt);
+    m_model = h.syncedModel();
+    QCOMPARE(m_model->issues().size(), 12);
+    h.fake->clearLog();
+    m_opened.clear();
+    UrlOpener::setHandlerForTesting([this](const QUrl& url) {
+        m_opened << url.toString();
+        return true;
+    });
+    Pasteboard::setText(QString());
+}
+
+void IssueDetailTest::cleanup()
+{
+    UrlOpener::setHandlerForTesting({});
+    m_model.reset();
+    h.stop();
+}
+
+GitHubIssue IssueDetailTest::storeIssue(int number) const
+{
+    for (const GitHubIssue& i : m_model->issues())
+        if (i.number == number)
+            return i;
+    return {};
+}
+
+void IssueDetailTest::showsTheIssueAndItsComments()
+{
+    Host host(*m_model, storeIssue(12));
+    IssueDetail* v = host.view;
+    QVERIFY(!v->bodyArea()->isVisible());
+    QVERIFY(host.loaded());
+    QCOMPARE(v->titleLabel()->text(), u"fix login"_s);
+    QCOMPARE(v->numberLine()->symbol(), u"number"_s);
+    QCOMPARE(v->numberLine()->value(), u"acme/widgets#12"_s);
+    QCOMPARE(v->dueLine()->due(), std::optional<QString>(u"2026-12-10"_s));
+    QVERIFY(v->labelsLine()->isVisible());
+    QCOMPARE(v->labelsLine()->value(), u"bug・p1"_s);
+    QCOMPARE(v->milestoneLine()->value(), u"v1.0"_s);
+    QVERIFY(v->closeButton()->isVisible());
+    QVERIFY(v->failureLabel()->isHidden());
+    QVERIFY(v->hintShown());
+    // The body without its marker, as Markdown.
+    QCOMPARE(v->original(), bodyText);
+    QVERIFY(v->bodyView());
+    QCOMPARE(v->commentsHeading()->text(), u"コメント（2）"_s);
+    const QList<CommentView*> comments = v->comments();
+    QCOMPARE(comments.size(), 2);
+    QCOMPARE(comments[0]->authorText(), u"mika"_s);
+    QCOMPARE(comments[1]->authorText(), u"（消えたアカウント）"_s);
+    QVERIFY(v->moreComments()->isHidden());
+}
+
+void IssueDetailTest::commentsBeyondTheFirstHundred()
+{
+    for (int i = 0; i < 130; ++i)
+        h.fake->addComment(h.fake->issue(repo, 1)->id, u"c"_s + QString::number(i));
+    Host host(*m_model, storeIssue(1));
+    QVERIFY(host.loaded());
+    QCOMPARE(host.view->commentsHeading()->text(), u"コメント（130）"_s);
+    QCOMPARE(host.view->comments().size(), 100);
+    QVERIFY(host.view->moreComments()->isVisible());
+    QCOMPARE(host.view->moreComments()->text(), u"ほか 30 件は GitHub で見てください"_s);
+
+    Host none(*m_model, storeIssue(2));
+    QVERIFY(none.loaded());
+    QCOMPARE(none.view->commentsHeading()->text(), u"コメントはありません"_s);
+}
+
+void IssueDetailTest::closedIssue()
+{
+    GitHubIssue issue = storeIssue(12);
+    issue.closed = true;
+    Host host(*m_model, issue);
+    QCOMPARE(host.view->numberLine()->symbol(), u"checkmark.circle.fill"_s);
+    QCOMPARE(host.view->numberLine()->value(), u"acme/widgets#12（閉じています）"_s);
+    QVERIFY(host.view->closeButton()->isHidden());
+}
+
+void IssueDetailTest::linkClickOpensTheLinkAndTextClickEdits()
+{
+    Host host(*m_model, storeIssue(12));
+    IssueDetail* v = host.view;
+    QVERIFY(host.loaded());
+    MarkdownView* body = v->bodyView();
+    QVERIFY(body);
+    const std::optional<QPoint> link = pointOf(body, true);
+    const std::optional<QPoint> text = pointOf(body, false);
+    QVERIFY(link && text);
+
+    clickAt(body, *link);
+    QCOMPARE(m_opened, QStringList{u"https://example.com/docs"_s});
+    QTest::qWait(300);
+    QVERIFY(!v->editing());
+    QVERIFY(v->bodyArea()->isVisible());
+
+    clickAt(body, *text);
+    QVERIFY(v->editing());
+    QVERIFY(v->editor()->isVisible());
+    QVERIFY(v->bodyArea()->isHidden());
+    QVERIFY(!v->hintShown());
+    QVERIFY(waitUntil([&] { return v->editor()->hasFocus(); }));
+    QCOMPARE(v->draft(), bodyText);
+    QCOMPARE(m_opened.size(), 1);
+}
+
+void IssueDetailTest::nothingSentForInvisibleChanges_data()
+{
+    QTest::addColumn<QString>("onGitHub");
+    QTest::addColumn<QString>("typed"); // null: left as the editor shows it
+    const QString crlf = QString(bodyText).replace(u"\n"_s, u"\r\n"_s);
+    QTest::newRow("unchanged") << bodyText + marker << QString();
+    QTest::newRow("CRLF line ends on GitHub") << crlf + u"\r\n\r\n<!-- tessaly-due: 2026-12-10 -->"_s << QString();
+    QTest::newRow("trailing blanks on GitHub") << bodyText + u"  \n \n"_s + marker << QString();
+    QTest::newRow("trailing blanks and line breaks typed") << bodyText + marker << bodyText + u"  \n\n \n"_s;
+    QTest::newRow("the due marker typed") << bodyText + marker << bodyText + marker;
+    QTest::newRow("another day's marker typed") << bodyText + marker << bodyText + u"\n<!-- tessaly-due: 2027-01-01 -->"_s;
+}
+
+void IssueDetailTest::nothingSentForInvisibleChanges()
+{
+    QFETCH(QString, onGitHub);
+    QFETCH(QString, typed);
+    fakeIssue().body = onGitHub;
+    Host host(*m_model, storeIssue(12));
+    IssueDetail* v = host.view;
+    QVERIFY(host.loaded());
+    QCOMPARE(v->original(), bodyText);
+    h.fake->clearLog();
+    v->startEditing();
+    QVERIFY(waitUntil([&] { return v->editor()->hasFocus(); }));
+    if (!typed.isNull())
+        v->editor()->setPlainText(typed);
+    host.elsewhere->setFocus();
+    QVERIFY(!v->editing());
+    QVERIFY(!v->savingBody());
+    QVERIFY(!v->bodyProgressShown());
+    QTest::qWait(100);
+    QCOMPARE(h.fake->requestCount(u"/graphql"_s), 0);
+    QCOMPARE(v->original(), bodyText);
+    QVERIFY(!v->failure());
+}
+
+void IssueDetailTest::leavingTheEditorSendsTheTextKeepingTheMarker()
+{
+    Host host(*m_model, storeIssue(12));
+    IssueDetail* v = host.view;
+    QVERIFY(host.loaded());
+    v->startEditing();
+    QVERIFY(waitUntil([&] { return v->editor()->hasFocus(); }));
+    const QString typed = u"## 直した\n手順を書き直した。\n"_s;
+    v->editor()->setPlainText(typed);
+    host.elsewhere->setFocus();
+    QVERIFY(!v->editing());
+    QVERIFY(v->savingBody());
+    QVERIFY(v->bodyProgressShown());
+    // No editing while the save runs.
+    QTest::mouseClick(v->bodyArea(), Qt::LeftButton, {}, QPoint(3, 3));
+    QVERIFY(!v->editing());
+    // The new text shows at once.
+    QCOMPARE(v->original(), u"## 直した\n手順を書き直した。"_s);
+    QVERIFY(waitUntil([&] { return !v->savingBody(); }));
+    QCOMPARE(bodyWrites(), 1);
+    QCOMPARE(DueMarker::read(fakeIssue().body), std::optional<QString>(u"2026-12-10"_s));
+    QCOMPARE(DueMarker::write(fakeIssue().body, std::nullopt), u"## 直した\n手順を書き直した。"_s);
+    QVERIFY(!v->failure());
+    QVERIFY(!v->bodyProgressShown());
+}
+
+void IssueDetailTest::conflictKeepsBothTexts()
+{
+    Host host(*m_model, storeIssue(12));
+    IssueDetail* v = host.view;
+    QVERIFY(host.loaded());
+    v->startEditing();
+    QVERIFY(waitUntil([&] { return v->editor()->hasFocus(); }));
+    v->editor()->setPlainText(u"私の直した文"_s);
+    // Meanwhile someone else changed the body on GitHub.
+    fakeIssue().body = u"ほかの人の文"_s + marker;
+    host.elsewhere->setFocus();
+    QVERIFY(waitUntil([&] { return !v->savingBody(); }));
+    QCOMPARE(*v->failure(),
+             u"直しているあいだに、ほかで本文が変わりました。上書きしないよう送るのをやめました。直した文はコピーしてあります。"_s);
+    QVERIFY(v->failureLabel()->isVisible());
+    // Nothing overwritten; the typed text on the clipboard, GitHub's on screen.
+    QCOMPARE(bodyWrites(), 0);
+    QCOMPARE(fakeIssue().body, u"ほかの人の文"_s + marker);
+    QCOMPARE(Pasteboard::text(), u"私の直した文"_s);
+    QCOMPARE(v->original(), u"ほかの人の文"_s);
+    QVERIFY(!v->editing());
+    QVERIFY(v->bodyView());
+}
+
+void IssueDetailTest::failedSaveKeepsTheTypedTextInTheEditor()
+{
+    Host host(*m_model, storeIssue(12));
+    IssueDetail* v = host.view;
+    QVERIFY(host.loaded());
+    v->startEditing();
+    QVERIFY(waitUntil([&] { return v->editor()->hasFocus(); }));
+    v->editor()->setPlainText(u"大事な文"_s);
+    h.fake->scriptNext(u"/graphql"_s, RawReply::json(502, "down"));
+    host.elsewhere->setFocus();
+    QVERIFY(waitUntil([&] { return !v->savingBody(); }));
+    QVERIFY(v->failure());
+    QVERIFY(v->failureLabel()->isVisible());
+    QVERIFY(v->editing());
+    QCOMPARE(v->draft(), u"大事な文"_s);
+    QCOMPARE(v->original(), bodyText);
+    QCOMPARE(bodyWrites(), 0);
+
+    // Leaving the editor again sends it against the same base.
+    host.elsewhere->setFocus();
+    QVERIFY(waitUntil([&] { return !v->savingBody() && !v->editing(); }));
+    QVERIFY(!v->failure());
+    QCOMPARE(DueMarker::write(fakeIssue().body, std::nullopt), u"大事な文"_s);
+}
+
+void IssueDetailTest::failedSaveAfterTheViewWentGoesToTheClipboard()
+{
+    auto host = std::make_unique<Host>(*m_model, storeIssue(12));
+    QVERIFY(host->loaded());
+    host->view->startEditing();
+    host->view->editor()->setPlainText(u"閉じる前に打った文"_s);
+    h.fake->scriptNext(u"/graphql"_s, RawReply::json(502, "down"));
+    // The view goes with the editor open: its text is still sent.
+    host.reset();
+    QVERIFY(waitUntil([&] { return m_model->problem().has_value(); }));
+    QCOMPARE(Pasteboard::text(), u"閉じる前に打った文"_s);
+    QVERIFY(m_model->problem()->message.contains(u"acme/widgets#12"_s));
+    QVERIFY(m_model->problem()->message.contains(u"コピーしてあります"_s));
+    QCOMPARE(fakeIssue().body, bodyText + marker);
+}
+
+void IssueDetailTest::emptyBodyOpensAnEmptyEditor()
+{
+    Host host(*m_model, storeIssue(11));
+    IssueDetail* v = host.view;
+    QVERIFY(host.loaded());
+    QVERIFY(!v->bodyView());
+    auto* empty = qobject_cast<WrapLabel*>(v->bodyArea()->content());
+    QVERIFY(empty);
+    QCOMPARE(empty->text(), u"（本文はありません。押すと書けます）"_s);
+    QTest::mouseClick(v->bodyArea(), Qt::LeftButton, {}, QPoint(3, 3));
+    QVERIFY(v->editing());
+    QCOMPARE(v->draft(), QString());
+}
+
+void IssueDetailTest::dueDayFollowsTheIssue()
+{
+    Host host(*m_model, storeIssue(12));
+    IssueDetail* v = host.view;
+    QCOMPARE(v->due(), std::optional<QString>(u"2026-12-10"_s));
+    // Changed elsewhere (the due editor, a chip's menu): the line follows.
+    await(m_model->setDue(storeIssue(12), QDateTime(QDate(2026, 12, 24), QTime(0, 0))));
+    QCOMPARE(v->due(), std::optional<QString>(u"2026-12-24"_s));
+    QCOMPARE(v->dueLine()->due(), std::optional<QString>(u"2026-12-24"_s));
+
+    // While a change of this view runs, its own end decides.
+    h.fake->delayMs = 300;
+    v->setDue(QDateTime(QDate(2026, 12, 31), QTime(0, 0)));
+    QVERIFY(v->savingDue());
+    QVERIFY(v->dueLine()->saving());
+    auto other = m_model->setDue(storeIssue(1), QDateTime(QDate(2026, 12, 20), QTime(0, 0)));
+    QVERIFY(waitUntil([&] { return !v->savingDue(); }));
+    QCOMPARE(v->due(), std::optional<QString>(u"2026-12-31"_s));
+    await(std::move(other));
+    QCOMPARE(v->due(), std::optional<QString>(u"2026-12-31"_s));
+}
+
+void IssueDetailTest::removingTheDueDay()
+{
+    Host host(*m_model, storeIssue(12));
+    IssueDetail* v = host.view;
+    v->setDue(std::nullopt);
+    QVERIFY(waitUntil([&] { return !v->savingDue(); }));
+    QCOMPARE(v->due(), std::nullopt);
+    QCOMPARE(v->dueLine()->text(), u"期日なし（押すと付けられます）"_s);
+    QCOMPARE(storeIssue(12).due, std::nullopt);
+    QCOMPARE(DueMarker::read(fakeIssue().body), std::nullopt);
+}
+
+void IssueDetailTest::failedDueChangeKeepsTheDay()
+{
+    Host host(*m_model, storeIssue(12));
+    IssueDetail* v = host.view;
+    QVERIFY(host.loaded());
+    h.fake->scriptNext(u"/graphql"_s, RawReply::json(502, "down"));
+    v->setDue(QDateTime(QDate(2026, 12, 31), QTime(0, 0)));
+    QVERIFY(waitUntil([&] { return !v->savingDue(); }));
+    QVERIFY(v->failure());
+    QVERIFY(v->failureLabel()->isVisible());
+    QCOMPARE(v->due(), std::optional<QString>(u"2026-12-10"_s));
+    // The next change clears the message.
+    v->setDue(QDateTime(QDate(2026, 12, 31), QTime(0, 0)));
+    QVERIFY(!v->failure());
+    QVERIFY(waitUntil([&] { return !v->savingDue(); }));
+    QCOMPARE(v->due(), std::optional<QString>(u"2026-12-31"_s));
+}
+
+void IssueDetailTest::closeWithAMemo()
+{
+    Host host(*m_model, storeIssue(12));
+    IssueDetail* v = host.view;
+    QTest::mouseClick(v->closeButton(), Qt::LeftButton);
+    CloseIssueSheet* sheet = v->closeSheet();
+    QVERIFY(sheet);
+    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    QCOMPARE(sheet->issue().number, 12);
+    sheet->memoEditor()->setPlainText(u"時刻ずれを直した。"_s);
+    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return host.done == 1; }));
+    QVERIFY(fakeIssue().closed);
+    QCOMPARE(fakeIssue().comments.last().body, u"時刻ずれを直した。"_s);
+    QTest::qWait(50);
+    QCOMPARE(host.done, 1);
+}
+
+void IssueDetailTest::cancellingTheCloseSheetStays()
+{
+    // An issue the store does not list (one of a milestone's, say).
+    FakeGitHub::Issue& added = h.fake->addIssue(repo, u"not in the store"_s, u"本文"_s);
+    GitHubIssue issue;
+    issue.id = added.id;
+    issue.repo = repo;
+    issue.number = added.number;
+    issue.title = added.title;
+    Host host(*m_model, issue);
+    IssueDetail* v = host.view;
+    v->openCloseSheet();
+    QVERIFY(QTest::qWaitForWindowExposed(v->closeSheet()));
+    QTest::mouseClick(v->closeSheet()->cancelButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return !v->closeSheet()->isVisible(); }));
+    QTest::qWait(100);
+    QCOMPARE(host.done, 0);
+    QVERIFY(!h.fake->issue(repo, added.number)->closed);
+}
+
+TESSALY_TEST_MAIN(IssueDetailTest)
+#include "IssueDetailTest.moc"
