@@ -283,9 +283,9 @@ void MainViewTest::tabs_data()
     QTest::newRow("none stored") << std::optional<QString>() << u"WeekGrid"_s << u"Sidebar"_s;
     QTest::newRow("calendar") << std::optional(u"calendar"_s) << u"WeekGrid"_s << u"Sidebar"_s;
     QTest::newRow("github, not connected")
-        << std::optional(u"github"_s) << u"GitHubPrompt"_s << u"placeholder:GitHubSidebar"_s;
+        << std::optional(u"github"_s) << u"GitHubPrompt"_s << u"GitHubSidebar"_s;
     QTest::newRow("another value")
-        << std::optional(u"Calendar"_s) << u"GitHubPrompt"_s << u"placeholder:GitHubSidebar"_s;
+        << std::optional(u"Calendar"_s) << u"GitHubPrompt"_s << u"GitHubSidebar"_s;
 }
 
 void MainViewTest::tabs()
