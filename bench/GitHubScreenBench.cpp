@@ -137,11 +137,15 @@ int main(int argc, char** argv)
         QWidget tab;
         auto* row = new QHBoxLayout(&tab);
         row->addWidget(new GitHubSidebar(github, nav));
+        const double sidebar = ms(t);
         row->addWidget(new IssueListView(calendar, github, nav), 1);
+        const double list = ms(t);
         tab.resize(1000, 720);
         tab.show();
         QCoreApplication::processEvents();
         builds.push_back(ms(t));
+        if (qEnvironmentVariableIsSet("TESSALY_BENCH_DETAIL"))
+            out << "  sidebar " << sidebar << " list " << list - sidebar << " shown " << builds.back() - list << "\n";
     }
     const Figures build = figures(builds);
     out << "building the tab: median " << QString::number(build.median, 'f', 2) << " ms, worst "

@@ -300,6 +300,8 @@ QList<GitHubNavigator::DueGroup> GitHubNavigator::groups(const QList<GitHubIssue
                      [](const GitHubIssue* a, const GitHubIssue* b) { return a->updatedAt > b->updatedAt; });
 
     QList<DueGroup> out{{overdueGroup(), {}}, {todayGroup(), {}}, {weekGroup(), {}}, {laterGroup(), {}}};
+    for (DueGroup& group : out)
+        group.issues.reserve(qsizetype(dated.size()));
     for (const GitHubIssue* issue : dated) {
         const int toToday = compareScalars(*issue->due, today);
         int group;
@@ -340,10 +342,15 @@ QList<GitHubIssue> GitHubNavigator::milestoneOrder(const QList<GitHubIssue>& iss
 QList<GitHubNavigator::Item> GitHubNavigator::items(const Source& source) const
 {
     QList<Item> out;
-    const auto addGroups = [&out](const QList<DueGroup>& groups) {
-        for (const DueGroup& group : groups) {
-            for (const GitHubIssue& issue : group.issues)
-                out.append(Item(issue));
+    // The groups are this function's own: their issues move into the rows.
+    const auto addGroups = [&out](QList<DueGroup> groups) {
+        qsizetype count = out.size();
+        for (const DueGroup& group : groups)
+            count += group.issues.size();
+        out.reserve(count);
+        for (DueGroup& group : groups) {
+            for (GitHubIssue& issue : group.issues)
+                out.append(Item(std::move(issue)));
         }
     };
     switch (m_scope.kind()) {

@@ -303,9 +303,13 @@ void IssueListView::refresh()
 {
     followLoad();
     m_title->setText(title());
-    m_count->setText(countText());
 
     const GitHubScope& scope = m_nav.scope();
+    // The count of the plain scopes comes with their groups below.
+    const bool plain = scope.kind() == GitHubScope::Kind::Due || scope.kind() == GitHubScope::Kind::All
+        || scope.kind() == GitHubScope::Kind::Repo;
+    if (!plain)
+        m_count->setText(countText());
     const GitHubNavigator::Source source = GitHubNavigator::Source::of(m_github);
     QList<IssueRows::Entry> entries;
     bool busy = false;
@@ -313,9 +317,10 @@ void IssueListView::refresh()
     std::optional<QString> failure;
     std::optional<GitHubMilestone> headerFor;
 
-    const auto addRows = [&entries](const QList<GitHubIssue>& issues) {
-        for (const GitHubIssue& issue : issues)
-            entries.append(IssueRows::Entry::of(issue));
+    // Each list handed in is this function's own: its issues move into the rows.
+    const auto addRows = [&entries](QList<GitHubIssue>& issues) {
+        for (GitHubIssue& issue : issues)
+            entries.append(IssueRows::Entry::of(std::move(issue)));
     };
 
     switch (scope.kind()) {
@@ -328,7 +333,7 @@ void IssueListView::refresh()
         }
         const QString prefix = ms.isEmpty() ? QString() : u"マイルストーンなし・"_s;
         const QList<GitHubIssue> loose = m_nav.projectLooseIssues(scope.payload(), source);
-        for (const GitHubNavigator::DueGroup& group : GitHubNavigator::groups(loose, source.now)) {
+        for (GitHubNavigator::DueGroup& group : GitHubNavigator::groups(loose, source.now)) {
             entries.append(IssueRows::Entry::header(prefix + counted(group.name, group.issues.size()),
                                                     group.name == GitHubNavigator::overdueGroup()));
             addRows(group.issues);
@@ -345,7 +350,7 @@ void IssueListView::refresh()
         }
         headerFor = m;
         if (m_milestoneIssues) {
-            const QList<GitHubIssue> list = GitHubNavigator::milestoneOrder(m_nav.matching(*m_milestoneIssues));
+            QList<GitHubIssue> list = GitHubNavigator::milestoneOrder(m_nav.matching(*m_milestoneIssues));
             if (list.isEmpty()) {
                 entries.append(IssueRows::Entry::note(emptyText()));
             } else {
@@ -369,13 +374,19 @@ void IssueListView::refresh()
     case GitHubScope::Kind::Due:
     case GitHubScope::Kind::All: {
         if (m_github.issues().isEmpty() && m_github.loading()) {
+            m_count->setText(u"0件"_s);
             busy = true;
             break;
         }
-        const QList<GitHubNavigator::DueGroup> groups = GitHubNavigator::groups(m_nav.issues(source), source.now);
+        QList<GitHubNavigator::DueGroup> groups = GitHubNavigator::groups(m_nav.issues(source), source.now);
+        qsizetype count = 0;
+        for (const GitHubNavigator::DueGroup& group : groups)
+            count += group.issues.size();
+        m_count->setText(QString::number(count) + u"件"_s);
+        entries.reserve(count + groups.size() + 1);
         if (groups.isEmpty())
             entries.append(IssueRows::Entry::note(emptyText()));
-        for (const GitHubNavigator::DueGroup& group : groups) {
+        for (GitHubNavigator::DueGroup& group : groups) {
             entries.append(IssueRows::Entry::header(counted(group.name, group.issues.size()),
                                                     group.name == GitHubNavigator::overdueGroup()));
             addRows(group.issues);

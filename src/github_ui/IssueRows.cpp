@@ -191,15 +191,14 @@ void IssueRows::setEntries(QList<Entry> entries)
     m_index.clear();
     m_index.reserve(m_entries.size());
     m_titleAdvance.resize(m_entries.size());
-    const QFontMetricsF title(titleFont(false));
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         const Entry& e = m_entries[i];
         if (e.issue) {
             m_index.insert(e.issue->id, i);
-            m_titleAdvance[i] = title.horizontalAdvance(e.issue->title);
+            m_titleAdvance[i] = titleAdvance(e.issue->title);
         } else if (e.milestone) {
             m_index.insert(e.milestone->id, i);
-            m_titleAdvance[i] = title.horizontalAdvance(u"⚑ "_s + e.milestone->title);
+            m_titleAdvance[i] = titleAdvance(u"⚑ "_s + e.milestone->title);
         } else {
             m_titleAdvance[i] = 0;
         }
@@ -208,6 +207,27 @@ void IssueRows::setEntries(QList<Entry> entries)
     layOut();
     placeButtons();
     update();
+}
+
+qreal IssueRows::titleAdvance(const QString& title)
+{
+    if (m_charWidths.empty())
+        m_charWidths.assign(0x10000, -1.0f);
+    static const QFontMetricsF metrics(titleFont(false));
+    qreal sum = 0;
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        const char16_t unit = title[i].unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < title.size()) {
+            sum += metrics.horizontalAdvance(title.mid(i, 2));
+            ++i;
+            continue;
+        }
+        float& width = m_charWidths[unit];
+        if (width < 0)
+            width = float(metrics.horizontalAdvance(QChar(unit)));
+        sum += width;
+    }
+    return sum;
 }
 
 void IssueRows::setSelectionID(std::optional<QString> id)
@@ -574,7 +594,8 @@ void IssueRows::paintRow(QPainter& painter, qsizetype index, const QRect& r) con
     painter.setFont(tf);
     painter.setPen(closed ? OrbanaToolsDesign::muted() : OrbanaToolsDesign::primary());
     if (lines == 1) {
-        painter.drawText(QRect(x, y, w, titleLine()), Qt::AlignLeft | Qt::AlignVCenter, title);
+        painter.drawText(QRect(x, y, w, titleLine()), Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetrics(tf).elidedText(title, Qt::ElideRight, w));
     } else {
         QTextLayout layout(title, tf);
         layout.beginLayout();

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QPushButton;
 
@@ -126,12 +127,17 @@ private:
     void paintRow(QPainter& painter, qsizetype index, const QRect& r) const;
     void paintChip(QPainter& painter, qsizetype index, const QRect& chip) const;
     qsizetype indexOf(const std::optional<QString>& id) const;
+    // The one-line width of a title, from the widths of its characters
+    // (measured once each): close enough to tell one line from two without
+    // shaping thousands of titles.
+    qreal titleAdvance(const QString& title);
 
     const Clock& m_clock;
     Actions m_actions;
     QList<Entry> m_entries;
     QHash<QString, qsizetype> m_index;
     QList<qreal> m_titleAdvance; // one-line width of each row's title
+    std::vector<float> m_charWidths; // by UTF-16 unit; negative while unmeasured
     QList<int> m_tops;
     QList<int> m_heights;
     int m_layoutWidth = -1;

@@ -24,6 +24,7 @@
 #include "github/GitHubAuth.h"
 #include "github/GitHubModel.h"
 #include "github_ui/GitHubNavigator.h"
+#include "github_ui/GitHubSidebar.h"
 #include "github_ui/IssueListView.h"
 #include "github_ui/IssueRows.h"
 #include "google/GoogleAuth.h"
@@ -42,6 +43,7 @@
 #include "support/TestHome.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QCalendarWidget>
 #include <QLabel>
@@ -300,6 +302,8 @@ void ShellEndToEndTest::githubTabWithTheKeyboard()
     Keychain::write(QString::fromLatin1(GoogleAuth::RefreshTokenKey), google.oauth().issueRefreshToken());
     Keychain::write(GitHubAuth::tokenAccount, github.token);
     UserDefaults::standard().setValue(u"mainTab"_s, u"calendar"_s);
+    // What the test before left of its own GitHub is no start for this one.
+    QFile::remove(GitHubModel::cachePath());
     QProcessEnvironment consented;
     consented.insert(ConsentGate::skipVariable(), QString());
     ConsentGate gate(UserDefaults::standard(), consented);
@@ -323,8 +327,13 @@ void ShellEndToEndTest::githubTabWithTheKeyboard()
     auto* nav = main->findChild<GitHubNavigator*>();
     QVERIFY(nav);
     QCOMPARE(nav->scope(), GitHubScope::due());
-    list->rows()->setFocus();
-    QVERIFY(waitUntil([&] { return list->rows()->hasFocus(); }));
+    // A click on the sidebar's first row gives it the keyboard.
+    auto* sidebar = qobject_cast<GitHubSidebar*>(main->sidebar());
+    QVERIFY(sidebar);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::mouseClick(sidebar->content(), Qt::LeftButton, {}, sidebar->rowOf(GitHubScope::due())->rect.center());
+    QVERIFY(waitUntil([&] { return QApplication::focusWidget() == sidebar->content(); }));
 
     // Down in the sidebar: every open issue.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
