@@ -280,13 +280,21 @@ QList<GitHubIssue> GitHubNavigator::projectLooseIssues(const QString& title, con
     return out;
 }
 
-QList<GitHubNavigator::DueGroup> GitHubNavigator::groups(const QList<GitHubIssue>& issues, const QDateTime& now)
+const QStringList& GitHubNavigator::groupNames()
+{
+    static const QStringList names{overdueGroup(), todayGroup(), weekGroup(), laterGroup(), undatedGroup()};
+    return names;
+}
+
+std::vector<std::vector<const GitHubIssue*>> GitHubNavigator::groupRefs(const QList<GitHubIssue>& issues,
+                                                                        const QDateTime& now)
 {
     const QString today = DayFormatter::local().format(now);
     const QString week = DayFormatter::local().format(now.toLocalTime().addDays(7));
 
     std::vector<const GitHubIssue*> dated;
     std::vector<const GitHubIssue*> undated;
+    dated.reserve(size_t(issues.size()));
     for (const GitHubIssue& issue : issues)
         (issue.due ? dated : undated).push_back(&issue);
     std::stable_sort(dated.begin(), dated.end(), [](const GitHubIssue* a, const GitHubIssue* b) {
@@ -299,12 +307,10 @@ QList<GitHubNavigator::DueGroup> GitHubNavigator::groups(const QList<GitHubIssue
     std::stable_sort(undated.begin(), undated.end(),
                      [](const GitHubIssue* a, const GitHubIssue* b) { return a->updatedAt > b->updatedAt; });
 
-    QList<DueGroup> out{{overdueGroup(), {}}, {todayGroup(), {}}, {weekGroup(), {}}, {laterGroup(), {}}};
-    for (DueGroup& group : out)
-        group.issues.reserve(qsizetype(dated.size()));
+    std::vector<std::vector<const GitHubIssue*>> out(5);
     for (const GitHubIssue* issue : dated) {
         const int toToday = compareScalars(*issue->due, today);
-        int group;
+        size_t group;
         if (toToday < 0)
             group = 0;
         else if (toToday == 0)
@@ -313,14 +319,25 @@ QList<GitHubNavigator::DueGroup> GitHubNavigator::groups(const QList<GitHubIssue
             group = 2;
         else
             group = 3;
-        out[group].issues.append(*issue);
+        out[group].push_back(issue);
     }
-    DueGroup none{undatedGroup(), {}};
-    none.issues.reserve(qsizetype(undated.size()));
-    for (const GitHubIssue* issue : undated)
-        none.issues.append(*issue);
-    out.append(std::move(none));
-    out.removeIf([](const DueGroup& group) { return group.issues.isEmpty(); });
+    out[4] = std::move(undated);
+    return out;
+}
+
+QList<GitHubNavigator::DueGroup> GitHubNavigator::groups(const QList<GitHubIssue>& issues, const QDateTime& now)
+{
+    const std::vector<std::vector<const GitHubIssue*>> refs = groupRefs(issues, now);
+    QList<DueGroup> out;
+    for (size_t g = 0; g < refs.size(); ++g) {
+        if (refs[g].empty())
+            continue;
+        DueGroup group{groupNames()[qsizetype(g)], {}};
+        group.issues.reserve(qsizetype(refs[g].size()));
+        for (const GitHubIssue* issue : refs[g])
+            group.issues.append(*issue);
+        out.append(std::move(group));
+    }
     return out;
 }
 
@@ -339,36 +356,50 @@ QList<GitHubIssue> GitHubNavigator::milestoneOrder(const QList<GitHubIssue>& iss
     return out;
 }
 
-QList<GitHubNavigator::Item> GitHubNavigator::items(const Source& source) const
+qsizetype GitHubNavigator::Rows::indexOf(const QString& id) const
 {
-    QList<Item> out;
-    // The groups are this function's own: their issues move into the rows.
-    const auto addGroups = [&out](QList<DueGroup> groups) {
-        qsizetype count = out.size();
-        for (const DueGroup& group : groups)
-            count += group.issues.size();
-        out.reserve(count);
-        for (DueGroup& group : groups) {
-            for (GitHubIssue& issue : group.issues)
-                out.append(Item(std::move(issue)));
-        }
+    for (qsizetype i = 0; i < size(); ++i) {
+        if (this->id(i) == id)
+            return i;
+    }
+    return -1;
+}
+
+GitHubNavigator::Rows GitHubNavigator::rows(const Source& source) const
+{
+    Rows rows;
+    const auto addGroups = [&rows](const QDateTime& now) {
+        for (const std::vector<const GitHubIssue*>& group : groupRefs(rows.issues, now))
+            rows.issueRows.insert(rows.issueRows.end(), group.begin(), group.end());
     };
     switch (m_scope.kind()) {
     case GitHubScope::Kind::Milestone:
-        for (const GitHubIssue& issue : milestoneOrder(issues(source)))
-            out.append(Item(issue));
+        rows.issues = milestoneOrder(issues(source));
+        for (const GitHubIssue& issue : std::as_const(rows.issues))
+            rows.issueRows.push_back(&issue);
         break;
     case GitHubScope::Kind::Project:
-        for (const GitHubMilestone& m : projectMilestones(m_scope.payload(), source))
-            out.append(Item(m));
-        addGroups(groups(projectLooseIssues(m_scope.payload(), source), source.now));
+        rows.milestones = projectMilestones(m_scope.payload(), source);
+        rows.issues = projectLooseIssues(m_scope.payload(), source);
+        addGroups(source.now);
         break;
     case GitHubScope::Kind::Due:
     case GitHubScope::Kind::All:
     case GitHubScope::Kind::Repo:
-        addGroups(groups(issues(source), source.now));
+        rows.issues = issues(source);
+        addGroups(source.now);
         break;
     }
+    return rows;
+}
+
+QList<GitHubNavigator::Item> GitHubNavigator::items(const Source& source) const
+{
+    const Rows all = rows(source);
+    QList<Item> out;
+    out.reserve(all.size());
+    for (qsizetype i = 0; i < all.size(); ++i)
+        out.append(all.item(i));
     return out;
 }
 
@@ -403,23 +434,17 @@ bool GitHubNavigator::handle(Key key, const Source& source, CalendarModel& model
         switch (key) {
         case Key::Up:
         case Key::Down: {
-            const QList<Item> rows = items(source);
-            if (rows.isEmpty())
+            const Rows all = rows(source);
+            if (all.size() == 0)
                 return false;
-            qsizetype at = -1;
-            if (selected) {
-                for (qsizetype i = 0; i < rows.size() && at < 0; ++i) {
-                    if (rows[i].id() == *selected)
-                        at = i;
-                }
-            }
+            qsizetype at = selected ? all.indexOf(*selected) : -1;
             if (at < 0)
                 at = 0;
             else if (key == Key::Up)
                 at = std::max<qsizetype>(at - 1, 0);
             else
-                at = std::min<qsizetype>(at + 1, rows.size() - 1);
-            select(rows[at], model);
+                at = std::min<qsizetype>(at + 1, all.size() - 1);
+            select(all.item(at), model);
             return true;
         }
         case Key::Left:
@@ -431,9 +456,7 @@ bool GitHubNavigator::handle(Key key, const Source& source, CalendarModel& model
             const GitHubMilestone* m = due ? due->milestone() : nullptr;
             if (!m)
                 return false;
-            const QList<Item> rows = items(source);
-            const bool listed = std::any_of(rows.begin(), rows.end(), [&](const Item& row) { return row.id() == m->id; });
-            if (!listed)
+            if (rows(source).indexOf(m->id) < 0)
                 return false;
             setScope(GitHubScope::milestone(m->id));
             setColumn(Column::List);
@@ -462,14 +485,11 @@ bool GitHubNavigator::handle(Key key, const Source& source, CalendarModel& model
     case Key::Right:
     case Key::Enter: {
         setColumn(Column::List);
-        const QList<Item> rows = items(source);
-        if (rows.isEmpty())
+        const Rows all = rows(source);
+        if (all.size() == 0)
             return true;
-        const bool kept = selected && std::any_of(rows.begin(), rows.end(), [&](const Item& row) {
-                              return row.id() == *selected;
-                          });
-        if (!kept)
-            select(rows.first(), model);
+        if (!selected || all.indexOf(*selected) < 0)
+            select(all.item(0), model);
         return true;
     }
     case Key::Left:

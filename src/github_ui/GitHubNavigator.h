@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <variant>
+#include <vector>
 
 namespace tessaly {
 
@@ -206,6 +207,29 @@ Q_SIGNALS:
     void collapsedChanged();
 
 private:
+    // The rows of the current scope as pointers into lists held here:
+    // the milestone rows, then the issue rows.
+    struct Rows {
+        QList<GitHubMilestone> milestones;
+        QList<GitHubIssue> issues;
+        std::vector<const GitHubIssue*> issueRows;
+        qsizetype size() const { return milestones.size() + qsizetype(issueRows.size()); }
+        QString id(qsizetype i) const
+        {
+            return i < milestones.size() ? milestones[i].id : issueRows[size_t(i - milestones.size())]->id;
+        }
+        Item item(qsizetype i) const
+        {
+            return i < milestones.size() ? Item(milestones[i]) : Item(*issueRows[size_t(i - milestones.size())]);
+        }
+        qsizetype indexOf(const QString& id) const;
+    };
+    Rows rows(const Source& source) const;
+    // The issues of each due group, in group order, as pointers into `issues`.
+    static std::vector<std::vector<const GitHubIssue*>> groupRefs(const QList<GitHubIssue>& issues,
+                                                                  const QDateTime& now);
+    static const QStringList& groupNames();
+
     GitHubScope m_scope = GitHubScope::due();
     Column m_column = Column::Sidebar;
     QString m_query;
