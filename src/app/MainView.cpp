@@ -17,6 +17,9 @@
 #include "core/Detach.h"
 #include "github/GitHubModel.h"
 #include "github_ui/DeadlinesSection.h"
+#include "github_ui/GitHubNavigator.h"
+#include "github_ui/GitHubSidebar.h"
+#include "github_ui/IssueListView.h"
 #include "github_ui/WaitingForCode.h"
 #include "meetings/ZoomModel.h"
 #include "model/CalendarModel.h"
@@ -41,16 +44,6 @@ using namespace Qt::StringLiterals;
 namespace tessaly {
 
 namespace {
-
-// Stands in for a widget built elsewhere until it is wired in: an empty
-// area on the window background, named for what will go there.
-QWidget* placeholder(const QString& name)
-{
-    auto* widget = new QWidget;
-    widget->setObjectName(u"placeholder:"_s + name);
-    widget->setAccessibleName(name);
-    return widget;
-}
 
 // Keeps a hairline over a row's bottom edge, inside its height.
 class BottomHairline : public QObject {
@@ -212,9 +205,7 @@ QWidget* MainView::makeCalendarSidebar()
 
 QWidget* MainView::makeGitHubSidebar()
 {
-    QWidget* sidebar = placeholder(u"GitHubSidebar"_s);
-    sidebar->setFixedWidth(220);
-    return sidebar;
+    return new GitHubSidebar(m_github, *static_cast<GitHubNavigator*>(m_navigator));
 }
 
 QWidget* MainView::makeWeekGrid()
@@ -227,7 +218,7 @@ QWidget* MainView::makeWeekGrid()
 
 QWidget* MainView::makeIssueList()
 {
-    return placeholder(u"IssueListView"_s);
+    return new IssueListView(m_calendar, m_github, *static_cast<GitHubNavigator*>(m_navigator));
 }
 
 QWidget* MainView::makeGitHubPrompt()
@@ -259,12 +250,24 @@ QWidget* MainView::makeRightPanel()
 
 QObject* MainView::makeNavigator()
 {
-    return nullptr;
+    return new GitHubNavigator(this);
 }
 
-bool MainView::navigate(KeyMonitor::NavKey)
+bool MainView::navigate(KeyMonitor::NavKey key)
 {
-    return false;
+    auto* nav = static_cast<GitHubNavigator*>(m_navigator);
+    if (!nav)
+        return false;
+    using Key = GitHubNavigator::Key;
+    Key mapped = Key::Up;
+    switch (key) {
+    case KeyMonitor::NavKey::Up: mapped = Key::Up; break;
+    case KeyMonitor::NavKey::Down: mapped = Key::Down; break;
+    case KeyMonitor::NavKey::Left: mapped = Key::Left; break;
+    case KeyMonitor::NavKey::Right: mapped = Key::Right; break;
+    case KeyMonitor::NavKey::Enter: mapped = Key::Enter; break;
+    }
+    return nav->handle(mapped, m_github, m_calendar);
 }
 
 // State ----------------------------------------------------------------------

@@ -163,7 +163,8 @@ public:
     // the same issue with the same comment closes only.
     QCoro::Task<> close(GitHubIssue issue, QString comment);
     // Every issue of the milestone, open and closed; remembered for
-    // cachedIssues().
+    // cachedIssues(). A close or a due change of one of the remembered
+    // issues changes it there too (milestoneIssuesChanged()).
     QCoro::Task<QList<GitHubIssue>> issues(GitHubMilestone milestone);
     // The issues of the milestone as last fetched in this run, if ever.
     std::optional<QList<GitHubIssue>> cachedIssues(const GitHubMilestone& milestone) const;
@@ -179,6 +180,8 @@ Q_SIGNALS:
     void needsReconnectChanged();
     void problemChanged();
     void editingChanged();
+    // The remembered issues of the milestone with this id changed.
+    void milestoneIssuesChanged(const QString& milestoneID);
 
 public:
     // What the cache file holds.
@@ -294,6 +297,23 @@ private:
 
     // The issues of each milestone (by id) as last fetched; memory only.
     QHash<QString, QList<GitHubIssue>> m_milestoneIssues;
+    // Changes the issue with this id in every remembered milestone list
+    // that holds it, and says so for each.
+    template <typename F>
+    void changeMilestoneIssue(const QString& issueID, F change)
+    {
+        QStringList changed;
+        for (auto it = m_milestoneIssues.begin(); it != m_milestoneIssues.end(); ++it) {
+            for (GitHubIssue& issue : *it) {
+                if (issue.id == issueID) {
+                    change(issue);
+                    changed.append(it.key());
+                }
+            }
+        }
+        for (const QString& id : changed)
+            Q_EMIT milestoneIssuesChanged(id);
+    }
 
     // What the cache file holds now, so that a sync that found nothing new
     // leaves the file alone.

@@ -62,6 +62,10 @@ QCoro::Task<> GitHubModel::setDue(GitHubIssue issue, std::optional<QDateTime> da
         changeIssue(i, [&](GitHubIssue& it) { it.due = day; });
         changeIssue(i, [&](GitHubIssue& it) { it.updatedAt = updatedAt; });
     }
+    changeMilestoneIssue(issue.id, [&](GitHubIssue& it) {
+        it.due = day;
+        it.updatedAt = updatedAt;
+    });
     saveCache();
 }
 
@@ -162,6 +166,7 @@ QCoro::Task<> GitHubModel::close(GitHubIssue issue, QString comment)
     QList<GitHubIssue> rest = m_issues;
     rest.removeIf([&](const GitHubIssue& it) { return it.id == issue.id; });
     setIssues(std::move(rest));
+    changeMilestoneIssue(issue.id, [](GitHubIssue& it) { it.closed = true; });
     saveCache();
 }
 

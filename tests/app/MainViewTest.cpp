@@ -6,6 +6,9 @@
 #include "github/GitHubModel.h"
 #include "github/GitHubModelHarness.h"
 #include "github_ui/DeadlinesSection.h"
+#include "github_ui/GitHubNavigator.h"
+#include "github_ui/GitHubSidebar.h"
+#include "github_ui/IssueListView.h"
 #include "panels/RightPanel.h"
 #include "model/ModelTestBed.h"
 #include "panels/CalendarToggleRow.h"
@@ -108,6 +111,9 @@ private Q_SLOTS:
     void changeNotice();
     void milestoneHook_data();
     void milestoneHook();
+    void milestoneHookOnArrival_data();
+    void milestoneHookOnArrival();
+    void githubTabHasItsScreen();
 };
 
 void MainViewTest::calendarBannerCloses()
@@ -283,9 +289,9 @@ void MainViewTest::tabs_data()
     QTest::newRow("none stored") << std::optional<QString>() << u"WeekGrid"_s << u"Sidebar"_s;
     QTest::newRow("calendar") << std::optional(u"calendar"_s) << u"WeekGrid"_s << u"Sidebar"_s;
     QTest::newRow("github, not connected")
-        << std::optional(u"github"_s) << u"GitHubPrompt"_s << u"placeholder:GitHubSidebar"_s;
+        << std::optional(u"github"_s) << u"GitHubPrompt"_s << u"GitHubSidebar"_s;
     QTest::newRow("another value")
-        << std::optional(u"Calendar"_s) << u"GitHubPrompt"_s << u"placeholder:GitHubSidebar"_s;
+        << std::optional(u"Calendar"_s) << u"GitHubPrompt"_s << u"GitHubSidebar"_s;
 }
 
 void MainViewTest::tabs()
@@ -453,6 +459,89 @@ void MainViewTest::milestoneHook()
     }
     const auto picked = MainView::milestoneFor(milestones, wanted);
     QCOMPARE(picked ? picked->title : QString(), found);
+}
+
+void MainViewTest::milestoneHookOnArrival_data()
+{
+    QTest::addColumn<std::optional<QString>>("variable");
+    QTest::addColumn<bool>("selectedBefore");
+    QTest::addColumn<bool>("viewAfterSync");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("selects the first match") << std::optional(u"リリース"_s) << false << false << u"v2 リリース"_s;
+    QTest::newRow("no variable") << std::optional<QString>() << false << false << QString();
+    QTest::newRow("no match") << std::optional(u"V2"_s) << false << false << QString();
+    QTest::newRow("something selected already") << std::optional(u"v"_s) << true << false << u"event"_s;
+    QTest::newRow("not for the milestones shown at the start") << std::optional(u"v"_s) << false << true << QString();
+}
+
+void MainViewTest::milestoneHookOnArrival()
+{
+    QFETCH(std::optional<QString>, variable);
+    QFETCH(bool, selectedBefore);
+    QFETCH(bool, viewAfterSync);
+    QFETCH(QString, selected);
+    GitHubModelHarness h;
+    QVERIFY(h.start());
+    h.fake->addRepo(u"acme/widgets"_s);
+    h.fake->addMilestone(u"acme/widgets"_s, u"v1"_s);
+    h.fake->addMilestone(u"acme/widgets"_s, u"v2 リリース"_s);
+    h.fake->addIssue(u"acme/widgets"_s, u"Plan"_s).milestone = 1;
+    if (variable)
+        qputenv("TESSALY_SELECT_MILESTONE", variable->toUtf8());
+    else
+        qunsetenv("TESSALY_SELECT_MILESTONE");
+    Scene s;
+    if (selectedBefore)
+        s.model().setSelected(Selected(s.model().weekEvents().constFirst()));
+    h.signIn();
+    h.fake->delayMs = 100;
+    GitHubModel github(*h.clock);
+    if (viewAfterSync)
+        QVERIFY(GitHubModelHarness::settle(github));
+    QWidget window;
+    new MainView(s.model(), github, &window);
+    window.show();
+    QVERIFY(GitHubModelHarness::settle(github));
+    QCOMPARE(github.milestones().size(), 2);
+    QString title;
+    if (const auto& now = s.model().selected()) {
+        if (const Deadline* due = now->deadline())
+            title = due->milestone() ? due->milestone()->title : QString();
+        else
+            title = u"event"_s;
+    }
+    QCOMPARE(title, selected);
+    qunsetenv("TESSALY_SELECT_MILESTONE");
+    h.stop();
+}
+
+void MainViewTest::githubTabHasItsScreen()
+{
+    GitHubModelHarness h;
+    QVERIFY(h.start());
+    h.fake->seedDemo(QDate(2026, 12, 9));
+    h.signIn();
+    GitHubModel github(*h.clock);
+    QVERIFY(GitHubModelHarness::settle(github));
+    UserDefaults::standard().setValue(u"mainTab"_s, u"github"_s);
+    Scene s;
+    QWidget window;
+    auto* view = new MainView(s.model(), github, &window);
+    window.resize(1180, 760);
+    view->resize(window.size());
+    window.show();
+    QCOMPARE(placeholderName(view->centre()), u"IssueListView"_s);
+    QCOMPARE(placeholderName(view->sidebar()), u"GitHubSidebar"_s);
+    // The list and the sidebar share one navigator, which lives with the view.
+    auto* nav = view->findChild<GitHubNavigator*>();
+    QVERIFY(nav);
+    auto* list = qobject_cast<IssueListView*>(view->centre());
+    nav->setScope(GitHubScope::all());
+    QCOMPARE(list->titleLabel()->text(), u"すべてのイシュー"_s);
+    QVERIFY(qobject_cast<GitHubSidebar*>(view->sidebar())->isSelected(
+        *qobject_cast<GitHubSidebar*>(view->sidebar())->rowOf(GitHubScope::all())));
+    delete view;
+    h.stop();
 }
 
 TESSALY_TEST_MAIN(MainViewTest)

@@ -4,7 +4,9 @@
 // saving it in the editor, drag it to a new time and take the move back
 // with the keyboard. Then, against the fake GitHub too: change an issue's
 // due day from its chip in the week through the due editor, and close the
-// issue with a memo.
+// issue with a memo; and on the GitHub tab walk the scopes and rows with the
+// arrows, open an issue with Return and give another one a due day from its
+// row, which then shows in the week's due band.
 
 #include "app/ConnectView.h"
 #include "app/MainView.h"
@@ -21,6 +23,10 @@
 #include "github/DueMarker.h"
 #include "github/GitHubAuth.h"
 #include "github/GitHubModel.h"
+#include "github_ui/GitHubNavigator.h"
+#include "github_ui/GitHubSidebar.h"
+#include "github_ui/IssueListView.h"
+#include "github_ui/IssueRows.h"
 #include "google/GoogleAuth.h"
 #include "issues/views/CloseIssueSheet.h"
 #include "issues/views/DueChip.h"
@@ -37,6 +43,7 @@
 #include "support/TestHome.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QCalendarWidget>
 #include <QLabel>
@@ -55,6 +62,7 @@ class ShellEndToEndTest : public QObject {
 private Q_SLOTS:
     void firstRunToUndo();
     void dueDayFromTheWeekAndClosingWithAMemo();
+    void githubTabWithTheKeyboard();
 };
 
 void ShellEndToEndTest::firstRunToUndo()
@@ -270,6 +278,103 @@ void ShellEndToEndTest::dueDayFromTheWeekAndClosingWithAMemo()
     QCOMPARE(DueMarker::read(closed.body), std::optional(newDay.toString(Qt::ISODate)));
     QVERIFY(store.issues().isEmpty());
     QVERIFY(waitUntil([&] { return !dayOfChip(band, issueID); }));
+
+    AppInfo::setForTesting({});
+}
+
+void ShellEndToEndTest::githubTabWithTheKeyboard()
+{
+    FakeGoogle google;
+    QVERIFY(google.listen());
+    google.exportEnvironment();
+    const QDate today = QDate::currentDate();
+    GoogleDemoData::seed(google, today.addDays(1 - today.dayOfWeek()), QTimeZone::systemTimeZone());
+    FakeGitHub github;
+    QVERIFY(github.listen());
+    github.useForApp();
+    github.addRepo(u"acme/widgets"_s);
+    const QString dueID = github.addIssue(u"acme/widgets"_s, u"Fix the login page"_s,
+                                          DueMarker::write(u"Body"_s, today.toString(Qt::ISODate))).id;
+    const QString openID = github.addIssue(u"acme/widgets"_s, u"Dark mode"_s, u"Follow the system."_s).id;
+    AppInfo::setForTesting({{u"TessalyGoogleClientID"_s, google.oauth().clientID()},
+                            {u"TessalyGoogleClientSecret"_s, google.oauth().clientSecret()},
+                            {u"TessalyGitHubClientID"_s, u"Ov23liTessalyTests01"_s}});
+    Keychain::write(QString::fromLatin1(GoogleAuth::RefreshTokenKey), google.oauth().issueRefreshToken());
+    Keychain::write(GitHubAuth::tokenAccount, github.token);
+    UserDefaults::standard().setValue(u"mainTab"_s, u"calendar"_s);
+    // What the test before left of its own GitHub is no start for this one.
+    QFile::remove(GitHubModel::cachePath());
+    QProcessEnvironment consented;
+    consented.insert(ConsentGate::skipVariable(), QString());
+    ConsentGate gate(UserDefaults::standard(), consented);
+
+    TessalyApp app;
+    app.start(&gate);
+    QMainWindow* window = app.mainWindow();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    RootView* root = app.root();
+    QVERIFY(waitUntil([&] { return root->page() == RootView::Page::Main; }));
+    GitHubModel& store = *app.github();
+    QVERIFY(waitUntil([&] { return store.issues().size() == 2 && !store.loading(); }));
+    auto* main = qobject_cast<MainView*>(root->content());
+    QVERIFY(main);
+
+    // The GitHub tab: the scopes on the left, the list on the right.
+    UserDefaults::standard().setValue(u"mainTab"_s, u"github"_s);
+    IssueListView* list = nullptr;
+    QVERIFY(waitUntil([&] { return (list = qobject_cast<IssueListView*>(main->centre())) && list->isVisible(); }));
+    auto* nav = main->findChild<GitHubNavigator*>();
+    QVERIFY(nav);
+    QCOMPARE(nav->scope(), GitHubScope::due());
+    // A click on the sidebar's first row gives it the keyboard.
+    auto* sidebar = qobject_cast<GitHubSidebar*>(main->sidebar());
+    QVERIFY(sidebar);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::mouseClick(sidebar->content(), Qt::LeftButton, {}, sidebar->rowOf(GitHubScope::due())->rect.center());
+    QVERIFY(waitUntil([&] { return QApplication::focusWidget() == sidebar->content(); }));
+
+    // Down in the sidebar: every open issue.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(nav->scope(), GitHubScope::all());
+    QCOMPARE(list->titleLabel()->text(), u"すべてのイシュー"_s);
+    // Return: into the list, where the first row is selected and its detail opens.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(nav->column(), GitHubNavigator::Column::List);
+    QCOMPARE(GitHubNavigator::selectionID(*app.calendar()), std::optional(dueID));
+    QVERIFY(waitUntil([&] { return main->rightPanel() != nullptr; }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(GitHubNavigator::selectionID(*app.calendar()), std::optional(openID));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    QCOMPARE(GitHubNavigator::selectionID(*app.calendar()), std::optional(dueID));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    QCOMPARE(nav->column(), GitHubNavigator::Column::Sidebar);
+
+    // The undated issue's "＋ 期日" chip opens the due editor on it.
+    IssueRows* rows = list->rows();
+    qsizetype row = -1;
+    for (qsizetype i = 0; i < rows->entries().size(); ++i)
+        if (rows->entries()[i].issue && rows->entries()[i].issue->id == openID)
+            row = i;
+    QVERIFY(row >= 0);
+    QCOMPARE(rows->chipText(row), u"＋ 期日"_s);
+    QTest::mouseClick(rows, Qt::LeftButton, {}, rows->chipRect(row).center());
+    QPointer<DueEditor> editor;
+    QVERIFY(waitUntil([&] { return (editor = window->findChild<DueEditor*>()) && editor->isVisible(); }));
+    QVERIFY(!editor->searching());
+    const QDate newDay = app.calendar()->weekRange().start.date().addDays(2);
+    editor->calendar()->setSelectedDate(newDay);
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return !editor; }));
+    QCOMPARE(DueMarker::read(github.issue(openID)->body), std::optional(newDay.toString(Qt::ISODate)));
+    QVERIFY(waitUntil([&] { return rows->chipText(row) != u"＋ 期日"_s || rows->entries()[row].issue->id != openID; }));
+
+    // Back on the calendar tab, the week's due band holds it on that day.
+    UserDefaults::standard().setValue(u"mainTab"_s, u"calendar"_s);
+    WeekGrid* grid = nullptr;
+    QVERIFY(waitUntil([&] { return (grid = qobject_cast<WeekGrid*>(main->centre())) != nullptr; }));
+    QVERIFY(waitUntil([&] { return dayOfChip(*grid->dueBand(), openID) == std::optional(2); }));
 
     AppInfo::setForTesting({});
 }

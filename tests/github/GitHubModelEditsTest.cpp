@@ -60,6 +60,7 @@ private Q_SLOTS:
     void closeRemovesTheIssue();
     void retryAfterAFailedClosePostsTheMemoOnce();
     void issuesOfAMilestoneAreRemembered();
+    void closeAndDueChangeReachTheRememberedMilestoneIssues();
     void disconnectDuringAnEditSendsNoMore();
 
 private:
@@ -356,6 +357,31 @@ void GitHubModelEditsTest::issuesOfAMilestoneAreRemembered()
     QCOMPARE(list[1].closed, std::optional(true));
     QCOMPARE(m_model->cachedIssues(milestone), std::optional(list));
     QCOMPARE(m_model->issues().size(), 3); // the store's own list is another matter
+}
+
+void GitHubModelEditsTest::closeAndDueChangeReachTheRememberedMilestoneIssues()
+{
+    const GitHubMilestone milestone = *std::find_if(m_model->milestones().begin(), m_model->milestones().end(),
+                                                    [](const GitHubMilestone& m) { return m.repo == u"acme/widgets"_s; });
+    test::await(m_model->issues(milestone));
+    QSignalSpy changed(m_model.get(), &GitHubModel::milestoneIssuesChanged);
+
+    test::await(m_model->setDue(listed(m_other), march7));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed[0][0].toString(), milestone.id);
+    QCOMPARE(find(*m_model->cachedIssues(milestone), m_other)->due, std::optional(u"2025-03-07"_s));
+    QCOMPARE(find(*m_model->cachedIssues(milestone), m_other)->updatedAt, listed(m_other).updatedAt);
+
+    test::await(m_model->close(listed(m_plan), u"Done"_s));
+    QCOMPARE(changed.count(), 2);
+    const QList<GitHubIssue> after = *m_model->cachedIssues(milestone);
+    QCOMPARE(after.size(), 2);
+    QCOMPARE(find(after, m_plan)->closed, std::optional(true));
+    QCOMPARE(find(after, m_other)->closed, std::optional(false));
+
+    // An issue of no remembered milestone says nothing.
+    test::await(m_model->setDue(listed(m_elsewhere), march7));
+    QCOMPARE(changed.count(), 2);
 }
 
 void GitHubModelEditsTest::disconnectDuringAnEditSendsNoMore()

@@ -30,6 +30,10 @@ qreal aspect(const QString& name)
         return 0.85;
     if (name == "video.fill"_L1)
         return 1.45;
+    if (name == "folder"_L1)
+        return 1.2;
+    if (name == "person.2.fill"_L1)
+        return 1.35;
     return 1.0;
 }
 
@@ -40,7 +44,9 @@ bool Symbol::known(const QString& name)
     return name == "xmark"_L1 || name == "exclamationmark.triangle.fill"_L1 || name == "arrow.up.right"_L1
         || name == "mappin.and.ellipse"_L1 || name == "chevron.left"_L1 || name == "chevron.right"_L1
         || name == "arrow.right"_L1 || name == "calendar"_L1 || name == "flag"_L1 || name == "bell"_L1
-        || name == "video.fill"_L1 || WindowSymbols::known(name);
+        || name == "video.fill"_L1 || name == "clock"_L1 || name == "circle.dashed"_L1
+        || name == "square.grid.2x2"_L1 || name == "folder"_L1 || name == "person.fill"_L1
+        || name == "person.2.fill"_L1 || WindowSymbols::known(name);
 }
 
 QSizeF Symbol::size(const QString& name, qreal pixels)
@@ -209,6 +215,86 @@ void Symbol::paint(QPainter& painter, const QString& name, const QRectF& box, qr
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
         painter.drawPath(shape.united(lens));
+    } else if (name == "clock"_L1) {
+        // A dial with its two hands at ten past two... or so.
+        const qreal in = stroke / 2;
+        const QRectF dial = r.adjusted(in, in, -in, -in);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(dial);
+        const QPointF c = dial.center();
+        painter.drawPolyline(QPolygonF{QPointF(c.x(), dial.top() + dial.height() * 0.22), c,
+                                       QPointF(c.x() + dial.width() * 0.22, c.y() + dial.height() * 0.1)});
+    } else if (name == "circle.dashed"_L1) {
+        const qreal in = stroke / 2;
+        QPen dashed = pen;
+        dashed.setCapStyle(Qt::FlatCap);
+        // Eight dashes around the ring, gaps as long as the dashes.
+        const qreal circumference = M_PI * (r.width() - stroke);
+        const qreal dash = circumference / 16 / stroke;
+        dashed.setDashPattern({dash, dash});
+        painter.setPen(dashed);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(r.adjusted(in, in, -in, -in));
+    } else if (name == "square.grid.2x2"_L1) {
+        const qreal in = stroke / 2;
+        const QRectF all = r.adjusted(in, in, -in, -in);
+        const qreal gap = all.width() * 0.16;
+        const qreal side = (all.width() - gap) / 2;
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        for (int row = 0; row < 2; ++row) {
+            for (int col = 0; col < 2; ++col) {
+                const QRectF cell(all.left() + col * (side + gap), all.top() + row * (side + gap), side, side);
+                painter.drawRoundedRect(cell, side * 0.2, side * 0.2);
+            }
+        }
+    } else if (name == "folder"_L1) {
+        // A folder with its tab at the top left.
+        const qreal in = stroke / 2;
+        const QRectF f = r.adjusted(in, in + r.height() * 0.06, -in, -in);
+        QPainterPath path;
+        const qreal tabTop = f.top();
+        const qreal bodyTop = f.top() + f.height() * 0.22;
+        path.moveTo(f.left(), f.bottom());
+        path.lineTo(f.left(), tabTop);
+        path.lineTo(f.left() + f.width() * 0.36, tabTop);
+        path.lineTo(f.left() + f.width() * 0.46, bodyTop);
+        path.lineTo(f.right(), bodyTop);
+        path.lineTo(f.right(), f.bottom());
+        path.closeSubpath();
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
+    } else if (name == "person.fill"_L1 || name == "person.2.fill"_L1) {
+        // One solid head and shoulders; a second, smaller one behind for two.
+        const auto person = [&](const QRectF& box) {
+            QPainterPath shape;
+            const qreal head = box.width() * 0.42;
+            shape.addEllipse(QRectF(box.center().x() - head / 2, box.top(), head, head));
+            const QRectF body(box.left(), box.top() + box.height() * 0.56, box.width(), box.height() * 0.88);
+            QPainterPath shoulders;
+            shoulders.moveTo(body.left(), box.bottom());
+            shoulders.arcTo(body, 180, -180);
+            shoulders.closeSubpath();
+            return shape.united(shoulders);
+        };
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        if (name == "person.fill"_L1) {
+            painter.drawPath(person(QRectF(r.left() + r.width() * 0.1, r.top(), r.width() * 0.8, r.height())));
+        } else {
+            const qreal w = r.width() * 0.62;
+            QPainterPath back = person(QRectF(r.right() - w * 0.86, r.top() + r.height() * 0.08, w * 0.86,
+                                              r.height() * 0.84));
+            QPainterPath front = person(QRectF(r.left(), r.top(), w, r.height()));
+            // The one in front stands clear of the one behind.
+            QPainterPathStroker stroker;
+            stroker.setWidth(stroke * 1.4);
+            back = back.subtracted(stroker.createStroke(front).united(front));
+            painter.drawPath(back);
+            painter.drawPath(front);
+        }
     }
     painter.restore();
 }

@@ -12,7 +12,9 @@ namespace tessaly {
 // The few line symbols the interface draws, by name: "xmark",
 // "exclamationmark.triangle.fill", "arrow.up.right", "mappin.and.ellipse",
 // "chevron.left", "chevron.right", "arrow.right", "calendar", "flag", "bell",
-// "video.fill", and the window controls' symbols of WindowSymbols.
+// "video.fill", "clock", "circle.dashed", "square.grid.2x2", "folder",
+// "person.fill", "person.2.fill", and the window controls' symbols of
+// WindowSymbols.
 // Drawn as vector shapes, so they stay sharp at any scale.
 class Symbol {
 public:

@@ -1,0 +1,492 @@
+#include "github_ui/IssueListView.h"
+
+#include "app/design/BusyIndicator.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaPanelDivider.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "app/design/WrapLabel.h"
+#include "core/Cancel.h"
+#include "core/Detach.h"
+#include "core/Problem.h"
+#include "github/DueEditing.h"
+#include "github/DueMarker.h"
+#include "github/GitHubModel.h"
+#include "github_ui/IssueRows.h"
+#include "github_ui/MilestoneHeader.h"
+#include "issues/views/CloseIssueSheet.h"
+#include "model/CalendarModel.h"
+#include "platform/DesktopMotion.h"
+#include "platform/UrlOpener.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+namespace {
+
+constexpr int barHeight = 54;
+
+QString counted(const QString& name, qsizetype count)
+{
+    return name + u"（"_s + QString::number(count) + u"）"_s;
+}
+
+void setColour(QLabel* label, const QColor& colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+QCoro::Task<> loadMilestone(QPointer<IssueListView> view, QPointer<GitHubModel> github, GitHubMilestone milestone,
+                            std::function<void(std::optional<QList<GitHubIssue>>, std::optional<QString>)> done)
+{
+    std::optional<QList<GitHubIssue>> list;
+    std::optional<QString> failure;
+    try {
+        if (!github)
+            co_return;
+        list = co_await github->issues(std::move(milestone));
+    } catch (const Cancelled&) {
+        co_return;
+    } catch (...) {
+        failure = problemFrom(std::current_exception()).message;
+    }
+    if (view)
+        done(std::move(list), std::move(failure));
+}
+
+} // namespace
+
+IssueListView::IssueListView(CalendarModel& model, GitHubModel& github, GitHubNavigator& nav, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_github(github)
+    , m_nav(nav)
+    , m_title(new QLabel)
+    , m_count(new QLabel)
+    , m_search(new QLineEdit)
+    , m_scroll(new QScrollArea)
+    , m_page(new QWidget)
+    , m_progressBox(new QWidget)
+    , m_progress(new BusyIndicator(BusyIndicator::Size::Small))
+    , m_failure(new WrapLabel)
+{
+    setObjectName(u"IssueListView"_s);
+
+    // The bar.
+    auto* bar = new QWidget;
+    bar->setFixedHeight(barHeight - 1);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(18, 0, 18, 0);
+    barRow->setSpacing(12);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(OrbanaToolsDesign::font(15, QFont::Bold));
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_title->setMinimumWidth(40);
+    QFont digits = OrbanaToolsDesign::font(11.5);
+    m_count->setFont(digits);
+    m_count->setTextFormat(Qt::PlainText);
+    m_search->setPlaceholderText(u"題名・リポジトリ・番号で探す"_s);
+    m_search->setFont(OrbanaToolsDesign::font(13));
+    m_search->setMaximumWidth(300);
+    m_search->setMinimumWidth(160);
+    m_search->setClearButtonEnabled(false);
+    barRow->addWidget(m_title, 1);
+    barRow->addWidget(m_count, 0);
+    barRow->addStretch(0);
+    barRow->addWidget(m_search, 1);
+
+    // The page under it.
+    m_pageColumn = new QVBoxLayout(m_page);
+    m_pageColumn->setContentsMargins(0, 0, 0, 16);
+    m_pageColumn->setSpacing(0);
+    m_rows = new IssueRows(github.clock(),
+                           IssueRows::Actions{
+                               [this](const GitHubIssue& issue) { m_nav.select(GitHubNavigator::Item(issue), m_model); },
+                               [this](const GitHubMilestone& m) { m_nav.select(GitHubNavigator::Item(m), m_model); },
+                               [this](const GitHubMilestone& m) {
+                                   m_nav.setScope(GitHubScope::milestone(m.id));
+                                   m_nav.setColumn(GitHubNavigator::Column::List);
+                               },
+                               [this](const GitHubIssue& issue) { askToClose(issue); },
+                               [this](const GitHubIssue& issue) {
+                                   DueEditing editing;
+                                   editing.issue = issue;
+                                   if (issue.due)
+                                       editing.day = DueMarker::formatter().parse(*issue.due);
+                                   m_github.setEditing(editing);
+                               },
+                               [](const GitHubIssue& issue) {
+                                   const QUrl url(issue.url, QUrl::StrictMode);
+                                   if (!issue.url.isEmpty() && url.isValid())
+                                       UrlOpener::open(url);
+                               },
+                           });
+    auto* progressRow = new QHBoxLayout(m_progressBox);
+    progressRow->addWidget(m_progress, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    progressRow->addStretch(1);
+    m_failure->setFont(OrbanaToolsDesign::font(11.5));
+    m_failure->setColour([] { return OrbanaToolsDesign::red(); });
+    m_failure->setContentsMargins(18, 18, 18, 18);
+    m_pageColumn->addWidget(m_rows);
+    m_pageColumn->addWidget(m_progressBox);
+    m_pageColumn->addWidget(m_failure);
+    m_pageColumn->addStretch(1);
+
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setWidget(m_page);
+    m_page->setAutoFillBackground(false);
+    // The pinned section header follows the scrolling.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, m_rows, qOverload<>(&QWidget::update));
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(bar);
+    column->addWidget(new OrbanaPanelDivider(false));
+    column->addWidget(m_scroll, 1);
+
+    connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) { m_nav.setQuery(text); });
+    connect(&m_nav, &GitHubNavigator::queryChanged, this, [this] {
+        if (m_search->text() != m_nav.query())
+            m_search->setText(m_nav.query());
+        refresh();
+    });
+    connect(&m_nav, &GitHubNavigator::scopeChanged, this, &IssueListView::refresh);
+    connect(&m_nav, &GitHubNavigator::columnChanged, this,
+            [this] { m_rows->setFocused(m_nav.column() == GitHubNavigator::Column::List); });
+    for (auto signal : {&GitHubModel::issuesChanged, &GitHubModel::milestonesChanged, &GitHubModel::loadingChanged})
+        connect(&m_github, signal, this, &IssueListView::refresh);
+    connect(&m_github, &GitHubModel::milestoneIssuesChanged, this, [this](const QString& id) {
+        // A close or due change of an issue of the shown milestone.
+        const std::optional<GitHubMilestone> shown = shownMilestone();
+        if (!shown || shown->id != id || !m_milestoneIssues)
+            return;
+        m_milestoneIssues = m_github.cachedIssues(*shown);
+        refresh();
+    });
+    connect(&m_model, &CalendarModel::selectedChanged, this, &IssueListView::followSelection);
+    connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, [this] {
+        setColour(m_title, OrbanaToolsDesign::primary());
+        setColour(m_count, OrbanaToolsDesign::muted());
+        update();
+    });
+    setColour(m_title, OrbanaToolsDesign::primary());
+    setColour(m_count, OrbanaToolsDesign::muted());
+
+    m_rows->setFocused(m_nav.column() == GitHubNavigator::Column::List);
+    m_rows->setSelectionID(GitHubNavigator::selectionID(m_model));
+    m_search->setText(m_nav.query());
+    refresh();
+}
+
+IssueListView::~IssueListView()
+{
+    if (m_sheet)
+        m_sheet->close();
+}
+
+std::optional<GitHubMilestone> IssueListView::shownMilestone() const
+{
+    if (m_nav.scope().kind() != GitHubScope::Kind::Milestone)
+        return std::nullopt;
+    for (const GitHubMilestone& m : m_github.milestones()) {
+        if (m.id == m_nav.scope().payload())
+            return m;
+    }
+    return std::nullopt;
+}
+
+QString IssueListView::title() const
+{
+    const GitHubScope& scope = m_nav.scope();
+    switch (scope.kind()) {
+    case GitHubScope::Kind::Project:
+    case GitHubScope::Kind::Repo:
+        return scope.payload();
+    case GitHubScope::Kind::Milestone:
+        if (const std::optional<GitHubMilestone> m = shownMilestone())
+            return u"⚑ "_s + m->title;
+        return u"マイルストーン"_s;
+    case GitHubScope::Kind::Due:
+        return u"期日のあるイシュー"_s;
+    case GitHubScope::Kind::All:
+        return u"すべてのイシュー"_s;
+    }
+    return {};
+}
+
+QString IssueListView::countText() const
+{
+    const GitHubScope& scope = m_nav.scope();
+    switch (scope.kind()) {
+    case GitHubScope::Kind::Milestone:
+        if (!m_milestoneIssues)
+            return {};
+        return QString::number(m_nav.matching(*m_milestoneIssues).size()) + u"件"_s;
+    case GitHubScope::Kind::Project: {
+        const GitHubNavigator::Source source = GitHubNavigator::Source::of(m_github);
+        return u"マイルストーン "_s + QString::number(GitHubNavigator::projectMilestones(scope.payload(), source).size())
+            + u"・イシュー "_s + QString::number(m_nav.issues(source).size()) + u"件"_s;
+    }
+    default:
+        return QString::number(m_nav.issues(m_github).size()) + u"件"_s;
+    }
+}
+
+QString IssueListView::emptyText() const
+{
+    return m_nav.query().isEmpty() ? u"ここに出すイシューはありません"_s : u"見つかりません"_s;
+}
+
+CloseIssueSheet* IssueListView::closeSheet() const
+{
+    return m_sheet;
+}
+
+MilestoneHeader* IssueListView::milestoneHeader() const
+{
+    return m_header;
+}
+
+BusyIndicator* IssueListView::progress() const
+{
+    return m_progressBox->isVisibleTo(this) ? m_progress : nullptr;
+}
+
+WrapLabel* IssueListView::failureLabel() const
+{
+    return m_failure->isVisibleTo(this) ? m_failure : nullptr;
+}
+
+void IssueListView::followLoad()
+{
+    const std::optional<GitHubMilestone> milestone = shownMilestone();
+    const std::optional<QString> key = milestone ? std::optional(milestone->id) : std::nullopt;
+    if (key == m_loadKey)
+        return;
+    m_loadKey = key;
+    const quint64 run = ++m_loadRun;
+    m_milestoneIssues.reset();
+    m_loadFailure.reset();
+    if (!milestone)
+        return;
+    m_milestoneIssues = m_github.cachedIssues(*milestone);
+    QPointer<IssueListView> self(this);
+    detach(loadMilestone(self, &m_github, *milestone,
+                         [self, run](std::optional<QList<GitHubIssue>> list, std::optional<QString> failure) {
+                             // Only the latest load may show what it found.
+                             if (!self || self->m_loadRun != run)
+                                 return;
+                             if (list)
+                                 self->m_milestoneIssues = std::move(list);
+                             else
+                                 self->m_loadFailure = std::move(failure);
+                             self->refresh();
+                         }));
+}
+
+void IssueListView::refresh()
+{
+    followLoad();
+    m_title->setText(title());
+
+    const GitHubScope& scope = m_nav.scope();
+    // The count of the plain scopes comes with their groups below.
+    const bool plain = scope.kind() == GitHubScope::Kind::Due || scope.kind() == GitHubScope::Kind::All
+        || scope.kind() == GitHubScope::Kind::Repo;
+    if (!plain)
+        m_count->setText(countText());
+    const GitHubNavigator::Source source = GitHubNavigator::Source::of(m_github);
+    QList<IssueRows::Entry> entries;
+    bool busy = false;
+    int busyPadding = 30;
+    std::optional<QString> failure;
+    std::optional<GitHubMilestone> headerFor;
+
+    // Each list handed in is this function's own: its issues move into the rows.
+    const auto addRows = [&entries](QList<GitHubIssue>& issues) {
+        for (GitHubIssue& issue : issues)
+            entries.append(IssueRows::Entry::of(std::move(issue)));
+    };
+
+    switch (scope.kind()) {
+    case GitHubScope::Kind::Project: {
+        const QList<GitHubMilestone> ms = GitHubNavigator::projectMilestones(scope.payload(), source);
+        if (!ms.isEmpty()) {
+            entries.append(IssueRows::Entry::header(counted(u"マイルストーン"_s, ms.size()), false));
+            for (const GitHubMilestone& m : ms)
+                entries.append(IssueRows::Entry::of(m));
+        }
+        const QString prefix = ms.isEmpty() ? QString() : u"マイルストーンなし・"_s;
+        const QList<GitHubIssue> loose = m_nav.projectLooseIssues(scope.payload(), source);
+        for (GitHubNavigator::DueGroup& group : GitHubNavigator::groups(loose, source.now)) {
+            entries.append(IssueRows::Entry::header(prefix + counted(group.name, group.issues.size()),
+                                                    group.name == GitHubNavigator::overdueGroup()));
+            addRows(group.issues);
+        }
+        if (ms.isEmpty() && loose.isEmpty())
+            entries.append(IssueRows::Entry::note(emptyText()));
+        break;
+    }
+    case GitHubScope::Kind::Milestone: {
+        const std::optional<GitHubMilestone> m = shownMilestone();
+        if (!m) {
+            entries.append(IssueRows::Entry::note(u"このマイルストーンは閉じたか、見つかりません"_s));
+            break;
+        }
+        headerFor = m;
+        if (m_milestoneIssues) {
+            QList<GitHubIssue> list = GitHubNavigator::milestoneOrder(m_nav.matching(*m_milestoneIssues));
+            if (list.isEmpty()) {
+                entries.append(IssueRows::Entry::note(emptyText()));
+            } else {
+                const qsizetype closed = std::count_if(list.begin(), list.end(), [](const GitHubIssue& issue) {
+                    return issue.closed.value_or(false);
+                });
+                entries.append(IssueRows::Entry::header(u"イシュー（開いている "_s + QString::number(list.size() - closed)
+                                                            + u"・閉じた "_s + QString::number(closed) + u"）"_s,
+                                                        false));
+                addRows(list);
+            }
+        } else if (m_loadFailure) {
+            failure = m_loadFailure;
+        } else {
+            busy = true;
+            busyPadding = 18;
+        }
+        break;
+    }
+    case GitHubScope::Kind::Repo:
+    case GitHubScope::Kind::Due:
+    case GitHubScope::Kind::All: {
+        if (m_github.issues().isEmpty() && m_github.loading()) {
+            m_count->setText(u"0件"_s);
+            busy = true;
+            break;
+        }
+        QList<GitHubNavigator::DueGroup> groups = GitHubNavigator::groups(m_nav.issues(source), source.now);
+        qsizetype count = 0;
+        for (const GitHubNavigator::DueGroup& group : groups)
+            count += group.issues.size();
+        m_count->setText(QString::number(count) + u"件"_s);
+        entries.reserve(count + groups.size() + 1);
+        if (groups.isEmpty())
+            entries.append(IssueRows::Entry::note(emptyText()));
+        for (GitHubNavigator::DueGroup& group : groups) {
+            entries.append(IssueRows::Entry::header(counted(group.name, group.issues.size()),
+                                                    group.name == GitHubNavigator::overdueGroup()));
+            addRows(group.issues);
+        }
+        break;
+    }
+    }
+
+    // The milestone header: one per shown milestone, kept while it is shown.
+    if (m_header && (!headerFor || m_header->milestone().id != headerFor->id)) {
+        for (QWidget* gone : {static_cast<QWidget*>(m_header.data()), m_headerLine.data()}) {
+            if (gone) {
+                gone->hide();
+                gone->deleteLater();
+            }
+        }
+        m_header = nullptr;
+        m_headerLine = nullptr;
+    }
+    if (headerFor) {
+        if (!m_header) {
+            m_header = new MilestoneHeader(m_github, *headerFor, m_milestoneIssues);
+            m_headerLine = new OrbanaPanelDivider(false);
+            m_pageColumn->insertWidget(0, m_header);
+            m_pageColumn->insertWidget(1, m_headerLine);
+        } else {
+            m_header->setMilestone(*headerFor);
+            m_header->setIssues(m_milestoneIssues);
+        }
+    }
+
+    m_rows->setEntries(std::move(entries));
+    m_rows->setSelectionID(GitHubNavigator::selectionID(m_model));
+    m_progressBox->layout()->setContentsMargins(busyPadding, busyPadding, busyPadding, busyPadding);
+    m_progressBox->setVisible(busy);
+    m_failure->setText(failure.value_or(QString()));
+    m_failure->setVisible(failure.has_value());
+}
+
+void IssueListView::followSelection()
+{
+    const std::optional<QString> id = GitHubNavigator::selectionID(m_model);
+    m_rows->setSelectionID(id);
+    if (id && m_nav.column() == GitHubNavigator::Column::List)
+        reveal(*id);
+}
+
+void IssueListView::reveal(const QString& id)
+{
+    const QRect row = m_rows->rowRect(id);
+    if (row.isNull())
+        return;
+    // The page may not have followed the rows' new height yet.
+    m_page->layout()->activate();
+    const int top = m_rows->y() + row.top();
+    const int bottom = m_rows->y() + row.bottom() + 1;
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    const int view = m_scroll->viewport()->height();
+    int target = bar->value();
+    if (top < target)
+        target = top;
+    else if (bottom > target + view)
+        target = bottom - view;
+    target = std::clamp(target, bar->minimum(), bar->maximum());
+    if (target == bar->value())
+        return;
+    if (m_scrolling)
+        m_scrolling->stop();
+    if (DesktopMotion::reduced() || !isVisible()) {
+        bar->setValue(target);
+        return;
+    }
+    m_scrolling = new QPropertyAnimation(bar, "value", this);
+    m_scrolling->setDuration(100);
+    m_scrolling->setEasingCurve(QEasingCurve::OutCubic);
+    m_scrolling->setEndValue(target);
+    m_scrolling->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void IssueListView::askToClose(const GitHubIssue& issue)
+{
+    if (m_sheet)
+        m_sheet->close();
+    m_closing = issue;
+    auto* sheet = new CloseIssueSheet(m_github, issue);
+    m_sheet = sheet;
+    sheet->setParent(window(), Qt::Dialog);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QObject::destroyed, this, [this, sheet] {
+        if (m_sheet == sheet || !m_sheet)
+            m_closing.reset();
+    });
+    sheet->show();
+}
+
+void IssueListView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), OrbanaToolsDesign::background());
+}
+
+} // namespace tessaly

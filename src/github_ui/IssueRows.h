@@ -1,0 +1,156 @@
+#pragma once
+
+#include "github/GitHubIssue.h"
+#include "github/GitHubMilestone.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QPushButton;
+
+namespace tessaly {
+
+class Clock;
+class GitHubLinkButton;
+class ScrivelButton;
+
+// The rows of the GitHub tab's list, drawn rather than built as widgets so
+// that thousands of issues cost nothing until they scroll into view:
+// section headers ("今日（3）", the overdue one in red, each pinned at the
+// top while its section scrolls beneath), one row per issue and, in a
+// project, one per milestone.
+//
+// An issue row: a 104 × 28 due chip ("12/9", "12/8 過ぎ" in red once the
+// day has passed, a dashed "＋ 期日" without one) that opens the due-date
+// editor; the title (two lines at most; muted and struck through once
+// closed); "name#12", its labels and its milestone. The selected row adds
+// the GitHub link, the Scrivel button and, while open, "イシューを閉じる…".
+// A milestone row: its chip ("期日なし" without a day), "⚑ title",
+// "name・開いているイシュー 4件" and "中を見る ›", which opens its scope.
+// A click selects a row, a double click opens the issue on GitHub or the
+// milestone's scope.
+class IssueRows : public QWidget {
+    Q_OBJECT
+public:
+    struct Entry {
+        enum class Kind { Header, Issue, Milestone, Note };
+        Kind kind = Kind::Issue;
+        QString text;  // a header's or note's text
+        bool warn = false; // a header in red
+        std::optional<GitHubIssue> issue;
+        std::optional<GitHubMilestone> milestone;
+
+        static Entry header(QString text, bool warn);
+        static Entry note(QString text);
+        static Entry of(GitHubIssue issue);
+        static Entry of(GitHubMilestone milestone);
+        // The id of the row's issue or milestone; empty for the others.
+        QString id() const;
+    };
+
+    struct Actions {
+        std::function<void(const GitHubIssue&)> selectIssue;
+        std::function<void(const GitHubMilestone&)> selectMilestone;
+        std::function<void(const GitHubMilestone&)> enter;
+        std::function<void(const GitHubIssue&)> close;
+        std::function<void(const GitHubIssue&)> editDue;
+        std::function<void(const GitHubIssue&)> open;
+    };
+
+    // `clock` gives today and must outlive the rows.
+    IssueRows(const Clock& clock, Actions actions, QWidget* parent = nullptr);
+
+    void setEntries(QList<Entry> entries);
+    const QList<Entry>& entries() const { return m_entries; }
+    void setSelectionID(std::optional<QString> id);
+    const std::optional<QString>& selectionID() const { return m_selection; }
+    void setFocused(bool focused);
+    bool focused() const { return m_focused; }
+
+    // Where a row stands (this widget's coordinates); null rect when absent.
+    QRect rowRect(const QString& id) const;
+    QRect entryRect(qsizetype index) const;
+    // The index of the entry under a point, or -1.
+    qsizetype entryAt(const QPoint& point) const;
+    // The chip's box and the milestone row's "中を見る" box in a row.
+    QRect chipRect(qsizetype index) const;
+    QRect enterRect(qsizetype index) const;
+    // The texts the rows show, for tests and tooltips.
+    QString chipText(qsizetype index) const;
+    QString secondaryText(qsizetype index) const;
+    bool overdue(qsizetype index) const;
+    QString toolTipAt(const QPoint& point) const;
+    // The selected row's buttons while an issue row is selected, else null.
+    GitHubLinkButton* linkButton() const { return m_linkShown ? m_link : nullptr; }
+    ScrivelButton* scrivelButton() const { return m_linkShown ? m_scrivel : nullptr; }
+    QPushButton* closeButton() const;
+
+    // The section headers of the entries above `y` that stays pinned there.
+    qsizetype pinnedHeaderAt(int y) const;
+
+    static constexpr int chipWidth = 104;
+    static constexpr int chipHeight = 28;
+
+    // As high as the rows at the current width.
+    QSize sizeHint() const override;
+
+    // Today's local day, as the rows compare it.
+    QString today() const;
+    static bool issueOverdue(const GitHubIssue& issue, const QString& today);
+    static bool milestoneOverdue(const GitHubMilestone& milestone, const QString& today);
+    // "3/14": month and day in the ja_JP numeric form; none for no day.
+    static std::optional<QString> monthDay(const std::optional<QString>& day);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    // Layout of the entries: each one's top and height.
+    void layOut();
+    int heightOf(qsizetype index, int width) const;
+    int textWidth(qsizetype index, int width) const;
+    int trailingWidth(qsizetype index) const;
+    void placeButtons();
+    void paintEntry(QPainter& painter, qsizetype index, const QRect& r) const;
+    void paintHeader(QPainter& painter, const Entry& entry, const QRect& r) const;
+    void paintRow(QPainter& painter, qsizetype index, const QRect& r) const;
+    void paintChip(QPainter& painter, qsizetype index, const QRect& chip) const;
+    qsizetype indexOf(const std::optional<QString>& id) const;
+    // The one-line width of a title, from the widths of its characters
+    // (measured once each): close enough to tell one line from two without
+    // shaping thousands of titles.
+    qreal titleAdvance(const QString& title);
+
+    const Clock& m_clock;
+    Actions m_actions;
+    QList<Entry> m_entries;
+    QHash<QString, qsizetype> m_index;
+    QList<qreal> m_titleAdvance; // one-line width of each row's title
+    std::vector<float> m_charWidths; // by UTF-16 unit; negative while unmeasured
+    QList<int> m_tops;
+    QList<int> m_heights;
+    int m_layoutWidth = -1;
+    int m_total = 0;
+    std::optional<QString> m_selection;
+    bool m_focused = false;
+    qsizetype m_pressed = -1;
+    QString m_todayCache;
+
+    GitHubLinkButton* m_link;
+    ScrivelButton* m_scrivel;
+    QPushButton* m_close;
+    bool m_linkShown = false;
+};
+
+} // namespace tessaly

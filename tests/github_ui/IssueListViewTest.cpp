@@ -1,0 +1,427 @@
+#include "github/GitHubModelHarness.h"
+
+#include "app/design/BusyIndicator.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/WrapLabel.h"
+#include "github_ui/GitHubNavigator.h"
+#include "github_ui/IssueListView.h"
+#include "github_ui/IssueRows.h"
+#include "github_ui/MilestoneHeader.h"
+#include "issues/views/CloseIssueSheet.h"
+#include "model/CalendarModel.h"
+#include "platform/UrlOpener.h"
+#include "support/TestHome.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QtTest>
+
+using namespace tessaly;
+using namespace tessaly::test;
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(GitHubScope)
+
+namespace {
+
+// The demo data of the fake around Wednesday 2026-12-09 (the harness's today).
+struct World {
+    GitHubModelHarness& h;
+    std::unique_ptr<GitHubModel> github;
+    std::unique_ptr<CalendarModel> model;
+    GitHubNavigator nav;
+    std::unique_ptr<IssueListView> view;
+
+    explicit World(GitHubModelHarness& harness, bool sync = true)
+        : h(harness)
+    {
+        h.fake->seedDemo(QDate(2026, 12, 9));
+        h.signIn();
+        github = h.model();
+        if (sync)
+            GitHubModelHarness::settle(*github);
+        model = std::make_unique<CalendarModel>(*h.clock);
+    }
+    ~World()
+    {
+        view.reset();
+        github.reset();
+    }
+    void show()
+    {
+        view = std::make_unique<IssueListView>(*model, *github, nav);
+        view->resize(760, 600);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    }
+    IssueRows* rows() const { return view->rows(); }
+    QStringList headers() const
+    {
+        QStringList out;
+        for (const IssueRows::Entry& e : rows()->entries()) {
+            if (e.kind == IssueRows::Entry::Kind::Header)
+                out.append(e.text + (e.warn ? u"!"_s : QString()));
+        }
+        return out;
+    }
+    QStringList titles() const
+    {
+        QStringList out;
+        for (const IssueRows::Entry& e : rows()->entries()) {
+            if (e.issue)
+                out.append(e.issue->title);
+            else if (e.milestone)
+                out.append(u"⚑ "_s + e.milestone->title);
+            else if (e.kind == IssueRows::Entry::Kind::Note)
+                out.append(e.text);
+        }
+        return out;
+    }
+    qsizetype indexOf(const QString& title) const
+    {
+        const QList<IssueRows::Entry>& entries = rows()->entries();
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            if ((entries[i].issue && entries[i].issue->title == title)
+                || (entries[i].milestone && entries[i].milestone->title == title))
+                return i;
+        }
+        return -1;
+    }
+    GitHubMilestone milestone(const QString& title) const
+    {
+        for (const GitHubMilestone& m : github->milestones()) {
+            if (m.title == title)
+                return m;
+        }
+        return {};
+    }
+    GitHubIssue issue(const QString& title) const
+    {
+        for (const GitHubIssue& i : github->issues()) {
+            if (i.title == title)
+                return i;
+        }
+        return {};
+    }
+    void click(qsizetype index, bool onChip = false)
+    {
+        const QRect r = onChip ? rows()->chipRect(index) : rows()->entryRect(index);
+        const QPoint at = onChip ? r.center() : QPoint(r.left() + 300, r.center().y());
+        QTest::mouseClick(rows(), Qt::LeftButton, {}, at);
+    }
+};
+
+} // namespace
+
+class IssueListViewTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Light); }
+    void init() { QVERIFY(h.start()); }
+    void cleanup()
+    {
+        UrlOpener::setHandlerForTesting({});
+        h.stop();
+    }
+
+    void titlesAndCounts_data();
+    void titlesAndCounts();
+    void dueGroups();
+    void searchThatFindsNothing();
+    void progressWhileTheFirstSyncRuns();
+    void projectListsItsMilestonesFirst();
+    void milestoneScopeLoadsItsIssues();
+    void rememberedListStaysWhenTheLoadFails();
+    void lateLoadShowsNothing();
+    void closeInsideAMilestoneShowsItClosed();
+    void dueChangeInsideAMilestoneShows();
+    void vanishedMilestone();
+    void rowsSelectAndAct();
+    void keyboardSelectionScrollsIntoView();
+
+private:
+    GitHubModelHarness h;
+};
+
+void IssueListViewTest::titlesAndCounts_data()
+{
+    QTest::addColumn<GitHubScope>("scope");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("count");
+    QTest::newRow("due") << GitHubScope::due() << u"期日のあるイシュー"_s << u"6件"_s;
+    QTest::newRow("all") << GitHubScope::all() << u"すべてのイシュー"_s << u"8件"_s;
+    QTest::newRow("repo") << GitHubScope::repo(u"acme/widgets"_s) << u"acme/widgets"_s << u"2件"_s;
+    QTest::newRow("project") << GitHubScope::project(u"ロードマップ"_s) << u"ロードマップ"_s
+                             << u"マイルストーン 2・イシュー 2件"_s;
+    QTest::newRow("unknown milestone") << GitHubScope::milestone(u"nothing"_s) << u"マイルストーン"_s << QString();
+}
+
+void IssueListViewTest::titlesAndCounts()
+{
+    QFETCH(GitHubScope, scope);
+    QFETCH(QString, title);
+    QFETCH(QString, count);
+    World w(h);
+    w.nav.setScope(scope);
+    w.show();
+    QCOMPARE(w.view->titleLabel()->text(), title);
+    QCOMPARE(w.view->countLabel()->text(), count);
+}
+
+void IssueListViewTest::dueGroups()
+{
+    World w(h);
+    w.show();
+    // Overdue (12/8), today, the next seven days, later.
+    QCOMPARE(w.headers(), (QStringList{u"期日を過ぎた（1）!"_s, u"今日（1）"_s, u"この先7日（2）"_s, u"その先（2）"_s}));
+    const qsizetype late = w.indexOf(u"通知の時刻がずれる"_s);
+    QCOMPARE(w.rows()->chipText(late), u"12/8 過ぎ"_s);
+    QVERIFY(w.rows()->overdue(late));
+    const qsizetype today = w.indexOf(u"Fix the login page"_s);
+    QCOMPARE(w.rows()->chipText(today), u"12/9"_s);
+    QVERIFY(!w.rows()->overdue(today));
+    QCOMPARE(w.rows()->secondaryText(today), u"widgets#1 bug p1 ⚑ Sprint 7"_s);
+
+    w.nav.setScope(GitHubScope::all());
+    QCOMPARE(w.headers().last(), u"期日なし（2）"_s);
+    const qsizetype undated = w.indexOf(u"設定画面の文言を見直す"_s);
+    QCOMPARE(w.rows()->chipText(undated), u"＋ 期日"_s);
+}
+
+void IssueListViewTest::searchThatFindsNothing()
+{
+    World w(h);
+    w.show();
+    QTest::keyClicks(w.view->searchField(), u"ZZZ"_s);
+    QCOMPARE(w.nav.query(), u"ZZZ"_s);
+    QCOMPARE(w.view->countLabel()->text(), u"0件"_s);
+    QCOMPARE(w.titles(), QStringList{u"見つかりません"_s});
+    w.view->searchField()->clear();
+    QTest::keyClicks(w.view->searchField(), u"LOGIN"_s);
+    QCOMPARE(w.titles(), QStringList{u"Fix the login page"_s});
+    // Another scope empties the search, and the field with it.
+    w.nav.setScope(GitHubScope::all());
+    QCOMPARE(w.view->searchField()->text(), QString());
+}
+
+void IssueListViewTest::progressWhileTheFirstSyncRuns()
+{
+    h.fake->delayMs = 300;
+    World w(h, false);
+    w.show();
+    QVERIFY(w.github->loading());
+    QVERIFY(w.view->progress());
+    QVERIFY(w.rows()->entries().isEmpty());
+    QVERIFY(GitHubModelHarness::settle(*w.github));
+    QVERIFY(!w.view->progress());
+    QCOMPARE(w.headers().size(), 4);
+}
+
+void IssueListViewTest::projectListsItsMilestonesFirst()
+{
+    World w(h);
+    w.nav.setScope(GitHubScope::project(u"ロードマップ"_s));
+    w.show();
+    QCOMPARE(w.headers(), QStringList{u"マイルストーン（2）"_s});
+    QCOMPARE(w.titles(), (QStringList{u"⚑ v1.2"_s, u"⚑ ベータ版"_s}));
+    const qsizetype v12 = w.indexOf(u"v1.2"_s);
+    QCOMPARE(w.rows()->secondaryText(v12), u"tessaly・開いているイシュー 2件"_s);
+    QCOMPARE(w.rows()->chipText(v12), u"12/16"_s);
+
+    // "中を見る" opens the milestone's scope and focuses the list; the search goes.
+    w.nav.setQuery(u"x"_s);
+    QTest::mouseClick(w.rows(), Qt::LeftButton, {}, w.rows()->enterRect(v12).center());
+    QCOMPARE(w.nav.scope(), GitHubScope::milestone(w.milestone(u"v1.2"_s).id));
+    QCOMPARE(w.nav.column(), GitHubNavigator::Column::List);
+    QCOMPARE(w.nav.query(), QString());
+}
+
+void IssueListViewTest::milestoneScopeLoadsItsIssues()
+{
+    h.fake->delayMs = 150;
+    World w(h);
+    const GitHubMilestone v12 = w.milestone(u"v1.2"_s);
+    w.nav.setScope(GitHubScope::milestone(v12.id));
+    w.show();
+    QCOMPARE(w.view->titleLabel()->text(), u"⚑ v1.2"_s);
+    QCOMPARE(w.view->countLabel()->text(), QString());
+    QVERIFY(w.view->milestoneHeader());
+    QVERIFY(w.view->progress());
+    QVERIFY(!w.view->milestoneHeader()->progressRow()->isVisibleTo(w.view.get()));
+
+    QVERIFY(waitUntil([&] { return w.view->milestoneIssues().has_value(); }));
+    QVERIFY(!w.view->progress());
+    QCOMPARE(w.view->countLabel()->text(), u"3件"_s);
+    QCOMPARE(w.headers(), QStringList{u"イシュー（開いている 2・閉じた 1）"_s});
+    QCOMPARE(w.titles().last(), u"初回起動の同意画面"_s);
+    QCOMPARE(w.view->milestoneHeader()->progressText(), u"1 / 3 件を閉じた（33%）"_s);
+    QCOMPARE(w.view->milestoneHeader()->repoLabel()->text(), u"morvik/tessaly のマイルストーン"_s);
+}
+
+void IssueListViewTest::rememberedListStaysWhenTheLoadFails()
+{
+    World w(h);
+    const GitHubMilestone v12 = w.milestone(u"v1.2"_s);
+    const QList<GitHubIssue> remembered = test::await(w.github->issues(v12));
+    h.fake->scriptNext(u"/graphql"_s, RawReply::json(502, "down"));
+    w.nav.setScope(GitHubScope::milestone(v12.id));
+    w.show();
+    QCOMPARE(w.view->milestoneIssues(), std::optional(remembered)); // at once
+    QVERIFY(waitUntil([&] { return w.view->loadFailure().has_value(); }));
+    QCOMPARE(w.view->milestoneIssues(), std::optional(remembered));
+    QVERIFY(!w.view->failureLabel());
+
+    // Without a remembered list the failure shows in place of the progress.
+    const GitHubMilestone beta = w.milestone(u"ベータ版"_s);
+    h.fake->scriptNext(u"/graphql"_s, RawReply::json(502, "down"));
+    w.nav.setScope(GitHubScope::milestone(beta.id));
+    QVERIFY(waitUntil([&] { return w.view->failureLabel() != nullptr; }));
+    QVERIFY(!w.view->progress());
+    QVERIFY(!w.view->failureLabel()->text().isEmpty());
+}
+
+void IssueListViewTest::lateLoadShowsNothing()
+{
+    h.fake->delayMs = 200;
+    World w(h);
+    const GitHubMilestone v12 = w.milestone(u"v1.2"_s);
+    const GitHubMilestone sprint = w.milestone(u"Sprint 7"_s);
+    w.nav.setScope(GitHubScope::milestone(v12.id));
+    w.show();
+    QTest::qWait(50);
+    w.nav.setScope(GitHubScope::milestone(sprint.id));
+    // The first load ends while the second milestone is shown: nothing of it shows.
+    QVERIFY(waitUntil([&] { return w.github->cachedIssues(v12).has_value(); }));
+    QVERIFY(!w.github->cachedIssues(sprint));
+    QVERIFY(!w.view->milestoneIssues());
+    QVERIFY(w.view->progress());
+    QVERIFY(waitUntil([&] { return w.view->milestoneIssues().has_value(); }));
+    QCOMPARE(w.titles(), (QStringList{u"Fix the login page"_s, u"Dark mode"_s}));
+    QCOMPARE(w.view->milestoneHeader()->milestone().id, sprint.id);
+}
+
+void IssueListViewTest::closeInsideAMilestoneShowsItClosed()
+{
+    World w(h);
+    const GitHubMilestone v12 = w.milestone(u"v1.2"_s);
+    w.nav.setScope(GitHubScope::milestone(v12.id));
+    w.show();
+    QVERIFY(waitUntil([&] { return w.view->milestoneIssues().has_value(); }));
+    const QString title = u"週表示で終日予定が重なる"_s;
+    w.click(w.indexOf(title));
+    QCOMPARE(GitHubNavigator::selectionID(*w.model), std::optional(w.issue(title).id));
+    QVERIFY(w.rows()->closeButton());
+    QTest::mouseClick(w.rows()->closeButton(), Qt::LeftButton);
+    QVERIFY(w.view->closeSheet());
+    QCOMPARE(w.view->closing()->title, title);
+    CloseIssueSheet* sheet = w.view->closeSheet();
+    sheet->memoEditor()->setPlainText(u"帯の高さを直した"_s);
+    sheet->closeIssue();
+    QVERIFY(waitUntil([&] { return !w.view->closeSheet(); }));
+    QVERIFY(!w.view->closing());
+
+    // The row shows the issue closed, without a close button: no second memo.
+    const qsizetype row = w.indexOf(title);
+    QCOMPARE(w.rows()->entries()[row].issue->closed, std::optional(true));
+    QCOMPARE(w.headers(), QStringList{u"イシュー（開いている 1・閉じた 2）"_s});
+    QCOMPARE(w.rows()->secondaryText(row), u"tessaly#1・閉じています bug ⚑ v1.2"_s);
+    QVERIFY(w.rows()->linkButton());
+    QVERIFY(!w.rows()->closeButton());
+    QCOMPARE(w.view->milestoneHeader()->progressText(), u"2 / 3 件を閉じた（67%）"_s);
+    QCOMPARE(h.fake->issue(w.rows()->entries()[row].issue->id)->comments.size(), 1);
+}
+
+void IssueListViewTest::dueChangeInsideAMilestoneShows()
+{
+    World w(h);
+    const GitHubMilestone v12 = w.milestone(u"v1.2"_s);
+    w.nav.setScope(GitHubScope::milestone(v12.id));
+    w.show();
+    QVERIFY(waitUntil([&] { return w.view->milestoneIssues().has_value(); }));
+    const QString title = u"週表示で終日予定が重なる"_s;
+    QCOMPARE(w.rows()->chipText(w.indexOf(title)), u"12/11"_s);
+    test::await(w.github->setDue(w.issue(title), QDateTime(QDate(2026, 12, 24), QTime(12, 0))));
+    QCOMPARE(w.rows()->chipText(w.indexOf(title)), u"12/24"_s);
+}
+
+void IssueListViewTest::vanishedMilestone()
+{
+    World w(h);
+    w.nav.setScope(GitHubScope::milestone(u"gone"_s));
+    h.fake->clearLog();
+    w.show();
+    QCOMPARE(w.titles(), QStringList{u"このマイルストーンは閉じたか、見つかりません"_s});
+    QVERIFY(!w.view->milestoneHeader());
+    QVERIFY(!w.view->progress());
+    QTest::qWait(50);
+    QVERIFY(h.fake->requests(u"/graphql"_s).isEmpty()); // no load
+}
+
+void IssueListViewTest::rowsSelectAndAct()
+{
+    World w(h);
+    w.show();
+    QList<QUrl> opened;
+    UrlOpener::setHandlerForTesting([&](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
+    const QString title = u"Fix the login page"_s;
+    const qsizetype row = w.indexOf(title);
+    w.click(row);
+    QCOMPARE(w.nav.column(), GitHubNavigator::Column::List);
+    QCOMPARE(GitHubNavigator::selectionID(*w.model), std::optional(w.issue(title).id));
+    QVERIFY(w.rows()->focused());
+
+    // The chip opens the due-date editor with the issue's day.
+    QVERIFY(!w.github->editing());
+    w.click(row, true);
+    QVERIFY(w.github->editing());
+    QCOMPARE(w.github->editing()->issue->id, w.issue(title).id);
+    QCOMPARE(w.github->editing()->day->date(), QDate(2026, 12, 9));
+    QCOMPARE(w.rows()->toolTipAt(w.rows()->chipRect(row).center()), u"期日を変える"_s);
+
+    // A double click opens the issue on GitHub.
+    const QPoint at(w.rows()->entryRect(row).left() + 300, w.rows()->entryRect(row).center().y());
+    QTest::mouseDClick(w.rows(), Qt::LeftButton, {}, at);
+    QCOMPARE(opened, QList<QUrl>{QUrl(w.issue(title).url)});
+
+    // The close action opens the sheet for exactly that issue.
+    w.view->askToClose(w.issue(u"Dark mode"_s));
+    QCOMPARE(w.view->closeSheet()->issue().title, u"Dark mode"_s);
+    w.view->closeSheet()->close();
+    QVERIFY(waitUntil([&] { return !w.view->closing(); }));
+}
+
+void IssueListViewTest::keyboardSelectionScrollsIntoView()
+{
+    World w(h);
+    w.nav.setScope(GitHubScope::all());
+    w.show();
+    w.view->resize(760, 220);
+    QTest::qWait(20);
+    QScrollBar* bar = w.view->scrollArea()->verticalScrollBar();
+    QCOMPARE(bar->value(), 0);
+    w.nav.setColumn(GitHubNavigator::Column::List);
+    for (int i = 0; i < 8; ++i)
+        QVERIFY(w.nav.handle(GitHubNavigator::Key::Down, *w.github, *w.model));
+    QVERIFY(waitUntil([&] { return bar->value() > 0; }));
+    const QString last = w.titles().last();
+    QCOMPARE(GitHubNavigator::selectionID(*w.model), std::optional(w.issue(last).id));
+
+    // A selection made while the sidebar has the keyboard does not scroll.
+    QTest::qWait(150);
+    bar->setValue(0);
+    w.nav.setColumn(GitHubNavigator::Column::Sidebar);
+    w.model->setSelected(Selected(Deadline(w.issue(u"Fix the login page"_s))));
+    QTest::qWait(150);
+    QCOMPARE(bar->value(), 0);
+}
+
+TESSALY_TEST_MAIN(IssueListViewTest)
+#include "IssueListViewTest.moc"

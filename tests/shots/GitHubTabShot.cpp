@@ -1,0 +1,156 @@
+// Screenshots of the GitHub tab of the main window with the fakes' demo data,
+// in the light and the dark appearance: github-tab-light.png and
+// github-tab-dark.png in the folder given as the first argument (default:
+// docs/screenshots), and github-milestone-light.png with one milestone's
+// scope. Run under Xvfb.
+//
+// The models run against a fake Google and a fake GitHub in this process, on
+// a clock stopped at Wednesday 9 December 2026, 10:40 (Asia/Tokyo).
+#include "app/MainView.h"
+#include "app/design/OrbanaAppearance.h"
+#include "app/design/OrbanaToolsDesign.h"
+#include "fakes/FakeGitHub.h"
+#include "fakes/FakeGoogle.h"
+#include "fakes/GoogleDemoData.h"
+#include "github/GitHubAuth.h"
+#include "github/GitHubModel.h"
+#include "github_ui/GitHubNavigator.h"
+#include "github_ui/IssueListView.h"
+#include "google/GoogleAuth.h"
+#include "model/CalendarModel.h"
+#include "platform/AppInfo.h"
+#include "platform/Keychain.h"
+#include "platform/UserDefaults.h"
+#include "support/Await.h"
+#include "support/ManualClock.h"
+#include "support/TestHome.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPalette>
+#include <QPixmap>
+#include <QTest>
+#include <QTimeZone>
+
+#include <cstdio>
+
+using namespace tessaly;
+using namespace tessaly::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool save(QWidget& widget, const QString& path)
+{
+    QTest::qWait(250);
+    const QPixmap shot = widget.grab();
+    if (!shot.save(path)) {
+        std::fprintf(stderr, "GitHubTabShot: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+// The desktop's palette for an appearance (the scroll bars and the search
+// field follow it).
+QPalette desktopPalette(bool dark)
+{
+    const OrbanaToolsDesign::Palette c = OrbanaToolsDesign::palette(dark);
+    QPalette p;
+    p.setColor(QPalette::Window, c.background);
+    p.setColor(QPalette::Base, c.background);
+    p.setColor(QPalette::AlternateBase, c.surface);
+    p.setColor(QPalette::Button, dark ? c.background.lighter(160) : c.background.darker(106));
+    p.setColor(QPalette::WindowText, c.primary);
+    p.setColor(QPalette::Text, c.primary);
+    p.setColor(QPalette::ButtonText, c.primary);
+    p.setColor(QPalette::PlaceholderText, c.muted);
+    p.setColor(QPalette::Mid, c.divider);
+    p.setColor(QPalette::Dark, dark ? c.background.lighter(130) : c.background.darker(130));
+    p.setColor(QPalette::Light, dark ? c.background.lighter(200) : c.background);
+    p.setColor(QPalette::Shadow, dark ? Qt::black : c.background.darker(160));
+    return p;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    TestHome home;
+    if (qEnvironmentVariableIsSet("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication::setAttribute(Qt::AA_Use96Dpi, true);
+    QApplication app(argc, argv);
+    QApplication::setStyle(u"Fusion"_s);
+    OrbanaToolsDesign::useInterfaceFont();
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"docs/screenshots"_s;
+    QDir().mkpath(folder);
+
+    const QDate wednesday(2026, 12, 9);
+    const QDate monday = GoogleDemoData::mondayOfShownWeek(wednesday);
+    ManualClock clock(QDateTime(wednesday, QTime(10, 40)));
+
+    Keychain::setStore(std::make_unique<MemorySecretStore>());
+    FakeGoogle google;
+    google.oauth().setAcceptAnyClient(true);
+    GoogleDemoData::seed(google, monday, QTimeZone::systemTimeZone());
+    FakeGitHub github;
+    github.now = QDateTime(wednesday, QTime(1, 0), Qt::UTC);
+    github.seedDemo(wednesday);
+    if (!google.listen() || !github.listen()) {
+        std::fprintf(stderr, "GitHubTabShot: the fakes cannot listen\n");
+        return 1;
+    }
+    google.exportEnvironment();
+    github.useForApp();
+    AppInfo::setForTesting({{u"TessalyGoogleClientID"_s, u"shot.apps.googleusercontent.com"_s},
+                            {u"TessalyGoogleClientSecret"_s, u"shot-secret"_s},
+                            {u"TessalyGitHubClientID"_s, u"demo"_s}});
+    Keychain::write(QString::fromLatin1(GoogleAuth::RefreshTokenKey), google.oauth().issueRefreshToken());
+    Keychain::write(GitHubAuth::tokenAccount, github.token);
+    UserDefaults::standard().setValue(u"mainTab"_s, u"github"_s);
+
+    CalendarModel model(clock);
+    GitHubModel githubModel(clock);
+    if (!waitUntil([&] { return !model.weekEvents().isEmpty() && !model.loading() && !githubModel.loading(); })) {
+        std::fprintf(stderr, "GitHubTabShot: the demo data did not load\n");
+        return 1;
+    }
+    QTest::qWait(200);
+
+    bool ok = true;
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(desktopPalette(dark));
+        OrbanaAppearance::instance()->setForced(dark ? OrbanaAppearance::Mode::Dark : OrbanaAppearance::Mode::Light);
+        model.setSelected(std::nullopt);
+        MainView view(model, githubModel);
+        view.setWindowTitle(u"TESSALY"_s);
+        view.resize(1180, 760);
+        view.show();
+        if (!QTest::qWaitForWindowExposed(&view))
+            return 1;
+        auto* nav = view.findChild<GitHubNavigator*>();
+        auto* list = view.findChild<IssueListView*>();
+        if (!nav || !list) {
+            std::fprintf(stderr, "GitHubTabShot: the GitHub tab is not shown\n");
+            return 1;
+        }
+        // The list has the keyboard; one issue is selected.
+        nav->setScope(GitHubScope::all());
+        nav->handle(GitHubNavigator::Key::Right, githubModel, model);
+        nav->handle(GitHubNavigator::Key::Down, githubModel, model);
+        ok = save(view, folder + (dark ? u"/github-tab-dark.png"_s : u"/github-tab-light.png"_s)) && ok;
+
+        if (!dark) {
+            model.setSelected(std::nullopt);
+            for (const GitHubMilestone& m : githubModel.milestones()) {
+                if (m.title == u"v1.2"_s)
+                    nav->setScope(GitHubScope::milestone(m.id));
+            }
+            waitUntil([&] { return list->milestoneIssues().has_value(); });
+            ok = save(view, folder + u"/github-milestone-light.png"_s) && ok;
+        }
+    }
+    return ok ? 0 : 1;
+}
