@@ -179,6 +179,15 @@ MilestoneDetail::MilestoneDetail(GitHubModel& github, GitHubMilestone milestone,
     recolour();
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, recolour);
     connect(&github, &GitHubModel::milestonesChanged, this, &MilestoneDetail::refresh);
+    // A close or a due change of one of its issues, made anywhere.
+    connect(&github, &GitHubModel::milestoneIssuesChanged, this, [this](const QString& id) {
+        if (id != m_milestone.id || !m_issues || !m_github)
+            return;
+        if (std::optional<QList<GitHubIssue>> stored = m_github->cachedIssues(m_milestone)) {
+            m_issues = std::move(stored);
+            showIssues();
+        }
+    });
 
     refresh();
     detach(loadIssues(this, m_github, m_milestone));

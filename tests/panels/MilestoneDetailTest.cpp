@@ -80,6 +80,7 @@ private Q_SLOTS:
     void renameStillTypedWhenTheViewGoesIsSent();
     void savingHoldsUntilTheLastEditEnds();
     void dueDayOfTheStore();
+    void issueClosedElsewhereShowsClosed();
 
 private:
     GitHubMilestone storeMilestone() const { return m_model->milestones().value(0); }
@@ -368,6 +369,22 @@ void MilestoneDetailTest::dueDayOfTheStore()
     v->setDue(QDateTime(QDate(2027, 1, 15), QTime(0, 0)));
     QVERIFY(waitUntil([&] { return !v->saving(); }));
     QCOMPARE(v->dueLine()->due(), std::optional<QString>(u"2027-01-15"_s));
+}
+
+void MilestoneDetailTest::issueClosedElsewhereShowsClosed()
+{
+    Host host(*m_model, storeMilestone());
+    QVERIFY(host.loaded());
+    QCOMPARE(host.view->countsLine()->value(), u"開いている 3件・閉じた 2件"_s);
+    // #1 is closed from the issue detail opened out of this milestone.
+    const GitHubIssue first = host.view->rows().first()->issue();
+    QCOMPARE(first.number, 1);
+    test::await(m_model->close(first, QString()));
+    QCOMPARE(host.view->countsLine()->value(), u"開いている 2件・閉じた 3件"_s);
+    QList<qint64> order;
+    for (MilestoneIssueRow* row : host.view->rows())
+        order << row->issue().number;
+    QCOMPARE(order, (QList<qint64>{2, 12, 1, 3, 5}));
 }
 
 TESSALY_TEST_MAIN(MilestoneDetailTest)
