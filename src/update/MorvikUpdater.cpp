@@ -61,6 +61,9 @@ MorvikUpdater::MorvikUpdater(UserDefaults& defaults, Clock& clock, Host host, QO
 
 MorvikUpdater::~MorvikUpdater()
 {
+    // Work cut short below may still report (a download's last progress, its
+    // failure) while this object is half gone: nobody hears it any more.
+    QObject::disconnect(this, nullptr, nullptr, nullptr);
     m_timer.cancel();
     m_lifetime.cancel();
 }
