@@ -13,6 +13,7 @@
 // Runs in a temporary home with an in-memory keyring; the clock is manual,
 // so the sync's day rule does not depend on the machine's date.
 #include "fakes/FakeGitHub.h"
+#include "fakes/GitHubBenchData.h"
 #include "github/GitHubAuth.h"
 #include "github/GitHubModel.h"
 #include "platform/AppInfo.h"
@@ -39,36 +40,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int repositories = 100;
-constexpr int issuesPerRepository = 100;
-constexpr int milestonesPerRepository = 5;
+constexpr int issueCount = 10000;
+constexpr int milestoneCount = 500;
 constexpr int startUps = 15;
-
-void seed(FakeGitHub& fake)
-{
-    const QDate today(2026, 12, 9);
-    const QStringList kinds{u"表示の崩れ"_s, u"Fix crash on start"_s, u"設定の見直し"_s, u"Docs: new page"_s};
-    for (int r = 0; r < repositories; ++r) {
-        const QString repo = u"org%1/project-%2"_s.arg(r % 7).arg(r);
-        fake.addRepo(repo, fake.now.addSecs(-r * 3600));
-        for (int m = 0; m < milestonesPerRepository; ++m) {
-            const auto due = m % 3 == 2 ? std::nullopt
-                                        : std::optional(QDateTime(today.addDays(m * 7 - 3 + r % 5), QTime(7, 0), Qt::UTC));
-            fake.addMilestone(repo, u"Sprint %1"_s.arg(m + 1), due).description = u"マイルストーンの説明"_s;
-        }
-        for (int i = 0; i < issuesPerRepository; ++i) {
-            const int n = r * issuesPerRepository + i;
-            QString body = u"## 内容\n\n%1 の詳しい説明。\r\nSecond line."_s.arg(n);
-            if (n % 5 < 2) // two in five have a due day
-                body += u"\n\n<!-- tessaly-due: "_s + today.addDays(n % 40 - 10).toString(Qt::ISODate) + u" -->"_s;
-            FakeGitHub::Issue& issue = fake.addIssue(repo, kinds[n % kinds.size()] + u' ' + QString::number(n), body);
-            issue.labels = {u"bug"_s, u"p%1"_s.arg(n % 3)};
-            issue.milestone = 1 + n % milestonesPerRepository;
-            if (n % 4 == 0)
-                issue.projects = {u"ロードマップ"_s};
-        }
-    }
-}
 
 struct Counts {
     int viewer = 0;
@@ -142,12 +116,12 @@ int main(int argc, char** argv)
         return 1;
     }
     fake.useForApp();
-    seed(fake);
+    GitHubBenchData::seed(fake, QDate(2026, 12, 9), issueCount, milestoneCount);
     // Every issue was stamped before the clock starts.
     ManualClock clock(fake.now.addSecs(3600));
     Keychain::write(GitHubAuth::tokenAccount, fake.token);
 
-    out << "GitHub store, " << repositories << " repositories, " << fake.issues().size() << " open issues, "
+    out << "GitHub store, " << fake.repos().size() << " repositories, " << fake.issues().size() << " open issues, "
         << fake.milestones().size() << " open milestones\n\n";
 
     // The first sync: a full listing.

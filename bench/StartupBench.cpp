@@ -1,16 +1,18 @@
-// Start-up of the whole application against the fake Google, signed in and
-// past the onboarding, with a week of 308 events (22 shown calendars, two
-// events a day each):
+// Start-up of the whole application as a user gets it, signed in to Google
+// and past the onboarding, with a week of 308 events (22 shown calendars,
+// two events a day each):
 //   - the QApplication's own construction;
 //   - from building the main window to its first painted main view;
 //   - from there to the first paint with the whole week loaded;
 //   - the process's peak memory.
-// Settings and tokens live in a temporary home. Run under Xvfb or the
-// offscreen platform.
+// The fakes run in a process of their own (tessaly-fakes, beside this
+// program), so their memory is not counted as the application's. With a
+// display (DISPLAY set) the window goes to it (xcb, under Xvfb say);
+// without one, or with QT_QPA_PLATFORM set, the offscreen platform or the
+// one asked for. Settings, cache and tokens live in a temporary home.
 #include "app/MainView.h"
 #include "app/RootView.h"
 #include "app/TessalyApp.h"
-#include "fakes/FakeGoogle.h"
 #include "fakes/GoogleBenchData.h"
 #include "google/GoogleAuth.h"
 #include "model/CalendarModel.h"
@@ -20,9 +22,12 @@
 #include "support/TestHome.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QProcess>
 #include <QTextStream>
+#include <QUuid>
 
 #include <sys/resource.h>
 
@@ -65,29 +70,93 @@ protected:
     }
 };
 
+// The fakes in their own process, on free ports; their variables are set
+// in this process's environment, and so in its children's.
+class FakesProcess {
+public:
+    ~FakesProcess()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(5000))
+                m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    bool start(const QStringList& arguments)
+    {
+        const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(u"tessaly-fakes"_s);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(program, QStringList{u"--google-port"_s, u"0"_s, u"--github-port"_s, u"0"_s,
+                                             u"--feedback-port"_s, u"0"_s, u"--zoom-port"_s, u"0"_s}
+                                     + arguments);
+        if (!m_process.waitForStarted(10000)) {
+            std::fprintf(stderr, "StartupBench: %s does not start\n", qPrintable(program));
+            return false;
+        }
+        // "export NAME='value'" lines, the Zoom API's last.
+        QElapsedTimer waited;
+        waited.start();
+        bool done = false;
+        while (!done && waited.elapsed() < 60000) {
+            if (!m_process.canReadLine() && !m_process.waitForReadyRead(1000)) {
+                if (m_process.state() == QProcess::NotRunning)
+                    break;
+                continue;
+            }
+            while (m_process.canReadLine()) {
+                const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+                if (!line.startsWith(u"export "_s))
+                    continue;
+                const qsizetype equals = line.indexOf(u'=');
+                const QString name = line.mid(7, equals - 7);
+                QString value = line.mid(equals + 1);
+                if (value.startsWith(u'\'') && value.endsWith(u'\''))
+                    value = value.mid(1, value.size() - 2);
+                qputenv(name.toLatin1().constData(), value.toUtf8());
+                done = done || name == u"TESSALY_ZOOM_API_URL"_s;
+            }
+        }
+        if (!done)
+            std::fprintf(stderr, "StartupBench: tessaly-fakes did not say where it listens\n");
+        return done;
+    }
+
+private:
+    QProcess m_process;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The home is a temporary one; the platform is the display's, if any.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY");
     TestHome home;
-    qputenv("TESSALY_SKIP_ONBOARDING", "");
+    if (!platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform);
+    else if (display)
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("TESSALY_SKIP_ONBOARDING", "1");
+
     const auto beforeApp = Steady::now();
     QApplication qapp(argc, argv);
     const auto afterApp = Steady::now();
     TessalyApp::configure(qapp);
 
-    FakeGoogle google;
-    if (!google.listen()) {
-        std::fprintf(stderr, "StartupBench: the fake Google does not listen\n");
-        return 1;
-    }
-    google.exportEnvironment();
+    const QString refreshToken = u"1//0gbench-"_s + QUuid::createUuid().toString(QUuid::Id128);
     const QDate today = QDate::currentDate();
-    GoogleBenchData::seed(google, today.addDays(1 - today.dayOfWeek()), QTimeZone::systemTimeZone(), Calendars);
-    AppInfo::setForTesting({{u"TessalyGoogleClientID"_s, google.oauth().clientID()},
-                            {u"TessalyGoogleClientSecret"_s, google.oauth().clientSecret()}});
+    QStringList fakeArguments{u"--bench-calendars"_s, QString::number(Calendars), u"--week"_s,
+                              today.toString(Qt::ISODate), u"--refresh-token"_s, refreshToken};
+    FakesProcess fakes;
+    if (!fakes.start(fakeArguments))
+        return 1;
+    AppInfo::setForTesting({{u"TessalyGoogleClientID"_s, u"bench.apps.googleusercontent.com"_s},
+                            {u"TessalyGoogleClientSecret"_s, u"bench-secret"_s}});
     Keychain::setStore(std::make_unique<MemorySecretStore>());
-    Keychain::write(QString::fromLatin1(GoogleAuth::RefreshTokenKey), google.oauth().issueRefreshToken());
+    Keychain::write(QString::fromLatin1(GoogleAuth::RefreshTokenKey), refreshToken);
 
     PaintWatch watch;
     qapp.installEventFilter(&watch);
@@ -115,6 +184,7 @@ int main(int argc, char** argv)
     getrusage(RUSAGE_SELF, &usage);
 
     QTextStream out(stdout);
+    out << "platform: " << QGuiApplication::platformName() << "; the fakes in a process of their own\n";
     out << "QApplication construction:              " << QString::number(msBetween(beforeApp, afterApp), 'f', 1)
         << " ms\n";
     out << "start-up to first painted main window:  " << QString::number(msBetween(start, *watch.first), 'f', 1)

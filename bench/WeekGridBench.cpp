@@ -9,7 +9,14 @@
 //                   the model's week cache, until the grid has repainted
 //                   (mostly the hour area's layout and first paint of the
 //                   new week's blocks, as HourAreaBench's "new week" shows)
+//   key to painted week
+//                   the step as a user makes it: Ctrl+→ or Ctrl+← sent to
+//                   the main window (toolbar, sidebar, grid), events
+//                   processed until the grid has painted the new week;
+//                   target one frame, under 16 ms
 // The hour area's own figures (hover and drag moves) are in HourAreaBench.
+// Runs offscreen unless QT_QPA_PLATFORM says otherwise.
+#include "app/MainView.h"
 #include "app/design/OrbanaAppearance.h"
 #include "fakes/FakeGitHub.h"
 #include "fakes/FakeGoogle.h"
@@ -29,11 +36,14 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTimer>
+#include <QTest>
 #include <QTimeZone>
 
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <functional>
+#include <memory>
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -65,6 +75,29 @@ double msSince(Steady::time_point t0)
 {
     return std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
 }
+
+// Notes whether `watched` has been painted since the last reset().
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget* watched)
+        : m_watched(watched)
+    {
+        qApp->installEventFilter(this);
+    }
+    void reset() { painted = false; }
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (object == m_watched && event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+
+private:
+    QWidget* m_watched;
+};
 
 double mean(int runs, const std::function<void(int)>& work)
 {
@@ -116,16 +149,16 @@ int main(int argc, char** argv)
     const auto settle = Steady::now();
     spinUntil([&] { return msSince(settle) > 1500; });
 
-    WeekGrid grid(model, githubModel);
-    grid.setReduceMotion(true);
-    grid.resize(1180, 760);
-    grid.show();
+    auto grid = std::make_unique<WeekGrid>(model, githubModel);
+    grid->setReduceMotion(true);
+    grid->resize(1180, 760);
+    grid->show();
     QApplication::processEvents();
 
     std::printf("Week grid, 1180 × 760 from 7:00, %lld events in the week\n\n",
                 static_cast<long long>(model.weekEvents().size()));
-    QImage image(grid.size(), QImage::Format_ARGB32_Premultiplied);
-    const double paint = mean(50, [&](int) { grid.render(&image); });
+    QImage image(grid->size(), QImage::Format_ARGB32_Premultiplied);
+    const double paint = mean(50, [&](int) { grid->render(&image); });
     std::printf("%-38s %8.3f ms\n", "full paint of the grid", paint);
 
     const QList<CalendarEvent> events = model.weekEvents();
@@ -144,14 +177,53 @@ int main(int argc, char** argv)
         if (!spinUntil([&] {
                 return model.weekRange().start != before && !model.loading()
                     && !model.weekEvents().isEmpty()
-                    && grid.hourArea()->days().constFirst().start == model.weekDays().constFirst();
+                    && grid->hourArea()->days().constFirst().start == model.weekDays().constFirst();
             }, true)) {
             std::fprintf(stderr, "WeekGridBench: a week step did not finish\n");
             return 1;
         }
-        grid.repaint();
+        grid->repaint();
         steps += msSince(t0);
     }
     std::printf("%-38s %8.3f ms\n", "week step from the cache (all of it)", steps / Steps);
+
+    // The same steps by key in the main window, until the painted frame.
+    // The grid alone goes: it would follow the steps too.
+    grid.reset();
+    model.setSelected(std::nullopt);
+    MainView window(model, githubModel);
+    window.resize(1180, 760);
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window)) {
+        std::fprintf(stderr, "WeekGridBench: the main window did not become active\n");
+        return 1;
+    }
+    auto* mainGrid = qobject_cast<WeekGrid*>(window.centre());
+    PaintWatch watch(mainGrid->hourArea());
+    double worst = 0;
+    double keySteps = 0;
+    for (int i = 0; i <= Steps; ++i) {
+        const QDateTime before = model.weekRange().start;
+        watch.reset();
+        const auto t0 = Steady::now();
+        QTest::keyPress(&window, i % 2 == 0 ? Qt::Key_Right : Qt::Key_Left, Qt::ControlModifier);
+        if (!spinUntil([&] {
+                return watch.painted && model.weekRange().start != before
+                    && mainGrid->hourArea()->days().constFirst().start == model.weekDays().constFirst();
+            }, true)) {
+            std::fprintf(stderr, "WeekGridBench: a week step by key was not painted\n");
+            return 1;
+        }
+        const double step = msSince(t0);
+        QTest::keyRelease(&window, i % 2 == 0 ? Qt::Key_Right : Qt::Key_Left, Qt::ControlModifier);
+        QApplication::processEvents();
+        if (i == 0) // the first step warms the window up
+            continue;
+        keySteps += step;
+        worst = std::max(worst, step);
+    }
+    std::printf("%-38s %8.3f ms (worst %.3f ms; target < 16 ms: %s)\n", "key to painted week (Ctrl+→/←)",
+                keySteps / Steps, worst, keySteps / Steps < 16 ? "met" : "NOT met");
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "app/SlidingPanel.h"
 #include "app/Toolbar.h"
 #include "app/ZoomSignInRow.h"
+#include "app/design/LayoutBeforePaint.h"
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaPanelDivider.h"
 #include "app/design/OrbanaToolsDesign.h"
@@ -453,6 +454,9 @@ void MainView::milestonesChanged()
 void MainView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The calendar list, the account's name and the week's counts arrive
+    // while the window is up: no frame shows them half laid out.
+    LayoutBeforePaint::install(window());
     KeyMonitor::shared().install(m_calendar, m_github, m_navigator,
                                  m_navigator ? KeyMonitor::Navigate([this](KeyMonitor::NavKey key) {
                                      return navigate(key);

@@ -1,6 +1,7 @@
 #include "app/MiniView.h"
 
 #include "app/design/BusyIndicator.h"
+#include "app/design/ButtonShortcut.h"
 #include "app/design/IconButton.h"
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaPanelDivider.h"
@@ -42,7 +43,7 @@ MiniView::MiniView(CalendarModel& model, GitHubModel& github, QWidget* parent)
     m_loading = new BusyIndicator(BusyIndicator::Size::Small);
     m_back = new IconButton(u"arrow.up.left.and.arrow.down.right"_s, u"いつもの画面に戻す（Ctrl+Shift+M）"_s,
                             [this] { m_model.toggleMini(); });
-    m_back->setShortcut(QKeySequence(u"Ctrl+Shift+M"_s));
+    ButtonShortcut::bind(m_back, QKeySequence(u"Ctrl+Shift+M"_s));
     auto* header = new QWidget;
     header->setFixedHeight(48);
     auto* headerRow = new QHBoxLayout(header);

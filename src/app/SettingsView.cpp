@@ -1,6 +1,7 @@
 #include "app/SettingsView.h"
 
 #include "app/OrbanaToolsFooter.h"
+#include "app/design/DestructiveButtonStyle.h"
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaPanelDivider.h"
 #include "app/design/OrbanaToolsDesign.h"
@@ -337,6 +338,8 @@ void SettingsView::confirmRevoke()
     alert.setInformativeText(u"取り消すと TESSALY を終了します。もう一度使うときは、同意してから使い始めます。"_s);
     QPushButton* cancel = alert.addButton(u"キャンセル"_s, QMessageBox::RejectRole);
     QPushButton* revoke = alert.addButton(u"取り消して終了"_s, QMessageBox::AcceptRole);
+    // It ends the application and undoes the consent: an answer that destroys.
+    DestructiveButtonStyle::apply(revoke);
     alert.setDefaultButton(cancel);
     alert.setEscapeButton(cancel);
     alert.exec();

@@ -6,6 +6,7 @@
 #include "app/TabButton.h"
 #include "app/WeekTitle.h"
 #include "app/design/BusyIndicator.h"
+#include "app/design/ButtonShortcut.h"
 #include "app/design/IconButton.h"
 #include "app/design/LineLabel.h"
 #include "app/design/OrbanaAppearance.h"
@@ -39,7 +40,7 @@ Toolbar::Toolbar(CalendarModel& model, GitHubModel& github, QWidget* parent)
     m_calendarTab = new TabButton(u"カレンダー"_s);
     m_githubTab = new TabButton(u"GitHub"_s);
     const auto setUpTab = [](TabButton* tab, const QString& value, const QString& key) {
-        tab->setShortcut(QKeySequence(u"Ctrl+"_s + key));
+        ButtonShortcut::bind(tab, QKeySequence(u"Ctrl+"_s + key));
         PlainToolTip::set(tab, tab->text() + u"（Ctrl+"_s + key + u"）"_s);
         connect(tab, &QAbstractButton::clicked, tab, [value] { MainTab::setValue(value); });
     };
@@ -54,12 +55,12 @@ Toolbar::Toolbar(CalendarModel& model, GitHubModel& github, QWidget* parent)
 
     // Week navigation and the week's title.
     m_previous = new IconButton(u"chevron.left"_s, u"前の週（Ctrl+←）"_s, [this] { m_model.move(-1); });
-    m_previous->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Left));
+    ButtonShortcut::bind(m_previous, QKeySequence(Qt::CTRL | Qt::Key_Left));
     m_today = textButton(u"今日"_s, ButtonLook::Secondary);
-    m_today->setShortcut(QKeySequence(u"Ctrl+T"_s));
+    ButtonShortcut::bind(m_today, QKeySequence(u"Ctrl+T"_s));
     connect(m_today, &QPushButton::clicked, this, [this] { m_model.goToday(); });
     m_next = new IconButton(u"chevron.right"_s, u"次の週（Ctrl+→）"_s, [this] { m_model.move(1); });
-    m_next->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Right));
+    ButtonShortcut::bind(m_next, QKeySequence(Qt::CTRL | Qt::Key_Right));
     m_weekNavigation = new QWidget;
     auto* navigation = new QHBoxLayout(m_weekNavigation);
     navigation->setContentsMargins(0, 0, 0, 0);
@@ -77,13 +78,13 @@ Toolbar::Toolbar(CalendarModel& model, GitHubModel& github, QWidget* parent)
     m_sidebar = new IconButton(u"sidebar.left"_s, u"左の欄を出す・隠す"_s,
                                [this] { m_model.setShowSidebar(!m_model.showSidebar()); });
     m_reload = new IconButton(u"arrow.clockwise"_s, u"読み直す（Ctrl+R）"_s, [this] { detach(reload()); });
-    m_reload->setShortcut(QKeySequence(u"Ctrl+R"_s));
+    ButtonShortcut::bind(m_reload, QKeySequence(u"Ctrl+R"_s));
     m_newEvent = textButton(u"＋ 予定"_s, ButtonLook::Primary);
-    m_newEvent->setShortcut(QKeySequence(u"Ctrl+N"_s));
+    ButtonShortcut::bind(m_newEvent, QKeySequence(u"Ctrl+N"_s));
     PlainToolTip::set(m_newEvent, u"新しい予定（Ctrl+N）。週の表の空いたところをドラッグしても作れます"_s);
     connect(m_newEvent, &QPushButton::clicked, this, [this] { m_model.newEvent(); });
     m_mini = textButton(u"ミニモード"_s, ButtonLook::Secondary);
-    m_mini->setShortcut(QKeySequence(u"Ctrl+Shift+M"_s));
+    ButtonShortcut::bind(m_mini, QKeySequence(u"Ctrl+Shift+M"_s));
     PlainToolTip::set(m_mini, u"細い窓に切り替える（Ctrl+Shift+M）"_s);
     connect(m_mini, &QPushButton::clicked, this, [this] { m_model.toggleMini(); });
 

@@ -12,6 +12,7 @@
 #include "panels/RightPanel.h"
 #include "model/ModelTestBed.h"
 #include "panels/CalendarToggleRow.h"
+#include "panels/MiniMonth.h"
 #include "platform/UserDefaults.h"
 #include "support/TestHome.h"
 
@@ -108,6 +109,7 @@ private Q_SLOTS:
     void editorKeysActWhereverTheFocusIs_data();
     void editorKeysActWhereverTheFocusIs();
     void sidebarFollowsTheModel();
+    void noFrameIsHalfLaidOutWhenTheCalendarsArrive();
     void changeNotice();
     void milestoneHook_data();
     void milestoneHook();
@@ -424,6 +426,64 @@ void MainViewTest::sidebarFollowsTheModel()
     QVERIFY(!s.view->sidebar()->isVisible());
     s.model().setShowSidebar(true);
     QVERIFY(s.view->sidebar()->isVisible());
+}
+
+// Notes what each paint of the small month and of the Google button in the
+// status bar shows: every frame has them at their full size.
+class FrameWatch : public QObject {
+public:
+    QStringList faults;
+    int monthPaints = 0;
+    int googlePaints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        if (auto* month = qobject_cast<MiniMonth*>(watched)) {
+            ++monthPaints;
+            if (month->height() < month->sizeHint().height())
+                faults.append(u"small month %1 px high of %2"_s.arg(month->height()).arg(month->sizeHint().height()));
+        } else if (auto* button = qobject_cast<QToolButton*>(watched);
+                   button && button->text().startsWith(u"Google："_s)) {
+            ++googlePaints;
+            if (button->width() < button->sizeHint().width())
+                faults.append(u"\"%1\" %2 px wide of %3"_s.arg(button->text())
+                                  .arg(button->width())
+                                  .arg(button->sizeHint().width()));
+        }
+        return false;
+    }
+};
+
+void MainViewTest::noFrameIsHalfLaidOutWhenTheCalendarsArrive()
+{
+    // The window is up before the calendar list and the account arrive;
+    // the list is longer than the sidebar, which then scrolls.
+    ModelTestBed bed;
+    for (int i = 0; i < 30; ++i)
+        bed.google.calendar().addCalendar({{u"id"_s, u"extra-%1@group.calendar.google.com"_s.arg(i)},
+                                           {u"summary"_s, u"カレンダー %1"_s.arg(i)},
+                                           {u"selected"_s, true}});
+    GitHubModel github(bed.clock);
+    bed.model = std::make_unique<CalendarModel>(bed.clock);
+    QWidget window;
+    auto* view = new MainView(*bed.model, github, &window);
+    window.resize(1180, 760);
+    view->resize(window.size());
+    FrameWatch watch;
+    qApp->installEventFilter(&watch);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QVERIFY(waitUntil([&] { return bed.model->calendars().size() == 33 && bed.model->account(); }));
+    bed.settle();
+    QTest::qWait(50);
+    qApp->removeEventFilter(&watch);
+    QVERIFY(watch.monthPaints > 0);
+    QVERIFY(watch.googlePaints > 0);
+    QVERIFY2(watch.faults.isEmpty(), qPrintable(watch.faults.join(u"; "_s)));
 }
 
 void MainViewTest::changeNotice()

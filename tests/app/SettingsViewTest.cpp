@@ -2,6 +2,7 @@
 // the template's reset, and withdrawing consent.
 
 #include "app/SettingsView.h"
+#include "app/design/OrbanaAppearance.h"
 #include "app/design/SegmentedPicker.h"
 #include "app/design/SwitchToggle.h"
 #include "app/design/WrapLabel.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHash>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -54,6 +56,7 @@ struct AlertAnswer {
     QString informative;
     QStringList buttons;
     QString defaultButton;
+    QHash<QString, QColor> fills; // each button's colour just inside its left edge
 
     explicit AlertAnswer(const QString& answer)
     {
@@ -70,8 +73,10 @@ struct AlertAnswer {
         }
         text = box->text();
         informative = box->informativeText();
-        for (QAbstractButton* b : box->buttons())
+        for (QAbstractButton* b : box->buttons()) {
             buttons.append(b->text());
+            fills.insert(b->text(), b->grab().toImage().pixelColor(3, b->height() / 2));
+        }
         if (box->defaultButton())
             defaultButton = box->defaultButton()->text();
         for (QAbstractButton* b : box->buttons())
@@ -106,6 +111,7 @@ void SettingsViewTest::init()
         defaults().remove(QString::fromLatin1(key));
     defaults().remove(InviteTemplate::key());
     defaults().remove(MorvikConsent::key());
+    OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Light);
 }
 
 void SettingsViewTest::firstStartShowsTheDefaults()
@@ -268,6 +274,13 @@ void SettingsViewTest::revokeAnsweredWithCancelChangesNothing()
     QVERIFY(alert.buttons.contains(u"キャンセル"_s));
     QVERIFY(alert.buttons.contains(u"取り消して終了"_s));
     QCOMPARE(alert.defaultButton, u"キャンセル"_s);
+    // Withdrawing is shown as the answer that destroys: white on the
+    // desktop's red. Cancelling is not.
+    const auto red = [](const QColor& c) {
+        return qAbs(c.red() - 255) <= 3 && qAbs(c.green() - 59) <= 3 && qAbs(c.blue() - 48) <= 3;
+    };
+    QVERIFY2(red(alert.fills.value(u"取り消して終了"_s)), qPrintable(alert.fills.value(u"取り消して終了"_s).name()));
+    QVERIFY(!red(alert.fills.value(u"キャンセル"_s)));
     QVERIFY(MorvikConsent::accepted());
     QCOMPARE(quits, 0);
 }

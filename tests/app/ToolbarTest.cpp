@@ -34,6 +34,8 @@ private Q_SLOTS:
     void titleFollowsTheShownWeekAndItsFirstDay();
     void tabsSwitchWhatTheBarShows();
     void calendarShortcutsActOnlyOnTheCalendarTab();
+    void shortcutsActAtOnce_data();
+    void shortcutsActAtOnce();
     void todayIsDisabledInTheCurrentWeek();
     void reloadRefetchesOnTheCalendarTabOnly();
     void loadingIndicatorShowsWhileTheWeekLoads();
@@ -153,6 +155,45 @@ void ToolbarTest::calendarShortcutsActOnlyOnTheCalendarTab()
     QTRY_VERIFY(model.draft().has_value());
     QTest::keyClick(&w.window, Qt::Key_F, Qt::ControlModifier);
     QTRY_VERIFY(w.bar->searchField()->lineEdit()->hasFocus());
+    bed.settle();
+}
+
+void ToolbarTest::shortcutsActAtOnce_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("effect");
+    QTest::newRow("Ctrl+→") << int(Qt::Key_Right) << u"a week on"_s;
+    QTest::newRow("Ctrl+←") << int(Qt::Key_Left) << u"a week back"_s;
+    QTest::newRow("Ctrl+T") << int(Qt::Key_T) << u"this week"_s;
+    QTest::newRow("Ctrl+N") << int(Qt::Key_N) << u"a draft"_s;
+    QTest::newRow("Ctrl+2") << int(Qt::Key_2) << u"the GitHub tab"_s;
+}
+
+void ToolbarTest::shortcutsActAtOnce()
+{
+    // A key acts while its press is handled, as a click does: the check
+    // comes straight after the key, without running the event loop.
+    QFETCH(int, key);
+    QFETCH(QString, effect);
+    ModelTestBed bed;
+    CalendarModel& model = bed.makeModel();
+    GitHubModel github(bed.clock);
+    ToolbarWindow w(model, github);
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    model.move(-1); // so that "今日" is enabled
+    const QDateTime anchor = model.anchor();
+
+    QTest::keyClick(&w.window, Qt::Key(key), Qt::ControlModifier);
+    if (effect == u"a week on"_s)
+        QCOMPARE(model.anchor(), anchor.addDays(7));
+    else if (effect == u"a week back"_s)
+        QCOMPARE(model.anchor(), anchor.addDays(-7));
+    else if (effect == u"this week"_s)
+        QVERIFY(model.inWeek(bed.clock.now()));
+    else if (effect == u"a draft"_s)
+        QVERIFY(model.draft().has_value());
+    else if (effect == u"the GitHub tab"_s)
+        QCOMPARE(MainTab::value(), u"github"_s);
     bed.settle();
 }
 

@@ -126,6 +126,7 @@ public:
     Issue* issue(const QString& repo, int number);
     Milestone* milestone(const QString& id);
     Milestone* milestone(const QString& repo, int number);
+    const QList<Repo>& repos() const { return m_repos; }
     const QList<Issue>& issues() const { return m_issues; }
     const QList<Milestone>& milestones() const { return m_milestones; }
 

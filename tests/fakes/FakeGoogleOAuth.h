@@ -39,6 +39,9 @@ public:
     // Tokens for tests that start signed in.
     QString issueRefreshToken();
     QString issueAccessToken();
+    // Accepts `token` as one issued before (a benchmark's, whose
+    // application keeps it in its own keyring).
+    void acceptRefreshToken(const QString& token) { m_refreshTokens.append(token); }
     // Every access token issued so far counts as expired from now on.
     void expireAccessTokens();
     // Forget a refresh token and the access tokens issued from it.

@@ -10,6 +10,7 @@
 #include "fakes/FakeServices.h"
 #include "fakes/FakeUpdateFeed.h"
 #include "fakes/FakeZoom.h"
+#include "fakes/GitHubBenchData.h"
 #include "fakes/GoogleBenchData.h"
 #include "fakes/GoogleDemoData.h"
 #include "support/TestSigningKey.h"
@@ -108,6 +109,15 @@ int main(int argc, char** argv)
     parser.addOption({u"bench-calendars"_s,
                       u"Instead of the demo data, this many shown calendars with events every day (for benchmarks)."_s,
                       u"count"_s});
+    parser.addOption({u"bench-issues"_s,
+                      u"Instead of the demo issues, this many open issues in repositories of a hundred each (for benchmarks)."_s,
+                      u"count"_s});
+    parser.addOption({u"bench-milestones"_s,
+                      u"With --bench-issues, this many open milestones spread over the repositories (default: one for every 20 issues)."_s,
+                      u"count"_s});
+    parser.addOption({u"refresh-token"_s,
+                      u"Also accept this Google refresh token, as if the application had signed in before (for benchmarks)."_s,
+                      u"token"_s});
     parser.addOption({u"answer-delay"_s, u"Milliseconds every answer of the fake Google waits (default 0)."_s, u"ms"_s});
     parser.process(app);
 
@@ -169,6 +179,32 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    int benchIssues = 0;
+    if (parser.isSet(u"bench-issues"_s)) {
+        bool ok = false;
+        benchIssues = parser.value(u"bench-issues"_s).toInt(&ok);
+        if (!ok || benchIssues < 1 || benchIssues > 200000) {
+            err << "tessaly-fakes: --bench-issues wants a number from 1 to 200000\n";
+            return 2;
+        }
+    }
+    int benchMilestones = benchIssues / 20;
+    if (parser.isSet(u"bench-milestones"_s)) {
+        bool ok = false;
+        benchMilestones = parser.value(u"bench-milestones"_s).toInt(&ok);
+        if (!ok || benchMilestones < 0 || benchMilestones > 20000 || benchIssues == 0) {
+            err << "tessaly-fakes: --bench-milestones wants --bench-issues and a number from 0 to 20000\n";
+            return 2;
+        }
+    }
+    if (parser.isSet(u"refresh-token"_s)) {
+        const QString token = parser.value(u"refresh-token"_s);
+        if (token.isEmpty()) {
+            err << "tessaly-fakes: --refresh-token wants a token\n";
+            return 2;
+        }
+        google->oauth().acceptRefreshToken(token);
+    }
     if (parser.isSet(u"answer-delay"_s)) {
         bool ok = false;
         const int delay = parser.value(u"answer-delay"_s).toInt(&ok);
@@ -186,9 +222,14 @@ int main(int argc, char** argv)
     auto github = std::make_unique<FakeGitHub>();
     // Changes are stamped from the time the program starts.
     github->now = QDateTime::currentDateTimeUtc();
-    github->seedDemo(day);
+    if (benchIssues > 0)
+        GitHubBenchData::seed(*github, day, benchIssues, benchMilestones);
+    else
+        github->seedDemo(day);
     // The device-flow sign-in goes through at the first poll.
     github->approve();
+    const QString githubToken = github->token;
+    const qsizetype githubIssues = github->issues().size();
 
     // The browser sign-in is approved at once, for any client id; meetings
     // are made with passcodes.
@@ -214,8 +255,8 @@ int main(int argc, char** argv)
     err << "tessaly-fakes: Google on " << services.find(u"google"_s)->baseUrl().toString()
         << " (sign-in is approved at once), demo week from " << monday.addDays(-1).toString(Qt::ISODate) << ".\n"
         << "tessaly-fakes: GitHub on " << services.find(u"github"_s)->baseUrl().toString()
-        << " (device sign-in is approved at the first poll), issues due around " << day.toString(Qt::ISODate)
-        << ".\n"
+        << " (device sign-in is approved at the first poll, token " << githubToken << "), " << githubIssues
+        << " open issues due around " << day.toString(Qt::ISODate) << ".\n"
         << "tessaly-fakes: feedback on " << services.find(u"feedback"_s)->baseUrl().toString()
         << " (every item sent is taken and stays pending).\n"
         << "tessaly-fakes: Zoom on " << services.find(u"zoom"_s)->baseUrl().toString()

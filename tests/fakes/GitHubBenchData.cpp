@@ -1,0 +1,41 @@
+#include "fakes/GitHubBenchData.h"
+
+#include "fakes/FakeGitHub.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly::test {
+
+void GitHubBenchData::seed(FakeGitHub& fake, QDate today, int issues, int milestones)
+{
+    const QStringList kinds{u"表示の崩れ"_s, u"Fix crash on start"_s, u"設定の見直し"_s, u"Docs: new page"_s};
+    const int repositories = std::max(1, (issues + IssuesPerRepository - 1) / IssuesPerRepository);
+    for (int r = 0; r < repositories; ++r) {
+        const QString repo = u"org%1/project-%2"_s.arg(r % 7).arg(r);
+        fake.addRepo(repo, fake.now.addSecs(-r * 3600));
+        const int own = milestones / repositories + (r < milestones % repositories ? 1 : 0);
+        for (int m = 0; m < own; ++m) {
+            const auto due = m % 3 == 2 ? std::nullopt
+                                        : std::optional(QDateTime(today.addDays(m * 7 - 3 + r % 5), QTime(7, 0), Qt::UTC));
+            fake.addMilestone(repo, u"Sprint %1"_s.arg(m + 1), due).description = u"マイルストーンの説明"_s;
+        }
+        const int last = std::min(issues, (r + 1) * IssuesPerRepository);
+        for (int n = r * IssuesPerRepository; n < last; ++n) {
+            QString body = u"## 内容\n\n%1 の詳しい説明。\r\nSecond line."_s.arg(n);
+            if (n % 5 < 2) // two in five have a due day
+                body += u"\n\n<!-- tessaly-due: "_s + today.addDays(n % 40 - 10).toString(Qt::ISODate) + u" -->"_s;
+            FakeGitHub::Issue& issue = fake.addIssue(repo, kinds[n % kinds.size()] + u' ' + QString::number(n), body);
+            issue.labels = {u"bug"_s, u"p%1"_s.arg(n % 3)};
+            if (own > 0)
+                issue.milestone = 1 + n % own;
+            if (n % 4 == 0)
+                issue.projects = {u"ロードマップ"_s};
+        }
+    }
+}
+
+} // namespace tessaly::test
