@@ -473,12 +473,17 @@ void IssueListView::askToClose(const GitHubIssue& issue)
     m_closing = issue;
     auto* sheet = new CloseIssueSheet(m_github, issue);
     m_sheet = sheet;
+    m_sheetObject = sheet;
     sheet->setParent(window(), Qt::Dialog);
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    connect(sheet, &QObject::destroyed, this, [this, sheet] {
-        if (m_sheet == sheet || !m_sheet)
+    // Compared as a plain object: while it is destroyed the sheet is no
+    // CloseIssueSheet any more.
+    connect(sheet, &QObject::destroyed, this, [this](QObject* gone) {
+        if (m_sheetObject == gone || m_sheet.isNull()) {
             m_closing.reset();
+            m_sheetObject = nullptr;
+        }
     });
     sheet->show();
 }

@@ -87,6 +87,7 @@ private:
 
     std::optional<GitHubIssue> m_closing;
     QPointer<CloseIssueSheet> m_sheet;
+    const QObject* m_sheetObject = nullptr; // the open sheet, as identity only
     std::optional<QList<GitHubIssue>> m_milestoneIssues;
     std::optional<QString> m_loadFailure;
     // The milestone the load belongs to, and a count of loads started:
