@@ -26,6 +26,7 @@
 #include <QJsonObject>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace tessaly::test;
@@ -221,11 +222,19 @@ int main(int argc, char** argv)
 
     auto github = std::make_unique<FakeGitHub>();
     // Changes are stamped from the time the program starts.
-    github->now = QDateTime::currentDateTimeUtc();
-    if (benchIssues > 0)
+    const QDateTime started = QDateTime::currentDateTimeUtc();
+    github->now = started;
+    if (benchIssues > 0) {
+        // The seed stamps each issue a second after the one before: they
+        // are stamped up to the start, never after it. Stamps hours ahead of
+        // the clock would put every issue in each later incremental sync
+        // (all changed "since" the last one), as GitHub never does.
+        github->now = started.addSecs(-benchIssues);
         GitHubBenchData::seed(*github, day, benchIssues, benchMilestones);
-    else
+        github->now = std::max(github->now, started);
+    } else {
         github->seedDemo(day);
+    }
     // The device-flow sign-in goes through at the first poll.
     github->approve();
     const QString githubToken = github->token;
