@@ -5,6 +5,10 @@
 //   - from building the main window to its first painted main view;
 //   - from there to the first paint with the whole week loaded;
 //   - the process's peak memory.
+// With --github-issues N the fakes also hold a GitHub account of N open
+// issues (N/20 milestones): GitHub is connected and its first sync (timed)
+// fills the cache; then the start-up is measured to the first painted main
+// window, to the N cached issues shown and to the end of the sync it starts.
 // The fakes run in a process of their own (tessaly-fakes, beside this
 // program), so their memory is not counted as the application's. With a
 // display (DISPLAY set) the window goes to it (xcb, under Xvfb say);
@@ -14,6 +18,7 @@
 #include "app/RootView.h"
 #include "app/TessalyApp.h"
 #include "fakes/GoogleBenchData.h"
+#include "github/GitHubModel.h"
 #include "google/GoogleAuth.h"
 #include "model/CalendarModel.h"
 #include "platform/AppInfo.h"
@@ -127,6 +132,79 @@ private:
     QProcess m_process;
 };
 
+// The start-up with a large GitHub account. The first sync runs in a
+// GitHub store of its own, without a window (so the measured start-up is
+// this process's first, as a user's is), and fills the cache; then the
+// application starts and shows it.
+int githubStartup(PaintWatch& watch, qsizetype issues)
+{
+    QTextStream out(stdout);
+    AppInfo::setForTesting({{u"TessalyGoogleClientID"_s, u"bench.apps.googleusercontent.com"_s},
+                            {u"TessalyGoogleClientSecret"_s, u"bench-secret"_s},
+                            {u"TessalyGitHubClientID"_s, u"bench-github-client"_s}});
+    {
+        GitHubModel github;
+        // The fake approves the device sign-in at the first poll (after five
+        // seconds); the first sync follows at once.
+        github.connect();
+        if (!waitUntil([&] { return github.phase() == GitHubModel::Phase::Ready; }, std::chrono::seconds(60))) {
+            std::fprintf(stderr, "StartupBench: GitHub was not connected\n");
+            return 1;
+        }
+        const auto syncStart = Steady::now();
+        if (!waitUntil([&] { return !github.loading(); }, std::chrono::seconds(300)) || github.problem()
+            || github.issues().size() < issues) {
+            std::fprintf(stderr, "StartupBench: the first GitHub sync did not end (%lld issues%s)\n",
+                         static_cast<long long>(github.issues().size()), github.problem() ? ", failed" : "");
+            return 1;
+        }
+        out << "first GitHub sync of " << github.issues().size() << " issues, " << github.milestones().size()
+            << " milestones: " << QString::number(msBetween(syncStart, Steady::now()), 'f', 1) << " ms\n"
+            << Qt::flush;
+    }
+
+    const auto start = Steady::now();
+    TessalyApp app;
+    app.start();
+    GitHubModel& github = *app.github();
+    if (!waitUntil([&] { return watch.first.has_value(); }, std::chrono::seconds(30))) {
+        std::fprintf(stderr, "StartupBench: the main view was never painted\n");
+        return 1;
+    }
+    const auto firstPaint = *watch.first;
+    // The cached issues come before the sync's.
+    if (!waitUntil([&] { return github.issues().size() >= issues; }, std::chrono::seconds(30))) {
+        std::fprintf(stderr, "StartupBench: the cached issues were not shown\n");
+        return 1;
+    }
+    const auto cacheShown = Steady::now();
+    const bool syncing = github.loading();
+    const int paintsBefore = watch.paints;
+    app.root()->content()->update();
+    waitUntil([&] { return watch.paints > paintsBefore; }, std::chrono::seconds(5));
+    const auto cachePainted = watch.last;
+    if (!waitUntil([&] { return !github.loading(); }, std::chrono::seconds(300)) || github.problem()) {
+        std::fprintf(stderr, "StartupBench: the sync at start-up did not end well\n");
+        return 1;
+    }
+    const auto synced = Steady::now();
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    out << "platform: " << QGuiApplication::platformName() << "; the fakes in a process of their own\n";
+    out << "start-up to first painted main window:  " << QString::number(msBetween(start, firstPaint), 'f', 1)
+        << " ms (target < 400)\n";
+    out << "start-up to " << github.issues().size() << " cached issues shown: "
+        << QString::number(msBetween(start, cacheShown), 'f', 1) << " ms (painted "
+        << QString::number(msBetween(start, cachePainted), 'f', 1) << " ms)"
+        << (syncing ? "" : " [the sync had already ended]") << '\n';
+    out << "start-up to the end of its sync:        " << QString::number(msBetween(start, synced), 'f', 1)
+        << " ms\n";
+    out << "peak memory (with the first sync):      " << QString::number(usage.ru_maxrss / 1024.0, 'f', 1)
+        << " MB\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -146,10 +224,24 @@ int main(int argc, char** argv)
     const auto afterApp = Steady::now();
     TessalyApp::configure(qapp);
 
+    // --github-issues N: the start-up with N cached GitHub issues.
+    qsizetype githubIssues = 0;
+    const QStringList arguments = QCoreApplication::arguments();
+    if (const qsizetype at = arguments.indexOf(u"--github-issues"_s); at >= 0) {
+        bool ok = false;
+        githubIssues = arguments.value(at + 1).toInt(&ok);
+        if (!ok || githubIssues < 1 || githubIssues > 200000) {
+            std::fprintf(stderr, "StartupBench: --github-issues wants a number from 1 to 200000\n");
+            return 2;
+        }
+    }
+
     const QString refreshToken = u"1//0gbench-"_s + QUuid::createUuid().toString(QUuid::Id128);
     const QDate today = QDate::currentDate();
     QStringList fakeArguments{u"--bench-calendars"_s, QString::number(Calendars), u"--week"_s,
                               today.toString(Qt::ISODate), u"--refresh-token"_s, refreshToken};
+    if (githubIssues > 0)
+        fakeArguments << u"--bench-issues"_s << QString::number(githubIssues);
     FakesProcess fakes;
     if (!fakes.start(fakeArguments))
         return 1;
@@ -160,6 +252,8 @@ int main(int argc, char** argv)
 
     PaintWatch watch;
     qapp.installEventFilter(&watch);
+    if (githubIssues > 0)
+        return githubStartup(watch, githubIssues);
 
     const auto start = Steady::now();
     TessalyApp app;
