@@ -94,7 +94,8 @@ public:
         const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(u"tessaly-fakes"_s);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(program, QStringList{u"--google-port"_s, u"0"_s, u"--github-port"_s, u"0"_s,
-                                             u"--feedback-port"_s, u"0"_s, u"--zoom-port"_s, u"0"_s}
+                                             u"--feedback-port"_s, u"0"_s, u"--zoom-port"_s, u"0"_s,
+                                             u"--updates-port"_s, u"0"_s}
                                      + arguments);
         if (!m_process.waitForStarted(10000)) {
             std::fprintf(stderr, "StartupBench: %s does not start\n", qPrintable(program));
