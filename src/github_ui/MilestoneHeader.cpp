@@ -244,6 +244,7 @@ void MilestoneHeader::rebuildDescription()
     if (!text)
         return;
     m_description = new MarkdownView(*text, m_milestone.repo);
+    m_description->setTextSelectable(true);
     m_description->setContentsMargins(0, 4, 0, 0);
     connect(m_description, &MarkdownView::linkClicked, this, [](const QUrl& url) { UrlOpener::open(url); });
     static_cast<QVBoxLayout*>(layout())->addWidget(m_description);

@@ -46,6 +46,8 @@ CommentView::CommentView(const IssueComment& comment, const QString& repo, QWidg
     , m_link(new GitHubLinkButton(webAddress(comment.url), u"GitHub でこのコメントを開く"_s, 12))
     , m_text(new MarkdownView(comment.body, repo))
 {
+    // A comment is read, not edited here: its text can be selected and copied.
+    m_text->setTextSelectable(true);
     m_author->setFont(OrbanaToolsDesign::font(11.5, QFont::DemiBold));
     m_author->setColour([] { return OrbanaToolsDesign::primary(); });
     m_author->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);

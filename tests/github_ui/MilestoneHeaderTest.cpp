@@ -142,6 +142,9 @@ void MilestoneHeaderTest::description()
     m.description = text;
     MilestoneHeader header(*m_github, m, std::nullopt);
     QCOMPARE(header.description() != nullptr, shown);
+    // The description can be selected and copied.
+    if (header.description())
+        QVERIFY(header.description()->isTextSelectable());
     QCOMPARE(header.repoLabel()->text(), u"morvik/tessaly のマイルストーン"_s);
     QCOMPARE(header.linkButton()->url(), std::optional(QUrl(m.url)));
 }

@@ -186,6 +186,9 @@ void IssueDetailTest::showsTheIssueAndItsComments()
     QCOMPARE(comments.size(), 2);
     QCOMPARE(comments[0]->authorText(), u"mika"_s);
     QCOMPARE(comments[1]->authorText(), u"（消えたアカウント）"_s);
+    // Comments can be selected and copied; the body is edited on a click.
+    QVERIFY(comments[0]->text()->isTextSelectable());
+    QVERIFY(!v->bodyView()->isTextSelectable());
     QVERIFY(v->moreComments()->isHidden());
 }
 
