@@ -4,6 +4,7 @@
 #include "app/design/OrbanaToolsDesign.h"
 #include "app/design/WrapLabel.h"
 #include "issues/views/MarkdownView.h"
+#include "panels/DetailLayout.h"
 #include "panels/GitHubLinkButton.h"
 
 #include <QHBoxLayout>
@@ -15,17 +16,7 @@ using namespace Qt::StringLiterals;
 
 namespace tessaly {
 
-namespace {
-
-std::optional<QUrl> webAddress(const QString& text)
-{
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return std::nullopt;
-    return url;
-}
-
-} // namespace
+using detailview::webAddress;
 
 QString CommentView::deletedAccount()
 {

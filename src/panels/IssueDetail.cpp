@@ -11,6 +11,7 @@
 #include "issues/views/MarkdownView.h"
 #include "issues/views/ScrivelButton.h"
 #include "panels/CommentView.h"
+#include "panels/DetailLayout.h"
 #include "panels/DetailLine.h"
 #include "panels/DueLine.h"
 #include "panels/GitHubLinkButton.h"
@@ -27,23 +28,9 @@ using namespace Qt::StringLiterals;
 
 namespace tessaly {
 
+using namespace detailview;
+
 namespace {
-
-QVBoxLayout* columnOf(QWidget* box, int spacing, const QMargins& margins = {})
-{
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(margins);
-    column->setSpacing(spacing);
-    return column;
-}
-
-WrapLabel* label(const QString& text, qreal pixels, QFont::Weight weight, std::function<QColor()> colour)
-{
-    auto* l = new WrapLabel(text);
-    l->setFont(OrbanaToolsDesign::font(pixels, weight));
-    l->setColour(std::move(colour));
-    return l;
-}
 
 // `widget` with a top inset of `top`.
 QWidget* insetTop(QWidget* widget, int top)
@@ -57,25 +44,6 @@ QWidget* insetTop(QWidget* widget, int top)
 // body's hover fill can reach beyond the text: everything else is placed
 // `side` pixels in from it.
 constexpr int reach = 6;
-
-QHBoxLayout* inset(QWidget* widget, int side, Qt::Alignment alignment = {})
-{
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(side, 0, side, 0);
-    row->setSpacing(0);
-    row->addWidget(widget, 0, alignment);
-    if (alignment & Qt::AlignLeft)
-        row->addStretch(1);
-    return row;
-}
-
-std::optional<QUrl> webAddress(const QString& text)
-{
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return std::nullopt;
-    return url;
-}
 
 QString numberText(const GitHubIssue& issue)
 {

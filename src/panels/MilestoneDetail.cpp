@@ -10,6 +10,7 @@
 #include "core/Problem.h"
 #include "github/DueMarker.h"
 #include "issues/views/MarkdownView.h"
+#include "panels/DetailLayout.h"
 #include "panels/DetailLine.h"
 #include "panels/DueLine.h"
 #include "panels/FieldPalette.h"
@@ -26,26 +27,12 @@ using namespace Qt::StringLiterals;
 
 namespace tessaly {
 
+using namespace detailview;
+
 namespace {
 
 // An issue opened for TESSALY_OPEN_ISSUE in this run.
 bool s_openedForCheck = false;
-
-QVBoxLayout* columnOf(QWidget* box, int spacing, const QMargins& margins = {})
-{
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(margins);
-    column->setSpacing(spacing);
-    return column;
-}
-
-WrapLabel* label(const QString& text, qreal pixels, QFont::Weight weight, std::function<QColor()> colour)
-{
-    auto* l = new WrapLabel(text);
-    l->setFont(OrbanaToolsDesign::font(pixels, weight));
-    l->setColour(std::move(colour));
-    return l;
-}
 
 // A small heading with 4 pixels above it.
 QWidget* section(const QString& title, WrapLabel** label = nullptr)
@@ -62,23 +49,6 @@ QWidget* section(const QString& title, WrapLabel** label = nullptr)
 // issue rows' hover fill can reach beyond the text: everything else is
 // placed `side` pixels in from it.
 constexpr int reach = 6;
-
-QHBoxLayout* inset(QWidget* widget, int side)
-{
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(side, 0, side, 0);
-    row->setSpacing(0);
-    row->addWidget(widget);
-    return row;
-}
-
-std::optional<QUrl> webAddress(const QString& text)
-{
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return std::nullopt;
-    return url;
-}
 
 std::optional<QString> utcDay(const GitHubMilestone& milestone)
 {

@@ -1,0 +1,46 @@
+#include "panels/DetailLayout.h"
+
+#include "app/design/OrbanaToolsDesign.h"
+#include "app/design/WrapLabel.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace tessaly::detailview {
+
+QVBoxLayout* columnOf(QWidget* box, int spacing, const QMargins& margins)
+{
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(margins);
+    column->setSpacing(spacing);
+    return column;
+}
+
+WrapLabel* label(const QString& text, qreal pixels, QFont::Weight weight, std::function<QColor()> colour)
+{
+    auto* l = new WrapLabel(text);
+    l->setFont(OrbanaToolsDesign::font(pixels, weight));
+    l->setColour(std::move(colour));
+    return l;
+}
+
+QHBoxLayout* inset(QWidget* widget, int side, Qt::Alignment alignment)
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(side, 0, side, 0);
+    row->setSpacing(0);
+    row->addWidget(widget, 0, alignment);
+    if (alignment & Qt::AlignLeft)
+        row->addStretch(1);
+    return row;
+}
+
+std::optional<QUrl> webAddress(const QString& text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+} // namespace tessaly::detailview
