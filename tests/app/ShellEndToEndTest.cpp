@@ -203,26 +203,42 @@ QAction* menuItem(const QMenu& menu, const QString& text)
     return nullptr;
 }
 
+// A fake Google with the demo week of this week and a fake GitHub with one
+// repository, the application configured for both and signed in to both.
+struct SignedInServices {
+    FakeGoogle google;
+    FakeGitHub github;
+
+    bool start()
+    {
+        if (!google.listen() || !github.listen())
+            return false;
+        google.exportEnvironment();
+        const QDate today = QDate::currentDate();
+        GoogleDemoData::seed(google, today.addDays(1 - today.dayOfWeek()), QTimeZone::systemTimeZone());
+        github.useForApp();
+        github.addRepo(u"acme/widgets"_s);
+        AppInfo::setForTesting({{u"TessalyGoogleClientID"_s, google.oauth().clientID()},
+                                {u"TessalyGoogleClientSecret"_s, google.oauth().clientSecret()},
+                                {u"TessalyGitHubClientID"_s, u"Ov23liTessalyTests01"_s}});
+        Keychain::write(QString::fromLatin1(GoogleAuth::RefreshTokenKey), google.oauth().issueRefreshToken());
+        Keychain::write(GitHubAuth::tokenAccount, github.token);
+        return true;
+    }
+
+    ~SignedInServices() { AppInfo::setForTesting({}); }
+};
+
 } // namespace
 
 void ShellEndToEndTest::dueDayFromTheWeekAndClosingWithAMemo()
 {
-    FakeGoogle google;
-    QVERIFY(google.listen());
-    google.exportEnvironment();
+    SignedInServices services;
+    QVERIFY(services.start());
+    FakeGitHub& github = services.github;
     const QDate today = QDate::currentDate();
-    GoogleDemoData::seed(google, today.addDays(1 - today.dayOfWeek()), QTimeZone::systemTimeZone());
-    FakeGitHub github;
-    QVERIFY(github.listen());
-    github.useForApp();
-    github.addRepo(u"acme/widgets"_s);
     const QString issueID = github.addIssue(u"acme/widgets"_s, u"Fix the login page"_s,
                                             DueMarker::write(u"Body"_s, today.toString(Qt::ISODate))).id;
-    AppInfo::setForTesting({{u"TessalyGoogleClientID"_s, google.oauth().clientID()},
-                            {u"TessalyGoogleClientSecret"_s, google.oauth().clientSecret()},
-                            {u"TessalyGitHubClientID"_s, u"Ov23liTessalyTests01"_s}});
-    Keychain::write(QString::fromLatin1(GoogleAuth::RefreshTokenKey), google.oauth().issueRefreshToken());
-    Keychain::write(GitHubAuth::tokenAccount, github.token);
     QProcessEnvironment consented;
     consented.insert(ConsentGate::skipVariable(), QString());
     ConsentGate gate(UserDefaults::standard(), consented);
@@ -278,29 +294,17 @@ void ShellEndToEndTest::dueDayFromTheWeekAndClosingWithAMemo()
     QCOMPARE(DueMarker::read(closed.body), std::optional(newDay.toString(Qt::ISODate)));
     QVERIFY(store.issues().isEmpty());
     QVERIFY(waitUntil([&] { return !dayOfChip(band, issueID); }));
-
-    AppInfo::setForTesting({});
 }
 
 void ShellEndToEndTest::githubTabWithTheKeyboard()
 {
-    FakeGoogle google;
-    QVERIFY(google.listen());
-    google.exportEnvironment();
+    SignedInServices services;
+    QVERIFY(services.start());
+    FakeGitHub& github = services.github;
     const QDate today = QDate::currentDate();
-    GoogleDemoData::seed(google, today.addDays(1 - today.dayOfWeek()), QTimeZone::systemTimeZone());
-    FakeGitHub github;
-    QVERIFY(github.listen());
-    github.useForApp();
-    github.addRepo(u"acme/widgets"_s);
     const QString dueID = github.addIssue(u"acme/widgets"_s, u"Fix the login page"_s,
                                           DueMarker::write(u"Body"_s, today.toString(Qt::ISODate))).id;
     const QString openID = github.addIssue(u"acme/widgets"_s, u"Dark mode"_s, u"Follow the system."_s).id;
-    AppInfo::setForTesting({{u"TessalyGoogleClientID"_s, google.oauth().clientID()},
-                            {u"TessalyGoogleClientSecret"_s, google.oauth().clientSecret()},
-                            {u"TessalyGitHubClientID"_s, u"Ov23liTessalyTests01"_s}});
-    Keychain::write(QString::fromLatin1(GoogleAuth::RefreshTokenKey), google.oauth().issueRefreshToken());
-    Keychain::write(GitHubAuth::tokenAccount, github.token);
     UserDefaults::standard().setValue(u"mainTab"_s, u"calendar"_s);
     // What the test before left of its own GitHub is no start for this one.
     QFile::remove(GitHubModel::cachePath());
@@ -375,8 +379,6 @@ void ShellEndToEndTest::githubTabWithTheKeyboard()
     WeekGrid* grid = nullptr;
     QVERIFY(waitUntil([&] { return (grid = qobject_cast<WeekGrid*>(main->centre())) != nullptr; }));
     QVERIFY(waitUntil([&] { return dayOfChip(*grid->dueBand(), openID) == std::optional(2); }));
-
-    AppInfo::setForTesting({});
 }
 
 TESSALY_TEST_MAIN(ShellEndToEndTest)
