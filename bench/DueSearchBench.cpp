@@ -4,13 +4,12 @@
 // keystroke filters every issue and refills the list of at most 200 rows),
 // then erased again. Also the one-off preparation when the store's issues
 // change.
+#include "BenchGitHub.h"
 #include "fakes/FakeGitHub.h"
-#include "github/GitHubAuth.h"
 #include "github/GitHubModel.h"
 #include "issues/DueSearch.h"
 #include "issues/views/DueEditor.h"
 #include "platform/AppInfo.h"
-#include "platform/Keychain.h"
 #include "support/Await.h"
 #include "support/ManualClock.h"
 #include "support/TestHome.h"
@@ -69,13 +68,11 @@ int main(int argc, char** argv)
     fake.useForApp();
     seed(fake);
     ManualClock clock(fake.now.addSecs(3600));
-    Keychain::write(GitHubAuth::tokenAccount, fake.token);
-    GitHubModel model(clock);
-    waitUntil([&] { return model.problem() || model.issues().size() == repositories * issuesPerRepository; }, 120s);
-    if (model.problem() || model.issues().size() != repositories * issuesPerRepository) {
-        out << "sync failed: " << (model.problem() ? model.problem()->message : QString()) << " issues " << model.issues().size() << "\n";
+    const std::unique_ptr<GitHubModel> store =
+        syncedBenchStore(fake, clock, repositories * issuesPerRepository, 120s, out);
+    if (!store)
         return 1;
-    }
+    GitHubModel& model = *store;
     out << "Due editor search, " << model.issues().size() << " open issues\n\n";
 
     QElapsedTimer t;

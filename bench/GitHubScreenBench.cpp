@@ -4,16 +4,15 @@
 // target under 50 ms), one arrow key that moves the selection in the list
 // (target under 2 ms) and one keystroke in the search field (target under
 // 5 ms), each with the views following as they do on screen.
+#include "BenchGitHub.h"
 #include "fakes/FakeGitHub.h"
 #include "github/DueMarker.h"
-#include "github/GitHubAuth.h"
 #include "github/GitHubModel.h"
 #include "github_ui/GitHubNavigator.h"
 #include "github_ui/GitHubSidebar.h"
 #include "github_ui/IssueListView.h"
 #include "model/CalendarModel.h"
 #include "platform/AppInfo.h"
-#include "platform/Keychain.h"
 #include "support/Await.h"
 #include "support/ManualClock.h"
 #include "support/TestHome.h"
@@ -114,15 +113,11 @@ int main(int argc, char** argv)
     fake.useForApp();
     seed(fake);
     ManualClock clock(fake.now.addSecs(3600));
-    Keychain::write(GitHubAuth::tokenAccount, fake.token);
-    GitHubModel github(clock);
-    const qsizetype expected = qsizetype(repositories) * issuesPerRepository;
-    waitUntil([&] { return github.problem() || (github.issues().size() == expected && !github.loading()); }, 180s);
-    if (github.problem() || github.issues().size() != expected) {
-        out << "sync failed: " << (github.problem() ? github.problem()->message : QString()) << " issues "
-            << github.issues().size() << "\n";
+    const std::unique_ptr<GitHubModel> store =
+        syncedBenchStore(fake, clock, qsizetype(repositories) * issuesPerRepository, 180s, out);
+    if (!store)
         return 1;
-    }
+    GitHubModel& github = *store;
     CalendarModel calendar(clock);
     out << "GitHub tab, " << github.issues().size() << " open issues in " << github.activeRepos().size()
         << " repositories, " << github.milestones().size() << " milestones\n\n";
