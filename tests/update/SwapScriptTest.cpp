@@ -65,9 +65,14 @@ private:
 
     QByteArray m_path;
     std::unique_ptr<QTemporaryDir> m_dir;
+    // The application still running (a sleeping process), its installed
+    // tree and the staged release of build 11 beside it, with the arguments
+    // that swap the one for the other.
+    bool startRunningInstall();
+
     QString m_old;
     QString m_stage;
-    QString m_new;
+    SwapScript::Arguments m_install;
     std::unique_ptr<QProcess> m_sleeper;
 };
 
@@ -101,6 +106,20 @@ void SwapScriptTest::cleanup()
     }
     qputenv("PATH", m_path);
     m_dir.reset();
+}
+
+bool SwapScriptTest::startRunningInstall()
+{
+    m_sleeper = std::make_unique<QProcess>();
+    m_sleeper->start(u"/bin/sleep"_s, {u"60"_s});
+    if (!m_sleeper->waitForStarted())
+        return false;
+    m_old = m_dir->filePath(u"lib/tessaly"_s);
+    m_stage = m_dir->filePath(u"lib/.morvik-update-tessaly-11"_s);
+    makeTree(m_old, "old");
+    makeTree(m_stage + u"/tessaly"_s, "new");
+    m_install = {m_sleeper->processId(), m_old, m_stage + u"/tessaly"_s, m_stage, false, u"tessaly"_s};
+    return !QTest::currentTestFailed();
 }
 
 void SwapScriptTest::makeTree(const QString& folder, const QByteArray& version)
@@ -210,17 +229,11 @@ void SwapScriptTest::swap()
 
 void SwapScriptTest::waitsForTheProcessToEnd()
 {
-    m_sleeper = std::make_unique<QProcess>();
-    m_sleeper->start(u"/bin/sleep"_s, {u"60"_s});
-    QVERIFY(m_sleeper->waitForStarted());
-    const QString old = m_dir->filePath(u"lib/tessaly"_s);
-    const QString stage = m_dir->filePath(u"lib/.morvik-update-tessaly-11"_s);
-    makeTree(old, "old");
-    makeTree(stage + u"/tessaly"_s, "new");
+    QVERIFY(startRunningInstall());
+    const QString& old = m_old;
     setDates("1000\n1001\n");
     SwapScript script;
-    QVERIFY(script.start(u"tessaly"_s, {m_sleeper->processId(), old, stage + u"/tessaly"_s, stage, false,
-                                        u"tessaly"_s}));
+    QVERIFY(script.start(u"tessaly"_s, m_install));
     QTest::qWait(1200);
     QCOMPARE(readFile(old + u"/version"_s), QByteArray("old"));
     QVERIFY(QFileInfo::exists(script.folder()));
@@ -243,18 +256,12 @@ void SwapScriptTest::laterRestartRequestIsHonoured()
 {
     QFETCH(QByteArray, dates);
     QFETCH(bool, reopened);
-    m_sleeper = std::make_unique<QProcess>();
-    m_sleeper->start(u"/bin/sleep"_s, {u"60"_s});
-    QVERIFY(m_sleeper->waitForStarted());
-    const QString old = m_dir->filePath(u"lib/tessaly"_s);
-    const QString stage = m_dir->filePath(u"lib/.morvik-update-tessaly-11"_s);
-    makeTree(old, "old");
-    makeTree(stage + u"/tessaly"_s, "new");
+    QVERIFY(startRunningInstall());
+    const QString& old = m_old;
     setDates(dates);
     SwapScript script;
     QVERIFY(!script.requestReopen(2000));
-    QVERIFY(script.start(u"tessaly"_s, {m_sleeper->processId(), old, stage + u"/tessaly"_s, stage, false,
-                                        u"tessaly"_s}));
+    QVERIFY(script.start(u"tessaly"_s, m_install));
     QVERIFY(script.requestReopen(2000));
     m_sleeper->kill();
     m_sleeper->waitForFinished();
@@ -271,17 +278,11 @@ void SwapScriptTest::laterRestartRequestIsHonoured()
 
 void SwapScriptTest::oneScriptOnly()
 {
-    m_sleeper = std::make_unique<QProcess>();
-    m_sleeper->start(u"/bin/sleep"_s, {u"60"_s});
-    QVERIFY(m_sleeper->waitForStarted());
-    const QString old = m_dir->filePath(u"lib/tessaly"_s);
-    const QString stage = m_dir->filePath(u"lib/.morvik-update-tessaly-11"_s);
-    makeTree(old, "old");
-    makeTree(stage + u"/tessaly"_s, "new");
+    QVERIFY(startRunningInstall());
+    const QString& old = m_old;
     setDates("1000\n1001\n");
     SwapScript script;
-    const SwapScript::Arguments arguments{m_sleeper->processId(), old, stage + u"/tessaly"_s, stage, false,
-                                          u"tessaly"_s};
+    const SwapScript::Arguments& arguments = m_install;
     QVERIFY(script.start(u"tessaly"_s, arguments));
     QVERIFY(!script.start(u"tessaly"_s, arguments));
     QCOMPARE(QDir(m_dir->filePath(u"tmp"_s)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
