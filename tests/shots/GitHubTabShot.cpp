@@ -6,6 +6,8 @@
 //
 // The models run against a fake Google and a fake GitHub in this process, on
 // a clock stopped at Wednesday 9 December 2026, 10:40 (Asia/Tokyo).
+#include "ShotPalette.h"
+
 #include "app/MainView.h"
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaToolsDesign.h"
@@ -42,35 +44,7 @@ namespace {
 
 bool save(QWidget& widget, const QString& path)
 {
-    QTest::qWait(250);
-    const QPixmap shot = widget.grab();
-    if (!shot.save(path)) {
-        std::fprintf(stderr, "GitHubTabShot: cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("%s\n", qPrintable(path));
-    return true;
-}
-
-// The desktop's palette for an appearance (the scroll bars and the search
-// field follow it).
-QPalette desktopPalette(bool dark)
-{
-    const OrbanaToolsDesign::Palette c = OrbanaToolsDesign::palette(dark);
-    QPalette p;
-    p.setColor(QPalette::Window, c.background);
-    p.setColor(QPalette::Base, c.background);
-    p.setColor(QPalette::AlternateBase, c.surface);
-    p.setColor(QPalette::Button, dark ? c.background.lighter(160) : c.background.darker(106));
-    p.setColor(QPalette::WindowText, c.primary);
-    p.setColor(QPalette::Text, c.primary);
-    p.setColor(QPalette::ButtonText, c.primary);
-    p.setColor(QPalette::PlaceholderText, c.muted);
-    p.setColor(QPalette::Mid, c.divider);
-    p.setColor(QPalette::Dark, dark ? c.background.lighter(130) : c.background.darker(130));
-    p.setColor(QPalette::Light, dark ? c.background.lighter(200) : c.background);
-    p.setColor(QPalette::Shadow, dark ? Qt::black : c.background.darker(160));
-    return p;
+    return saveShot(widget, path, "GitHubTabShot", 250);
 }
 
 } // namespace
