@@ -24,6 +24,17 @@ if(TESSALY_SPLIT_DWARF AND NOT TESSALY_FUZZ)
   add_compile_options(-gsplit-dwarf)
 endif()
 
+# GNU ld took about 0.8 s for each test program, gold about 0.2 s: with some
+# 170 programs in each of the two trees that is minutes on two cores.
+option(TESSALY_GOLD "Link with gold when the compiler can" ON)
+if(TESSALY_GOLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=gold TESSALY_HAS_GOLD)
+  if(TESSALY_HAS_GOLD)
+    add_link_options(-fuse-ld=gold)
+  endif()
+endif()
+
 option(TESSALY_PCH "Precompile the common headers" OFF)
 option(TESSALY_PCH_TESTS "Precompile the common headers of the tests" OFF)
 
@@ -54,4 +65,39 @@ function(tessaly_reuse_pch target from)
   if(TESSALY_PCH AND TESSALY_PCH_TESTS)
     target_precompile_headers(${target} REUSE_FROM ${from})
   endif()
+endfunction()
+
+# moc reads every header a file includes, Qt's and the other libraries' among
+# them, only to learn their macros; a test file that includes QtTest took moc
+# about two seconds, the compile of its output a tenth of that. None of the
+# project's classes depends on a macro from those headers (each file's moc
+# output was compared both ways; only Qt's own moc-only includes of types
+# this project never puts in a signal or property differed), so moc sees the
+# project's own folders only. Everything else it would have read, the
+# compiler reads when it compiles moc's output.
+option(TESSALY_LEAN_MOC "moc reads the project's own headers only" ON)
+if(TESSALY_LEAN_MOC)
+  get_target_property(TESSALY_MOC Qt6::moc LOCATION)
+  set(TESSALY_LEAN_MOC_SCRIPT ${CMAKE_BINARY_DIR}/lean-moc)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/lean-moc.in ${TESSALY_LEAN_MOC_SCRIPT} @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                  WORLD_READ WORLD_EXECUTE)
+endif()
+
+# Every target below `dir` runs its moc through the script above.
+function(tessaly_use_lean_moc dir)
+  if(NOT TESSALY_LEAN_MOC)
+    return()
+  endif()
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(automoc ${target} AUTOMOC)
+    if(automoc)
+      set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${TESSALY_LEAN_MOC_SCRIPT})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir ${subdirs})
+    tessaly_use_lean_moc(${subdir})
+  endforeach()
 endfunction()
