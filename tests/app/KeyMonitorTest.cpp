@@ -159,13 +159,13 @@ namespace {
 
 // A calendar model with one event of the shown week in a window that the
 // model knows as its main window.
-struct Scene {
+struct KeyScene {
     ModelTestBed bed;
     GitHubModel github;
     QWidget window;
     QWidget* focus;
 
-    Scene()
+    KeyScene()
     {
         bed.addTimed(ModelTestBed::Primary, u"打ち合わせ"_s, at(wednesday, 10), at(wednesday, 11));
         bed.makeModel();
@@ -191,7 +191,7 @@ struct Scene {
 
 void KeyMonitorTest::undoThroughTheWindow()
 {
-    Scene s;
+    KeyScene s;
     QVERIFY(s.active());
     s.select();
     const CalendarEvent event = s.bed.model->weekEvents().constFirst();
@@ -213,7 +213,7 @@ void KeyMonitorTest::undoThroughTheWindow()
 
 void KeyMonitorTest::deleteThroughTheWindow()
 {
-    Scene s;
+    KeyScene s;
     QVERIFY(s.active());
     // Nothing selected: nothing happens.
     QTest::keyClick(s.focus, Qt::Key_Delete);
@@ -233,7 +233,7 @@ void KeyMonitorTest::deleteThroughTheWindow()
 
 void KeyMonitorTest::textFieldKeepsItsKeys()
 {
-    Scene s;
+    KeyScene s;
     auto* field = new QLineEdit(&s.window);
     field->show();
     QVERIFY(s.active());
@@ -249,7 +249,7 @@ void KeyMonitorTest::textFieldKeepsItsKeys()
 
 void KeyMonitorTest::dialogUpPassesEverything()
 {
-    Scene s;
+    KeyScene s;
     QVERIFY(s.active());
     s.select();
     auto* box = new QMessageBox(QMessageBox::Question, u"t"_s, u"m"_s, QMessageBox::Cancel, &s.window);
@@ -265,7 +265,7 @@ void KeyMonitorTest::dialogUpPassesEverything()
 
 void KeyMonitorTest::shortcutDoesNotStealUndo()
 {
-    Scene s;
+    KeyScene s;
     int fired = 0;
     auto* shortcut = new QShortcut(QKeySequence::Undo, &s.window);
     connect(shortcut, &QShortcut::activated, [&] { ++fired; });

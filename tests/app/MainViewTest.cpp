@@ -31,13 +31,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Scene {
+struct MainScene {
     ModelTestBed bed;
     GitHubModel github;
     QWidget window;
     MainView* view = nullptr;
 
-    Scene()
+    MainScene()
     {
         bed.addTimed(ModelTestBed::Primary, u"朝会"_s, at(wednesday, 9), at(wednesday, 10));
         bed.addTimed(ModelTestBed::Team, u"レビュー"_s, at(wednesday, 14), at(wednesday, 15));
@@ -120,7 +120,7 @@ private Q_SLOTS:
 
 void MainViewTest::calendarBannerCloses()
 {
-    Scene s;
+    MainScene s;
     s.show();
     QVERIFY(!s.view->calendarBanner());
     s.model().setProblem(Problem{u"読み込めませんでした。"_s, u"HTTP 500"_s, std::nullopt});
@@ -137,7 +137,7 @@ void MainViewTest::calendarBannerCloses()
 
 void MainViewTest::failingGoogleReplyKeepsTheWeek()
 {
-    Scene s;
+    MainScene s;
     s.show();
     QCOMPARE(s.model().weekEvents().size(), 2);
     s.bed.google.script(ModelTestBed::eventsPath(ModelTestBed::Primary), {.status = 500, .times = 10});
@@ -150,7 +150,7 @@ void MainViewTest::failingGoogleReplyKeepsTheWeek()
 
 void MainViewTest::noNetworkShowsItsProblem()
 {
-    Scene s;
+    MainScene s;
     s.show();
     // Nothing listens there.
     qputenv("TESSALY_GOOGLE_API_URL", "http://127.0.0.1:9/calendar/v3");
@@ -162,7 +162,7 @@ void MainViewTest::noNetworkShowsItsProblem()
 
 void MainViewTest::githubBannerComesAfterTheCalendarBanner()
 {
-    Scene s;
+    MainScene s;
     s.show();
     s.github.setProblem(Problem{u"GitHub に問題"_s, std::nullopt, std::nullopt});
     s.model().setProblem(Problem{u"Google に問題"_s, std::nullopt, std::nullopt});
@@ -257,7 +257,7 @@ void MainViewTest::networkDownTellsGoogleFromGitHub()
 
 void MainViewTest::statusBar()
 {
-    Scene s;
+    MainScene s;
     s.show();
     QCOMPARE(s.view->googleMenu()->text(), u"Google：me@example.com"_s);
     QCOMPARE(s.view->summaryLabel()->text(), u"今週の予定 2件・締め切り 0件"_s);
@@ -303,7 +303,7 @@ void MainViewTest::tabs()
     QFETCH(QString, sidebar);
     if (stored)
         UserDefaults::standard().setValue(u"mainTab"_s, *stored);
-    Scene s;
+    MainScene s;
     s.show();
     QCOMPARE(placeholderName(s.view->centre()), centre);
     QCOMPARE(placeholderName(s.view->sidebar()), sidebar);
@@ -311,7 +311,7 @@ void MainViewTest::tabs()
 
 void MainViewTest::tabFollowsTheSetting()
 {
-    Scene s;
+    MainScene s;
     s.show();
     QPointer<QWidget> grid = s.view->centre();
     UserDefaults::standard().setValue(u"mainTab"_s, u"github"_s);
@@ -326,7 +326,7 @@ void MainViewTest::tabFollowsTheSetting()
 
 void MainViewTest::rightPanelFollowsSelectionAndDraft()
 {
-    Scene s;
+    MainScene s;
     s.show();
     QVERIFY(!s.view->rightPanel());
     s.model().setSelected(Selected(s.model().weekEvents().constFirst()));
@@ -357,7 +357,7 @@ void MainViewTest::rightPanelFollowsSelectionAndDraft()
 
 void MainViewTest::escapeInTheSearchFieldEmptiesItFirst()
 {
-    Scene s;
+    MainScene s;
     s.showActive();
     s.model().setSelected(Selected(s.model().weekEvents().constFirst()));
     QVERIFY(s.view->rightPanel());
@@ -395,7 +395,7 @@ void MainViewTest::editorKeysActWhereverTheFocusIs()
 {
     QFETCH(bool, save);
     QFETCH(bool, inSearch);
-    Scene s;
+    MainScene s;
     s.showActive();
     s.model().newEvent(at(wednesday, 16), at(wednesday, 17));
     QVERIFY(s.model().draft());
@@ -419,7 +419,7 @@ void MainViewTest::editorKeysActWhereverTheFocusIs()
 
 void MainViewTest::sidebarFollowsTheModel()
 {
-    Scene s;
+    MainScene s;
     s.show();
     QVERIFY(s.view->sidebar()->isVisible());
     s.model().setShowSidebar(false);
@@ -488,7 +488,7 @@ void MainViewTest::noFrameIsHalfLaidOutWhenTheCalendarsArrive()
 
 void MainViewTest::changeNotice()
 {
-    Scene s;
+    MainScene s;
     s.show();
     QVERIFY(!s.view->changeNotice());
     s.model().announce(u"「朝会」を動かしました"_s);
@@ -550,7 +550,7 @@ void MainViewTest::milestoneHookOnArrival()
         qputenv("TESSALY_SELECT_MILESTONE", variable->toUtf8());
     else
         qunsetenv("TESSALY_SELECT_MILESTONE");
-    Scene s;
+    MainScene s;
     if (selectedBefore)
         s.model().setSelected(Selected(s.model().weekEvents().constFirst()));
     h.signIn();
@@ -584,7 +584,7 @@ void MainViewTest::githubTabHasItsScreen()
     GitHubModel github(*h.clock);
     QVERIFY(GitHubModelHarness::settle(github));
     UserDefaults::standard().setValue(u"mainTab"_s, u"github"_s);
-    Scene s;
+    MainScene s;
     QWidget window;
     auto* view = new MainView(s.model(), github, &window);
     window.resize(1180, 760);

@@ -36,7 +36,6 @@ using Page = RootView::Page;
 using Start = ModelTestBed::Start;
 
 Q_DECLARE_METATYPE(RootView::Page)
-Q_DECLARE_METATYPE(ModelTestBed::Start)
 
 namespace {
 
@@ -50,7 +49,7 @@ public:
 };
 
 // The application's window around a root view, on a model in the given state.
-struct Scene {
+struct RootScene {
     ModelTestBed bed;
     GitHubModel github;
     ConsentGate gate;
@@ -59,7 +58,7 @@ struct Scene {
     // The updater the root starts, when one is given.
     MorvikUpdater* updater = nullptr;
 
-    Scene(Start start, bool consent)
+    RootScene(Start start, bool consent)
         : bed(start)
         , gate(UserDefaults::standard(), consentEnvironment(consent))
     {
@@ -147,7 +146,7 @@ void RootViewTest::gate()
     QFETCH(Page, page);
     QFETCH(QSize, minimum);
 
-    Scene s(start, consent);
+    RootScene s(start, consent);
     if (mini)
         s.bed.model->toggleMini();
     s.show();
@@ -173,7 +172,7 @@ void RootViewTest::gate()
 
 void RootViewTest::onboardingRecordsConsentBeforeTheCalendar()
 {
-    Scene s(Start::SignedOut, false);
+    RootScene s(Start::SignedOut, false);
     s.show();
     auto* onboarding = s.content<CalendarOnboarding>()->onboarding();
     bool recordedFirst = false;
@@ -191,7 +190,7 @@ void RootViewTest::onboardingRecordsConsentBeforeTheCalendar()
 
 void RootViewTest::windowReachesTheModel()
 {
-    Scene s(Start::SignedIn, true);
+    RootScene s(Start::SignedIn, true);
     s.show();
     QVERIFY(waitUntil([&] { return s.bed.model->window() != nullptr; }));
     QCOMPARE(WidgetWindowFrame::widgetOf(s.bed.model->window()), &s.window);
@@ -208,7 +207,7 @@ void RootViewTest::windowReachesTheModel()
 
 void RootViewTest::connectThroughTheBrowser()
 {
-    Scene s(Start::SignedOut, true);
+    RootScene s(Start::SignedOut, true);
     s.bed.addTimed(ModelTestBed::Primary, u"週の予定"_s, at(wednesday, 10), at(wednesday, 11));
     FakeBrowser browser;
     s.show();
@@ -231,7 +230,7 @@ void RootViewTest::connectThroughTheBrowser()
 
 void RootViewTest::escapeCancelsTheSignIn()
 {
-    Scene s(Start::SignedOut, true);
+    RootScene s(Start::SignedOut, true);
     FakeBrowser browser;
     s.show();
     s.connect()->connectButton()->click();
@@ -246,7 +245,7 @@ void RootViewTest::escapeCancelsTheSignIn()
 
 void RootViewTest::failedSignInShowsItsProblem()
 {
-    Scene s(Start::SignedOut, true);
+    RootScene s(Start::SignedOut, true);
     s.bed.google.oauth().setConsent(FakeGoogleOAuth::Consent::Deny);
     FakeBrowser browser;
     s.show();
@@ -268,7 +267,7 @@ void RootViewTest::failedSignInShowsItsProblem()
 
 void RootViewTest::keyringThatCannotStoreShowsItsProblem()
 {
-    Scene s(Start::SignedOut, true);
+    RootScene s(Start::SignedOut, true);
     Keychain::setStore(std::make_unique<BrokenStore>());
     FakeBrowser browser;
     s.show();
@@ -283,7 +282,7 @@ void RootViewTest::keyringThatCannotStoreShowsItsProblem()
 
 void RootViewTest::notConfiguredOffersNoButton()
 {
-    Scene s(Start::NotConfigured, true);
+    RootScene s(Start::NotConfigured, true);
     s.show();
     ConnectView* view = s.connect();
     QVERIFY(!view->connectButton());
@@ -296,7 +295,7 @@ void RootViewTest::notConfiguredOffersNoButton()
 
 void RootViewTest::signingOutBringsTheConnectScreenBack()
 {
-    Scene s(Start::SignedIn, true);
+    RootScene s(Start::SignedIn, true);
     s.show();
     auto* main = s.content<MainView>();
     QVERIFY(main);
@@ -311,7 +310,7 @@ void RootViewTest::signingOutBringsTheConnectScreenBack()
 
 void RootViewTest::connectColumnStaysNarrow()
 {
-    Scene s(Start::NotConfigured, true);
+    RootScene s(Start::NotConfigured, true);
     s.show();
     s.window.resize(1600, 900);
     QVERIFY(waitUntil([&] { return s.connect()->width() > 1400; }));
@@ -334,7 +333,7 @@ void RootViewTest::miniWindowListsWhatIsDueSoon()
     GitHubModel github(bed.clock);
     QCOMPARE(github.phase(), GitHubModel::Phase::Ready);
     QVERIFY(waitUntil([&] { return !github.loading() && !github.issues().isEmpty(); }));
-    ConsentGate gate(UserDefaults::standard(), Scene::consentEnvironment(true));
+    ConsentGate gate(UserDefaults::standard(), RootScene::consentEnvironment(true));
     bed.makeModel();
     bed.model->toggleMini();
     QMainWindow window;
@@ -368,7 +367,7 @@ QList<DueEditor*> openEditors(const QWidget& window)
 
 void RootViewTest::dueEditorAnswersTheLatestRequest()
 {
-    Scene s(Start::SignedIn, true);
+    RootScene s(Start::SignedIn, true);
     s.show();
     GitHubIssue issue;
     issue.id = u"I_1"_s;
@@ -422,7 +421,7 @@ void RootViewTest::updaterStartsWithTheContent()
     QFETCH(bool, consent);
     UpdateWorld world;
     QVERIFY(world.listening);
-    Scene s(Start::SignedOut, consent);
+    RootScene s(Start::SignedOut, consent);
     s.updater = &world.updater();
     s.show();
     if (!consent) {

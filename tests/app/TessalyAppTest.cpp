@@ -44,7 +44,7 @@ private Q_SLOTS:
 
 namespace {
 
-QAction* menuItem(QMenuBar* bar, const QString& title)
+QAction* menuBarItem(QMenuBar* bar, const QString& title)
 {
     for (QAction* menu : bar->actions()) {
         if (!menu->menu())
@@ -143,8 +143,8 @@ void TessalyAppTest::feedbackMenuOpensTheWindows()
     app.start(consentGiven(), &world.client());
     QVERIFY(QTest::qWaitForWindowExposed(app.mainWindow()));
     QMenuBar* bar = app.mainWindow()->menuBar();
-    QAction* send = menuItem(bar, u"要望・不具合を送る…"_s);
-    QAction* sent = menuItem(bar, u"送った要望…"_s);
+    QAction* send = menuBarItem(bar, u"要望・不具合を送る…"_s);
+    QAction* sent = menuBarItem(bar, u"送った要望…"_s);
     QVERIFY(send && sent);
     QVERIFY(send->isEnabled());
     QVERIFY(sent->isEnabled());
@@ -176,7 +176,7 @@ void TessalyAppTest::menusWithoutAnApplicationAreDisabled()
     QMenuBar bar;
     TessalyApp::buildMenus(&bar);
     for (const QString& title : {u"要望・不具合を送る…"_s, u"送った要望…"_s, u"設定…"_s, u"アップデートを確認…"_s}) {
-        QAction* item = menuItem(&bar, title);
+        QAction* item = menuBarItem(&bar, title);
         QVERIFY2(item, qPrintable(title));
         QVERIFY2(!item->isEnabled(), qPrintable(title));
     }
@@ -201,7 +201,7 @@ void TessalyAppTest::updateMenuChecksAndOpensTheWindow()
     TessalyApp app;
     app.start(consentGiven(), nullptr, &world.updater());
     QVERIFY(QTest::qWaitForWindowExposed(app.mainWindow()));
-    QAction* item = menuItem(app.mainWindow()->menuBar(), u"アップデートを確認…"_s);
+    QAction* item = menuBarItem(app.mainWindow()->menuBar(), u"アップデートを確認…"_s);
     QVERIFY(item);
     QVERIFY(item->isEnabled());
     QVERIFY(!app.updateWindow()->window());

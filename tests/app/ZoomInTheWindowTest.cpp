@@ -58,7 +58,7 @@ public:
 
 // The application's window over the bed's fake Google, with the fake Zoom
 // beside it and the root view handing the Zoom model out.
-struct Scene {
+struct ZoomScene {
     ModelTestBed bed;
     FakeZoom zoomServer;
     FakeBrowser browser;
@@ -68,7 +68,7 @@ struct Scene {
     QMainWindow window;
     RootView* root = nullptr;
 
-    explicit Scene(bool signedIn)
+    explicit ZoomScene(bool signedIn)
         : gate(UserDefaults::standard(), skipOnboarding())
     {
         addEvent(bed, ModelTestBed::Primary, u"定例"_s, at(wednesday, 10), at(wednesday, 11),
@@ -84,7 +84,7 @@ struct Scene {
             Keychain::write(u"zoom-refresh-token"_s, zoomServer.oauth().issueRefreshToken());
         zoom = std::make_unique<ZoomModel>(bed.clock, 0);
     }
-    ~Scene()
+    ~ZoomScene()
     {
         delete root;
         if (bed.model)
@@ -144,7 +144,7 @@ private Q_SLOTS:
 
 void ZoomInTheWindowTest::rootViewGivesTheZoomModelToTheCalendar()
 {
-    Scene s(true);
+    ZoomScene s(true);
     QVERIFY(!s.model().zoom());
     s.show();
     QCOMPARE(s.model().zoom(), static_cast<MeetingService*>(s.zoom.get()));
@@ -152,7 +152,7 @@ void ZoomInTheWindowTest::rootViewGivesTheZoomModelToTheCalendar()
 
 void ZoomInTheWindowTest::meetingFromTheEditor()
 {
-    Scene s(true);
+    ZoomScene s(true);
     s.show();
     s.model().newEvent(at(wednesday, 15), at(wednesday, 16));
     QTRY_VERIFY(s.right() && s.right()->editor());
@@ -180,7 +180,7 @@ void ZoomInTheWindowTest::meetingFromTheEditor()
 
 void ZoomInTheWindowTest::meetingFromTheDetailPanel()
 {
-    Scene s(false);
+    ZoomScene s(false);
     s.show();
     const CalendarEvent event = shown(s.model(), u"定例"_s);
     s.model().setSelected(Selected(event));
@@ -214,7 +214,7 @@ void ZoomInTheWindowTest::meetingFromTheDetailPanel()
 
 void ZoomInTheWindowTest::joinHandsTheMeetingToNurrel()
 {
-    Scene s(true);
+    ZoomScene s(true);
     RecordingDesktop desktop;
     s.show();
     const CalendarEvent event = shown(s.model(), u"定例"_s);
@@ -236,7 +236,7 @@ void ZoomInTheWindowTest::joinHandsTheMeetingToNurrel()
 
 void ZoomInTheWindowTest::miniWindowHandsTheMeetingToNurrel()
 {
-    Scene s(true);
+    ZoomScene s(true);
     RecordingDesktop desktop;
     s.show();
     test::await(s.model().addZoom(shown(s.model(), u"定例"_s)));
@@ -253,7 +253,7 @@ void ZoomInTheWindowTest::miniWindowHandsTheMeetingToNurrel()
 
 void ZoomInTheWindowTest::cancellingTheSignInShowsNothing()
 {
-    Scene s(false);
+    ZoomScene s(false);
     s.show();
     s.model().setSelected(Selected(shown(s.model(), u"定例"_s)));
     QTRY_VERIFY(s.meeting());
@@ -273,7 +273,7 @@ void ZoomInTheWindowTest::cancellingTheSignInShowsNothing()
 
 void ZoomInTheWindowTest::deniedSignInShowsTheZoomBanner()
 {
-    Scene s(false);
+    ZoomScene s(false);
     s.zoomServer.oauth().setConsent(FakeZoomOAuth::Consent::Deny);
     s.show();
     s.model().setSelected(Selected(shown(s.model(), u"定例"_s)));
@@ -295,7 +295,7 @@ void ZoomInTheWindowTest::deniedSignInShowsTheZoomBanner()
 
 void ZoomInTheWindowTest::zoomMenuWhileConnected()
 {
-    Scene s(true);
+    ZoomScene s(true);
     s.show();
     QToolButton* menu = s.view()->zoomMenu();
     QVERIFY(menu->isVisible());

@@ -25,7 +25,7 @@ MorvikFeedback::Sent item(const QString& id, std::optional<QString> issue = std:
                                 std::move(issue)};
 }
 
-QStringList ids(const QList<MorvikFeedback::Sent>& sent)
+QStringList sentIds(const QList<MorvikFeedback::Sent>& sent)
 {
     QStringList out;
     for (const MorvikFeedback::Sent& s : sent)
@@ -107,7 +107,7 @@ void MorvikFeedbackSentTest::unreadableElementDropsOnlyItself()
     FeedbackWorld w;
     w.defaults->setValue(u"MorvikFeedback.sent"_s,
                          QJsonArray{FeedbackWorld::stored(u"first"_s), broken, FeedbackWorld::stored(u"last"_s)});
-    QCOMPARE(ids(w.client().sent()), (QStringList{u"first"_s, u"last"_s}));
+    QCOMPARE(sentIds(w.client().sent()), (QStringList{u"first"_s, u"last"_s}));
 }
 
 void MorvikFeedbackSentTest::nextChangeKeepsTheReadableItems()
@@ -122,7 +122,7 @@ void MorvikFeedbackSentTest::nextChangeKeepsTheReadableItems()
     // Loading writes nothing: the stored value stays until the next change.
     QCOMPARE(w.storedList().toArray().size(), 3);
     QCOMPARE(await(client.send(u"要望"_s, u"新しい要望"_s, QString())), std::nullopt);
-    QCOMPARE(ids(w.restart().sent()), (QStringList{u"fb-1"_s, u"older-1"_s, u"older-2"_s}));
+    QCOMPARE(sentIds(w.restart().sent()), (QStringList{u"fb-1"_s, u"older-1"_s, u"older-2"_s}));
 }
 
 void MorvikFeedbackSentTest::somethingElseStoredIsAnEmptyList_data()

@@ -19,8 +19,8 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-const QString retry = u"送れませんでした。しばらくしてから、もう一度送ってください"_s;
-const QString offlineStart = u"送れませんでした。ネットにつながっているか確かめてください（"_s;
+const QString retryText = u"送れませんでした。しばらくしてから、もう一度送ってください"_s;
+const QString offlineText = u"送れませんでした。ネットにつながっているか確かめてください（"_s;
 const QRegularExpression hex32(u"^[0-9a-f]{32}$"_s);
 } // namespace
 
@@ -137,28 +137,28 @@ void MorvikFeedbackTest::sendOutcomes_data()
     QTest::newRow("200 with a string id") << 200 << R"({"id":"abc-1"})"_ba << QString() << u"abc-1"_s;
     QTest::newRow("200 with an id and an error") << 200 << R"({"id":"abc-2","error":"x"})"_ba << QString()
                                                  << u"abc-2"_s;
-    QTest::newRow("201 with an id") << 201 << R"({"id":"abc-3"})"_ba << retry << QString();
+    QTest::newRow("201 with an id") << 201 << R"({"id":"abc-3"})"_ba << retryText << QString();
     QTest::newRow("201 with an error") << 201 << R"({"id":"abc-4","error":"二重です"})"_ba << u"二重です"_s
                                        << QString();
-    QTest::newRow("200 with a numeric id") << 200 << R"({"id":42})"_ba << retry << QString();
+    QTest::newRow("200 with a numeric id") << 200 << R"({"id":42})"_ba << retryText << QString();
     QTest::newRow("200 with a numeric id and an error") << 200 << R"({"id":42,"error":"番号が変です"})"_ba
                                                         << u"番号が変です"_s << QString();
-    QTest::newRow("200 with a null id") << 200 << R"({"id":null})"_ba << retry << QString();
-    QTest::newRow("200 without an id") << 200 << R"({})"_ba << retry << QString();
-    QTest::newRow("200 with an array") << 200 << R"([{"id":"abc"}])"_ba << retry << QString();
-    QTest::newRow("200 not JSON") << 200 << "id=abc"_ba << retry << QString();
+    QTest::newRow("200 with a null id") << 200 << R"({"id":null})"_ba << retryText << QString();
+    QTest::newRow("200 without an id") << 200 << R"({})"_ba << retryText << QString();
+    QTest::newRow("200 with an array") << 200 << R"([{"id":"abc"}])"_ba << retryText << QString();
+    QTest::newRow("200 not JSON") << 200 << "id=abc"_ba << retryText << QString();
     QTest::newRow("500 with an error, kept as written")
         << 500 << R"({"error":"<b>壊れました</b> &amp; 直します"})"_ba << u"<b>壊れました</b> &amp; 直します"_s
         << QString();
-    QTest::newRow("500 with a numeric error") << 500 << R"({"error":500})"_ba << retry << QString();
-    QTest::newRow("500 not JSON") << 500 << "<html><body>Internal Server Error</body></html>"_ba << retry
+    QTest::newRow("500 with a numeric error") << 500 << R"({"error":500})"_ba << retryText << QString();
+    QTest::newRow("500 not JSON") << 500 << "<html><body>Internal Server Error</body></html>"_ba << retryText
                                   << QString();
-    QTest::newRow("503 empty") << 503 << QByteArray() << retry << QString();
+    QTest::newRow("503 empty") << 503 << QByteArray() << retryText << QString();
     // Ten megabytes is no answer of this service; it is not read.
     QByteArray huge = R"({"id":"big","pad":")"_ba;
     huge += QByteArray(10 * 1024 * 1024, 'a');
     huge += R"("})"_ba;
-    QTest::newRow("200 of 10 MB with an id") << 200 << huge << retry << QString();
+    QTest::newRow("200 of 10 MB with an id") << 200 << huge << retryText << QString();
 }
 
 void MorvikFeedbackTest::sendOutcomes()
@@ -197,10 +197,10 @@ void MorvikFeedbackTest::closedPortSaysToCheckTheNetwork()
 
     const std::optional<QString> result = await(w->client().send(u"要望"_s, u"届かない"_s, QString()));
     QVERIFY(result);
-    QVERIFY2(result->startsWith(offlineStart), qPrintable(*result));
+    QVERIFY2(result->startsWith(offlineText), qPrintable(*result));
     QVERIFY(result->endsWith(u"）"_s));
     // The reason of the failure stands between the brackets.
-    QVERIFY(result->size() > offlineStart.size() + 1);
+    QVERIFY(result->size() > offlineText.size() + 1);
     QVERIFY(w->client().sent().isEmpty());
     QVERIFY(!w->defaults->contains(u"MorvikFeedback.sent"_s));
 }
@@ -216,7 +216,7 @@ void MorvikFeedbackTest::slowServiceGivesUp()
     const FeedbackPostResult result = await(
         MorvikFeedbackService::post(w->service.url(u"/v1/feedback"_s), QJsonObject{{u"app"_s, u"tessaly"_s}}, {}, 300ms));
     QVERIFY(!result.accepted());
-    QVERIFY2(result.message.startsWith(offlineStart), qPrintable(result.message));
+    QVERIFY2(result.message.startsWith(offlineText), qPrintable(result.message));
     QVERIFY(result.message.endsWith(u"）"_s));
     QVERIFY(timer.elapsed() >= 250); // coarse timers may fire a little early
     QVERIFY(timer.elapsed() < 10000);

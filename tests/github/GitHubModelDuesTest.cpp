@@ -11,7 +11,7 @@ using namespace tessaly::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-QJsonObject issue(const QString& id, const QString& repo, int number, const QString& title,
+QJsonObject dueIssue(const QString& id, const QString& repo, int number, const QString& title,
                   std::optional<QString> due, QStringList projects = {})
 {
     QJsonObject o{{"id"_L1, id}, {"repo"_L1, repo}, {"number"_L1, number}, {"title"_L1, title},
@@ -92,16 +92,16 @@ void GitHubModelDuesTest::duesAreSortedByDayThenKey()
 {
     auto m = showing(
         QJsonArray{
-            issue(u"I_nine"_s, u"acme/widgets"_s, 9, u"Alpha"_s, u"2025-03-07"_s),
-            issue(u"I_none"_s, u"acme/widgets"_s, 1, u"No day"_s, std::nullopt),
-            issue(u"I_ten"_s, u"acme/widgets"_s, 10, u"Zeta"_s, u"2025-03-07"_s),
-            issue(u"I_early"_s, u"acme/widgets"_s, 50, u"Early"_s, u"2025-03-06"_s),
+            dueIssue(u"I_nine"_s, u"acme/widgets"_s, 9, u"Alpha"_s, u"2025-03-07"_s),
+            dueIssue(u"I_none"_s, u"acme/widgets"_s, 1, u"No day"_s, std::nullopt),
+            dueIssue(u"I_ten"_s, u"acme/widgets"_s, 10, u"Zeta"_s, u"2025-03-07"_s),
+            dueIssue(u"I_early"_s, u"acme/widgets"_s, 50, u"Early"_s, u"2025-03-06"_s),
             // Same label and canonically equivalent titles: list order stays.
-            issue(u"I_composed"_s, u"acme/cafe"_s, 1, u"Caf\u00e9"_s, u"2025-03-08"_s),
-            issue(u"I_decomposed"_s, u"other/cafe"_s, 1, u"Cafe\u0301"_s, u"2025-03-08"_s),
+            dueIssue(u"I_composed"_s, u"acme/cafe"_s, 1, u"Caf\u00e9"_s, u"2025-03-08"_s),
+            dueIssue(u"I_decomposed"_s, u"other/cafe"_s, 1, u"Cafe\u0301"_s, u"2025-03-08"_s),
             // By scalar value, U+FF01 comes before U+1F600.
-            issue(u"I_emoji"_s, u"acme/marks"_s, 1, u"\U0001F600"_s, u"2025-03-09"_s),
-            issue(u"I_bang"_s, u"other/marks"_s, 1, u"\uFF01"_s, u"2025-03-09"_s),
+            dueIssue(u"I_emoji"_s, u"acme/marks"_s, 1, u"\U0001F600"_s, u"2025-03-09"_s),
+            dueIssue(u"I_bang"_s, u"other/marks"_s, 1, u"\uFF01"_s, u"2025-03-09"_s),
         },
         QJsonArray{
             milestone(u"MI_release"_s, u"Release"_s, utc(7, 0)),
@@ -133,17 +133,17 @@ void GitHubModelDuesTest::duesOfOneDay()
 {
     QFETCH(QDateTime, on);
     QFETCH(QStringList, expected);
-    auto m = showing(QJsonArray{issue(u"I_a"_s, u"acme/widgets"_s, 1, u"A"_s, u"2025-03-06"_s),
-                                issue(u"I_b"_s, u"acme/widgets"_s, 2, u"B"_s, u"2025-03-07"_s)},
+    auto m = showing(QJsonArray{dueIssue(u"I_a"_s, u"acme/widgets"_s, 1, u"A"_s, u"2025-03-06"_s),
+                                dueIssue(u"I_b"_s, u"acme/widgets"_s, 2, u"B"_s, u"2025-03-07"_s)},
                      QJsonArray{milestone(u"MI_7"_s, u"Release"_s, utc(7, 0))});
     QCOMPARE(ids(m->dues(on)), expected);
 }
 
 void GitHubModelDuesTest::overdueIsBeforeToday()
 {
-    auto m = showing(QJsonArray{issue(u"I_5"_s, u"acme/widgets"_s, 1, u"A"_s, u"2025-03-05"_s),
-                                issue(u"I_6"_s, u"acme/widgets"_s, 2, u"B"_s, u"2025-03-06"_s),
-                                issue(u"I_7"_s, u"acme/widgets"_s, 3, u"C"_s, u"2025-03-07"_s)},
+    auto m = showing(QJsonArray{dueIssue(u"I_5"_s, u"acme/widgets"_s, 1, u"A"_s, u"2025-03-05"_s),
+                                dueIssue(u"I_6"_s, u"acme/widgets"_s, 2, u"B"_s, u"2025-03-06"_s),
+                                dueIssue(u"I_7"_s, u"acme/widgets"_s, 3, u"C"_s, u"2025-03-07"_s)},
                      QJsonArray{milestone(u"MI_6"_s, u"Release"_s, utc(6, 12))});
     h.clock->setNow(QDateTime(QDate(2025, 3, 7), QTime(0, 30)));
     QCOMPARE(ids(m->overdue()), (QStringList{u"I_5"_s, u"I_6"_s, u"MI_6"_s}));
@@ -156,7 +156,7 @@ void GitHubModelDuesTest::overdueIsBeforeToday()
 
 void GitHubModelDuesTest::duesAreKeptUntilTheListsChange()
 {
-    auto m = showing(QJsonArray{issue(u"I_a"_s, u"acme/widgets"_s, 1, u"A"_s, u"2025-03-06"_s)});
+    auto m = showing(QJsonArray{dueIssue(u"I_a"_s, u"acme/widgets"_s, 1, u"A"_s, u"2025-03-06"_s)});
     const QList<Deadline> first = m->dues();
     // Served from the memo: the very same list.
     QVERIFY(m->dues().constData() == first.constData());
@@ -166,10 +166,10 @@ void GitHubModelDuesTest::duesAreKeptUntilTheListsChange()
 void GitHubModelDuesTest::projectsAreCountedByTitle()
 {
     auto m = showing(QJsonArray{
-        issue(u"I_1"_s, u"acme/widgets"_s, 1, u"A"_s, std::nullopt, {u"Roadmap"_s}),
-        issue(u"I_2"_s, u"acme/widgets"_s, 2, u"B"_s, std::nullopt, {u"Roadmap"_s, u"Docs"_s}),
-        issue(u"I_3"_s, u"acme/widgets"_s, 3, u"C"_s, std::nullopt),
-        issue(u"I_4"_s, u"acme/widgets"_s, 4, u"D"_s, std::nullopt, {u"Caf\u00e9"_s, u"Cafe\u0301"_s}),
+        dueIssue(u"I_1"_s, u"acme/widgets"_s, 1, u"A"_s, std::nullopt, {u"Roadmap"_s}),
+        dueIssue(u"I_2"_s, u"acme/widgets"_s, 2, u"B"_s, std::nullopt, {u"Roadmap"_s, u"Docs"_s}),
+        dueIssue(u"I_3"_s, u"acme/widgets"_s, 3, u"C"_s, std::nullopt),
+        dueIssue(u"I_4"_s, u"acme/widgets"_s, 4, u"D"_s, std::nullopt, {u"Caf\u00e9"_s, u"Cafe\u0301"_s}),
     });
     const QList<GitHubModel::Project> projects = m->projects();
     QCOMPARE(projects, (QList<GitHubModel::Project>{{u"Caf\u00e9"_s, 2}, {u"Docs"_s, 1}, {u"Roadmap"_s, 2}}));

@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 
 namespace {
 const QString devicePath = u"/login/device/code"_s;
-const QString tokenPath = u"/login/oauth/access_token"_s;
+const QString stateTokenPath = u"/login/oauth/access_token"_s;
 
 // 2026-12-08 00:00 UTC in the cache file's seconds since 2001.
 constexpr double syncedAt = 818380800.0;
@@ -95,7 +95,7 @@ private:
         if (!waitUntil([&] { return h.clock->pendingSleeps() == 1; }))
             return false;
         h.clock->advance(5s);
-        return waitUntil([&] { return h.fake->requestCount(tokenPath) >= expectedPolls; });
+        return waitUntil([&] { return h.fake->requestCount(stateTokenPath) >= expectedPolls; });
     }
 
     GitHubModelHarness h;
@@ -320,7 +320,7 @@ void GitHubModelStateTest::cancelledSignInGoesBack()
     QVERIFY(!m->deviceCode());
     QVERIFY(!m->problem());
     h.clock->advance(60s);
-    QCOMPARE(h.fake->requestCount(tokenPath), 0);
+    QCOMPARE(h.fake->requestCount(stateTokenPath), 0);
 }
 
 void GitHubModelStateTest::secondConnectCancelsTheFirst()
@@ -340,7 +340,7 @@ void GitHubModelStateTest::secondConnectCancelsTheFirst()
     // Only the second one polls.
     QVERIFY(poll(1));
     QTest::qWait(20);
-    QCOMPARE(h.fake->requestCount(tokenPath), 1);
+    QCOMPARE(h.fake->requestCount(stateTokenPath), 1);
 
     // Cancelling the second goes back to the phase before the first.
     m->cancelConnect();
@@ -358,7 +358,7 @@ void GitHubModelStateTest::disconnectDuringSignInStoresNoToken()
     QVERIFY(!m->deviceCode());
     h.clock->advance(30s);
     QTest::qWait(20);
-    QCOMPARE(h.fake->requestCount(tokenPath), 0);
+    QCOMPARE(h.fake->requestCount(stateTokenPath), 0);
     QVERIFY(!Keychain::read(u"github-token"_s));
     QCOMPARE(m->phase(), GitHubModel::Phase::SignedOut);
     QVERIFY(!m->problem());

@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-const QString tokenPath = u"/login/oauth/access_token"_s;
+const QString syncTokenPath = u"/login/oauth/access_token"_s;
 
 QStringList titles(const QList<GitHubIssue>& issues)
 {

@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 // 2025-03-07 00:00:00 UTC in seconds since 2001-01-01 UTC.
-constexpr double march7 = 762998400.0;
+constexpr double march7Seconds = 762998400.0;
 
 GitHubIssue sampleIssue()
 {
@@ -78,7 +78,7 @@ void GitHubRecordsTest::minimalIssueKeepsSixKeys()
     const GitHubIssue issue = sampleIssue();
     const QJsonObject stored = issue.toJson();
     QCOMPARE(keysOf(stored), (QStringList{u"id"_s, u"number"_s, u"repo"_s, u"title"_s, u"updatedAt"_s, u"url"_s}));
-    QCOMPARE(stored.value("updatedAt"_L1).toDouble(), march7 + 9 * 3600 + 15 * 60);
+    QCOMPARE(stored.value("updatedAt"_L1).toDouble(), march7Seconds + 9 * 3600 + 15 * 60);
     QCOMPARE(GitHubIssue::fromJson(JsonObject(stored)), issue);
 }
 
@@ -93,7 +93,7 @@ void GitHubRecordsTest::fullIssueRoundTrips()
     issue.closed = false;
     const QJsonObject stored = issue.toJson();
     QCOMPARE(stored.size(), 11);
-    QCOMPARE(stored.value("updatedAt"_L1).toDouble(), march7 + 9 * 3600 + 15 * 60 + 0.25);
+    QCOMPARE(stored.value("updatedAt"_L1).toDouble(), march7Seconds + 9 * 3600 + 15 * 60 + 0.25);
     // Through text, as the cache file holds it.
     const QByteArray text = QJsonDocument(stored).toJson(QJsonDocument::Compact);
     QCOMPARE(GitHubIssue::fromJson(parsed(text)), issue);
@@ -145,7 +145,7 @@ void GitHubRecordsTest::milestoneRoundTrips()
     m.number = 3;
     m.description = u"First release"_s;
     const QJsonObject stored = m.toJson();
-    QCOMPARE(stored.value("dueOn"_L1).toDouble(), march7);
+    QCOMPARE(stored.value("dueOn"_L1).toDouble(), march7Seconds);
     QCOMPARE(stored.size(), 8);
     QCOMPARE(GitHubMilestone::fromJson(JsonObject(stored)), m);
 

@@ -48,7 +48,7 @@ QJsonObject remembered()
     return UserDefaults::standard().object(u"scrivelRepoPaths"_s).value_or(QJsonObject());
 }
 
-GitHubIssue issue(const QString& repo = u"Acme/Widgets"_s)
+GitHubIssue linkIssue(const QString& repo = u"Acme/Widgets"_s)
 {
     GitHubIssue i;
     i.id = u"I_kw1"_s;
@@ -123,7 +123,7 @@ private Q_SLOTS:
 
 void ScrivelLinkTest::workRequestText()
 {
-    QCOMPARE(ScrivelLink::workRequest(issue()),
+    QCOMPARE(ScrivelLink::workRequest(linkIssue()),
              u"GitHub のイシュー Acme/Widgets#42「ログイン画面を直す」に取りかかってください。\nhttps://github.com/Acme/Widgets/issues/42"_s);
 }
 
@@ -149,7 +149,7 @@ void ScrivelLinkTest::url()
     QFETCH(QString, repo);
     QFETCH(QString, folder);
     QFETCH(QByteArray, expected);
-    const QUrl u = ScrivelLink::url(issue(repo), folder.isEmpty() ? std::nullopt : std::optional<QString>(folder));
+    const QUrl u = ScrivelLink::url(linkIssue(repo), folder.isEmpty() ? std::nullopt : std::optional<QString>(folder));
     QVERIFY(u.isValid());
     QCOMPARE(u.toEncoded(), expected);
     QCOMPARE(u.scheme(), u"scrivel"_s);
@@ -211,7 +211,7 @@ void ScrivelLinkTest::staleEntryStaysWhenNothingIsFound()
 
     QList<QUrl> launched;
     ScrivelLink::setLauncherForTesting([&](const QUrl& u) { launched << u; });
-    ScrivelLink::open(issue(u"acme/widgets"_s));
+    ScrivelLink::open(linkIssue(u"acme/widgets"_s));
     QCOMPARE(launched.size(), 1);
     QVERIFY(!QUrlQuery(launched.first()).hasQueryItem(u"project"_s));
     QCOMPARE(remembered(), stale);
@@ -268,7 +268,7 @@ void ScrivelLinkTest::openCopiesThenLaunches()
         launched << u;
         clipboardAtLaunch = Pasteboard::text();
     });
-    ScrivelLink::open(issue(u"Acme/Widgets"_s));
+    ScrivelLink::open(linkIssue(u"Acme/Widgets"_s));
     QCOMPARE(launched.size(), 1);
     QCOMPARE(launched.first().toEncoded(),
              "scrivel://chat?repo=Acme%2FWidgets&issue=42&project="
@@ -283,7 +283,7 @@ void ScrivelLinkTest::openWithoutCloneHasNoProject()
 {
     QList<QUrl> launched;
     ScrivelLink::setLauncherForTesting([&](const QUrl& u) { launched << u; });
-    ScrivelLink::open(issue());
+    ScrivelLink::open(linkIssue());
     QCOMPARE(launched.size(), 1);
     QCOMPARE(launched.first().toEncoded(), QByteArray("scrivel://chat?repo=Acme%2FWidgets&issue=42"));
     QVERIFY(Pasteboard::text().endsWith(u"\nhttps://github.com/Acme/Widgets/issues/42"_s));
@@ -303,7 +303,7 @@ void ScrivelLinkTest::openStartsTheDesktopHandler()
 {
     QFile::remove(recordPath());
     const QString folder = makeClone(u"A & B"_s, remote("git@github.com:acme/widgets.git"));
-    ScrivelLink::open(issue(u"acme/widgets"_s));
+    ScrivelLink::open(linkIssue(u"acme/widgets"_s));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(recordPath()), 10000);
     QFile record(recordPath());
     QVERIFY(record.open(QIODevice::ReadOnly));

@@ -1,4 +1,5 @@
 #include "github_ui/GitHubNavigator.h"
+#include "github_ui/ScopeMetaType.h"
 
 #include "model/CalendarModel.h"
 #include "platform/UserDefaults.h"
@@ -16,7 +17,6 @@ using namespace Qt::StringLiterals;
 
 using Column = GitHubNavigator::Column;
 using Key = GitHubNavigator::Key;
-Q_DECLARE_METATYPE(GitHubScope)
 Q_DECLARE_METATYPE(GitHubNavigator::Column)
 Q_DECLARE_METATYPE(GitHubNavigator::Key)
 
@@ -25,8 +25,8 @@ namespace {
 // 9 December 2026, 09:00 in Tokyo: today is "2026-12-09", seven days on "2026-12-16".
 const QDateTime now(QDate(2026, 12, 9), QTime(9, 0));
 
-GitHubIssue issue(const QString& id, const QString& repo, qint64 number, const QString& title,
-                  std::optional<QString> due, QStringList projects = {}, std::optional<QString> milestone = {},
+GitHubIssue navIssue(const QString& id, const QString& repo, qint64 number, const QString& title,
+                  std::optional<QString> due, QStringList projects = {}, std::optional<QString> navMilestone = {},
                   QDateTime updatedAt = now)
 {
     GitHubIssue i;
@@ -38,12 +38,12 @@ GitHubIssue issue(const QString& id, const QString& repo, qint64 number, const Q
     i.due = std::move(due);
     if (!projects.isEmpty())
         i.projects = projects;
-    i.milestone = std::move(milestone);
+    i.milestone = std::move(navMilestone);
     i.updatedAt = updatedAt;
     return i;
 }
 
-GitHubMilestone milestone(const QString& id, const QString& repo, const QString& title, std::optional<QDateTime> due)
+GitHubMilestone navMilestone(const QString& id, const QString& repo, const QString& title, std::optional<QDateTime> due)
 {
     GitHubMilestone m;
     m.id = id;
@@ -68,28 +68,28 @@ GitHubNavigator::Source world()
     s.login = u"mika"_s;
     s.now = now;
     s.issues = {
-        issue(u"A"_s, u"mika/notes"_s, 1, u"Fix login"_s, u"2026-12-08"_s, {u"Roadmap"_s}, u"v1"_s),
-        issue(u"B"_s, u"mika/notes"_s, 2, u"Write docs"_s, u"2026-12-09"_s, {u"Roadmap"_s}),
-        issue(u"C"_s, u"zed/app"_s, 12, u"Crash on start"_s, u"2026-12-16"_s, {u"Ops"_s}),
-        issue(u"D"_s, u"zed/app"_s, 120, u"Slow scroll"_s, u"2026-12-17"_s),
-        issue(u"E"_s, u"alpha/x"_s, 3, u"Logo"_s, std::nullopt, {u"Roadmap"_s}, u"ghost"_s,
+        navIssue(u"A"_s, u"mika/notes"_s, 1, u"Fix login"_s, u"2026-12-08"_s, {u"Roadmap"_s}, u"v1"_s),
+        navIssue(u"B"_s, u"mika/notes"_s, 2, u"Write docs"_s, u"2026-12-09"_s, {u"Roadmap"_s}),
+        navIssue(u"C"_s, u"zed/app"_s, 12, u"Crash on start"_s, u"2026-12-16"_s, {u"Ops"_s}),
+        navIssue(u"D"_s, u"zed/app"_s, 120, u"Slow scroll"_s, u"2026-12-17"_s),
+        navIssue(u"E"_s, u"alpha/x"_s, 3, u"Logo"_s, std::nullopt, {u"Roadmap"_s}, u"ghost"_s,
               QDateTime(QDate(2026, 12, 1), QTime(10, 0))),
-        issue(u"F"_s, u"Beta/lib"_s, 4, u"API design"_s, std::nullopt, {}, std::nullopt,
+        navIssue(u"F"_s, u"Beta/lib"_s, 4, u"API design"_s, std::nullopt, {}, std::nullopt,
               QDateTime(QDate(2026, 12, 5), QTime(10, 0))),
-        issue(u"G"_s, u"alpha/x"_s, 5, u"Same day"_s, u"2026-12-09"_s),
-        issue(u"H"_s, u"alpha/x"_s, 2, u"Same day too"_s, u"2026-12-09"_s),
+        navIssue(u"G"_s, u"alpha/x"_s, 5, u"Same day"_s, u"2026-12-09"_s),
+        navIssue(u"H"_s, u"alpha/x"_s, 2, u"Same day too"_s, u"2026-12-09"_s),
     };
     s.milestones = {
-        milestone(u"M1"_s, u"mika/notes"_s, u"v2"_s, QDateTime(QDate(2026, 12, 20), QTime(0, 0), Qt::UTC)),
-        milestone(u"M2"_s, u"mika/notes"_s, u"v1"_s, QDateTime(QDate(2026, 12, 20), QTime(23, 0), Qt::UTC)),
-        milestone(u"M3"_s, u"mika/notes"_s, u"later"_s, std::nullopt),
-        milestone(u"M4"_s, u"zed/app"_s, u"alpha"_s, QDateTime(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC)),
+        navMilestone(u"M1"_s, u"mika/notes"_s, u"v2"_s, QDateTime(QDate(2026, 12, 20), QTime(0, 0), Qt::UTC)),
+        navMilestone(u"M2"_s, u"mika/notes"_s, u"v1"_s, QDateTime(QDate(2026, 12, 20), QTime(23, 0), Qt::UTC)),
+        navMilestone(u"M3"_s, u"mika/notes"_s, u"later"_s, std::nullopt),
+        navMilestone(u"M4"_s, u"zed/app"_s, u"alpha"_s, QDateTime(QDate(2026, 12, 1), QTime(12, 0), Qt::UTC)),
     };
     s.activeRepos = {repo(u"zed/app"_s), repo(u"mika/notes"_s), repo(u"Beta/lib"_s), repo(u"alpha/x"_s)};
     s.projects = {{u"Ops"_s, 1}, {u"Roadmap"_s, 3}};
-    GitHubIssue closed = issue(u"K"_s, u"mika/notes"_s, 7, u"Done already"_s, std::nullopt, {}, u"v1"_s);
+    GitHubIssue closed = navIssue(u"K"_s, u"mika/notes"_s, 7, u"Done already"_s, std::nullopt, {}, u"v1"_s);
     closed.closed = true;
-    GitHubIssue open = issue(u"L"_s, u"mika/notes"_s, 8, u"Still open"_s, std::nullopt, {}, u"v1"_s);
+    GitHubIssue open = navIssue(u"L"_s, u"mika/notes"_s, 8, u"Still open"_s, std::nullopt, {}, u"v1"_s);
     open.closed = false;
     const QList<GitHubIssue> ofM2{closed, s.issues[0], open};
     s.milestoneIssues = [ofM2](const QString& id) -> std::optional<QList<GitHubIssue>> {
@@ -144,7 +144,7 @@ std::optional<Selected> selectionOf(const GitHubNavigator::Source& s, const QStr
         if (i.id == id)
             return Selected(Deadline(i));
     }
-    return Selected(Deadline(issue(id, u"else/where"_s, 1, u"Elsewhere"_s, std::nullopt)));
+    return Selected(Deadline(navIssue(id, u"else/where"_s, 1, u"Elsewhere"_s, std::nullopt)));
 }
 
 } // namespace

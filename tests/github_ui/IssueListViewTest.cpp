@@ -4,6 +4,7 @@
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/WrapLabel.h"
 #include "github_ui/GitHubNavigator.h"
+#include "github_ui/ScopeMetaType.h"
 #include "github_ui/IssueListView.h"
 #include "github_ui/IssueRows.h"
 #include "github_ui/MilestoneHeader.h"
@@ -25,7 +26,6 @@ using namespace tessaly;
 using namespace tessaly::test;
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(GitHubScope)
 
 namespace {
 

@@ -25,7 +25,7 @@ CalendarEvent eventFrom(const QByteArray& members)
     return *event;
 }
 
-CalendarEvent timedEvent(const QByteArray& extra = {})
+CalendarEvent draftTimed(const QByteArray& extra = {})
 {
     return eventFrom(R"("start":{"dateTime":"2024-05-01T10:00:00+09:00"},"end":{"dateTime":"2024-05-01T11:00:00+09:00"})"
                      + extra);
@@ -97,7 +97,7 @@ private Q_SLOTS:
 
 void EventDraftTest::draftOfATimedEvent()
 {
-    const CalendarEvent event = timedEvent(
+    const CalendarEvent event = draftTimed(
         R"(,"summary":"定例","location":"3F","description":"議題","reminders":{"useDefault":false,)"
         R"("overrides":[{"method":"popup","minutes":30},{"method":"email","minutes":60},{"method":"popup","minutes":10}]})");
     const EventDraft draft(event);
@@ -116,7 +116,7 @@ void EventDraftTest::draftOfATimedEvent()
     QVERIFY(EventDraft(event).id != draft.id);
     QVERIFY(EventDraft().id != EventDraft().id);
 
-    const EventDraft empty(timedEvent());
+    const EventDraft empty(draftTimed());
     QCOMPARE(empty.location, QString());
     QCOMPARE(empty.notes, QString());
     QCOMPARE(empty.reminderMinutes, std::nullopt);
@@ -124,7 +124,7 @@ void EventDraftTest::draftOfATimedEvent()
 
 void EventDraftTest::untitledEventIsSentWithEmptySummary()
 {
-    const EventDraft draft(timedEvent());
+    const EventDraft draft(draftTimed());
     QCOMPARE(draft.original->title, u"（タイトルなし）"_s);
     QCOMPARE(draft.title, QString());
     QCOMPARE(draft.body().value("summary"_L1), QJsonValue(u""_s));
@@ -225,7 +225,7 @@ void EventDraftTest::newTimedBodyHasNoNulls()
 
 void EventDraftTest::editedTimedBodyNullsTheDate()
 {
-    const QJsonObject body = EventDraft(timedEvent()).body();
+    const QJsonObject body = EventDraft(draftTimed()).body();
     for (const char* key : {"start", "end"}) {
         const QJsonObject time = body.value(QLatin1StringView(key)).toObject();
         QVERIFY(time.contains("date"_L1));
@@ -282,7 +282,7 @@ void EventDraftTest::allDayDays()
 
 void EventDraftTest::editedEventBecomesAllDay()
 {
-    EventDraft draft(timedEvent());
+    EventDraft draft(draftTimed());
     draft.isAllDay = true;
     const QJsonObject body = draft.body();
     QCOMPARE(compact(body.value("start"_L1)), R"({"date":"2024-05-01","dateTime":null})"_ba);
@@ -314,7 +314,7 @@ void EventDraftTest::description()
     QFETCH(std::optional<QString>, notes);
     QFETCH(std::optional<QString>, sent);
     EventDraft draft = event == "new" ? newDraft(local(2024, 5, 1, 10), local(2024, 5, 1, 11))
-                                      : EventDraft(timedEvent(event));
+                                      : EventDraft(draftTimed(event));
     if (notes)
         draft.notes = *notes;
     const QJsonObject body = draft.body();
@@ -357,7 +357,7 @@ void EventDraftTest::reminders()
     QFETCH(Minutes, minutes);
     QFETCH(QByteArray, sent);
     EventDraft draft = event == "new" ? newDraft(local(2024, 5, 1, 10), local(2024, 5, 1, 11))
-                                      : EventDraft(timedEvent(event));
+                                      : EventDraft(draftTimed(event));
     if (change)
         draft.reminderMinutes = minutes;
     const QJsonObject body = draft.body();

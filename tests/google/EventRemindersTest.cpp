@@ -13,12 +13,12 @@ namespace {
 
 using O = EventReminders::Override;
 
-QByteArray compact(const QJsonObject& o)
+QByteArray compactJson(const QJsonObject& o)
 {
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
-EventReminders own(QList<O> overrides)
+EventReminders ownReminders(QList<O> overrides)
 {
     return EventReminders{false, std::move(overrides)};
 }
@@ -45,10 +45,10 @@ void EventRemindersTest::minutes_data()
     QTest::addColumn<std::optional<QList<int>>>("minutes");
     QTest::newRow("calendar defaults") << EventReminders() << std::optional<QList<int>>();
     QTest::newRow("defaults with overrides") << EventReminders{true, {{u"popup"_s, 5}}} << std::optional<QList<int>>();
-    QTest::newRow("no reminders") << own({}) << std::optional<QList<int>>(QList<int>{});
-    QTest::newRow("e-mail only") << own({{u"email"_s, 30}}) << std::optional<QList<int>>(QList<int>{});
+    QTest::newRow("no reminders") << ownReminders({}) << std::optional<QList<int>>(QList<int>{});
+    QTest::newRow("e-mail only") << ownReminders({{u"email"_s, 30}}) << std::optional<QList<int>>(QList<int>{});
     QTest::newRow("sorted, duplicates kept")
-        << own({{u"popup"_s, 30}, {u"email"_s, 5}, {u"popup"_s, 10}, {u"popup"_s, 30}})
+        << ownReminders({{u"popup"_s, 30}, {u"email"_s, 5}, {u"popup"_s, 10}, {u"popup"_s, 30}})
         << std::optional<QList<int>>(QList<int>{10, 30, 30});
 }
 
@@ -64,16 +64,16 @@ void EventRemindersTest::bodyRestoresTheSetting_data()
     QTest::addColumn<EventReminders>("reminders");
     QTest::addColumn<QByteArray>("json");
     QTest::newRow("defaults: real null") << EventReminders() << R"({"overrides":null,"useDefault":true})"_ba;
-    QTest::newRow("own, in order") << own({{u"popup"_s, 30}, {u"email"_s, 5}})
+    QTest::newRow("own, in order") << ownReminders({{u"popup"_s, 30}, {u"email"_s, 5}})
                                    << R"({"overrides":[{"method":"popup","minutes":30},{"method":"email","minutes":5}],"useDefault":false})"_ba;
-    QTest::newRow("none") << own({}) << R"({"overrides":[],"useDefault":false})"_ba;
+    QTest::newRow("none") << ownReminders({}) << R"({"overrides":[],"useDefault":false})"_ba;
 }
 
 void EventRemindersTest::bodyRestoresTheSetting()
 {
     QFETCH(EventReminders, reminders);
     QFETCH(QByteArray, json);
-    QCOMPARE(compact(reminders.body()), json);
+    QCOMPARE(compactJson(reminders.body()), json);
 }
 
 void EventRemindersTest::bodyForChosenMinutes_data()
@@ -81,7 +81,7 @@ void EventRemindersTest::bodyForChosenMinutes_data()
     QTest::addColumn<EventReminders>("reminders");
     QTest::addColumn<std::optional<QList<int>>>("minutes");
     QTest::addColumn<QByteArray>("json");
-    const EventReminders withMail = own({{u"popup"_s, 5}, {u"email"_s, 60}});
+    const EventReminders withMail = ownReminders({{u"popup"_s, 5}, {u"email"_s, 60}});
     QTest::newRow("absent: calendar defaults")
         << withMail << std::optional<QList<int>>() << R"({"overrides":null,"useDefault":true})"_ba;
     QTest::newRow("sorted, distinct, e-mail kept first")
@@ -100,7 +100,7 @@ void EventRemindersTest::bodyForChosenMinutes()
     QFETCH(EventReminders, reminders);
     QFETCH(std::optional<QList<int>>, minutes);
     QFETCH(QByteArray, json);
-    QCOMPARE(compact(reminders.body(minutes)), json);
+    QCOMPARE(compactJson(reminders.body(minutes)), json);
 }
 
 void EventRemindersTest::label_data()
@@ -134,10 +134,10 @@ void EventRemindersTest::choicesAndEquality()
 {
     QCOMPARE(QList<int>(EventReminders::choices.begin(), EventReminders::choices.end()),
              (QList<int>{0, 5, 10, 15, 30, 60, 120, 1440}));
-    QCOMPARE(own({{u"popup"_s, 10}}), own({{u"popup"_s, 10}}));
-    QVERIFY(own({{u"popup"_s, 10}, {u"popup"_s, 30}}) != own({{u"popup"_s, 30}, {u"popup"_s, 10}}));
-    QVERIFY(own({{u"popup"_s, 10}}) != own({{u"email"_s, 10}}));
-    QVERIFY(EventReminders() != own({}));
+    QCOMPARE(ownReminders({{u"popup"_s, 10}}), ownReminders({{u"popup"_s, 10}}));
+    QVERIFY(ownReminders({{u"popup"_s, 10}, {u"popup"_s, 30}}) != ownReminders({{u"popup"_s, 30}, {u"popup"_s, 10}}));
+    QVERIFY(ownReminders({{u"popup"_s, 10}}) != ownReminders({{u"email"_s, 10}}));
+    QVERIFY(EventReminders() != ownReminders({}));
 }
 
 TESSALY_TEST_MAIN(EventRemindersTest)

@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Local (Asia/Tokyo) wall-clock times of fixed dates.
-QDateTime local(int month, int day, int hour, int minute)
+QDateTime localAt(int month, int day, int hour, int minute)
 {
     return QDateTime(QDate(2026, month, day), QTime(hour, minute)).toUTC();
 }
@@ -48,12 +48,12 @@ void EventTextsTest::timeTexts_data()
     QTest::addColumn<QDateTime>("end");
     QTest::addColumn<bool>("allDay");
     QTest::addColumn<QString>("text");
-    QTest::newRow("morning") << local(3, 10, 9, 5) << local(3, 10, 10, 0) << false << u"9:05–10:00"_s;
-    QTest::newRow("afternoon") << local(3, 10, 14, 30) << local(3, 10, 15, 45) << false << u"14:30–15:45"_s;
-    QTest::newRow("past midnight, no date") << local(3, 10, 23, 30) << local(3, 11, 0, 30) << false
+    QTest::newRow("morning") << localAt(3, 10, 9, 5) << localAt(3, 10, 10, 0) << false << u"9:05–10:00"_s;
+    QTest::newRow("afternoon") << localAt(3, 10, 14, 30) << localAt(3, 10, 15, 45) << false << u"14:30–15:45"_s;
+    QTest::newRow("past midnight, no date") << localAt(3, 10, 23, 30) << localAt(3, 11, 0, 30) << false
                                             << u"23:30–0:30"_s;
-    QTest::newRow("all day with times") << local(3, 10, 9, 0) << local(3, 10, 10, 0) << true << u"終日"_s;
-    QTest::newRow("all day") << local(3, 10, 0, 0) << local(3, 11, 0, 0) << true << u"終日"_s;
+    QTest::newRow("all day with times") << localAt(3, 10, 9, 0) << localAt(3, 10, 10, 0) << true << u"終日"_s;
+    QTest::newRow("all day") << localAt(3, 10, 0, 0) << localAt(3, 11, 0, 0) << true << u"終日"_s;
 }
 
 void EventTextsTest::timeTexts()
@@ -154,7 +154,7 @@ void EventTextsTest::places()
     QFETCH(std::optional<QString>, location);
     QFETCH(QStringList, rooms);
     QFETCH(std::optional<QString>, place);
-    CalendarEvent e = timed(local(3, 10, 9, 0), local(3, 10, 10, 0));
+    CalendarEvent e = timed(localAt(3, 10, 9, 0), localAt(3, 10, 10, 0));
     e.location = location;
     e.rooms = rooms;
     QCOMPARE(tessaly::place(e), place);
@@ -184,7 +184,7 @@ void EventTextsTest::joinTitles()
 {
     QFETCH(std::optional<QUrl>, url);
     QFETCH(QString, title);
-    CalendarEvent e = timed(local(3, 10, 9, 0), local(3, 10, 10, 0));
+    CalendarEvent e = timed(localAt(3, 10, 9, 0), localAt(3, 10, 10, 0));
     e.meetingURL = url;
     QCOMPARE(joinTitle(e), title);
 }

@@ -29,7 +29,7 @@ QString encoded(const QString& segment)
     return QString::fromLatin1(QUrl::toPercentEncoding(segment));
 }
 
-QJsonObject timed(const QString& summary, const QString& start, const QString& end)
+QJsonObject fakeTimed(const QString& summary, const QString& start, const QString& end)
 {
     return {{u"summary"_s, summary}, {u"start"_s, QJsonObject{{u"dateTime"_s, start}}},
             {u"end"_s, QJsonObject{{u"dateTime"_s, end}}}};
@@ -175,12 +175,12 @@ void FakeGoogleTest::calendarListPages()
 void FakeGoogleTest::eventsListFiltersSortsAndPages()
 {
     auto& calendar = m_google->calendar();
-    calendar.addEvent(primary, timed(u"late"_s, u"2026-12-09T15:00:00+09:00"_s, u"2026-12-09T16:00:00+09:00"_s));
-    calendar.addEvent(primary, timed(u"early"_s, u"2026-12-09T09:00:00+09:00"_s, u"2026-12-09T10:00:00+09:00"_s));
+    calendar.addEvent(primary, fakeTimed(u"late"_s, u"2026-12-09T15:00:00+09:00"_s, u"2026-12-09T16:00:00+09:00"_s));
+    calendar.addEvent(primary, fakeTimed(u"early"_s, u"2026-12-09T09:00:00+09:00"_s, u"2026-12-09T10:00:00+09:00"_s));
     calendar.addEvent(primary, {{u"summary"_s, u"all day C++"_s}, {u"start"_s, QJsonObject{{u"date"_s, u"2026-12-09"_s}}},
                                 {u"end"_s, QJsonObject{{u"date"_s, u"2026-12-10"_s}}}});
-    calendar.addEvent(primary, timed(u"next day"_s, u"2026-12-10T09:00:00+09:00"_s, u"2026-12-10T10:00:00+09:00"_s));
-    calendar.addEvent(primary, timed(u"ends at the start"_s, u"2026-12-08T23:00:00+09:00"_s, u"2026-12-09T00:00:00+09:00"_s));
+    calendar.addEvent(primary, fakeTimed(u"next day"_s, u"2026-12-10T09:00:00+09:00"_s, u"2026-12-10T10:00:00+09:00"_s));
+    calendar.addEvent(primary, fakeTimed(u"ends at the start"_s, u"2026-12-08T23:00:00+09:00"_s, u"2026-12-09T00:00:00+09:00"_s));
 
     const QString day = u"/calendars/"_s + encoded(primary) + u"/events?timeMin=2026-12-09T00:00:00%2B09:00"
                                                              "&timeMax=2026-12-10T00:00:00%2B09:00"_s;
@@ -210,7 +210,7 @@ void FakeGoogleTest::writesStayAndAreRecorded()
 {
     const QString events = u"/calendars/"_s + encoded(primary) + u"/events"_s;
     const HttpResponse inserted = call("POST", events + u"?sendUpdates=none"_s,
-                                       timed(u"新規"_s, u"2026-12-09T10:00:00+09:00"_s, u"2026-12-09T11:00:00+09:00"_s));
+                                       fakeTimed(u"新規"_s, u"2026-12-09T10:00:00+09:00"_s, u"2026-12-09T11:00:00+09:00"_s));
     QCOMPARE(inserted.status, 200);
     const QJsonObject event = json(inserted);
     const QString id = event[u"id"_s].toString();
@@ -240,14 +240,14 @@ void FakeGoogleTest::writesStayAndAreRecorded()
     // Bad writes change nothing.
     QCOMPARE(call("POST", events, QJsonObject{{u"summary"_s, u"x"_s}}).status, 400);
     QCOMPARE(call("POST", u"/calendars/"_s + encoded(holidays) + u"/events"_s,
-                  timed(u"x"_s, u"2026-12-09T10:00:00Z"_s, u"2026-12-09T11:00:00Z"_s)).status, 403);
+                  fakeTimed(u"x"_s, u"2026-12-09T10:00:00Z"_s, u"2026-12-09T11:00:00Z"_s)).status, 403);
     QCOMPARE(m_google->calendar().events(primary).size(), 1);
 }
 
 void FakeGoogleTest::deleteAnswers204Then410AndAPatchRestores()
 {
     const QJsonObject event = m_google->calendar().addEvent(
-        primary, timed(u"x"_s, u"2026-12-09T10:00:00+09:00"_s, u"2026-12-09T11:00:00+09:00"_s));
+        primary, fakeTimed(u"x"_s, u"2026-12-09T10:00:00+09:00"_s, u"2026-12-09T11:00:00+09:00"_s));
     const QString path = u"/calendars/"_s + encoded(primary) + u"/events/"_s + event[u"id"_s].toString();
     const HttpResponse first = call("DELETE", path);
     QCOMPARE(first.status, 204);
@@ -268,7 +268,7 @@ void FakeGoogleTest::oddIdsTravelPercentEncoded()
 {
     m_google->calendar().addCalendar({{u"id"_s, holidays}, {u"accessRole"_s, u"owner"_s}});
     const QString odd = u"a#b@c/日本?x"_s;
-    QJsonObject event = timed(u"odd"_s, u"2026-12-09T10:00:00+09:00"_s, u"2026-12-09T11:00:00+09:00"_s);
+    QJsonObject event = fakeTimed(u"odd"_s, u"2026-12-09T10:00:00+09:00"_s, u"2026-12-09T11:00:00+09:00"_s);
     event.insert(u"id"_s, odd);
     m_google->calendar().addEvent(holidays, event);
 
@@ -467,19 +467,19 @@ void FakeGoogleTest::seriesNeedARuleAndAZone()
 void FakeGoogleTest::timesComeBackInTheCalendarsZone()
 {
     const QString events = u"/calendars/"_s + encoded(primary) + u"/events"_s;
-    const QJsonObject inserted = json(call("POST", events, timed(u"x"_s, u"2026-12-09T01:00:00Z"_s, u"2026-12-09T02:00:00Z"_s)));
+    const QJsonObject inserted = json(call("POST", events, fakeTimed(u"x"_s, u"2026-12-09T01:00:00Z"_s, u"2026-12-09T02:00:00Z"_s)));
     QCOMPARE(inserted[u"start"_s][u"dateTime"_s].toString(), u"2026-12-09T10:00:00+09:00"_s);
     QCOMPARE(inserted[u"end"_s][u"dateTime"_s].toString(), u"2026-12-09T11:00:00+09:00"_s);
 
     m_google->calendar().addCalendar({{u"id"_s, u"utc@group.calendar.google.com"_s}, {u"timeZone"_s, u"UTC"_s}});
     const QJsonObject utc = json(call("POST", u"/calendars/utc%40group.calendar.google.com/events"_s,
-                                      timed(u"x"_s, u"2026-12-09T10:00:00+09:00"_s, u"2026-12-09T11:00:00+09:00"_s)));
+                                      fakeTimed(u"x"_s, u"2026-12-09T10:00:00+09:00"_s, u"2026-12-09T11:00:00+09:00"_s)));
     QCOMPARE(utc[u"start"_s][u"dateTime"_s].toString(), u"2026-12-09T01:00:00Z"_s);
 }
 
 void FakeGoogleTest::roomsAndTheOrganizerAreMarked()
 {
-    QJsonObject event = timed(u"会議"_s, u"2026-12-09T10:00:00+09:00"_s, u"2026-12-09T11:00:00+09:00"_s);
+    QJsonObject event = fakeTimed(u"会議"_s, u"2026-12-09T10:00:00+09:00"_s, u"2026-12-09T11:00:00+09:00"_s);
     event.insert(u"attendees"_s, QJsonArray{
         QJsonObject{{u"email"_s, primary}},
         QJsonObject{{u"email"_s, u"kenji@example.com"_s}},

@@ -24,20 +24,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString primary = u"me@example.com"_s;
+const QString primaryCalendar = u"me@example.com"_s;
 
-QDateTime local(int month, int day, int hour = 0, int minute = 0)
+QDateTime localDay(int month, int day, int hour = 0, int minute = 0)
 {
     return QDateTime(QDate(2024, month, day), QTime(hour, minute));
 }
 
-QJsonObject timed(const QString& summary, const QString& start, const QString& end)
+QJsonObject timedJson(const QString& summary, const QString& start, const QString& end)
 {
     return {{u"summary"_s, summary}, {u"start"_s, QJsonObject{{u"dateTime"_s, start}}},
             {u"end"_s, QJsonObject{{u"dateTime"_s, end}}}};
 }
 
-QJsonObject with(QJsonObject object, const QString& key, const QJsonValue& value)
+QJsonObject withField(QJsonObject object, const QString& key, const QJsonValue& value)
 {
     object.insert(key, value);
     return object;
@@ -131,7 +131,7 @@ void GoogleCalendarAPITest::init()
     m_google = std::make_unique<FakeGoogle>();
     QVERIFY(m_google->listen());
     m_google->exportEnvironment();
-    m_google->calendar().addCalendar({{u"id"_s, primary}, {u"primary"_s, true}, {u"summary"_s, u"自分"_s}});
+    m_google->calendar().addCalendar({{u"id"_s, primaryCalendar}, {u"primary"_s, true}, {u"summary"_s, u"自分"_s}});
     QVERIFY(Keychain::write(QString::fromLatin1(GoogleAuth::RefreshTokenKey), m_google->oauth().issueRefreshToken()));
     m_auth = std::make_unique<GoogleAuth>(
         GoogleClientConfig{m_google->oauth().clientID(), m_google->oauth().clientSecret()});
@@ -156,7 +156,7 @@ void GoogleCalendarAPITest::calendarListFollowsEveryPage()
 
     const auto list = test::await(GoogleCalendarAPI(m_auth.get()).calendars());
     QCOMPARE(list.size(), 3);
-    QCOMPARE(list[0].id, primary);
+    QCOMPARE(list[0].id, primaryCalendar);
     QCOMPARE(list[0].primary, true);
     QCOMPARE(list[1].accessRole, u"reader"_s);
     QCOMPARE(list[2].selected, true);
@@ -170,15 +170,15 @@ void GoogleCalendarAPITest::calendarListFollowsEveryPage()
 
 void GoogleCalendarAPITest::eventsRequestCarriesItsQueryInOrder()
 {
-    m_google->calendar().addEvent(primary, timed(u"朝会"_s, u"2024-05-01T10:00:00+09:00"_s, u"2024-05-01T10:30:00+09:00"_s));
-    m_google->calendar().addEvent(primary, with(timed(u"gone"_s, u"2024-05-01T11:00:00+09:00"_s, u"2024-05-01T12:00:00+09:00"_s),
+    m_google->calendar().addEvent(primaryCalendar, timedJson(u"朝会"_s, u"2024-05-01T10:00:00+09:00"_s, u"2024-05-01T10:30:00+09:00"_s));
+    m_google->calendar().addEvent(primaryCalendar, withField(timedJson(u"gone"_s, u"2024-05-01T11:00:00+09:00"_s, u"2024-05-01T12:00:00+09:00"_s),
                                                 u"status"_s, u"cancelled"_s));
-    const auto events = test::await(GoogleCalendarAPI(m_auth.get()).events(calendar(primary), local(5, 1), local(5, 2)));
+    const auto events = test::await(GoogleCalendarAPI(m_auth.get()).events(calendar(primaryCalendar), localDay(5, 1), localDay(5, 2)));
     QCOMPARE(titles(events), QStringList{u"朝会"_s});
-    QCOMPARE(events[0].id, primary + u"/"_s + events[0].googleEventID());
+    QCOMPARE(events[0].id, primaryCalendar + u"/"_s + events[0].googleEventID());
     QCOMPARE(events[0].calendarName, u"自分"_s);
 
-    const FakeRequest request = m_google->requests(eventsPath(primary)).first();
+    const FakeRequest request = m_google->requests(eventsPath(primaryCalendar)).first();
     QCOMPARE(queryNames(request.target),
              (QStringList{u"timeMin"_s, u"timeMax"_s, u"singleEvents"_s, u"orderBy"_s, u"maxResults"_s}));
     QCOMPARE(request.queryValue(u"timeMin"_s), u"2024-04-30T15:00:00Z"_s);
@@ -208,13 +208,13 @@ void GoogleCalendarAPITest::searchTextIsEncodedWhole()
     QFETCH(QString, text);
     QFETCH(QByteArray, onTheWire);
     QFETCH(QStringList, found);
-    m_google->calendar().addEvent(primary, timed(u"C++ 勉強会"_s, u"2024-05-01T10:00:00Z"_s, u"2024-05-01T11:00:00Z"_s));
-    m_google->calendar().addEvent(primary, timed(u"C 勉強会"_s, u"2024-05-02T10:00:00Z"_s, u"2024-05-02T11:00:00Z"_s));
-    m_google->calendar().addEvent(primary, timed(u"R&D=1 review"_s, u"2024-05-03T10:00:00Z"_s, u"2024-05-03T11:00:00Z"_s));
+    m_google->calendar().addEvent(primaryCalendar, timedJson(u"C++ 勉強会"_s, u"2024-05-01T10:00:00Z"_s, u"2024-05-01T11:00:00Z"_s));
+    m_google->calendar().addEvent(primaryCalendar, timedJson(u"C 勉強会"_s, u"2024-05-02T10:00:00Z"_s, u"2024-05-02T11:00:00Z"_s));
+    m_google->calendar().addEvent(primaryCalendar, timedJson(u"R&D=1 review"_s, u"2024-05-03T10:00:00Z"_s, u"2024-05-03T11:00:00Z"_s));
 
-    const auto events = test::await(GoogleCalendarAPI(m_auth.get()).events(calendar(primary), local(4, 1), local(6, 1), text));
+    const auto events = test::await(GoogleCalendarAPI(m_auth.get()).events(calendar(primaryCalendar), localDay(4, 1), localDay(6, 1), text));
     QCOMPARE(titles(events), found);
-    const FakeRequest request = m_google->requests(eventsPath(primary)).first();
+    const FakeRequest request = m_google->requests(eventsPath(primaryCalendar)).first();
     QVERIFY2(request.target.endsWith("&" + onTheWire), request.target.constData());
     QCOMPARE(queryNames(request.target).last(), u"q"_s);
 }
@@ -224,29 +224,29 @@ void GoogleCalendarAPITest::searchReadsAtMostEightPages()
     for (int i = 0; i < 12; ++i) {
         const QString start = u"2024-05-01T%1:00:00Z"_s.arg(i, 2, 10, QLatin1Char('0'));
         const QString end = u"2024-05-01T%1:30:00Z"_s.arg(i, 2, 10, QLatin1Char('0'));
-        m_google->calendar().addEvent(primary, timed(u"review %1"_s.arg(i), start, end));
+        m_google->calendar().addEvent(primaryCalendar, timedJson(u"review %1"_s.arg(i), start, end));
     }
     m_google->calendar().setMaxPageSize(1);
     const GoogleCalendarAPI api(m_auth.get());
 
-    const auto found = test::await(api.events(calendar(primary), local(4, 1), local(6, 1), u"review"_s));
+    const auto found = test::await(api.events(calendar(primaryCalendar), localDay(4, 1), localDay(6, 1), u"review"_s));
     QCOMPARE(found.size(), 8);
-    QCOMPARE(m_google->count(eventsPath(primary)), 8);
+    QCOMPARE(m_google->count(eventsPath(primaryCalendar)), 8);
 
     m_google->clearRequests();
-    const auto all = test::await(api.events(calendar(primary), local(4, 1), local(6, 1)));
+    const auto all = test::await(api.events(calendar(primaryCalendar), localDay(4, 1), localDay(6, 1)));
     QCOMPARE(all.size(), 12);
-    QCOMPARE(m_google->count(eventsPath(primary)), 12);
+    QCOMPARE(m_google->count(eventsPath(primaryCalendar)), 12);
     // From the second page on, the token comes before nothing else.
-    QCOMPARE(queryNames(m_google->requests(eventsPath(primary))[1].target).last(), u"pageToken"_s);
+    QCOMPARE(queryNames(m_google->requests(eventsPath(primaryCalendar))[1].target).last(), u"pageToken"_s);
 }
 
 void GoogleCalendarAPITest::pageWithoutItemsStillPages()
 {
-    const QString path = eventsPath(primary);
+    const QString path = eventsPath(primaryCalendar);
     m_google->script(path, {.body = R"({"nextPageToken":"t-2"})"_ba});
     m_google->script(path, {.body = R"({"items":[{"id":"a1","summary":"後のページ","start":{"date":"2024-05-01"},"end":{"date":"2024-05-02"}}]})"_ba});
-    const auto events = test::await(GoogleCalendarAPI(m_auth.get()).events(calendar(primary), local(5, 1), local(5, 8)));
+    const auto events = test::await(GoogleCalendarAPI(m_auth.get()).events(calendar(primaryCalendar), localDay(5, 1), localDay(5, 8)));
     QCOMPARE(titles(events), QStringList{u"後のページ"_s});
     QVERIFY(events[0].isAllDay);
     QCOMPARE(m_google->requests(path)[1].queryValue(u"pageToken"_s), u"t-2"_s);
@@ -262,22 +262,22 @@ void GoogleCalendarAPITest::repeatedPageTokenFails_data()
 void GoogleCalendarAPITest::repeatedPageTokenFails()
 {
     QFETCH(bool, calendarList);
-    const QString path = calendarList ? u"/calendar/v3/users/me/calendarList"_s : eventsPath(primary);
+    const QString path = calendarList ? u"/calendar/v3/users/me/calendarList"_s : eventsPath(primaryCalendar);
     // A server that keeps answering with the same token.
     m_google->script(path, {.body = R"({"items":[],"nextPageToken":"again"})"_ba, .times = 100});
     const GoogleCalendarAPI api(m_auth.get());
     if (calendarList)
         QVERIFY_THROWS_EXCEPTION(JsonError, test::await(api.calendars()));
     else
-        QVERIFY_THROWS_EXCEPTION(JsonError, test::await(api.events(calendar(primary), local(5, 1), local(5, 8))));
+        QVERIFY_THROWS_EXCEPTION(JsonError, test::await(api.events(calendar(primaryCalendar), localDay(5, 1), localDay(5, 8))));
     QCOMPARE(m_google->count(path), 2);
 }
 
 void GoogleCalendarAPITest::undecodablePageFailsTheRead()
 {
-    const QString path = eventsPath(primary);
+    const QString path = eventsPath(primaryCalendar);
     m_google->script(path, {.body = R"({"items":[{"summary":"no id"}]})"_ba});
-    QVERIFY_THROWS_EXCEPTION(JsonError, test::await(GoogleCalendarAPI(m_auth.get()).events(calendar(primary), local(5, 1), local(5, 8))));
+    QVERIFY_THROWS_EXCEPTION(JsonError, test::await(GoogleCalendarAPI(m_auth.get()).events(calendar(primaryCalendar), localDay(5, 1), localDay(5, 8))));
 }
 
 void GoogleCalendarAPITest::endlessPagingStopsAtItsBounds_data()
@@ -305,7 +305,7 @@ void GoogleCalendarAPITest::endlessPagingStopsAtItsBounds()
         for (int i = 0; i < perPage; ++i) {
             const QString id = u"e%1-%2"_s.arg(served).arg(i);
             items.append(calendarList ? QJsonObject{{u"id"_s, id}}
-                                      : with(allDay(id, u"2024-05-01"_s, u"2024-05-02"_s), u"id"_s, id));
+                                      : withField(allDay(id, u"2024-05-01"_s, u"2024-05-02"_s), u"id"_s, id));
         }
         ++served;
         const QJsonObject page{{u"items"_s, items}, {u"nextPageToken"_s, u"token-%1"_s.arg(served)}};
@@ -320,7 +320,7 @@ void GoogleCalendarAPITest::endlessPagingStopsAtItsBounds()
         if (calendarList)
             test::await(client.calendars(), std::chrono::seconds(60));
         else
-            test::await(client.events(calendar(primary), local(5, 1), local(5, 8)), std::chrono::seconds(60));
+            test::await(client.events(calendar(primaryCalendar), localDay(5, 1), localDay(5, 8)), std::chrono::seconds(60));
     } catch (const PageLimit::Exceeded&) {
         failure = std::current_exception();
     }
@@ -374,10 +374,10 @@ void GoogleCalendarAPITest::oddIdsArePercentEncodedPathSegments()
     QFETCH(QByteArray, encodedEvent);
     m_google->calendar().addCalendar({{u"id"_s, calendarId}});
     m_google->calendar().addEvent(
-        calendarId, with(timed(u"odd"_s, u"2024-05-01T01:00:00Z"_s, u"2024-05-01T02:00:00Z"_s), u"id"_s, eventId));
+        calendarId, withField(timedJson(u"odd"_s, u"2024-05-01T01:00:00Z"_s, u"2024-05-01T02:00:00Z"_s), u"id"_s, eventId));
     const GoogleCalendarAPI api(m_auth.get());
 
-    const auto events = test::await(api.events(calendar(calendarId), local(5, 1), local(5, 2)));
+    const auto events = test::await(api.events(calendar(calendarId), localDay(5, 1), localDay(5, 2)));
     QCOMPARE(events.size(), 1);
     const CalendarEvent event = events.first();
     QCOMPARE(event.googleEventID(), eventId);
@@ -392,14 +392,14 @@ void GoogleCalendarAPITest::oddIdsArePercentEncodedPathSegments()
 
 void GoogleCalendarAPITest::readIsRepeatedOnceAfter401()
 {
-    const QString path = eventsPath(primary);
-    m_google->calendar().addEvent(primary, timed(u"a"_s, u"2024-05-01T01:00:00Z"_s, u"2024-05-01T02:00:00Z"_s));
+    const QString path = eventsPath(primaryCalendar);
+    m_google->calendar().addEvent(primaryCalendar, timedJson(u"a"_s, u"2024-05-01T01:00:00Z"_s, u"2024-05-01T02:00:00Z"_s));
     const GoogleCalendarAPI api(m_auth.get());
     test::await(api.calendars());
     QCOMPARE(m_google->count(u"/token"_s), 1);
 
     m_google->script(path, {.status = 401});
-    QCOMPARE(test::await(api.events(calendar(primary), local(5, 1), local(5, 2))).size(), 1);
+    QCOMPARE(test::await(api.events(calendar(primaryCalendar), localDay(5, 1), localDay(5, 2))).size(), 1);
     const auto tries = m_google->requests(path);
     QCOMPARE(tries.size(), 2);
     // The repeat went out with a token refreshed for it.
@@ -419,15 +419,15 @@ void GoogleCalendarAPITest::twoUnauthorizedReadsFail()
 void GoogleCalendarAPITest::writeIsNeverRepeated()
 {
     const QJsonObject stored = m_google->calendar().addEvent(
-        primary, timed(u"a"_s, u"2024-05-01T01:00:00Z"_s, u"2024-05-01T02:00:00Z"_s));
-    const QString path = eventsPath(primary) + u"/"_s + stored.value(u"id"_s).toString();
+        primaryCalendar, timedJson(u"a"_s, u"2024-05-01T01:00:00Z"_s, u"2024-05-01T02:00:00Z"_s));
+    const QString path = eventsPath(primaryCalendar) + u"/"_s + stored.value(u"id"_s).toString();
     m_google->script(path, {.status = 401});
     QCOMPARE(apiFailureStatus(GoogleCalendarAPI(m_auth.get())
-                                  .patch(primary, stored.value(u"id"_s).toString(), {{u"summary"_s, u"b"_s}}, true)),
+                                  .patch(primaryCalendar, stored.value(u"id"_s).toString(), {{u"summary"_s, u"b"_s}}, true)),
              401);
     QCOMPARE(m_google->count(path), 1);
     QCOMPARE(m_google->count(u"/token"_s), 1);
-    QCOMPARE(m_google->calendar().event(primary, stored.value(u"id"_s).toString())->value(u"summary"_s).toString(), u"a"_s);
+    QCOMPARE(m_google->calendar().event(primaryCalendar, stored.value(u"id"_s).toString())->value(u"summary"_s).toString(), u"a"_s);
 }
 
 void GoogleCalendarAPITest::noSignInSendsNothing()
@@ -451,13 +451,13 @@ void GoogleCalendarAPITest::slowAnswerTimesOut()
 void GoogleCalendarAPITest::createReturnsTheNewId()
 {
     EventDraft draft;
-    draft.calendarID = primary;
+    draft.calendarID = primaryCalendar;
     draft.title = u"新しい予定"_s;
-    draft.start = local(5, 1, 10);
-    draft.end = local(5, 1, 11);
+    draft.start = localDay(5, 1, 10);
+    draft.end = localDay(5, 1, 11);
     const auto id = test::await(GoogleCalendarAPI(m_auth.get()).create(draft));
     QVERIFY(id);
-    const auto stored = m_google->calendar().event(primary, *id);
+    const auto stored = m_google->calendar().event(primaryCalendar, *id);
     QVERIFY(stored);
     QCOMPARE(stored->value(u"summary"_s).toString(), u"新しい予定"_s);
     const FakeRequest request = m_google->requests().last();
@@ -469,43 +469,43 @@ void GoogleCalendarAPITest::createReturnsTheNewId()
 
 void GoogleCalendarAPITest::createWithUnreadableReplyStillSucceeds()
 {
-    m_google->script(eventsPath(primary), {.body = ""_ba, .method = "POST"});
+    m_google->script(eventsPath(primaryCalendar), {.body = ""_ba, .method = "POST"});
     EventDraft draft;
-    draft.calendarID = primary;
-    draft.start = local(5, 1, 10);
-    draft.end = local(5, 1, 11);
+    draft.calendarID = primaryCalendar;
+    draft.start = localDay(5, 1, 10);
+    draft.end = localDay(5, 1, 11);
     QCOMPARE(test::await(GoogleCalendarAPI(m_auth.get()).create(draft)), std::nullopt);
 }
 
 void GoogleCalendarAPITest::deleteOfAGoneEventSucceeds()
 {
     const QString id = m_google->calendar()
-                           .addEvent(primary, timed(u"a"_s, u"2024-05-01T01:00:00Z"_s, u"2024-05-01T02:00:00Z"_s))
+                           .addEvent(primaryCalendar, timedJson(u"a"_s, u"2024-05-01T01:00:00Z"_s, u"2024-05-01T02:00:00Z"_s))
                            .value(u"id"_s)
                            .toString();
     const GoogleCalendarAPI api(m_auth.get());
-    test::await(api.deleteEvent(primary, id));
+    test::await(api.deleteEvent(primaryCalendar, id));
     // Google answers 410 the second time; that counts as deleted.
-    test::await(api.deleteEvent(primary, id));
+    test::await(api.deleteEvent(primaryCalendar, id));
     QCOMPARE(m_google->calendar().writes().size(), 1);
-    QCOMPARE(m_google->count(eventsPath(primary) + u"/"_s + id, "DELETE"), 2);
+    QCOMPARE(m_google->count(eventsPath(primaryCalendar) + u"/"_s + id, "DELETE"), 2);
 }
 
 void GoogleCalendarAPITest::deleteOfAnUnknownEventFails()
 {
-    QCOMPARE(apiFailureStatus(GoogleCalendarAPI(m_auth.get()).deleteEvent(primary, u"unknown1"_s)), 404);
+    QCOMPARE(apiFailureStatus(GoogleCalendarAPI(m_auth.get()).deleteEvent(primaryCalendar, u"unknown1"_s)), 404);
 }
 
 void GoogleCalendarAPITest::notifyChoosesSendUpdates()
 {
     auto& fake = m_google->calendar();
     const auto add = [&] {
-        return fake.addEvent(primary, timed(u"a"_s, u"2024-05-01T01:00:00Z"_s, u"2024-05-01T02:00:00Z"_s))
+        return fake.addEvent(primaryCalendar, timedJson(u"a"_s, u"2024-05-01T01:00:00Z"_s, u"2024-05-01T02:00:00Z"_s))
             .value(u"id"_s)
             .toString();
     };
     const GoogleCalendarAPI api(m_auth.get());
-    const auto events = [&] { return test::await(api.events(calendar(primary), local(5, 1), local(5, 2))); };
+    const auto events = [&] { return test::await(api.events(calendar(primaryCalendar), localDay(5, 1), localDay(5, 2))); };
     const QString first = add();
     const QString second = add();
     const QString third = add();
@@ -515,7 +515,7 @@ void GoogleCalendarAPITest::notifyChoosesSendUpdates()
     test::await(api.patch(listed[0], QJsonObject{{u"location"_s, u"会議室"_s}}, true));
     test::await(api.deleteEvent(listed[1], false));
     test::await(api.deleteEvent(listed[2], true));
-    test::await(api.patch(primary, first, QJsonObject{{u"location"_s, u""_s}}, false));
+    test::await(api.patch(primaryCalendar, first, QJsonObject{{u"location"_s, u""_s}}, false));
 
     const auto& writes = fake.writes();
     QCOMPARE(writes.size(), 4);
@@ -531,18 +531,18 @@ void GoogleCalendarAPITest::notifyChoosesSendUpdates()
 void GoogleCalendarAPITest::moveSendsDatesOrDateTimes()
 {
     auto& fake = m_google->calendar();
-    fake.addEvent(primary, allDay(u"休み"_s, u"2024-04-29"_s, u"2024-04-30"_s));
-    fake.addEvent(primary, timed(u"会議"_s, u"2024-04-29T10:00:00+09:00"_s, u"2024-04-29T11:00:00+09:00"_s));
+    fake.addEvent(primaryCalendar, allDay(u"休み"_s, u"2024-04-29"_s, u"2024-04-30"_s));
+    fake.addEvent(primaryCalendar, timedJson(u"会議"_s, u"2024-04-29T10:00:00+09:00"_s, u"2024-04-29T11:00:00+09:00"_s));
     const GoogleCalendarAPI api(m_auth.get());
-    const auto listed = test::await(api.events(calendar(primary), local(4, 29), local(4, 30)));
+    const auto listed = test::await(api.events(calendar(primaryCalendar), localDay(4, 29), localDay(4, 30)));
     QCOMPARE(titles(listed), (QStringList{u"休み"_s, u"会議"_s}));
 
-    test::await(api.move(listed[0], local(5, 1), local(5, 3), false));
+    test::await(api.move(listed[0], localDay(5, 1), localDay(5, 3), false));
     QCOMPARE(QJsonDocument::fromJson(m_google->requests().last().body).object(),
              (QJsonObject{{u"start"_s, QJsonObject{{u"date"_s, u"2024-05-01"_s}}},
                           {u"end"_s, QJsonObject{{u"date"_s, u"2024-05-03"_s}}}}));
 
-    test::await(api.move(listed[1], local(5, 1, 9, 30), local(5, 1, 10, 45), true));
+    test::await(api.move(listed[1], localDay(5, 1, 9, 30), localDay(5, 1, 10, 45), true));
     const FakeRequest request = m_google->requests().last();
     QCOMPARE(request.method, "PATCH"_ba);
     QCOMPARE(request.queryValue(u"sendUpdates"_s), u"all"_s);
@@ -550,19 +550,19 @@ void GoogleCalendarAPITest::moveSendsDatesOrDateTimes()
              (QJsonObject{{u"start"_s, QJsonObject{{u"dateTime"_s, u"2024-05-01T00:30:00Z"_s}, {u"timeZone"_s, u"Asia/Tokyo"_s}}},
                           {u"end"_s, QJsonObject{{u"dateTime"_s, u"2024-05-01T01:45:00Z"_s}, {u"timeZone"_s, u"Asia/Tokyo"_s}}}}));
     // Google took both.
-    const auto moved = test::await(api.events(calendar(primary), local(5, 1), local(5, 3)));
+    const auto moved = test::await(api.events(calendar(primaryCalendar), localDay(5, 1), localDay(5, 3)));
     QCOMPARE(titles(moved), (QStringList{u"休み"_s, u"会議"_s}));
-    QCOMPARE(moved[1].start, local(5, 1, 9, 30));
+    QCOMPARE(moved[1].start, localDay(5, 1, 9, 30));
 }
 
 void GoogleCalendarAPITest::updateSendsTheDraftBody()
 {
     const QString id = m_google->calendar()
-                           .addEvent(primary, timed(u"a"_s, u"2024-05-01T01:00:00Z"_s, u"2024-05-01T02:00:00Z"_s))
+                           .addEvent(primaryCalendar, timedJson(u"a"_s, u"2024-05-01T01:00:00Z"_s, u"2024-05-01T02:00:00Z"_s))
                            .value(u"id"_s)
                            .toString();
     const GoogleCalendarAPI api(m_auth.get());
-    const auto listed = test::await(api.events(calendar(primary), local(5, 1), local(5, 2)));
+    const auto listed = test::await(api.events(calendar(primaryCalendar), localDay(5, 1), localDay(5, 2)));
     EventDraft draft(listed.first());
     draft.title = u"b"_s;
     test::await(api.update(draft, id, true));
@@ -570,7 +570,7 @@ void GoogleCalendarAPITest::updateSendsTheDraftBody()
     QCOMPARE(request.method, "PATCH"_ba);
     QCOMPARE(request.queryValue(u"sendUpdates"_s), u"all"_s);
     QCOMPARE(QJsonDocument::fromJson(request.body).object(), draft.body());
-    QCOMPARE(m_google->calendar().event(primary, id)->value(u"summary"_s).toString(), u"b"_s);
+    QCOMPARE(m_google->calendar().event(primaryCalendar, id)->value(u"summary"_s).toString(), u"b"_s);
 }
 
 TESSALY_TEST_MAIN(GoogleCalendarAPITest)

@@ -13,7 +13,7 @@ const QString scope = u"カレンダーを読む許可が足りません。接�
 const QString rate = u"Google への問い合わせが多すぎました。少し待ってから読み直してください。"_s;
 const QString server = u"Google 側で一時的な失敗がありました。少し待ってから読み直してください。"_s;
 const QString notFound = u"カレンダーが見つかりませんでした。Google カレンダーで、そのカレンダーが残っているか確かめてください。"_s;
-QString other(int status)
+QString otherError(int status)
 {
     return u"Google から失敗が返りました（"_s + QString::number(status) + u"）。「詳細をコピー」を押して、中身を送ってください。"_s;
 }
@@ -61,15 +61,15 @@ void GoogleErrorTest::messagePrecedence_data()
     QTest::newRow("500 with scope reason") << 500
         << R"({"error":{"errors":[{"reason":"insufficientPermissions"}]}})"_ba << scope;
     QTest::newRow("404 not JSON") << 404 << "<html>Not Found</html>"_ba << notFound;
-    QTest::newRow("400 status word only") << 400 << R"({"error":{"status":"INVALID_ARGUMENT"}})"_ba << other(400);
+    QTest::newRow("400 status word only") << 400 << R"({"error":{"status":"INVALID_ARGUMENT"}})"_ba << otherError(400);
     QTest::newRow("401 unauthenticated") << 401
-        << R"({"error":{"code":401,"errors":[{"reason":"authError"}],"status":"UNAUTHENTICATED"}})"_ba << other(401);
+        << R"({"error":{"code":401,"errors":[{"reason":"authError"}],"status":"UNAUTHENTICATED"}})"_ba << otherError(401);
     QTest::newRow("errors with a non-object entry ignored") << 403
-        << R"({"error":{"errors":[{"reason":"insufficientPermissions"},5]}})"_ba << other(403);
+        << R"({"error":{"errors":[{"reason":"insufficientPermissions"},5]}})"_ba << otherError(403);
     QTest::newRow("reason of another type skipped") << 403
         << R"({"error":{"errors":[{"reason":7},{"reason":"rateLimitExceeded"}]}})"_ba << rate;
-    QTest::newRow("error not an object") << 403 << R"({"error":"insufficientPermissions"})"_ba << other(403);
-    QTest::newRow("top level array") << 409 << R"([{"error":{}}])"_ba << other(409);
+    QTest::newRow("error not an object") << 403 << R"({"error":"insufficientPermissions"})"_ba << otherError(403);
+    QTest::newRow("top level array") << 409 << R"([{"error":{}}])"_ba << otherError(409);
 }
 
 void GoogleErrorTest::messagePrecedence()

@@ -21,7 +21,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The page the browser gets back, line by line.
-const QByteArray returnPage = QByteArrayList{
+const QByteArray receiverReturnPage = QByteArrayList{
     R"(<!doctype html><html lang="ja"><meta charset="utf-8"><title>TESSALY</title>)",
     R"(<body style="margin:0;height:100vh;display:grid;place-items:center;background:#131616;color:#fff;font-family:-apple-system,sans-serif">)",
     R"(<div style="text-align:center"><p style="font-size:20px;font-weight:700">TESSALY に戻ってください</p>)",
@@ -126,7 +126,7 @@ void LoopbackReceiverTest::redirectGetsThePageAndEndsTheWait()
 
     const Reply reply = split(exchange(port, {request}));
     QCOMPARE(reply.statusLine, "HTTP/1.1 200 OK"_ba);
-    const QByteArray page = returnPage;
+    const QByteArray page = receiverReturnPage;
     QCOMPARE(reply.headers, headersFor(page.size()));
     QCOMPARE(reply.body, page);
     // Content-Length counts bytes: the Japanese lines make it longer than
@@ -201,7 +201,7 @@ void LoopbackReceiverTest::secondRedirectDoesNotChangeTheOutcome()
     QCOMPARE(split(exchange(port, {"GET /?code=first&state=a HTTP/1.1\r\n\r\n"})).statusLine, "HTTP/1.1 200 OK"_ba);
     const Reply second = split(exchange(port, {"GET /?code=second&state=b HTTP/1.1\r\n\r\n"}));
     QCOMPARE(second.statusLine, "HTTP/1.1 200 OK"_ba);
-    QCOMPARE(second.body, returnPage);
+    QCOMPARE(second.body, receiverReturnPage);
     receiver.cancel();
     // The outcome stays, for this wait and any later one.
     const QUrl first = test::await(receiver.waitForRedirect());

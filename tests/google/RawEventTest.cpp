@@ -10,11 +10,10 @@
 using namespace tessaly;
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
-CalendarInfo calendar()
+CalendarInfo rawCalendar()
 {
     CalendarInfo c;
     c.id = u"me@example.com"_s;
@@ -31,7 +30,7 @@ QByteArray eventJson(const QByteArray& extra)
         + extra + "}";
 }
 
-std::optional<CalendarEvent> convert(const QByteArray& json, const CalendarInfo& cal = calendar())
+std::optional<CalendarEvent> convert(const QByteArray& json, const CalendarInfo& cal = rawCalendar())
 {
     return RawEvent::fromJson(JsonObject::parse(json)).event(cal);
 }
@@ -210,7 +209,7 @@ void RawEventTest::fieldsOfAFullEvent()
     QCOMPARE(event->reminders, EventReminders());
 
     // The Google id survives a calendar id that itself holds a "/".
-    CalendarInfo odd = calendar();
+    CalendarInfo odd = rawCalendar();
     odd.id = u"a/b#c@group.calendar.google.com"_s;
     QCOMPARE(convert(eventJson({}), odd)->googleEventID(), u"e1"_s);
 }
@@ -222,7 +221,7 @@ void RawEventTest::titlesAndCalendarNames()
     QCOMPARE(convert(eventJson({}))->title, u"（タイトルなし）"_s);
     QCOMPARE(convert(eventJson(R"(,"summary":" ")"))->title, u" "_s);
 
-    CalendarInfo c = calendar();
+    CalendarInfo c = rawCalendar();
     c.summaryOverride = u"わたしの"_s;
     QCOMPARE(convert(eventJson({}), c)->calendarName, u"わたしの"_s);
     c.summaryOverride.reset();
@@ -248,7 +247,7 @@ void RawEventTest::colours()
     QFETCH(QByteArray, extra);
     QFETCH(bool, calendarHasColour);
     QFETCH(std::optional<QString>, colour);
-    CalendarInfo c = calendar();
+    CalendarInfo c = rawCalendar();
     if (!calendarHasColour)
         c.backgroundColor.reset();
     QCOMPARE(convert(eventJson(extra), c)->colorHex, colour);
@@ -313,7 +312,7 @@ void RawEventTest::meetingLink()
     const RawEvent raw = RawEvent::fromJson(JsonObject::parse(eventJson(extra)));
     const std::optional<QUrl> expected = url.isEmpty() ? std::nullopt : std::optional<QUrl>(QUrl(url));
     QCOMPARE(raw.meetingURL(), expected);
-    QCOMPARE(raw.event(calendar())->meetingURL, expected);
+    QCOMPARE(raw.event(rawCalendar())->meetingURL, expected);
 }
 
 void RawEventTest::eventLinkIsWebOnly_data()
@@ -477,7 +476,7 @@ void RawEventTest::unknownAndNullKeysAreIgnored()
         R"("reminders":{"overrides":[{"method":null,"minutes":null}]},"recurrence":{"a":1}}],"nextPageToken":null})");
     QCOMPARE(page.items.size(), 1);
     QVERIFY(!page.nextPageToken);
-    const auto event = page.items[0].event(calendar());
+    const auto event = page.items[0].event(rawCalendar());
     QVERIFY(event);
     QCOMPARE(event->title, u"（タイトルなし）"_s);
     QVERIFY(event->reminders.useDefault);

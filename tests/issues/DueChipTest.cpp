@@ -24,7 +24,7 @@ QDateTime nineOClock()
     return QDateTime(QDate(2026, 12, 9), QTime(9, 0));
 }
 
-GitHubIssue issue(std::optional<QString> due, const QString& title = u"ログイン画面を直す"_s)
+GitHubIssue chipIssue(std::optional<QString> due, const QString& title = u"ログイン画面を直す"_s)
 {
     GitHubIssue i;
     i.id = u"I_kwDOissue42"_s;
@@ -121,7 +121,7 @@ void DueChipTest::stateColours()
     test::ManualClock clock(nineOClock());
     const QDate day = QDate::fromString(due, Qt::ISODate);
     const Deadline deadline = isMilestone ? Deadline(milestone(QDateTime(day, QTime(12, 0), Qt::UTC)))
-                                          : Deadline(issue(due));
+                                          : Deadline(chipIssue(due));
     const std::optional<QString> selectedID = selected ? std::optional(deadline.id()) : std::nullopt;
     DueChip chip({}, deadline, true, false, selectedID, {}, clock);
 
@@ -153,7 +153,7 @@ void DueChipTest::stateColours()
 void DueChipTest::selectionRingAroundTheChip()
 {
     test::ManualClock clock(nineOClock());
-    const Deadline deadline(issue(u"2026-12-10"_s));
+    const Deadline deadline(chipIssue(u"2026-12-10"_s));
     QWidget band;
     auto* column = new QVBoxLayout(&band);
     column->setContentsMargins(5, 5, 5, 5);
@@ -195,7 +195,7 @@ void DueChipTest::selectionRingAroundTheChip()
 void DueChipTest::texts()
 {
     test::ManualClock clock(nineOClock());
-    const DueChip issueChip({}, Deadline(issue(u"2026-12-10"_s)), true, false, std::nullopt, {}, clock);
+    const DueChip issueChip({}, Deadline(chipIssue(u"2026-12-10"_s)), true, false, std::nullopt, {}, clock);
     QCOMPARE(issueChip.title(), u"ログイン画面を直す"_s);
     QCOMPARE(issueChip.deadline().label(), u"widgets#42"_s);
     QCOMPARE(issueChip.toolTip(),
@@ -214,8 +214,8 @@ void DueChipTest::texts()
 void DueChipTest::stackedTitleTakesAtMostTwoLines()
 {
     test::ManualClock clock(nineOClock());
-    DueChip shortTitle({}, Deadline(issue(u"2026-12-10"_s, u"直す"_s)), true, false, std::nullopt, {}, clock);
-    DueChip longTitle({}, Deadline(issue(u"2026-12-10"_s, u"設定画面のタブ順がおかしいので、キーボードだけで操作できるように全部見直す"_s)),
+    DueChip shortTitle({}, Deadline(chipIssue(u"2026-12-10"_s, u"直す"_s)), true, false, std::nullopt, {}, clock);
+    DueChip longTitle({}, Deadline(chipIssue(u"2026-12-10"_s, u"設定画面のタブ順がおかしいので、キーボードだけで操作できるように全部見直す"_s)),
                       true, false, std::nullopt, {}, clock);
     shortTitle.resize(120, shortTitle.heightForWidth(120));
     longTitle.resize(120, longTitle.heightForWidth(120));
@@ -247,7 +247,7 @@ void DueChipTest::oneLineDate()
     QFETCH(QString, due);
     QFETCH(QString, date);
     test::ManualClock clock(nineOClock());
-    DueChip chip({}, Deadline(issue(due)), stacked, showsDate, std::nullopt, {}, clock);
+    DueChip chip({}, Deadline(chipIssue(due)), stacked, showsDate, std::nullopt, {}, clock);
     QCOMPARE(chip.dateText().value_or(QString()), date);
     if (!stacked) {
         chip.resize(400, chip.heightForWidth(400));
@@ -278,7 +278,7 @@ void DueChipTest::clicks()
     QFETCH(int, opens);
     test::OpenedUrls opened;
     test::ManualClock clock(nineOClock());
-    const Deadline deadline(issue(u"2026-12-10"_s));
+    const Deadline deadline(chipIssue(u"2026-12-10"_s));
     QList<Deadline> selected;
     DueChip::OnSelect onSelect;
     if (withSelect)
@@ -317,7 +317,7 @@ void DueChipTest::issueMenu()
     };
     actions.openInScrivel = [&](const GitHubIssue& i) { handedOver << i; };
 
-    const GitHubIssue shown = issue(u"2026-12-10"_s);
+    const GitHubIssue shown = chipIssue(u"2026-12-10"_s);
     DueChip chip(actions, Deadline(shown), true, false, std::nullopt, {}, clock);
     std::unique_ptr<QMenu> menu(chip.createMenu());
     QCOMPARE(menuTexts(*menu),
@@ -342,7 +342,7 @@ void DueChipTest::issueMenu()
     QCOMPARE(handedOver, QList<GitHubIssue>{shown});
 
     // A day that does not read as a date preselects none.
-    DueChip odd(actions, Deadline(issue(u"2026-02-30"_s)), true, false, std::nullopt, {}, clock);
+    DueChip odd(actions, Deadline(chipIssue(u"2026-02-30"_s)), true, false, std::nullopt, {}, clock);
     std::unique_ptr<QMenu> oddMenu(odd.createMenu());
     item(*oddMenu, u"期日を変える…"_s)->trigger();
     QCOMPARE(edits.size(), 2);
@@ -368,7 +368,7 @@ void DueChipTest::milestoneMenuOnlyOpens()
 void DueChipTest::menuWithoutBoundActions()
 {
     test::ManualClock clock(nineOClock());
-    DueChip chip({}, Deadline(issue(u"2026-12-10"_s)), true, false, std::nullopt, {}, clock);
+    DueChip chip({}, Deadline(chipIssue(u"2026-12-10"_s)), true, false, std::nullopt, {}, clock);
     std::unique_ptr<QMenu> menu(chip.createMenu());
     QVERIFY(!item(*menu, u"期日を変える…"_s)->isEnabled());
     QVERIFY(!item(*menu, u"期日を外す"_s)->isEnabled());
@@ -380,7 +380,7 @@ void DueChipTest::addressThatIsNoURLOpensNothing()
 {
     test::OpenedUrls opened;
     test::ManualClock clock(nineOClock());
-    GitHubIssue broken = issue(u"2026-12-10"_s);
+    GitHubIssue broken = chipIssue(u"2026-12-10"_s);
     broken.url = u"javascript:alert(1)"_s;
     DueChip chip({}, Deadline(broken), true, false, std::nullopt, {}, clock);
     chip.resize(140, chip.heightForWidth(140));
@@ -411,7 +411,7 @@ void DueChipTest::onlyWebLinksOpen()
     QFETCH(bool, opens);
     test::OpenedUrls opened;
     test::ManualClock clock(nineOClock());
-    GitHubIssue item = issue(u"2026-12-10"_s);
+    GitHubIssue item = chipIssue(u"2026-12-10"_s);
     item.url = address;
     GitHubMilestone stone = milestone(utc(12, 10, 12));
     stone.url = address;

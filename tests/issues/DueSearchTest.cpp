@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-GitHubIssue issue(const QString& repo, int number, const QString& title, int minute)
+GitHubIssue searchIssue(const QString& repo, int number, const QString& title, int minute)
 {
     GitHubIssue i;
     i.id = repo + u'/' + QString::number(number);
@@ -28,12 +28,12 @@ QStringList numbers(const QList<GitHubIssue>& issues)
 }
 
 const QList<GitHubIssue> sample{
-    issue(u"acme/widgets"_s, 12, u"Fix login"_s, 10),
-    issue(u"acme/widgets"_s, 120, u"Login page colours"_s, 30),
-    issue(u"other/tools"_s, 312, u"Speed up build"_s, 20),
-    issue(u"other/tools"_s, 7, u"See acme/widgets#12 first"_s, 5),
-    issue(u"acme/gadgets"_s, 13, u"ログイン　画面を直す"_s, 40),
-    issue(u"acme/gadgets"_s, 14, u"ログイン 画面の色"_s, 40),
+    searchIssue(u"acme/widgets"_s, 12, u"Fix login"_s, 10),
+    searchIssue(u"acme/widgets"_s, 120, u"Login page colours"_s, 30),
+    searchIssue(u"other/tools"_s, 312, u"Speed up build"_s, 20),
+    searchIssue(u"other/tools"_s, 7, u"See acme/widgets#12 first"_s, 5),
+    searchIssue(u"acme/gadgets"_s, 13, u"ログイン　画面を直す"_s, 40),
+    searchIssue(u"acme/gadgets"_s, 14, u"ログイン 画面の色"_s, 40),
 };
 
 } // namespace
@@ -85,8 +85,8 @@ void DueSearchTest::equalTimesKeepTheListOrder()
 {
     QList<GitHubIssue> list;
     for (int n : {5, 3, 9, 1, 7})
-        list << issue(u"acme/widgets"_s, n, u"Same time"_s, 0);
-    list.insert(2, issue(u"acme/widgets"_s, 100, u"Newer"_s, 1));
+        list << searchIssue(u"acme/widgets"_s, n, u"Same time"_s, 0);
+    list.insert(2, searchIssue(u"acme/widgets"_s, 100, u"Newer"_s, 1));
     QCOMPARE(numbers(DueSearch(list).candidates(u"acme"_s)),
              (QStringList{u"acme/widgets#100"_s, u"acme/widgets#5"_s, u"acme/widgets#3"_s, u"acme/widgets#9"_s,
                           u"acme/widgets#1"_s, u"acme/widgets#7"_s}));
@@ -96,7 +96,7 @@ void DueSearchTest::limitKeepsTheNewest()
 {
     QList<GitHubIssue> list;
     for (int n = 1; n <= 250; ++n) {
-        GitHubIssue i = issue(u"acme/widgets"_s, n, u"Task"_s, 0);
+        GitHubIssue i = searchIssue(u"acme/widgets"_s, n, u"Task"_s, 0);
         i.updatedAt = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC).addSecs(n);
         list << i;
     }

@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Today is 2026-12-09 in Tokyo (the harness's clock).
-QJsonObject issue(const QString& id, int number, const QString& due)
+QJsonObject listIssue(const QString& id, int number, const QString& due)
 {
     return QJsonObject{{"id"_L1, id}, {"repo"_L1, u"acme/widgets"_s}, {"number"_L1, number},
                        {"title"_L1, u"課題 "_s + QString::number(number)},
@@ -68,9 +68,9 @@ private:
 
 void DuesListTest::sectionsWithCounts()
 {
-    auto m = showing({issue(u"o1"_s, 1, u"2026-12-01"_s), issue(u"o2"_s, 2, u"2026-12-08"_s),
-                      issue(u"t1"_s, 3, u"2026-12-09"_s), issue(u"w1"_s, 4, u"2026-12-16"_s),
-                      issue(u"l1"_s, 5, u"2026-12-17"_s)});
+    auto m = showing({listIssue(u"o1"_s, 1, u"2026-12-01"_s), listIssue(u"o2"_s, 2, u"2026-12-08"_s),
+                      listIssue(u"t1"_s, 3, u"2026-12-09"_s), listIssue(u"w1"_s, 4, u"2026-12-16"_s),
+                      listIssue(u"l1"_s, 5, u"2026-12-17"_s)});
     DuesList list(*m, false, std::nullopt, {}, *h.clock);
     QCOMPARE(list.headings(), (QStringList{u"期日を過ぎた（2）"_s, u"今日（1）"_s, u"この先7日（1）"_s, u"その先（1）"_s}));
     QCOMPARE(chipIDs(list), (QStringList{u"o1"_s, u"o2"_s, u"t1"_s, u"w1"_s, u"l1"_s}));
@@ -96,7 +96,7 @@ void DuesListTest::laterShowsFiveAndTheRestAsACount()
 {
     QJsonArray issues;
     for (int i = 0; i < 6; ++i)
-        issues << issue(u"l"_s + QString::number(i), 10 + i, u"2027-01-0"_s + QString::number(i + 1));
+        issues << listIssue(u"l"_s + QString::number(i), 10 + i, u"2027-01-0"_s + QString::number(i + 1));
     auto m = showing(issues);
     DuesList list(*m, false, std::nullopt, {}, *h.clock);
     QCOMPARE(list.headings(), QStringList{u"その先（6）"_s});
@@ -109,7 +109,7 @@ void DuesListTest::exactlyFiveLaterHasNoCountLine()
 {
     QJsonArray issues;
     for (int i = 0; i < 5; ++i)
-        issues << issue(u"l"_s + QString::number(i), 10 + i, u"2027-01-0"_s + QString::number(i + 1));
+        issues << listIssue(u"l"_s + QString::number(i), 10 + i, u"2027-01-0"_s + QString::number(i + 1));
     auto m = showing(issues);
     DuesList list(*m, false, std::nullopt, {}, *h.clock);
     QCOMPARE(list.chips().size(), 5);
@@ -118,9 +118,9 @@ void DuesListTest::exactlyFiveLaterHasNoCountLine()
 
 void DuesListTest::compactLeavesOutLater()
 {
-    QJsonArray issues{issue(u"t1"_s, 1, u"2026-12-09"_s)};
+    QJsonArray issues{listIssue(u"t1"_s, 1, u"2026-12-09"_s)};
     for (int i = 0; i < 8; ++i)
-        issues << issue(u"l"_s + QString::number(i), 10 + i, u"2027-01-0"_s + QString::number(i + 1));
+        issues << listIssue(u"l"_s + QString::number(i), 10 + i, u"2027-01-0"_s + QString::number(i + 1));
     auto m = showing(issues);
     DuesList list(*m, true, std::nullopt, {}, *h.clock);
     QCOMPARE(list.headings(), QStringList{u"今日（1）"_s});
@@ -131,7 +131,7 @@ void DuesListTest::compactLeavesOutLater()
 
 void DuesListTest::emptyTexts()
 {
-    auto m = showing({issue(u"l1"_s, 1, u"2027-02-01"_s)});
+    auto m = showing({listIssue(u"l1"_s, 1, u"2027-02-01"_s)});
     DuesList compact(*m, true, std::nullopt, {}, *h.clock);
     QVERIFY(compact.emptyLabel());
     QCOMPARE(compact.emptyLabel()->text(), u"期日の近い課題はありません"_s);
@@ -159,7 +159,7 @@ void DuesListTest::followsTheStore()
 
 void DuesListTest::selectionAndClickReachEveryChip()
 {
-    auto m = showing({issue(u"t1"_s, 1, u"2026-12-09"_s), issue(u"w1"_s, 2, u"2026-12-12"_s)});
+    auto m = showing({listIssue(u"t1"_s, 1, u"2026-12-09"_s), listIssue(u"w1"_s, 2, u"2026-12-12"_s)});
     QList<QString> picked;
     DuesList list(*m, false, u"w1"_s, [&](const Deadline& d) { picked << d.id(); }, *h.clock);
     list.resize(300, 300);

@@ -26,10 +26,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString repo = u"acme/widgets"_s;
+const QString viewRepo = u"acme/widgets"_s;
 
 // The links of a document: each linked stretch of text with its address.
-QList<QPair<QString, QString>> links(const QTextDocument* document)
+QList<QPair<QString, QString>> viewLinks(const QTextDocument* document)
 {
     QList<QPair<QString, QString>> found;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
@@ -51,7 +51,7 @@ QStringList hrefs(const MarkdownView& view)
 {
     QStringList all;
     for (const MarkdownTextBlock* block : view.findChildren<MarkdownTextBlock*>())
-        for (const auto& link : links(block->document()))
+        for (const auto& link : viewLinks(block->document()))
             all << link.second;
     return all;
 }
@@ -128,7 +128,7 @@ private Q_SLOTS:
     void emptyTextShowsNothing()
     {
         QFETCH(QString, text);
-        MarkdownView view(text, repo);
+        MarkdownView view(text, viewRepo);
         QCOMPARE(view.blockCount(), 0);
         QVERIFY(view.findChildren<QWidget*>().isEmpty());
     }
@@ -138,7 +138,7 @@ private Q_SLOTS:
         QString text;
         for (int i = 0; i < 500; ++i)
             text += u"段落 %1\n\n"_s.arg(i);
-        MarkdownView view(text, repo);
+        MarkdownView view(text, viewRepo);
         QCOMPARE(view.blockCount(), 500);
         QVERIFY(!view.complete());
         QVERIFY(!view.findChildren<MarkdownTextBlock*>().isEmpty());
@@ -162,7 +162,7 @@ private Q_SLOTS:
             text += u"行 %1 "_s.arg(i) + u"あ"_s.repeated(40) + u'\n';
         // And one line with no break at all.
         text += u"x"_s.repeated(20000);
-        MarkdownView view(text, repo);
+        MarkdownView view(text, viewRepo);
         QCOMPARE(view.blockCount(), 1);
         QVERIFY(!view.complete());
         view.resize(600, 400);
@@ -194,7 +194,7 @@ private Q_SLOTS:
         QString text;
         for (int i = 0; i < 500; ++i)
             text += u">"_s.repeated(20) + u" 深い引用の行 %1 "_s.arg(i) + u"あ"_s.repeated(60) + u'\n';
-        MarkdownView view(text, repo);
+        MarkdownView view(text, viewRepo);
         const int before = view.heightForWidth(600);
         QTRY_VERIFY(view.complete());
         const int after = view.heightForWidth(600);
@@ -234,16 +234,16 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, withRepo);
         QFETCH(QStringList, expected);
-        MarkdownView view(text, withRepo ? std::optional(repo) : std::nullopt);
+        MarkdownView view(text, withRepo ? std::optional(viewRepo) : std::nullopt);
         QCOMPARE(hrefs(view), expected);
     }
 
     void markdownLinkKeepsItsAddress()
     {
-        MarkdownView view(u"[#12 と https://a.example/x](https://b.example/y) のあと https://c.example/#12"_s, repo);
+        MarkdownView view(u"[#12 と https://a.example/x](https://b.example/y) のあと https://c.example/#12"_s, viewRepo);
         const auto blocks = view.findChildren<MarkdownTextBlock*>();
         QCOMPARE(blocks.size(), 1);
-        const auto found = links(blocks.first()->document());
+        const auto found = viewLinks(blocks.first()->document());
         QCOMPARE(found.size(), 2);
         QCOMPARE(found[0].first, u"#12 と https://a.example/x"_s);
         QCOMPARE(found[0].second, u"https://b.example/y"_s);
@@ -268,7 +268,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QStringList, expected);
-        MarkdownView view(text, repo);
+        MarkdownView view(text, viewRepo);
         QCOMPARE(hrefs(view), expected);
     }
 
@@ -285,7 +285,7 @@ private Q_SLOTS:
         QVERIFY(!plain.resource(QTextDocument::ImageResource, url).isNull());
 
         const QString body = u"<b>太字</b> <img src=\""_s + url.toString() + u"\">"_s;
-        MarkdownView view(body, repo);
+        MarkdownView view(body, viewRepo);
         const auto blocks = view.findChildren<MarkdownTextBlock*>();
         QCOMPARE(blocks.size(), 1);
         const QTextDocument* document = blocks.first()->document();
@@ -300,7 +300,7 @@ private Q_SLOTS:
 
     void quoteHoldsListAndCodeBesideABar()
     {
-        MarkdownView view(u"> - 項目\n> ```\n> let a = 1\n> ```\n> 本文 **太字**"_s, repo);
+        MarkdownView view(u"> - 項目\n> ```\n> let a = 1\n> ```\n> 本文 **太字**"_s, viewRepo);
         view.resize(500, 400);
         view.show();
         QCOMPARE(view.blockCount(), 1);
@@ -345,7 +345,7 @@ private Q_SLOTS:
         QFETCH(int, weight);
         QFETCH(int, above);
         QFETCH(bool, rule);
-        MarkdownView view(text, repo);
+        MarkdownView view(text, viewRepo);
         view.resize(400, 200);
         view.show();
         auto* title = view.findChild<MarkdownTextBlock*>();
@@ -365,7 +365,7 @@ private Q_SLOTS:
 
     void headingInlineMarkdown()
     {
-        MarkdownView view(u"## **重要** な `設定` と #7"_s, repo);
+        MarkdownView view(u"## **重要** な `設定` と #7"_s, viewRepo);
         auto* title = view.findChild<MarkdownTextBlock*>();
         QVERIFY(title);
         QCOMPARE(title->document()->toPlainText(), u"重要 な 設定 と #7"_s);
@@ -374,7 +374,7 @@ private Q_SLOTS:
 
     void taskItems()
     {
-        MarkdownView view(u"- [x] 済み\n- [ ] まだ\n3) 番号\n- 点"_s, repo);
+        MarkdownView view(u"- [x] 済み\n- [ ] まだ\n3) 番号\n- 点"_s, viewRepo);
         view.resize(300, 200);
         view.show();
         const auto markers = view.findChildren<MarkdownListMarker*>();
@@ -396,7 +396,7 @@ private Q_SLOTS:
 
     void nestedItemsStepRight()
     {
-        MarkdownView view(u"- a\n  - b\n        - e"_s, repo);
+        MarkdownView view(u"- a\n  - b\n        - e"_s, viewRepo);
         view.resize(300, 200);
         view.show();
         const auto markers = view.findChildren<MarkdownListMarker*>();
@@ -409,7 +409,7 @@ private Q_SLOTS:
     void longCodeLineScrollsSideways()
     {
         const QString line = u"let value = "_s + u"x"_s.repeated(400);
-        MarkdownView view(u"```\n"_s + line + u"\n  indented\n```"_s, repo);
+        MarkdownView view(u"```\n"_s + line + u"\n  indented\n```"_s, viewRepo);
         view.resize(400, 300);
         view.show();
         auto* scroll = view.findChild<MarkdownSideScroll*>();
@@ -429,7 +429,7 @@ private Q_SLOTS:
     {
         Behind behind;
         auto* layout = new QVBoxLayout(&behind);
-        auto* view = new MarkdownView(u"前の段落\n\n```\nlet first = 1\n  let second = 2\n```"_s, repo);
+        auto* view = new MarkdownView(u"前の段落\n\n```\nlet first = 1\n  let second = 2\n```"_s, viewRepo);
         layout->addWidget(view);
         behind.resize(500, 300);
         behind.show();
@@ -466,7 +466,7 @@ private Q_SLOTS:
     {
         Behind behind;
         auto* layout = new QVBoxLayout(&behind);
-        auto* view = new MarkdownView(u"段落の文\n\n> 引用の文\n\n- 項目の文"_s, repo);
+        auto* view = new MarkdownView(u"段落の文\n\n> 引用の文\n\n- 項目の文"_s, viewRepo);
         layout->addWidget(view);
         behind.resize(500, 300);
         behind.show();
@@ -495,7 +495,7 @@ private Q_SLOTS:
     {
         // A line longer than one laid-out block comes back in one piece.
         const QString code = u"x"_s.repeated(MarkdownTextDocument::maxCharsPerBlock * 2 + 10) + u"\n\n  y\n"_s;
-        MarkdownView view(u"```\n"_s + code + u"\n```"_s, repo);
+        MarkdownView view(u"```\n"_s + code + u"\n```"_s, viewRepo);
         view.resize(400, 300);
         view.show();
         auto* block = qobject_cast<MarkdownTextBlock*>(view.findChild<MarkdownSideScroll*>()->widget());
@@ -508,7 +508,7 @@ private Q_SLOTS:
     void longTableCellWraps()
     {
         const QString longText = u"とても長いセルの文章が続きます。"_s.repeated(8);
-        MarkdownView view(u"| 項目 | 値 |\n|---|---|\n| "_s + longText + u" | 1 |"_s, repo);
+        MarkdownView view(u"| 項目 | 値 |\n|---|---|\n| "_s + longText + u" | 1 |"_s, viewRepo);
         view.resize(600, 300);
         view.show();
         auto* table = view.findChild<MarkdownTable*>();
@@ -534,7 +534,7 @@ private Q_SLOTS:
     {
         QString text = u"|"_s + u" 見出しの列 |"_s.repeated(12) + u"\n|"_s + u"---|"_s.repeated(12) + u"\n|"_s
             + u" 値の入ったセル |"_s.repeated(12);
-        MarkdownView view(text, repo);
+        MarkdownView view(text, viewRepo);
         view.resize(500, 300);
         view.show();
         auto* scroll = view.findChild<MarkdownSideScroll*>();
@@ -545,7 +545,7 @@ private Q_SLOTS:
 
     void twoSourceLinesShowAsTwoLines()
     {
-        MarkdownView view(u"一行目\n二行目"_s, repo);
+        MarkdownView view(u"一行目\n二行目"_s, viewRepo);
         view.resize(600, 200);
         view.show();
         auto* paragraph = view.findChild<MarkdownTextBlock*>();
@@ -564,7 +564,7 @@ private Q_SLOTS:
 
     void lineSpacingOnlyBetweenLines()
     {
-        MarkdownView view(u"一行だけ"_s, repo);
+        MarkdownView view(u"一行だけ"_s, viewRepo);
         view.resize(600, 200);
         view.show();
         auto* paragraph = view.findChild<MarkdownTextBlock*>();
@@ -577,7 +577,7 @@ private Q_SLOTS:
     {
         Behind behind;
         auto* layout = new QVBoxLayout(&behind);
-        auto* view = new MarkdownView(u"詳細は [手順書](https://example.com/docs) を参照"_s, repo);
+        auto* view = new MarkdownView(u"詳細は [手順書](https://example.com/docs) を参照"_s, viewRepo);
         layout->addWidget(view);
         behind.resize(500, 200);
         behind.show();
@@ -604,7 +604,7 @@ private Q_SLOTS:
 
     void linkInTableCellClicks()
     {
-        MarkdownView view(u"| a |\n|---|\n| [b](https://example.com/b) |"_s, repo);
+        MarkdownView view(u"| a |\n|---|\n| [b](https://example.com/b) |"_s, viewRepo);
         view.resize(400, 200);
         view.show();
         QSignalSpy clicked(&view, &MarkdownView::linkClicked);

@@ -23,12 +23,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QDateTime tokyo(int hour, int minute)
+QDateTime tokyoAt(int hour, int minute)
 {
     return QDateTime(QDate(2026, 12, 9), QTime(hour, minute), QTimeZone(QByteArrayLiteral("Asia/Tokyo"))).toUTC();
 }
 
-EventAttendee guest(const QString& email, bool self = false)
+EventAttendee invitee(const QString& email, bool self = false)
 {
     EventAttendee a;
     a.email = email;
@@ -46,12 +46,12 @@ CalendarEvent meetingEvent()
     CalendarEvent e;
     e.id = u"me@example.com/ev1"_s;
     e.title = u"週次定例"_s;
-    e.start = tokyo(9, 5);
-    e.end = tokyo(10, 0);
+    e.start = tokyoAt(9, 5);
+    e.end = tokyoAt(10, 0);
     e.meetingURL = QUrl(zoomURL);
     e.location = zoomURL;
     e.notes = u"Zoom ミーティングに参加\n"_s + zoomURL + u"\nミーティング ID：845 1234 5678\nパスコード：Zq5678"_s;
-    e.attendees = {guest(u"me@example.com"_s, true), guest(u"a@example.com"_s), guest(u"b@example.com"_s)};
+    e.attendees = {invitee(u"me@example.com"_s, true), invitee(u"a@example.com"_s), invitee(u"b@example.com"_s)};
     return e;
 }
 
@@ -166,9 +166,9 @@ void InviteMessageBoxTest::mailButtonOnlyWithOtherGuests_data()
     QTest::addColumn<QList<EventAttendee>>("attendees");
     QTest::addColumn<QString>("help");
     QTest::newRow("no guests") << QList<EventAttendee>{} << QString();
-    QTest::newRow("only the user") << QList<EventAttendee>{guest(u"me@example.com"_s, true)} << QString();
-    QTest::newRow("two others") << QList<EventAttendee>{guest(u"me@example.com"_s, true), guest(u"a@example.com"_s),
-                                                        guest(u"b@example.com"_s)}
+    QTest::newRow("only the user") << QList<EventAttendee>{invitee(u"me@example.com"_s, true)} << QString();
+    QTest::newRow("two others") << QList<EventAttendee>{invitee(u"me@example.com"_s, true), invitee(u"a@example.com"_s),
+                                                        invitee(u"b@example.com"_s)}
                                 << u"参加者（a@example.com、b@example.com）あてのメールを作ります。送るのはメールのアプリで"_s;
 }
 
@@ -204,7 +204,7 @@ void InviteMessageBoxTest::mailKeepsEverythingWhole()
     OpenedUrls opened;
     CalendarEvent e = meetingEvent();
     e.title = title;
-    e.attendees = {guest(u"me@example.com"_s, true), guest(address), guest(u"c@example.com"_s)};
+    e.attendees = {invitee(u"me@example.com"_s, true), invitee(address), invitee(u"c@example.com"_s)};
     InviteMessageBox box(e);
     box.show();
     box.editor()->setPlainText(typed + u"\n二行目"_s);

@@ -13,23 +13,22 @@
 using namespace tessaly;
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
-QDateTime tokyo(int day, int hour, int minute)
+QDateTime tokyoOn(int day, int hour, int minute)
 {
     return QDateTime(QDate(2026, 12, day), QTime(hour, minute), QTimeZone(QByteArrayLiteral("Asia/Tokyo"))).toUTC();
 }
 
 // A timed event on Wednesday 2026-12-09 from 9:05 to 10:00 with a meeting.
-CalendarEvent meetingEvent()
+CalendarEvent templateEvent()
 {
     CalendarEvent e;
     e.id = u"me@example.com/ev1"_s;
     e.title = u"週次定例"_s;
-    e.start = tokyo(9, 9, 5);
-    e.end = tokyo(9, 10, 0);
+    e.start = tokyoOn(9, 9, 5);
+    e.end = tokyoOn(9, 10, 0);
     e.meetingURL = QUrl(u"https://us05web.zoom.us/j/84512345678?pwd=abc"_s);
     e.location = u"https://us05web.zoom.us/j/84512345678?pwd=abc"_s;
     e.notes = u"Zoom ミーティングに参加\nhttps://us05web.zoom.us/j/84512345678?pwd=abc\n"
@@ -90,10 +89,10 @@ void InviteTemplateTest::when_data()
     QTest::addColumn<QDateTime>("end");
     QTest::addColumn<bool>("allDay");
     QTest::addColumn<QString>("text");
-    QTest::newRow("timed") << tokyo(9, 9, 5) << tokyo(9, 10, 0) << false << u"2026年12月9日(水) 9:05〜10:00"_s;
+    QTest::newRow("timed") << tokyoOn(9, 9, 5) << tokyoOn(9, 10, 0) << false << u"2026年12月9日(水) 9:05〜10:00"_s;
     QTest::newRow("past midnight: the end's day is not shown")
-        << tokyo(9, 23, 30) << tokyo(10, 0, 30) << false << u"2026年12月9日(水) 23:30〜0:30"_s;
-    QTest::newRow("all day") << tokyo(12, 0, 0) << tokyo(13, 0, 0) << true << u"2026年12月12日(土)"_s;
+        << tokyoOn(9, 23, 30) << tokyoOn(10, 0, 30) << false << u"2026年12月9日(水) 23:30〜0:30"_s;
+    QTest::newRow("all day") << tokyoOn(12, 0, 0) << tokyoOn(13, 0, 0) << true << u"2026年12月12日(土)"_s;
 }
 
 void InviteTemplateTest::when()
@@ -115,7 +114,7 @@ void InviteTemplateTest::meetingIDAndPasscode_data()
     QTest::addColumn<QString>("notes");
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("passcode");
-    QTest::newRow("meeting text in the notes") << QString() << meetingEvent().notes.value() << u"845 1234 5678"_s
+    QTest::newRow("meeting text in the notes") << QString() << templateEvent().notes.value() << u"845 1234 5678"_s
                                                << u"Zq5678"_s;
     QTest::newRow("no space, ASCII colon") << QString() << u"ミーティングID:123456789\nパスコード:abc"_s
                                            << u"123456789"_s << u"abc"_s;
@@ -166,7 +165,7 @@ void InviteTemplateTest::renderTheDefault()
     QFETCH(bool, url);
     QFETCH(bool, passcode);
     QFETCH(QString, message);
-    CalendarEvent e = meetingEvent();
+    CalendarEvent e = templateEvent();
     if (!url) {
         e.meetingURL.reset();
     }
@@ -201,8 +200,8 @@ void InviteTemplateTest::render()
     QFETCH(QString, message);
     CalendarEvent e;
     e.title = title;
-    e.start = tokyo(9, 9, 5);
-    e.end = tokyo(9, 10, 0);
+    e.start = tokyoOn(9, 9, 5);
+    e.end = tokyoOn(9, 10, 0);
     e.meetingURL = QUrl(u"https://us05web.zoom.us/j/1"_s);
     QCOMPARE(InviteTemplate::render(e, templateText), message);
 }

@@ -26,7 +26,7 @@ namespace {
 const QDateTime wednesday10(QDate(2026, 12, 9), QTime(10, 0), QTimeZone(QByteArrayLiteral("Asia/Tokyo")));
 
 template <typename T>
-std::optional<ZoomError> zoomErrorOf(QCoro::Task<T> task)
+std::optional<ZoomError> modelErrorOf(QCoro::Task<T> task)
 {
     return test::awaitError<ZoomError>(std::move(task));
 }
@@ -260,7 +260,7 @@ void ZoomModelTest::unauthorizedSignsOut()
     ZoomModel& model = makeModel();
     QSignalSpy phases(&model, &ZoomModel::phaseChanged);
     m_world->zoom.script(FakeZoom::MeetingsPath, {.status = 401});
-    const auto error = zoomErrorOf(model.createMeeting(u"定例"_s, wednesday10, wednesday10.addSecs(3600)));
+    const auto error = modelErrorOf(model.createMeeting(u"定例"_s, wednesday10, wednesday10.addSecs(3600)));
     QVERIFY(error);
     QCOMPARE(error->kind(), ZoomError::Kind::NotSignedIn);
     QCOMPARE(error->message(), u"Zoom への接続が切れています。もう一度接続してください。"_s);
@@ -295,7 +295,7 @@ void ZoomModelTest::otherFailuresKeepTheSignIn()
         m_world->zoom.script(FakeZoom::MeetingsPath, {.status = status, .body = body});
     auto task = model.createMeeting(u"定例"_s, wednesday10, wednesday10.addSecs(3600));
     if (body.isEmpty()) {
-        const auto error = zoomErrorOf(std::move(task));
+        const auto error = modelErrorOf(std::move(task));
         QVERIFY(error);
         QCOMPARE(error->kind(), ZoomError::Kind::Http);
         QCOMPARE(error->status(), status);
@@ -353,7 +353,7 @@ void ZoomModelTest::cancelledSignInShowsNothing()
     QVERIFY(m_world->browser.waitForOpened());
     const quint16 port = model.auth()->receiver()->port();
     model.cancelSignIn();
-    const auto error = zoomErrorOf(std::move(task));
+    const auto error = modelErrorOf(std::move(task));
     QVERIFY(error);
     QCOMPARE(error->kind(), ZoomError::Kind::NotSignedIn);
     QCOMPARE(model.phase(), ZoomModel::Phase::SignedOut);
@@ -428,7 +428,7 @@ void ZoomModelTest::takenPortLeavesNothingHalfDone()
     QVERIFY(other.listen(QHostAddress::LocalHost, 0));
     m_model = std::make_unique<ZoomModel>(m_world->clock, other.serverPort());
     ZoomModel& model = *m_model;
-    const auto error = zoomErrorOf(model.createMeeting(u"定例"_s, wednesday10, wednesday10.addSecs(3600)));
+    const auto error = modelErrorOf(model.createMeeting(u"定例"_s, wednesday10, wednesday10.addSecs(3600)));
     QVERIFY(error);
     QCOMPARE(error->kind(), ZoomError::Kind::NotSignedIn);
     QCOMPARE(model.phase(), ZoomModel::Phase::SignedOut);
@@ -446,7 +446,7 @@ void ZoomModelTest::notConfigured()
 {
     AppInfo::setForTesting({});
     ZoomModel& model = makeModel();
-    const auto error = zoomErrorOf(model.createMeeting(u"定例"_s, wednesday10, wednesday10.addSecs(3600)));
+    const auto error = modelErrorOf(model.createMeeting(u"定例"_s, wednesday10, wednesday10.addSecs(3600)));
     QVERIFY(error);
     QCOMPARE(error->kind(), ZoomError::Kind::NotConfigured);
     QCOMPARE(error->message(),

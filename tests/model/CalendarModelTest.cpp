@@ -12,7 +12,6 @@ using namespace tessaly::test;
 using namespace Qt::StringLiterals;
 
 using Phase = CalendarModel::Phase;
-Q_DECLARE_METATYPE(ModelTestBed::Start)
 
 namespace {
 

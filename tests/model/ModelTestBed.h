@@ -195,3 +195,5 @@ inline QDateTime at(const QDate& day, int hour = 0, int minute = 0)
 }
 
 } // namespace tessaly::test
+
+Q_DECLARE_METATYPE(tessaly::test::ModelTestBed::Start)

@@ -16,7 +16,7 @@ using Phase = CalendarModel::Phase;
 
 namespace {
 
-CalendarInfo calendar(const QString& id, const QString& role, std::optional<bool> primary = std::nullopt,
+CalendarInfo searchCalendar(const QString& id, const QString& role, std::optional<bool> primary = std::nullopt,
                       std::optional<QString> summary = std::nullopt, std::optional<QString> override_ = std::nullopt)
 {
     CalendarInfo c;
@@ -127,18 +127,18 @@ void NavigationSearchTest::writableCalendarsPrimaryFirstThenByName_data()
     QTest::addColumn<QList<CalendarInfo>>("calendars");
     QTest::addColumn<QStringList>("writable");
     QTest::newRow("capitals first, readers left out")
-        << QList<CalendarInfo>{calendar(u"p"_s, u"reader"_s, true), calendar(u"b"_s, u"owner"_s, {}, u"b"_s),
-                               calendar(u"A"_s, u"writer"_s, {}, u"A"_s)}
+        << QList<CalendarInfo>{searchCalendar(u"p"_s, u"reader"_s, true), searchCalendar(u"b"_s, u"owner"_s, {}, u"b"_s),
+                               searchCalendar(u"A"_s, u"writer"_s, {}, u"A"_s)}
         << QStringList{u"A"_s, u"b"_s};
     QTest::newRow("primary first whatever its name")
-        << QList<CalendarInfo>{calendar(u"a"_s, u"owner"_s, false, u"A"_s), calendar(u"z"_s, u"owner"_s, true, u"Z"_s)}
+        << QList<CalendarInfo>{searchCalendar(u"a"_s, u"owner"_s, false, u"A"_s), searchCalendar(u"z"_s, u"owner"_s, true, u"Z"_s)}
         << QStringList{u"z"_s, u"a"_s};
     QTest::newRow("override, summary, id")
-        << QList<CalendarInfo>{calendar(u"x"_s, u"owner"_s, {}, u"A"_s, u"C"_s), calendar(u"B"_s, u"owner"_s),
-                               calendar(u"y"_s, u"owner"_s, {}, u"A"_s), calendar(u"n"_s, u"freeBusyReader"_s, {}, u"0"_s)}
+        << QList<CalendarInfo>{searchCalendar(u"x"_s, u"owner"_s, {}, u"A"_s, u"C"_s), searchCalendar(u"B"_s, u"owner"_s),
+                               searchCalendar(u"y"_s, u"owner"_s, {}, u"A"_s), searchCalendar(u"n"_s, u"freeBusyReader"_s, {}, u"0"_s)}
         << QStringList{u"y"_s, u"B"_s, u"x"_s};
     QTest::newRow("equal names keep their order")
-        << QList<CalendarInfo>{calendar(u"2"_s, u"owner"_s, {}, u"same"_s), calendar(u"1"_s, u"owner"_s, {}, u"same"_s)}
+        << QList<CalendarInfo>{searchCalendar(u"2"_s, u"owner"_s, {}, u"same"_s), searchCalendar(u"1"_s, u"owner"_s, {}, u"same"_s)}
         << QStringList{u"2"_s, u"1"_s};
 }
 

@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr std::chrono::milliseconds debounce{700};
+constexpr std::chrono::milliseconds moveDebounce{700};
 
 // A weekly series on Wednesdays, 10:00 to 11:00 in Tokyo, from the bed's
 // Wednesday on; its id.
@@ -99,7 +99,7 @@ void RecurringEventsTest::movingOneInstanceMovesOnlyIt()
     QCOMPARE(instance.googleEventID(), id + u"_20261216T010000Z"_s);
 
     model.move(instance, at(next, 14));
-    bed.clock.advance(debounce);
+    bed.clock.advance(moveDebounce);
     QVERIFY(test::waitUntil([&] { return model.undoStack().size() == 1; }));
     bed.settle();
     QVERIFY(!model.problem());

@@ -17,7 +17,6 @@ using namespace tessaly::test;
 using namespace Qt::StringLiterals;
 
 using Phase = CalendarModel::Phase;
-Q_DECLARE_METATYPE(ModelTestBed::Start)
 
 namespace {
 

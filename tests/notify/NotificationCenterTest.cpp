@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-NotificationRequest at(const QString& id, int hour, int minute, int second = 0)
+NotificationRequest requestAt(const QString& id, int hour, int minute, int second = 0)
 {
     NotificationRequest r;
     r.identifier = id;
@@ -34,9 +34,9 @@ private Q_SLOTS:
         ManualClock clock; // 09:00
         RecordingPresenter presenter;
         NotificationCenter center(presenter, clock);
-        center.add(at(u"c"_s, 9, 2));
-        center.add(at(u"a"_s, 9, 1));
-        center.add(at(u"b"_s, 9, 1, 30));
+        center.add(requestAt(u"c"_s, 9, 2));
+        center.add(requestAt(u"a"_s, 9, 1));
+        center.add(requestAt(u"b"_s, 9, 1, 30));
         clock.advance(59s);
         QVERIFY(presenter.shown.isEmpty());
         clock.advance(1s);
@@ -53,11 +53,11 @@ private Q_SLOTS:
         ManualClock clock;
         RecordingPresenter presenter;
         NotificationCenter center(presenter, clock);
-        center.add(at(u"a"_s, 9, 1));
-        NotificationRequest again = at(u"a"_s, 9, 5);
+        center.add(requestAt(u"a"_s, 9, 1));
+        NotificationRequest again = requestAt(u"a"_s, 9, 5);
         again.title = u"新しい"_s;
         center.add(again);
-        center.add(at(u"gone"_s, 9, 2));
+        center.add(requestAt(u"gone"_s, 9, 2));
         QCOMPARE(center.pending().size(), 2);
         QCOMPARE(center.pending().first().title, u"新しい"_s);
         center.remove({u"gone"_s, u"unknown"_s});
@@ -72,8 +72,8 @@ private Q_SLOTS:
         ManualClock clock;
         RecordingPresenter presenter;
         NotificationCenter center(presenter, clock);
-        center.add(at(u"late"_s, 10, 0));
-        center.add(at(u"later"_s, 12, 0));
+        center.add(requestAt(u"late"_s, 10, 0));
+        center.add(requestAt(u"later"_s, 12, 0));
         // Suspended for an hour and a half: the timers did not run, the wall
         // clock moved on.
         clock.setNow(QDateTime(QDate(2026, 12, 9), QTime(10, 30)));
@@ -90,7 +90,7 @@ private Q_SLOTS:
         ManualClock clock(QDateTime(QDate(2026, 12, 9), QTime(0, 0), Qt::UTC)); // 09:00 in Tokyo
         RecordingPresenter presenter;
         NotificationCenter center(presenter, clock);
-        center.add(at(u"nine-thirty"_s, 9, 30));
+        center.add(requestAt(u"nine-thirty"_s, 9, 30));
         const QByteArray tz = qgetenv("TZ");
         // In Seoul the same wall time comes at the same instant; in Bangkok
         // (two hours behind Tokyo) it is 07:00 now and 09:30 is far off.

@@ -31,7 +31,7 @@ NotificationRequest someday(const QString& id)
     return r;
 }
 
-QStringList ids(const QList<NotificationRequest>& requests)
+QStringList requestIds(const QList<NotificationRequest>& requests)
 {
     QStringList out;
     for (const auto& r : requests)
@@ -89,19 +89,19 @@ private Q_SLOTS:
         w.bed.clock.advance(999ms);
         QCOMPARE(w.center.pending().size(), 3);
         w.bed.clock.advance(1ms);
-        QCOMPARE(ids(w.center.pending()), (QStringList{u"other-1"_s, w.reminder(10)}));
+        QCOMPARE(requestIds(w.center.pending()), (QStringList{u"other-1"_s, w.reminder(10)}));
         QCOMPARE(w.center.pending().last().category, u"event"_s);
 
         set("notifyMinutesBefore", 30);
         w.bed.clock.advance(1s);
-        QCOMPARE(ids(w.center.pending()), (QStringList{u"other-1"_s, w.reminder(30)}));
+        QCOMPARE(requestIds(w.center.pending()), (QStringList{u"other-1"_s, w.reminder(30)}));
 
         // Switched off: gone without a question to the desktop.
         const int questions = w.presenter.questions;
         set("notifyEvents", false);
         set("notifyDues", false);
         w.bed.clock.advance(1s);
-        QCOMPARE(ids(w.center.pending()), QStringList{u"other-1"_s});
+        QCOMPARE(requestIds(w.center.pending()), QStringList{u"other-1"_s});
         QCOMPARE(w.presenter.questions, questions);
     }
 
@@ -111,7 +111,7 @@ private Q_SLOTS:
         w.presenter.answer = NotificationPresenter::Authorisation::Denied;
         w.notifier->start(*w.bed.model, *w.github);
         w.bed.clock.advance(1s);
-        QCOMPARE(ids(w.center.pending()), QStringList{u"other-1"_s});
+        QCOMPARE(requestIds(w.center.pending()), QStringList{u"other-1"_s});
         QCOMPARE(w.presenter.questions, 1);
     }
 
@@ -146,10 +146,10 @@ private Q_SLOTS:
         QCOMPARE(w.presenter.questions, 1);
         set("notifyEvents", false);
         w.bed.clock.advance(1s); // the second one removes and ends
-        QCOMPARE(ids(w.center.pending()), QStringList{u"other-1"_s});
+        QCOMPARE(requestIds(w.center.pending()), QStringList{u"other-1"_s});
         w.presenter.release();
         QTest::qWait(10);
-        QCOMPARE(ids(w.center.pending()), QStringList{u"other-1"_s});
+        QCOMPARE(requestIds(w.center.pending()), QStringList{u"other-1"_s});
 
         // Two that both wait: what the later one sees is what stays.
         set("notifyEvents", true);
@@ -159,7 +159,7 @@ private Q_SLOTS:
         QCOMPARE(w.presenter.questions, 3);
         w.presenter.release();
         QTest::qWait(10);
-        QCOMPARE(ids(w.center.pending()), (QStringList{u"other-1"_s, w.reminder(30)}));
+        QCOMPARE(requestIds(w.center.pending()), (QStringList{u"other-1"_s, w.reminder(30)}));
     }
 
     void respond_data()

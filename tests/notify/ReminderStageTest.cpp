@@ -35,7 +35,7 @@ CalendarEvent makeEvent(const QString& id, const QDateTime& start, qint64 length
     return e;
 }
 
-QStringList ids(const QList<NotificationRequest>& requests)
+QStringList reminderIds(const QList<NotificationRequest>& requests)
 {
     QStringList out;
     for (const auto& r : requests)
@@ -75,12 +75,12 @@ private Q_SLOTS:
     {
         QFETCH(CalendarEvent, ev);
         QFETCH(QStringList, expected);
-        QCOMPARE(ids(ReminderStage::requests(now, {}, {}, {ev}, 10)), expected);
+        QCOMPARE(reminderIds(ReminderStage::requests(now, {}, {}, {ev}, 10)), expected);
     }
 
     void defaultLeadTimeComesFromTheSetting()
     {
-        QCOMPARE(ids(ReminderStage::requests(now, {makeEvent(u"a"_s, utc(9, 1))}, {}, {}, 25)),
+        QCOMPARE(reminderIds(ReminderStage::requests(now, {makeEvent(u"a"_s, utc(9, 1))}, {}, {}, 25)),
                  QStringList{u"event-a-1796778000-25"_s});
     }
 
@@ -93,7 +93,7 @@ private Q_SLOTS:
         upcoming.title = u"最新"_s;
         upcoming.reminders.overrides = {{u"popup"_s, 15}};
         const auto requests = ReminderStage::requests(now, {upcoming}, {today}, {week}, 10);
-        QCOMPARE(ids(requests), QStringList{u"event-dup-1796778000-15"_s});
+        QCOMPARE(reminderIds(requests), QStringList{u"event-dup-1796778000-15"_s});
         QCOMPARE(requests.first().title, u"最新"_s);
     }
 
@@ -168,7 +168,7 @@ private Q_SLOTS:
     {
         CalendarEvent old = makeEvent(u"o"_s, QDateTime::fromMSecsSinceEpoch(-1500, Qt::UTC), 600, QList<int>{0});
         const QDateTime longAgo = QDateTime::fromMSecsSinceEpoch(-100000, Qt::UTC);
-        QCOMPARE(ids(ReminderStage::requests(longAgo, {old}, {}, {}, 10)), QStringList{u"event-o--1-0"_s});
+        QCOMPARE(reminderIds(ReminderStage::requests(longAgo, {old}, {}, {}, 10)), QStringList{u"event-o--1-0"_s});
     }
 };
 

@@ -92,7 +92,7 @@ struct World {
     MeetingSection* meeting() const { return panel->eventDetail()->meetingSection(); }
 };
 
-GitHubIssue issue(std::optional<QString> due)
+GitHubIssue panelIssue(std::optional<QString> due)
 {
     GitHubIssue i;
     i.id = u"I_1"_s;
@@ -103,7 +103,7 @@ GitHubIssue issue(std::optional<QString> due)
     return i;
 }
 
-GitHubMilestone milestone()
+GitHubMilestone panelMilestone()
 {
     GitHubMilestone m;
     m.id = u"M_1"_s;
@@ -143,9 +143,9 @@ void DetailPanelTest::headings_data()
     CalendarEvent event;
     event.id = u"e"_s;
     QTest::newRow("event") << Selected(event) << u"予定"_s;
-    QTest::newRow("issue with a due day") << Selected(Deadline(issue(u"2026-12-10"_s))) << u"締め切り"_s;
-    QTest::newRow("issue without one") << Selected(Deadline(issue(std::nullopt))) << u"イシュー"_s;
-    QTest::newRow("milestone") << Selected(Deadline(milestone())) << u"マイルストーン"_s;
+    QTest::newRow("issue with a due day") << Selected(Deadline(panelIssue(u"2026-12-10"_s))) << u"締め切り"_s;
+    QTest::newRow("issue without one") << Selected(Deadline(panelIssue(std::nullopt))) << u"イシュー"_s;
+    QTest::newRow("milestone") << Selected(Deadline(panelMilestone())) << u"マイルストーン"_s;
 }
 
 void DetailPanelTest::headings()
@@ -303,13 +303,13 @@ void DetailPanelTest::dueItemsShowTheirDetailViews()
 {
     World w;
     w.select(u"設計レビュー"_s);
-    w.model->setSelected(Selected(Deadline(issue(u"2026-12-10"_s))));
+    w.model->setSelected(Selected(Deadline(panelIssue(u"2026-12-10"_s))));
     QCOMPARE(w.panel->heading(), u"締め切り"_s);
     QVERIFY(w.panel->content());
     QVERIFY(!w.panel->eventDetail());
     QVERIFY(w.panel->issueDetail());
     QCOMPARE(w.panel->issueDetail()->issue().id, u"I_1"_s);
-    w.model->setSelected(Selected(Deadline(milestone())));
+    w.model->setSelected(Selected(Deadline(panelMilestone())));
     QCOMPARE(w.panel->heading(), u"マイルストーン"_s);
     QVERIFY(!w.panel->eventDetail());
     QVERIFY(!w.panel->issueDetail());

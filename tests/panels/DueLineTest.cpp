@@ -13,7 +13,6 @@ using namespace tessaly;
 using namespace tessaly::test;
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 // Today is Wednesday 2026-12-09 (Asia/Tokyo), 9:00.
 class DueLineTest : public QObject {

@@ -37,7 +37,7 @@ const QString title = u"設計レビュー"_s;
 
 // A timed event from 13:00 to 14:30 today in the team calendar (writable),
 // with a guest when asked for; the editor opened on it.
-struct World {
+struct EventWorld {
     ModelTestBed bed;
     CalendarModel* model = nullptr;
     std::unique_ptr<EventDetail> detail;
@@ -45,7 +45,7 @@ struct World {
 
     enum class Kind { Timed, AllDay };
 
-    explicit World(bool guests = false, Kind kind = Kind::Timed)
+    explicit EventWorld(bool guests = false, Kind kind = Kind::Timed)
     {
         QJsonObject more;
         if (guests)
@@ -60,7 +60,7 @@ struct World {
         detail = std::make_unique<EventDetail>(*model, opened);
         detail->resize(320, 800);
     }
-    ~World()
+    ~EventWorld()
     {
         // A time change still waiting for its pause runs out before the
         // model goes.
@@ -129,7 +129,7 @@ QString compact(const QJsonObject& o)
 
 } // namespace
 
-using Action = std::function<void(World&)>;
+using Action = std::function<void(EventWorld&)>;
 Q_DECLARE_METATYPE(Action)
 
 class EventDetailTest : public QObject {
@@ -161,39 +161,39 @@ void EventDetailTest::sendRules_data()
     QTest::addColumn<QStringList>("sent");
     QTest::addColumn<QString>("asked"); // the pending edit's body; empty: no question
 
-    const Action nothing = [](World&) {};
-    const Action closeEditor = [](World& w) { w.detail.reset(); };
-    const Action emptyTitle = [](World& w) {
+    const Action nothing = [](EventWorld&) {};
+    const Action closeEditor = [](EventWorld& w) { w.detail.reset(); };
+    const Action emptyTitle = [](EventWorld& w) {
         EventDetail& d = *w.detail;
         retype(d.titleField(), QString());
         QTest::keyClick(d.titleField(), Qt::Key_Return);
     };
-    const Action newTitle = [](World& w) {
+    const Action newTitle = [](EventWorld& w) {
         EventDetail& d = *w.detail;
         retype(d.titleField(), u"設計レビュー2"_s);
         leave(d.titleField());
     };
-    const Action titleBack = [](World& w) {
+    const Action titleBack = [](EventWorld& w) {
         EventDetail& d = *w.detail;
         QTest::keyClicks(d.titleField(), u"x"_s);
         QTest::keyClick(d.titleField(), Qt::Key_Backspace);
         leave(d.titleField());
     };
-    const Action place = [](World& w) {
+    const Action place = [](EventWorld& w) {
         EventDetail& d = *w.detail;
         type(d.locationField(), u"渋谷"_s);
         QTest::keyClick(d.locationField(), Qt::Key_Return);
     };
-    const Action laterStart = [](World& w) {
+    const Action laterStart = [](EventWorld& w) {
         EventDetail& d = *w.detail;
         Q_EMIT d.whenPicker()->startTimeChip()->picked(at(wednesday, 15));
         w.bed.clock.advance(800ms);
     };
-    const Action reminder = [](World& w) {
+    const Action reminder = [](EventWorld& w) {
         EventDetail& d = *w.detail;
         menuEntry(d.reminderPicker()->menu(), u"30分前"_s)->trigger();
     };
-    const Action notes = [](World& w) {
+    const Action notes = [](EventWorld& w) {
         EventDetail& d = *w.detail;
         d.notesField()->setPlainText(u"資料を読む"_s);
         leave(d.notesField());
@@ -225,7 +225,7 @@ void EventDetailTest::sendRules()
     QFETCH(QStringList, sent);
     QFETCH(QString, asked);
 
-    World w(guests);
+    EventWorld w(guests);
     w.detail->show();
     action(w);
     w.waitForSent(sent.size());
@@ -239,7 +239,7 @@ void EventDetailTest::sendRules()
 
 void EventDetailTest::timeWaitsForItsPause()
 {
-    World w;
+    EventWorld w;
     WhenPicker* when = w.detail->whenPicker();
     Q_EMIT when->startTimeChip()->picked(at(wednesday, 15));
     w.bed.clock.advance(500ms);
@@ -261,7 +261,7 @@ void EventDetailTest::timeWaitsForItsPause()
 
 void EventDetailTest::timeChangedAndBackSendsNothing()
 {
-    World w;
+    EventWorld w;
     Q_EMIT w.detail->whenPicker()->startTimeChip()->picked(at(wednesday, 15));
     w.bed.clock.advance(300ms);
     Q_EMIT w.detail->whenPicker()->startTimeChip()->picked(at(wednesday, 13));
@@ -276,7 +276,7 @@ void EventDetailTest::timeChangedAndBackSendsNothing()
 
 void EventDetailTest::pendingTimeGoesOutAfterTheEditorWent()
 {
-    World w;
+    EventWorld w;
     Q_EMIT w.detail->whenPicker()->startTimeChip()->picked(at(wednesday, 16));
     w.detail.reset();
     w.bed.clock.advance(800ms);
@@ -288,7 +288,7 @@ void EventDetailTest::pendingTimeGoesOutAfterTheEditorWent()
 void EventDetailTest::allDayEventOpenedAndClosedSendsNothing()
 {
     // Wednesday and Thursday; Google stores Friday as the end.
-    World w(false, World::Kind::AllDay);
+    EventWorld w(false, EventWorld::Kind::AllDay);
     w.detail->show();
     QVERIFY(w.detail->allDaySwitch()->isChecked());
     QCOMPARE(w.detail->copies().end.toLocalTime().date(), wednesday.addDays(1));
@@ -317,7 +317,7 @@ void EventDetailTest::focusLossCommitsOnlyWhenTheUserLeaves()
     QFETCH(int, reason);
     QFETCH(bool, commits);
 
-    World w;
+    EventWorld w;
     retype(w.detail->titleField(), u"題A"_s);
     leave(w.detail->titleField(), Qt::FocusReason(reason));
     type(w.detail->locationField(), u"場B"_s);
@@ -342,7 +342,7 @@ void EventDetailTest::focusLossCommitsOnlyWhenTheUserLeaves()
 
 void EventDetailTest::popupOverAFocusedFieldCommitsNothing()
 {
-    World w;
+    EventWorld w;
     w.detail->show();
     w.detail->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w.detail.get()));
@@ -362,7 +362,7 @@ void EventDetailTest::popupOverAFocusedFieldCommitsNothing()
 
 void EventDetailTest::undoneChangeIsNotSentAgain()
 {
-    World w;
+    EventWorld w;
     retype(w.detail->titleField(), u"新しい題"_s);
     QTest::keyClick(w.detail->titleField(), Qt::Key_Return);
     w.waitForSent(1);
@@ -378,14 +378,14 @@ void EventDetailTest::undoneChangeIsNotSentAgain()
     // Leaving the editor sends nothing: the undone title stays undone.
     w.detail.reset();
     w.bed.settle();
-    QCOMPARE(World::bodies(patches(w.bed, back)),
+    QCOMPARE(EventWorld::bodies(patches(w.bed, back)),
              (QStringList{u"{\"summary\":\"新しい題\"}"_s, u"{\"summary\":\"設計レビュー\"}"_s}));
     QCOMPARE(shown(*w.model, title).title, title);
 }
 
 void EventDetailTest::newerVersionSparesUnsentChanges()
 {
-    World w;
+    EventWorld w;
     const CalendarEvent older = w.event();
     retype(w.detail->titleField(), u"打ち込み中"_s);
     Q_EMIT w.detail->whenPicker()->startTimeChip()->picked(at(wednesday, 15));
@@ -413,7 +413,7 @@ void EventDetailTest::newerVersionSparesUnsentChanges()
 
 void EventDetailTest::newerVersionMovesTheTimeWhenNothingWaits()
 {
-    World w;
+    EventWorld w;
     CalendarEvent newer = w.event();
     newer.start = at(wednesday, 10).toUTC();
     newer.end = at(wednesday, 11).toUTC();
@@ -429,7 +429,7 @@ void EventDetailTest::newerVersionMovesTheTimeWhenNothingWaits()
 
 void EventDetailTest::focusedFieldTakesTheNewValueWhenLeftUnchanged()
 {
-    World w;
+    EventWorld w;
     w.detail->show();
     w.detail->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w.detail.get()));
@@ -452,7 +452,7 @@ void EventDetailTest::focusedFieldTakesTheNewValueWhenLeftUnchanged()
 
 void EventDetailTest::readOnlyCalendar()
 {
-    World w;
+    EventWorld w;
     CalendarEvent event = w.event();
     event.calendarID = ModelTestBed::Holidays; // a reader's calendar
     event.meetingURL.reset();
@@ -479,7 +479,7 @@ void EventDetailTest::readOnlyCalendar()
 
 void EventDetailTest::guestRows()
 {
-    World w;
+    EventWorld w;
     CalendarEvent event = w.event();
     event.attendees = {{u"自分"_s, u"me@example.com"_s, u"accepted"_s, true, true},
                        {u"佐藤"_s, u"sato@example.com"_s, u"declined"_s, false, false},
@@ -503,7 +503,7 @@ void EventDetailTest::guestRows()
 
 void EventDetailTest::reminderPickerPlace()
 {
-    World w;
+    EventWorld w;
     w.detail->show();
     QVERIFY(w.detail->reminderPicker()->isVisible());
     w.detail->allDaySwitch()->setChecked(true);
@@ -520,7 +520,7 @@ void EventDetailTest::reminderPickerPlace()
 
 void EventDetailTest::deleteAsksTheWindow()
 {
-    World w;
+    EventWorld w;
     w.detail->show();
     QVERIFY(w.detail->deleteButton()->isVisible());
     QTest::mouseClick(w.detail->deleteButton(), Qt::LeftButton);

@@ -23,19 +23,19 @@ Q_DECLARE_METATYPE(CopiesChange)
 
 namespace {
 
-QDateTime at(int day, int hour, int minute = 0)
+QDateTime editAt(int day, int hour, int minute = 0)
 {
     return QDateTime(QDate(2026, 12, day), QTime(hour, minute));
 }
 
-CalendarEvent timed()
+CalendarEvent editTimed()
 {
     CalendarEvent e;
     e.id = u"me/ev1"_s;
     e.calendarID = u"me"_s;
     e.title = u"設計レビュー"_s;
-    e.start = at(9, 13).toUTC();
-    e.end = at(9, 14, 30).toUTC();
+    e.start = editAt(9, 13).toUTC();
+    e.end = editAt(9, 14, 30).toUTC();
     e.calendarName = u"自分"_s;
     return e;
 }
@@ -43,7 +43,7 @@ CalendarEvent timed()
 CalendarEvent allDay()
 {
     // The 3rd and the 4th; Google stores the 5th as the end.
-    CalendarEvent e = timed();
+    CalendarEvent e = editTimed();
     e.isAllDay = true;
     e.start = QDateTime(QDate(2026, 12, 3), QTime()).toUTC();
     e.end = QDateTime(QDate(2026, 12, 5), QTime()).toUTC();
@@ -52,7 +52,7 @@ CalendarEvent allDay()
 
 CalendarEvent full()
 {
-    CalendarEvent e = timed();
+    CalendarEvent e = editTimed();
     e.location = u"本社 3F"_s;
     e.notes = u"資料を読んでおく"_s;
     e.reminders.useDefault = false;
@@ -62,12 +62,12 @@ CalendarEvent full()
 
 CalendarEvent untitled()
 {
-    CalendarEvent e = timed();
+    CalendarEvent e = editTimed();
     e.title = CalendarEvent::untitled;
     return e;
 }
 
-QJsonObject json(const char* text)
+QJsonObject jsonObject(const char* text)
 {
     return QJsonDocument::fromJson(text).object();
 }
@@ -119,19 +119,19 @@ void EventEditsTest::copiesOfAnEvent()
     QCOMPARE(copies.notes, u"資料を読んでおく"_s);
     QCOMPARE(copies.reminderMinutes, std::optional<QList<int>>(QList<int>{10}));
     QCOMPARE(EventCopies::of(untitled()).title, QString());
-    QCOMPARE(EventCopies::of(timed()).reminderMinutes, std::nullopt);
+    QCOMPARE(EventCopies::of(editTimed()).reminderMinutes, std::nullopt);
     // The all-day end is the last day, the 4th.
     const EventCopies day = EventCopies::of(allDay());
     QVERIFY(day.isAllDay);
     QCOMPARE(day.end.toLocalTime().date(), QDate(2026, 12, 4));
     QCOMPARE(EventEdits::baselineEnd(allDay()), day.end);
-    QCOMPARE(EventEdits::baselineEnd(timed()), timed().end);
+    QCOMPARE(EventEdits::baselineEnd(editTimed()), editTimed().end);
 }
 
 void EventEditsTest::nothingOnOpen_data()
 {
     QTest::addColumn<CalendarEvent>("event");
-    QTest::newRow("timed, bare") << timed();
+    QTest::newRow("timed, bare") << editTimed();
     QTest::newRow("place, notes, own reminders") << full();
     QTest::newRow("untitled") << untitled();
     QTest::newRow("all-day, the 3rd to the 4th") << allDay();
@@ -155,54 +155,54 @@ void EventEditsTest::sendRules_data()
     QTest::addColumn<bool>("important");
 
     using F = EventEdits::Field;
-    QTest::newRow("title typed") << timed() << CopiesChange([](EventCopies& c) { c.title = u"新しい題"_s; })
-                                 << F::Title << true << json(R"({"summary":"新しい題"})") << true;
+    QTest::newRow("title typed") << editTimed() << CopiesChange([](EventCopies& c) { c.title = u"新しい題"_s; })
+                                 << F::Title << true << jsonObject(R"({"summary":"新しい題"})") << true;
     QTest::newRow("title emptied, sent as empty text")
-        << timed() << CopiesChange([](EventCopies& c) { c.title.clear(); }) << F::Title << true
-        << json(R"({"summary":""})") << true;
+        << editTimed() << CopiesChange([](EventCopies& c) { c.title.clear(); }) << F::Title << true
+        << jsonObject(R"({"summary":""})") << true;
     QTest::newRow("title with blanks, sent untrimmed")
-        << timed() << CopiesChange([](EventCopies& c) { c.title = u" 題 "_s; }) << F::Title << true
-        << json(R"({"summary":" 題 "})") << true;
+        << editTimed() << CopiesChange([](EventCopies& c) { c.title = u" 題 "_s; }) << F::Title << true
+        << jsonObject(R"({"summary":" 題 "})") << true;
     QTest::newRow("untitled left empty") << untitled() << CopiesChange([](EventCopies&) {}) << F::Title << false
                                          << QJsonObject() << false;
     QTest::newRow("untitled gets a title")
         << untitled() << CopiesChange([](EventCopies& c) { c.title = u"題"_s; }) << F::Title << true
-        << json(R"({"summary":"題"})") << true;
+        << jsonObject(R"({"summary":"題"})") << true;
     QTest::newRow("title typed and typed back")
-        << timed() << CopiesChange([](EventCopies& c) { c.title = u"x"_s; c.title = u"設計レビュー"_s; }) << F::Title
+        << editTimed() << CopiesChange([](EventCopies& c) { c.title = u"x"_s; c.title = u"設計レビュー"_s; }) << F::Title
         << false << QJsonObject() << false;
     QTest::newRow("place emptied") << full() << CopiesChange([](EventCopies& c) { c.location.clear(); })
-                                   << F::Location << true << json(R"({"location":""})") << true;
+                                   << F::Location << true << jsonObject(R"({"location":""})") << true;
     QTest::newRow("place typed where none was")
-        << timed() << CopiesChange([](EventCopies& c) { c.location = u"渋谷"_s; }) << F::Location << true
-        << json(R"({"location":"渋谷"})") << true;
+        << editTimed() << CopiesChange([](EventCopies& c) { c.location = u"渋谷"_s; }) << F::Location << true
+        << jsonObject(R"({"location":"渋谷"})") << true;
 
     QTest::newRow("reminders: one lead time, other methods kept, never important")
         << full() << CopiesChange([](EventCopies& c) { c.reminderMinutes = QList<int>{30}; }) << F::Reminders << true
-        << json(R"({"reminders":{"useDefault":false,"overrides":[{"method":"email","minutes":60},)"
+        << jsonObject(R"({"reminders":{"useDefault":false,"overrides":[{"method":"email","minutes":60},)"
                 R"({"method":"popup","minutes":30}]}})")
         << false;
     QTest::newRow("reminders: none at all")
-        << timed() << CopiesChange([](EventCopies& c) { c.reminderMinutes = QList<int>{}; }) << F::Reminders << true
-        << json(R"({"reminders":{"useDefault":false,"overrides":[]}})") << false;
+        << editTimed() << CopiesChange([](EventCopies& c) { c.reminderMinutes = QList<int>{}; }) << F::Reminders << true
+        << jsonObject(R"({"reminders":{"useDefault":false,"overrides":[]}})") << false;
     QTest::newRow("reminders: the usual ones again")
         << full() << CopiesChange([](EventCopies& c) { c.reminderMinutes.reset(); }) << F::Reminders << true
-        << json(R"({"reminders":{"useDefault":true,"overrides":null}})") << false;
+        << jsonObject(R"({"reminders":{"useDefault":true,"overrides":null}})") << false;
     QTest::newRow("reminders: the usual ones on an event that has them")
-        << timed() << CopiesChange([](EventCopies& c) { c.reminderMinutes.reset(); }) << F::Reminders << false
+        << editTimed() << CopiesChange([](EventCopies& c) { c.reminderMinutes.reset(); }) << F::Reminders << false
         << QJsonObject() << false;
 
     QTest::newRow("notes, never important") << full() << CopiesChange([](EventCopies& c) { c.notes = u"持ち物"_s; })
-                                            << F::Notes << true << json(R"({"description":"持ち物"})") << false;
+                                            << F::Notes << true << jsonObject(R"({"description":"持ち物"})") << false;
     const QString zoomNotes = u"参加はこちら https://us02web.zoom.us/j/812?pwd=ab\n以上"_s;
     QTest::newRow("notes with a Zoom address fill the empty place")
-        << timed() << CopiesChange([=](EventCopies& c) { c.notes = zoomNotes; }) << F::Notes << true
+        << editTimed() << CopiesChange([=](EventCopies& c) { c.notes = zoomNotes; }) << F::Notes << true
         << QJsonObject{{u"description"_s, zoomNotes}, {u"location"_s, u"https://us02web.zoom.us/j/812?pwd=ab"_s}}
         << false;
     QTest::newRow("notes with a Zoom address, place not empty")
         << full() << CopiesChange([=](EventCopies& c) { c.notes = zoomNotes; }) << F::Notes << true
         << QJsonObject{{u"description"_s, zoomNotes}} << false;
-    CalendarEvent withMeeting = timed();
+    CalendarEvent withMeeting = editTimed();
     withMeeting.meetingURL = QUrl(u"https://meet.google.com/abc-defg-hij"_s);
     QTest::newRow("notes with a Zoom address, event has a meeting")
         << withMeeting << CopiesChange([=](EventCopies& c) { c.notes = zoomNotes; }) << F::Notes << true
@@ -214,10 +214,10 @@ void EventEditsTest::sendRules_data()
         << false;
 
     QTest::newRow("time: start and end moved, only those two sent")
-        << full() << CopiesChange([](EventCopies& c) { c.start = at(9, 15); c.end = at(9, 16); }) << F::Time << true
-        << QJsonObject{{u"start"_s, dateTime(at(9, 15))}, {u"end"_s, dateTime(at(9, 16))}} << true;
+        << full() << CopiesChange([](EventCopies& c) { c.start = editAt(9, 15); c.end = editAt(9, 16); }) << F::Time << true
+        << QJsonObject{{u"start"_s, dateTime(editAt(9, 15))}, {u"end"_s, dateTime(editAt(9, 16))}} << true;
     QTest::newRow("time: moved and moved back")
-        << timed() << CopiesChange([](EventCopies& c) { c.start = at(9, 15); c.start = at(9, 13); }) << F::Time
+        << editTimed() << CopiesChange([](EventCopies& c) { c.start = editAt(9, 15); c.start = editAt(9, 13); }) << F::Time
         << false << QJsonObject() << false;
     QTest::newRow("time: all-day end stays the last day") << allDay() << CopiesChange([](EventCopies&) {})
                                                           << F::Time << false << QJsonObject() << false;
@@ -225,7 +225,7 @@ void EventEditsTest::sendRules_data()
         << allDay() << CopiesChange([](EventCopies& c) { c.end = QDateTime(QDate(2026, 12, 5), QTime()); })
         << F::Time << true << QJsonObject{{u"start"_s, date("2026-12-03")}, {u"end"_s, date("2026-12-06")}} << true;
     QTest::newRow("time: switched to all day")
-        << timed() << CopiesChange([](EventCopies& c) { c.isAllDay = true; }) << F::Time << true
+        << editTimed() << CopiesChange([](EventCopies& c) { c.isAllDay = true; }) << F::Time << true
         << QJsonObject{{u"start"_s, date("2026-12-09")}, {u"end"_s, date("2026-12-10")}} << true;
 }
 
@@ -279,14 +279,14 @@ void EventEditsTest::offersReminders_data()
     QTest::addColumn<CalendarEvent>("event");
     QTest::addColumn<bool>("switchOn");
     QTest::addColumn<bool>("offered");
-    CalendarEvent almostADay = timed();
+    CalendarEvent almostADay = editTimed();
     almostADay.end = almostADay.start.addSecs(23 * 3600 + 59 * 60);
-    CalendarEvent aDay = timed();
+    CalendarEvent aDay = editTimed();
     aDay.end = aDay.start.addSecs(24 * 3600);
     QTest::newRow("23 hours 59 minutes") << almostADay << false << true;
     QTest::newRow("exactly 24 hours") << aDay << false << false;
     QTest::newRow("all-day event") << allDay() << false << false;
-    QTest::newRow("all-day switch on") << timed() << true << false;
+    QTest::newRow("all-day switch on") << editTimed() << true << false;
     QTest::newRow("all-day event, switch off") << allDay() << false << false;
 }
 
@@ -313,7 +313,7 @@ void EventEditsTest::meetingHeading()
 {
     QFETCH(QString, url);
     QFETCH(QString, heading);
-    CalendarEvent event = timed();
+    CalendarEvent event = editTimed();
     if (!url.isEmpty())
         event.meetingURL = QUrl(url);
     QCOMPARE(EventEdits::meetingHeading(event), heading);

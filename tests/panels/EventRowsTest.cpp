@@ -26,12 +26,12 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Local (Asia/Tokyo) wall-clock times of one fixed day.
-QDateTime at(int hour, int minute, int second = 0)
+QDateTime timeAt(int hour, int minute, int second = 0)
 {
     return QDateTime(QDate(2026, 12, 9), QTime(hour, minute, second));
 }
 
-CalendarEvent timed(const QString& id, const QDateTime& start, const QDateTime& end)
+CalendarEvent rowTimed(const QString& id, const QDateTime& start, const QDateTime& end)
 {
     CalendarEvent e;
     e.id = u"primary/"_s + id;
@@ -43,15 +43,15 @@ CalendarEvent timed(const QString& id, const QDateTime& start, const QDateTime& 
     return e;
 }
 
-CalendarEvent withMeeting(CalendarEvent e, const QString& url)
+CalendarEvent rowWithMeeting(CalendarEvent e, const QString& url)
 {
     e.meetingURL = QUrl(url);
     return e;
 }
 
-CalendarEvent allDay(const QString& id)
+CalendarEvent allDayRow(const QString& id)
 {
-    CalendarEvent e = timed(id, QDateTime(QDate(2026, 12, 9), QTime()), QDateTime(QDate(2026, 12, 10), QTime()));
+    CalendarEvent e = rowTimed(id, QDateTime(QDate(2026, 12, 9), QTime()), QDateTime(QDate(2026, 12, 10), QTime()));
     e.isAllDay = true;
     return e;
 }
@@ -74,7 +74,7 @@ struct Recorder : test::OpenedUrls {
     }
 };
 
-bool near(const QColor& a, const QColor& b, int tolerance = 3)
+bool nearColour(const QColor& a, const QColor& b, int tolerance = 3)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
         && std::abs(a.blue() - b.blue()) <= tolerance;
@@ -121,33 +121,33 @@ void EventRowsTest::cardStates_data()
     QTest::addColumn<QString>("timeLine");
     QTest::addColumn<QString>("join"); // caption; empty: no button
 
-    const QDateTime nine = at(9, 0);
-    CalendarEvent placed = timed(u"a"_s, at(9, 0, 30), at(10, 0));
+    const QDateTime nine = timeAt(9, 0);
+    CalendarEvent placed = rowTimed(u"a"_s, timeAt(9, 0, 30), timeAt(10, 0));
     placed.location = u"  第2会議室\n"_s;
     QTest::newRow("no events") << QList<CalendarEvent>{} << nine << QString() << QString() << QString() << QString();
     QTest::newRow("only all-day and ended")
-        << QList<CalendarEvent>{allDay(u"x"_s), timed(u"y"_s, at(8, 0), at(9, 0))} << nine << QString() << QString()
+        << QList<CalendarEvent>{allDayRow(u"x"_s), rowTimed(u"y"_s, timeAt(8, 0), timeAt(9, 0))} << nine << QString() << QString()
         << QString() << QString();
     QTest::newRow("starts in 30 seconds, with a place")
         << QList<CalendarEvent>{placed} << nine << u"次の予定・あと1分"_s << u"予定 a"_s << u"9:00–10:00・第2会議室"_s
         << QString();
     QTest::newRow("starts in exactly two hours")
-        << QList<CalendarEvent>{timed(u"b"_s, at(11, 0), at(12, 0))} << nine << u"次の予定・あと2時間"_s
+        << QList<CalendarEvent>{rowTimed(u"b"_s, timeAt(11, 0), timeAt(12, 0))} << nine << u"次の予定・あと2時間"_s
         << u"予定 b"_s << u"11:00–12:00"_s << QString();
     QTest::newRow("starts in 61 seconds")
-        << QList<CalendarEvent>{timed(u"b"_s, at(9, 1, 1), at(12, 0))} << nine << u"次の予定・あと2分"_s
+        << QList<CalendarEvent>{rowTimed(u"b"_s, timeAt(9, 1, 1), timeAt(12, 0))} << nine << u"次の予定・あと2分"_s
         << u"予定 b"_s << u"9:01–12:00"_s << QString();
     QTest::newRow("running, ends in 50 minutes")
-        << QList<CalendarEvent>{withMeeting(timed(u"c"_s, at(8, 50), at(9, 50)), u"https://acme.zoom.us/j/1"_s)}
+        << QList<CalendarEvent>{rowWithMeeting(rowTimed(u"c"_s, timeAt(8, 50), timeAt(9, 50)), u"https://acme.zoom.us/j/1"_s)}
         << nine << u"いま・あと50分で終わる"_s << u"予定 c"_s << u"8:50–9:50"_s << u"Zoom に参加"_s;
     QTest::newRow("start equals now counts as started")
-        << QList<CalendarEvent>{withMeeting(timed(u"d"_s, nine, at(10, 0)), u"https://meet.google.com/abc"_s)}
+        << QList<CalendarEvent>{rowWithMeeting(rowTimed(u"d"_s, nine, timeAt(10, 0)), u"https://meet.google.com/abc"_s)}
         << nine << u"いま・あと1時間で終わる"_s << u"予定 d"_s << u"9:00–10:00"_s << u"Meet に参加"_s;
     QTest::newRow("first in order wins, even if the second ends sooner")
-        << QList<CalendarEvent>{allDay(u"x"_s), timed(u"e"_s, at(8, 0), at(11, 0)), timed(u"f"_s, at(8, 30), at(9, 15))}
+        << QList<CalendarEvent>{allDayRow(u"x"_s), rowTimed(u"e"_s, timeAt(8, 0), timeAt(11, 0)), rowTimed(u"f"_s, timeAt(8, 30), timeAt(9, 15))}
         << nine << u"いま・あと2時間で終わる"_s << u"予定 e"_s << u"8:00–11:00"_s << QString();
     QTest::newRow("ended event is passed over")
-        << QList<CalendarEvent>{timed(u"g"_s, at(8, 0), nine), withMeeting(timed(u"h"_s, at(9, 30), at(10, 0)),
+        << QList<CalendarEvent>{rowTimed(u"g"_s, timeAt(8, 0), nine), rowWithMeeting(rowTimed(u"h"_s, timeAt(9, 30), timeAt(10, 0)),
                                                                         u"https://example.com/room"_s)}
         << nine << u"次の予定・あと30分"_s << u"予定 h"_s << u"9:30–10:00"_s << u"会議に参加"_s;
 }
@@ -185,20 +185,20 @@ void EventRowsTest::cardStates()
 void EventRowsTest::cardMovesOnAtTheMinute()
 {
     // Ten milliseconds before 9:01; the card looks again just after it.
-    test::ManualClock clock(at(9, 0, 59).addMSecs(990));
-    const QList<CalendarEvent> events{timed(u"a"_s, at(9, 3), at(9, 5)), timed(u"b"_s, at(9, 10), at(10, 0))};
+    test::ManualClock clock(timeAt(9, 0, 59).addMSecs(990));
+    const QList<CalendarEvent> events{rowTimed(u"a"_s, timeAt(9, 3), timeAt(9, 5)), rowTimed(u"b"_s, timeAt(9, 10), timeAt(10, 0))};
     NextEventCard card(events, clock);
     QCOMPARE(card.headline(), u"次の予定・あと3分"_s);
 
-    clock.setNow(at(9, 1));
+    clock.setNow(timeAt(9, 1));
     QTRY_COMPARE_WITH_TIMEOUT(card.headline(), u"次の予定・あと2分"_s, 1000);
 
-    clock.setNow(at(9, 3));
+    clock.setNow(timeAt(9, 3));
     card.refresh();
     QCOMPARE(card.headline(), u"いま・あと2分で終わる"_s);
 
     // Once the first has ended, the next one takes the card.
-    clock.setNow(at(9, 5));
+    clock.setNow(timeAt(9, 5));
     card.refresh();
     QCOMPARE(card.title(), u"予定 b"_s);
     QCOMPARE(card.headline(), u"次の予定・あと5分"_s);
@@ -210,8 +210,8 @@ void EventRowsTest::cardMovesOnAtTheMinute()
 void EventRowsTest::cardJoinOpensTheMeetingThenHandsOff()
 {
     Recorder recorder;
-    test::ManualClock clock(at(9, 0));
-    const CalendarEvent e = withMeeting(timed(u"a"_s, at(9, 5), at(9, 35)), u"https://acme.zoom.us/j/77"_s);
+    test::ManualClock clock(timeAt(9, 0));
+    const CalendarEvent e = rowWithMeeting(rowTimed(u"a"_s, timeAt(9, 5), timeAt(9, 35)), u"https://acme.zoom.us/j/77"_s);
     NextEventCard card({e}, clock, recorder.actions());
     QVERIFY(card.joinButton());
     QTest::mouseClick(card.joinButton(), Qt::LeftButton);
@@ -224,10 +224,10 @@ void EventRowsTest::cardJoinOpensTheMeetingThenHandsOff()
 
 void EventRowsTest::rowTextsAndTooltip()
 {
-    const EventListRow morning(timed(u"a"_s, at(9, 5), at(14, 30)), false);
+    const EventListRow morning(rowTimed(u"a"_s, timeAt(9, 5), timeAt(14, 30)), false);
     QCOMPARE(morning.timeLine(), u"9:05–14:30"_s);
     QCOMPARE(morning.toolTip(), u"仕事"_s);
-    const EventListRow whole(allDay(u"b"_s), true);
+    const EventListRow whole(allDayRow(u"b"_s), true);
     QCOMPARE(whole.timeLine(), u"終日"_s);
     QCOMPARE(whole.toolTip(), u"仕事"_s);
 }
@@ -250,7 +250,7 @@ void EventRowsTest::rowBarAndDimming()
     QFETCH(QString, hex);
     QFETCH(bool, dimmed);
     QFETCH(QColor, bar);
-    CalendarEvent e = timed(u"a"_s, at(9, 0), at(10, 0));
+    CalendarEvent e = rowTimed(u"a"_s, timeAt(9, 0), timeAt(10, 0));
     e.colorHex = hex;
     EventListRow row(e, dimmed);
     row.resize(280, row.heightForWidth(280));
@@ -261,15 +261,15 @@ void EventRowsTest::rowBarAndDimming()
     row.render(&image, {}, {}, QWidget::DrawChildren);
     // The bar: 3 pixels wide at 14 from the leading edge, inside the padding.
     const QColor shown = image.pixelColor(15, row.height() / 2);
-    QVERIFY2(near(shown, bar), qPrintable(shown.name() + u" != "_s + bar.name()));
-    QVERIFY(near(image.pixelColor(15, 4), Qt::white));
+    QVERIFY2(nearColour(shown, bar), qPrintable(shown.name() + u" != "_s + bar.name()));
+    QVERIFY(nearColour(image.pixelColor(15, 4), Qt::white));
     // The hairline over the bottom edge is never dimmed.
-    QVERIFY(near(image.pixelColor(100, row.height() - 1), OrbanaToolsDesign::divider()));
+    QVERIFY(nearColour(image.pixelColor(100, row.height() - 1), OrbanaToolsDesign::divider()));
 }
 
 void EventRowsTest::rowTitleWraps()
 {
-    CalendarEvent e = timed(u"a"_s, at(9, 0), at(10, 0));
+    CalendarEvent e = rowTimed(u"a"_s, timeAt(9, 0), timeAt(10, 0));
     e.title = u"とても長い題名の予定がここにあって一行には収まりません"_s;
     const EventListRow row(e, false);
     const QStringList lines = row.titleLines(200);
@@ -281,11 +281,11 @@ void EventRowsTest::rowTitleWraps()
 void EventRowsTest::rowMenuIsTheEventMenu()
 {
     Recorder recorder;
-    const CalendarEvent e = withMeeting(timed(u"a"_s, at(9, 0), at(10, 0)), u"https://meet.google.com/x"_s);
+    const CalendarEvent e = rowWithMeeting(rowTimed(u"a"_s, timeAt(9, 0), timeAt(10, 0)), u"https://meet.google.com/x"_s);
     QWidget window;
     auto* column = new QVBoxLayout(&window);
     auto* row = new EventListRow(e, true, recorder.actions());
-    auto* plain = new EventListRow(timed(u"b"_s, at(11, 0), at(12, 0)), false, recorder.actions());
+    auto* plain = new EventListRow(rowTimed(u"b"_s, timeAt(11, 0), timeAt(12, 0)), false, recorder.actions());
     column->addWidget(row);
     column->addWidget(plain);
     window.resize(300, 200);
@@ -328,7 +328,7 @@ void EventRowsTest::menuItems()
 {
     QFETCH(QString, url);
     QFETCH(QStringList, items);
-    CalendarEvent e = timed(u"a"_s, at(9, 0), at(10, 0));
+    CalendarEvent e = rowTimed(u"a"_s, timeAt(9, 0), timeAt(10, 0));
     if (!url.isEmpty())
         e.meetingURL = QUrl(url);
     EventMenu menu(e, {});
@@ -345,8 +345,8 @@ void EventRowsTest::menuItems()
 void EventRowsTest::menuItemsActOnTheirEvent()
 {
     Recorder recorder;
-    const CalendarEvent first = withMeeting(timed(u"a"_s, at(9, 0), at(10, 0)), u"https://acme.zoom.us/j/1"_s);
-    const CalendarEvent second = withMeeting(timed(u"b"_s, at(13, 0), at(14, 0)), u"https://meet.google.com/b"_s);
+    const CalendarEvent first = rowWithMeeting(rowTimed(u"a"_s, timeAt(9, 0), timeAt(10, 0)), u"https://acme.zoom.us/j/1"_s);
+    const CalendarEvent second = rowWithMeeting(rowTimed(u"b"_s, timeAt(13, 0), timeAt(14, 0)), u"https://meet.google.com/b"_s);
     EventMenu a(first, recorder.actions());
     EventMenu b(second, recorder.actions());
 
@@ -389,9 +389,9 @@ void EventRowsTest::sectionLabel()
     bool found = false;
     for (int y = 14; y < 14 + line && !found; ++y)
         for (int x = 14; x < 120 && !found; ++x)
-            found = near(image.pixelColor(x, y), muted, 8);
+            found = nearColour(image.pixelColor(x, y), muted, 8);
     QVERIFY(found);
-    QVERIFY(near(image.pixelColor(5, 5), Qt::white));
+    QVERIFY(nearColour(image.pixelColor(5, 5), Qt::white));
 }
 
 void EventRowsTest::placeholderTexts()

@@ -33,7 +33,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString repo = u"acme/widgets"_s;
+const QString issueRepo = u"acme/widgets"_s;
 const QString marker = u"\n\n<!-- tessaly-due: 2026-12-10 -->"_s;
 const QString bodyText = u"ログインできない。詳しくは [手順書](https://example.com/docs) を参照。\n\n- 一つ目\n- 二つ目"_s;
 
@@ -116,7 +116,7 @@ private Q_SLOTS:
 
 private:
     GitHubIssue storeIssue(int number) const;
-    FakeGitHub::Issue& fakeIssue() { return *h.fake->issue(repo, 12); }
+    FakeGitHub::Issue& fakeIssue() { return *h.fake->issue(issueRepo, 12); }
     int bodyWrites() const { return h.graphQLCount(u"updateIssue"_s); }
 
     GitHubModelHarness h;
@@ -127,12 +127,12 @@ private:
 void IssueDetailTest::init()
 {
     QVERIFY(h.start());
-    h.fake->addRepo(repo);
+    h.fake->addRepo(issueRepo);
     for (int n = 1; n <= 11; ++n)
-        h.fake->addIssue(repo, u"other"_s, n == 11 ? QString() : u"x"_s);
-    FakeGitHub::Issue& issue = h.fake->addIssue(repo, u"fix login"_s, bodyText + marker);
+        h.fake->addIssue(issueRepo, u"other"_s, n == 11 ? QString() : u"x"_s);
+    FakeGitHub::Issue& issue = h.fake->addIssue(issueRepo, u"fix login"_s, bodyText + marker);
     issue.labels = {u"bug"_s, u"p1"_s};
-    h.fake->addMilestone(repo, u"v1.0"_s);
+    h.fake->addMilestone(issueRepo, u"v1.0"_s);
     issue.milestone = 1;
     h.fake->addComment(issue.id, u"再現しました。#3 と同じです。"_s, u"mika"_s);
     h.fake->addComment(issue.id, u"同じく"_s, std::nullopt);
@@ -195,7 +195,7 @@ void IssueDetailTest::showsTheIssueAndItsComments()
 void IssueDetailTest::commentsBeyondTheFirstHundred()
 {
     for (int i = 0; i < 130; ++i)
-        h.fake->addComment(h.fake->issue(repo, 1)->id, u"c"_s + QString::number(i));
+        h.fake->addComment(h.fake->issue(issueRepo, 1)->id, u"c"_s + QString::number(i));
     Host host(*m_model, storeIssue(1));
     QVERIFY(host.loaded());
     QCOMPARE(host.view->commentsHeading()->text(), u"コメント（130）"_s);
@@ -460,10 +460,10 @@ void IssueDetailTest::closeWithAMemo()
 void IssueDetailTest::cancellingTheCloseSheetStays()
 {
     // An issue the store does not list (one of a milestone's, say).
-    FakeGitHub::Issue& added = h.fake->addIssue(repo, u"not in the store"_s, u"本文"_s);
+    FakeGitHub::Issue& added = h.fake->addIssue(issueRepo, u"not in the store"_s, u"本文"_s);
     GitHubIssue issue;
     issue.id = added.id;
-    issue.repo = repo;
+    issue.repo = issueRepo;
     issue.number = added.number;
     issue.title = added.title;
     Host host(*m_model, issue);
@@ -474,7 +474,7 @@ void IssueDetailTest::cancellingTheCloseSheetStays()
     QVERIFY(waitUntil([&] { return !v->closeSheet()->isVisible(); }));
     QTest::qWait(100);
     QCOMPARE(host.done, 0);
-    QVERIFY(!h.fake->issue(repo, added.number)->closed);
+    QVERIFY(!h.fake->issue(issueRepo, added.number)->closed);
 }
 
 TESSALY_TEST_MAIN(IssueDetailTest)

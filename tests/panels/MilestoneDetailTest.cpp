@@ -24,18 +24,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString repo = u"acme/widgets"_s;
+const QString milestoneRepo = u"acme/widgets"_s;
 const QString restPath = u"/repos/acme/widgets/milestones/1"_s;
 
 // The milestone detail in a window, beside a field the focus can move to;
 // the issues it asked to open.
-struct Host {
+struct MilestoneHost {
     QWidget window;
     QPointer<MilestoneDetail> view;
     QLineEdit* elsewhere = new QLineEdit;
     QList<qint64> opened;
 
-    Host(GitHubModel& github, const GitHubMilestone& milestone)
+    MilestoneHost(GitHubModel& github, const GitHubMilestone& milestone)
     {
         auto* column = new QVBoxLayout(&window);
         column->setContentsMargins(0, 0, 0, 0);
@@ -94,18 +94,18 @@ void MilestoneDetailTest::init()
     qunsetenv("TESSALY_OPEN_ISSUE");
     MilestoneDetail::rearmForTesting();
     QVERIFY(h.start());
-    h.fake->addRepo(repo);
-    FakeGitHub::Milestone& m = h.fake->addMilestone(repo, u"v1.0"_s, QDateTime(QDate(2026, 12, 20), QTime(7, 0), Qt::UTC));
+    h.fake->addRepo(milestoneRepo);
+    FakeGitHub::Milestone& m = h.fake->addMilestone(milestoneRepo, u"v1.0"_s, QDateTime(QDate(2026, 12, 20), QTime(7, 0), Qt::UTC));
     m.description = u"リリースの**仕上げ**"_s;
     for (int n = 1; n <= 12; ++n) {
-        FakeGitHub::Issue& issue = h.fake->addIssue(repo, u"issue "_s + QString::number(n));
+        FakeGitHub::Issue& issue = h.fake->addIssue(milestoneRepo, u"issue "_s + QString::number(n));
         if (n == 1 || n == 2 || n == 3 || n == 5 || n == 12)
             issue.milestone = 1;
         issue.closed = n == 3 || n == 5;
     }
     // #2 was due yesterday, #5 (closed) too.
-    h.fake->issue(repo, 2)->body = u"x\n\n<!-- tessaly-due: 2026-12-08 -->"_s;
-    h.fake->issue(repo, 5)->body = u"x\n\n<!-- tessaly-due: 2026-12-08 -->"_s;
+    h.fake->issue(milestoneRepo, 2)->body = u"x\n\n<!-- tessaly-due: 2026-12-08 -->"_s;
+    h.fake->issue(milestoneRepo, 5)->body = u"x\n\n<!-- tessaly-due: 2026-12-08 -->"_s;
     m_model = h.syncedModel();
     QCOMPARE(m_model->milestones().size(), 1);
     h.fake->clearLog();
@@ -121,7 +121,7 @@ void MilestoneDetailTest::cleanup()
 void MilestoneDetailTest::countsAndIssuesOpenFirst()
 {
     h.fake->delayMs = 200;
-    Host host(*m_model, storeMilestone());
+    MilestoneHost host(*m_model, storeMilestone());
     MilestoneDetail* v = host.view;
     // Before the load: the milestone's own count and a progress indicator.
     QCOMPARE(v->countsText(), u"開いているイシュー 3件"_s);
@@ -143,7 +143,7 @@ void MilestoneDetailTest::countsAndIssuesOpenFirst()
 
 void MilestoneDetailTest::rowsOfClosedAndOverdueIssues()
 {
-    Host host(*m_model, storeMilestone());
+    MilestoneHost host(*m_model, storeMilestone());
     QVERIFY(host.loaded());
     const QList<MilestoneIssueRow*> rows = host.view->rows();
     MilestoneIssueRow* open = rows[1];  // #2, due yesterday
@@ -162,7 +162,7 @@ void MilestoneDetailTest::rememberedListShowsAtOnceAndFailedLoadHidesBehindIt()
 {
     await(m_model->issues(storeMilestone()));
     h.fake->scriptNext(u"/graphql"_s, RawReply::json(502, "down"));
-    Host host(*m_model, storeMilestone());
+    MilestoneHost host(*m_model, storeMilestone());
     MilestoneDetail* v = host.view;
     QVERIFY(v->issues());
     QCOMPARE(v->rows().size(), 5);
@@ -174,7 +174,7 @@ void MilestoneDetailTest::rememberedListShowsAtOnceAndFailedLoadHidesBehindIt()
     MilestoneDetail::rearmForTesting();
     auto fresh = h.syncedModel();
     h.fake->scriptNext(u"/graphql"_s, RawReply::json(502, "down"));
-    Host other(*fresh, fresh->milestones().value(0));
+    MilestoneHost other(*fresh, fresh->milestones().value(0));
     QVERIFY(waitUntil([&] { return other.view->loadFailure().has_value(); }));
     QVERIFY(other.view->loadFailureLabel()->isVisible());
     QVERIFY(other.view->loadingIndicator()->isHidden());
@@ -182,7 +182,7 @@ void MilestoneDetailTest::rememberedListShowsAtOnceAndFailedLoadHidesBehindIt()
 
 void MilestoneDetailTest::clickOnARowOpensTheIssue()
 {
-    Host host(*m_model, storeMilestone());
+    MilestoneHost host(*m_model, storeMilestone());
     QVERIFY(host.loaded());
     QTest::mouseClick(host.view->rows()[2], Qt::LeftButton);
     QCOMPARE(host.opened, QList<qint64>{12});
@@ -231,14 +231,14 @@ void MilestoneDetailTest::environmentOpensAnIssueOncePerRun()
     QFETCH(bool, opens);
     qputenv("TESSALY_OPEN_ISSUE", value);
     {
-        Host host(*m_model, storeMilestone());
+        MilestoneHost host(*m_model, storeMilestone());
         QVERIFY(host.loaded());
         QTest::qWait(20);
         QCOMPARE(host.opened, opens ? QList<qint64>{12} : QList<qint64>{});
         QCOMPARE(MilestoneDetail::openedForCheck(), opens);
     }
     // Another milestone view later in the run opens nothing more.
-    Host again(*m_model, storeMilestone());
+    MilestoneHost again(*m_model, storeMilestone());
     QVERIFY(again.loaded());
     QTest::qWait(20);
     QVERIFY(again.opened.isEmpty() || !opens);
@@ -259,7 +259,7 @@ void MilestoneDetailTest::renameSendsTheTrimmedTitleOnly()
 {
     QFETCH(QString, typed);
     QFETCH(QString, sent);
-    Host host(*m_model, storeMilestone());
+    MilestoneHost host(*m_model, storeMilestone());
     MilestoneDetail* v = host.view;
     QVERIFY(host.loaded());
     v->titleField()->setFocus();
@@ -284,7 +284,7 @@ void MilestoneDetailTest::renameSendsTheTrimmedTitleOnly()
 
 void MilestoneDetailTest::emptyTitleRestoresWithoutARequest()
 {
-    Host host(*m_model, storeMilestone());
+    MilestoneHost host(*m_model, storeMilestone());
     MilestoneDetail* v = host.view;
     v->titleField()->setFocus();
     v->titleField()->setText(u"  \n "_s);
@@ -296,7 +296,7 @@ void MilestoneDetailTest::emptyTitleRestoresWithoutARequest()
 
 void MilestoneDetailTest::refusedRenameShowsTheOldTitle()
 {
-    Host host(*m_model, storeMilestone());
+    MilestoneHost host(*m_model, storeMilestone());
     MilestoneDetail* v = host.view;
     h.fake->scriptNext(restPath, RawReply::json(422, R"({"message":"Validation Failed"})"));
     v->titleField()->setFocus();
@@ -312,7 +312,7 @@ void MilestoneDetailTest::refusedRenameShowsTheOldTitle()
 
 void MilestoneDetailTest::failedDueChangeKeepsTheTitleBeingTyped()
 {
-    Host host(*m_model, storeMilestone());
+    MilestoneHost host(*m_model, storeMilestone());
     MilestoneDetail* v = host.view;
     v->titleField()->setFocus();
     v->titleField()->setText(u"v1.0 まだ打っている"_s);
@@ -326,17 +326,17 @@ void MilestoneDetailTest::failedDueChangeKeepsTheTitleBeingTyped()
 
 void MilestoneDetailTest::renameStillTypedWhenTheViewGoesIsSent()
 {
-    auto host = std::make_unique<Host>(*m_model, storeMilestone());
+    auto host = std::make_unique<MilestoneHost>(*m_model, storeMilestone());
     host->view->titleField()->setFocus();
     host->view->titleField()->setText(u"v1.0 最終"_s);
     host.reset();
     QVERIFY(waitUntil([&] { return storeMilestone().title == u"v1.0 最終"_s; }));
-    QCOMPARE(h.fake->milestone(repo, 1)->title, u"v1.0 最終"_s);
+    QCOMPARE(h.fake->milestone(milestoneRepo, 1)->title, u"v1.0 最終"_s);
 }
 
 void MilestoneDetailTest::savingHoldsUntilTheLastEditEnds()
 {
-    Host host(*m_model, storeMilestone());
+    MilestoneHost host(*m_model, storeMilestone());
     MilestoneDetail* v = host.view;
     QVERIFY(host.loaded());
     // A slow due change, then a quick rename that ends first.
@@ -347,7 +347,7 @@ void MilestoneDetailTest::savingHoldsUntilTheLastEditEnds()
     QTest::qWait(50);
     v->titleField()->setText(u"v1.0b"_s);
     v->commitTitle();
-    QVERIFY(waitUntil([&] { return h.fake->milestone(repo, 1)->title == u"v1.0b"_s; }));
+    QVERIFY(waitUntil([&] { return h.fake->milestone(milestoneRepo, 1)->title == u"v1.0b"_s; }));
     QVERIFY(waitUntil([&] { return storeMilestone().title == u"v1.0b"_s; }));
     QVERIFY(v->saving());
     QVERIFY(v->progress()->isVisible());
@@ -359,13 +359,13 @@ void MilestoneDetailTest::savingHoldsUntilTheLastEditEnds()
 
 void MilestoneDetailTest::dueDayOfTheStore()
 {
-    Host host(*m_model, storeMilestone());
+    MilestoneHost host(*m_model, storeMilestone());
     MilestoneDetail* v = host.view;
     QCOMPARE(v->dueLine()->due(), std::optional<QString>(u"2026-12-20"_s));
     v->setDue(std::nullopt);
     QVERIFY(waitUntil([&] { return !v->saving(); }));
     QCOMPARE(v->dueLine()->due(), std::nullopt);
-    QCOMPARE(h.fake->milestone(repo, 1)->dueOn, std::nullopt);
+    QCOMPARE(h.fake->milestone(milestoneRepo, 1)->dueOn, std::nullopt);
     v->setDue(QDateTime(QDate(2027, 1, 15), QTime(0, 0)));
     QVERIFY(waitUntil([&] { return !v->saving(); }));
     QCOMPARE(v->dueLine()->due(), std::optional<QString>(u"2027-01-15"_s));
@@ -373,7 +373,7 @@ void MilestoneDetailTest::dueDayOfTheStore()
 
 void MilestoneDetailTest::issueClosedElsewhereShowsClosed()
 {
-    Host host(*m_model, storeMilestone());
+    MilestoneHost host(*m_model, storeMilestone());
     QVERIFY(host.loaded());
     QCOMPARE(host.view->countsLine()->value(), u"開いている 3件・閉じた 2件"_s);
     // #1 is closed from the issue detail opened out of this milestone.

@@ -59,7 +59,7 @@ QList<int> shownRows(const MiniMonth::Grid& grid)
     return rows;
 }
 
-QColor over(const QColor& top, qreal alpha, const QColor& ground)
+QColor blendOver(const QColor& top, qreal alpha, const QColor& ground)
 {
     return QColor::fromRgbF(float(top.redF() * alpha + ground.redF() * (1 - alpha)),
                             float(top.greenF() * alpha + ground.greenF() * (1 - alpha)),
@@ -409,7 +409,7 @@ void MiniMonthTest::paintsTodayAndTheShownWeek()
     // The rest of its row carries the faint accent of the shown week.
     const QRect monday = mini.cellRect(wednesday.addDays(-2));
     QVERIFY(near(image.pixelColor(monday.left() + 3, monday.top() + 3),
-                 over(OrbanaToolsDesign::accent(), 0.1, background)));
+                 blendOver(OrbanaToolsDesign::accent(), 0.1, background)));
     // Another row has no background.
     const QRect later = mini.cellRect(wednesday.addDays(7));
     QVERIFY(near(image.pixelColor(later.left() + 3, later.top() + 3), background));

@@ -31,7 +31,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-CalendarEvent timed(const QString& title, const QDateTime& start, const QDateTime& end)
+CalendarEvent timedEvent(const QString& title, const QDateTime& start, const QDateTime& end)
 {
     CalendarEvent e;
     e.id = u"primary/"_s + title;
@@ -42,9 +42,9 @@ CalendarEvent timed(const QString& title, const QDateTime& start, const QDateTim
     return e;
 }
 
-CalendarEvent allDay(const QString& title)
+CalendarEvent allDayEvent(const QString& title)
 {
-    CalendarEvent e = timed(title, at(wednesday), at(wednesday.addDays(1)));
+    CalendarEvent e = timedEvent(title, at(wednesday), at(wednesday.addDays(1)));
     e.isAllDay = true;
     return e;
 }
@@ -66,7 +66,7 @@ QStringList shownTexts(TodayRest* rest)
     return out;
 }
 
-struct World {
+struct PanelWorld {
     ModelTestBed bed;
     CalendarModel* model = nullptr;
     std::unique_ptr<GitHubModel> github;
@@ -82,7 +82,7 @@ struct World {
         if (!QTest::qWaitForWindowExposed(rightPanel.get()))
             qWarning("right panel not exposed");
     }
-    ~World()
+    ~PanelWorld()
     {
         rightPanel.reset();
         github.reset();
@@ -111,7 +111,7 @@ private Q_SLOTS:
 
 void RightPanelTest::threeStates()
 {
-    World w;
+    PanelWorld w;
     addEvent(w.bed, ModelTestBed::Primary, u"定例"_s, at(wednesday, 10), at(wednesday, 11));
     w.make();
     RightPanel& rightPanel = *w.rightPanel;
@@ -146,7 +146,7 @@ void RightPanelTest::threeStates()
 
 void RightPanelTest::aDraftWinsOverTheSelection()
 {
-    World w;
+    PanelWorld w;
     addEvent(w.bed, ModelTestBed::Primary, u"定例"_s, at(wednesday, 10), at(wednesday, 11));
     addEvent(w.bed, ModelTestBed::Primary, u"面談"_s, at(wednesday, 13), at(wednesday, 14));
     w.make();
@@ -170,7 +170,7 @@ void RightPanelTest::aDraftWinsOverTheSelection()
 
 void RightPanelTest::eachEditingPassGetsAFreshEditor()
 {
-    World w;
+    PanelWorld w;
     w.make();
     w.model->newEvent(at(wednesday, 15), at(wednesday, 16));
     QPointer<EventEditor> first = w.rightPanel->editor();
@@ -192,7 +192,7 @@ void RightPanelTest::eachEditingPassGetsAFreshEditor()
 
 void RightPanelTest::editorsCancelLeavesTheEditor()
 {
-    World w;
+    PanelWorld w;
     w.make();
     w.model->newEvent(at(wednesday, 15), at(wednesday, 16));
     QPointer<EventEditor> editor = w.rightPanel->editor();
@@ -204,7 +204,7 @@ void RightPanelTest::editorsCancelLeavesTheEditor()
 
 void RightPanelTest::savingANewEventEndsTheEditor()
 {
-    World w;
+    PanelWorld w;
     w.make();
     w.model->newEvent(at(wednesday, 15), at(wednesday, 16));
     EventEditor* editor = w.rightPanel->editor();
@@ -218,7 +218,7 @@ void RightPanelTest::savingANewEventEndsTheEditor()
 
 void RightPanelTest::overviewShowsTodayFromTheModel()
 {
-    World w;
+    PanelWorld w;
     // Long titles: rows wrap them onto as many lines as the width needs.
     w.bed.addAllDay(ModelTestBed::Primary, u"休暇（家族で北海道へ旅行）"_s, wednesday, wednesday.addDays(1));
     addEvent(w.bed, ModelTestBed::Primary, u"朝会"_s, at(wednesday, 8), at(wednesday, 8, 30));
@@ -252,11 +252,11 @@ void RightPanelTest::restOfToday_data()
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QString>("card");
 
-    const CalendarEvent a = timed(u"A"_s, at(wednesday, 8), at(wednesday, 10));  // in progress at 9:00
-    const CalendarEvent b = timed(u"B"_s, at(wednesday, 13), at(wednesday, 14));
-    const CalendarEvent c = timed(u"C"_s, at(wednesday, 15), at(wednesday, 16));
-    const CalendarEvent over = timed(u"済"_s, at(wednesday, 7), at(wednesday, 9)); // ends at 9:00 sharp
-    const CalendarEvent holiday = allDay(u"休暇"_s);
+    const CalendarEvent a = timedEvent(u"A"_s, at(wednesday, 8), at(wednesday, 10));  // in progress at 9:00
+    const CalendarEvent b = timedEvent(u"B"_s, at(wednesday, 13), at(wednesday, 14));
+    const CalendarEvent c = timedEvent(u"C"_s, at(wednesday, 15), at(wednesday, 16));
+    const CalendarEvent over = timedEvent(u"済"_s, at(wednesday, 7), at(wednesday, 9)); // ends at 9:00 sharp
+    const CalendarEvent holiday = allDayEvent(u"休暇"_s);
     const QString later = u"今日のこのあと"_s;
     const QString none = u"ほかにはありません"_s;
     const QString empty = u"今日のこのあとの予定はありません"_s;
@@ -285,9 +285,9 @@ void RightPanelTest::restOfToday()
 void RightPanelTest::aMinutePassingMovesTheNextEventOn()
 {
     ManualClock clock(at(wednesday, 9, 59).addSecs(30));
-    const QList<CalendarEvent> events{timed(u"A"_s, at(wednesday, 9), at(wednesday, 10)),
-                                      timed(u"B"_s, at(wednesday, 11), at(wednesday, 12)),
-                                      timed(u"C"_s, at(wednesday, 13), at(wednesday, 14))};
+    const QList<CalendarEvent> events{timedEvent(u"A"_s, at(wednesday, 9), at(wednesday, 10)),
+                                      timedEvent(u"B"_s, at(wednesday, 11), at(wednesday, 12)),
+                                      timedEvent(u"C"_s, at(wednesday, 13), at(wednesday, 14))};
     TodayRest rest(events, clock);
     QCOMPARE(ModelTestBed::titles(rest.shown().later), (QStringList{u"B"_s, u"C"_s}));
     clock.advance(std::chrono::seconds(31));
@@ -316,7 +316,7 @@ void RightPanelTest::nothingIsWiderThanThePanel()
     QFETCH(QDateTime, start);
     QFETCH(QDateTime, end);
     QFETCH(RightPanel::State, state);
-    World w;
+    PanelWorld w;
     QJsonObject extra = attendees(true);
     extra.insert(u"hangoutLink"_s, u"https://meet.google.com/abc-defg-hij"_s);
     extra.insert(u"location"_s, u"本社 3F 会議室A"_s);

@@ -19,11 +19,10 @@ using namespace tessaly;
 using namespace tessaly::test;
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
-CalendarInfo calendar(const QString& id, std::optional<QString> summary = std::nullopt,
+CalendarInfo sidebarCalendar(const QString& id, std::optional<QString> summary = std::nullopt,
                       std::optional<QString> shownAs = std::nullopt, std::optional<QString> colour = std::nullopt)
 {
     CalendarInfo c;
@@ -107,7 +106,7 @@ void SidebarTest::shownName()
     QFETCH(std::optional<QString>, shownAs);
     QFETCH(QString, name);
 
-    const CalendarInfo c = calendar(u"cal@example.com"_s, summary, shownAs);
+    const CalendarInfo c = sidebarCalendar(u"cal@example.com"_s, summary, shownAs);
     QCOMPARE(CalendarToggleRow::shownName(c), name);
     QCOMPARE(CalendarToggleRow::helpText(c, true), name + u"を隠す"_s);
     QCOMPARE(CalendarToggleRow::helpText(c, false), name + u"を出す"_s);
@@ -132,7 +131,7 @@ void SidebarTest::squareColour()
     QFETCH(std::optional<QString>, hex);
     QFETCH(QColor, colour);
 
-    const CalendarInfo c = calendar(u"c"_s, u"名前"_s, std::nullopt, hex);
+    const CalendarInfo c = sidebarCalendar(u"c"_s, u"名前"_s, std::nullopt, hex);
     QCOMPARE(CalendarToggleRow::colour(c).rgb(), colour.rgb());
 
     // Drawn: a shown row fills the square with it.
@@ -146,7 +145,7 @@ void SidebarTest::squareColour()
 void SidebarTest::rowLooksFollowVisibility()
 {
     const QColor tint(0xfa, 0x57, 0x3c);
-    const CalendarInfo c = calendar(u"c"_s, u"家族"_s, std::nullopt, u"#fa573c"_s);
+    const CalendarInfo c = sidebarCalendar(u"c"_s, u"家族"_s, std::nullopt, u"#fa573c"_s);
     CalendarToggleRow row(c, true, {});
     row.resize(248, row.sizeHint().height());
     QCOMPARE(row.sizeHint().height(), std::max(14, row.fontMetrics().height()) + 10);
@@ -177,7 +176,7 @@ void SidebarTest::rowLooksFollowVisibility()
     QVERIFY(near(image.pixelColor(edge), tint, 60));
 
     // A name that looks like markup stays text in the tooltip.
-    row.present(calendar(u"x"_s, u"<b>太字</b>"_s), true);
+    row.present(sidebarCalendar(u"x"_s, u"<b>太字</b>"_s), true);
     QVERIFY(!row.toolTip().contains(u"<b>"_s));
     QVERIFY(row.toolTip().contains(u"&lt;b&gt;太字&lt;/b&gt;を隠す"_s));
 }

@@ -16,13 +16,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray contents(const QString& path)
+QByteArray fileContents(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool write(const QString& path, const QByteArray& bytes)
+bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
@@ -82,34 +82,34 @@ void UserDefaultsTest::damagedFileIsKeptAside_data()
 void UserDefaultsTest::damagedFileIsKeptAside()
 {
     QFETCH(QByteArray, bytes);
-    QVERIFY(write(path(), bytes));
+    QVERIFY(writeFile(path(), bytes));
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"settings\\.json\\.broken"_s));
     UserDefaults defaults(path());
     QVERIFY(!defaults.contains(u"weekStart"_s));
     // The next change writes a new file; the damaged one stays beside it.
     defaults.setValue(u"mainTab"_s, u"github"_s);
-    QCOMPARE(contents(path() + u".broken"_s), bytes);
+    QCOMPARE(fileContents(path() + u".broken"_s), bytes);
     QCOMPARE(UserDefaults(path()).string(u"mainTab"_s), std::optional(u"github"_s));
 }
 
 void UserDefaultsTest::olderBrokenFileIsReplaced()
 {
-    QVERIFY(write(path() + u".broken"_s, "older"));
-    QVERIFY(write(path(), "{ newer"));
+    QVERIFY(writeFile(path() + u".broken"_s, "older"));
+    QVERIFY(writeFile(path(), "{ newer"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"settings\\.json\\.broken"_s));
     UserDefaults defaults(path());
-    QCOMPARE(contents(path() + u".broken"_s), "{ newer"_ba);
+    QCOMPARE(fileContents(path() + u".broken"_s), "{ newer"_ba);
 }
 
 void UserDefaultsTest::goodFileIsLeftAlone()
 {
-    QVERIFY(write(path(), R"({"weekStart": 1})"));
+    QVERIFY(writeFile(path(), R"({"weekStart": 1})"));
     UserDefaults defaults(path());
     QCOMPARE(defaults.integer(u"weekStart"_s), std::optional<qint64>(1));
     QVERIFY(!QFile::exists(path() + u".broken"_s));
     // An empty file held no settings: nothing to keep.
-    QVERIFY(write(path(), ""));
+    QVERIFY(writeFile(path(), ""));
     defaults.reload();
     QVERIFY(!QFile::exists(path() + u".broken"_s));
 }

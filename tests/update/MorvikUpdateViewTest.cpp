@@ -26,7 +26,7 @@ namespace {
 
 using Kind = UpdateState::Kind;
 
-QStringList texts(const QList<QPushButton*>& buttons)
+QStringList viewTexts(const QList<QPushButton*>& buttons)
 {
     QStringList t;
     for (QPushButton* b : buttons)
@@ -190,7 +190,7 @@ void MorvikUpdateViewTest::eachState()
     QCOMPARE(view->spinner()->isVisible(), spinner);
     QCOMPARE(view->notesBox()->isVisible(), notes);
     QCOMPARE(view->progressBar()->isVisible(), progress);
-    QCOMPARE(texts(view->shownButtons()), buttons);
+    QCOMPARE(viewTexts(view->shownButtons()), buttons);
     QCOMPARE(view->defaultButton() ? view->defaultButton()->text() : QString(), defaultButton);
     for (QPushButton* b : view->shownButtons())
         QVERIFY2(b->isVisible() && b->isEnabled(), qPrintable(b->text()));
@@ -198,7 +198,7 @@ void MorvikUpdateViewTest::eachState()
     // A view made afresh in that state shows the same.
     MorvikUpdateView again(w->updater());
     QCOMPARE(again.titleLabel()->text(), title);
-    QCOMPARE(texts(again.shownButtons()), buttons);
+    QCOMPARE(viewTexts(again.shownButtons()), buttons);
     if (kind == int(Kind::Checking) || kind == int(Kind::Downloading))
         QVERIFY(releaseHeld(w->feed));
 }
@@ -389,7 +389,7 @@ void MorvikUpdateViewTest::buildTreeOffersNoInstall()
     w->host.application = tree;
     showView();
     QVERIFY(reach(Kind::Ready));
-    QCOMPARE(texts(view->shownButtons()), (QStringList{u"次に終了したときに"_s, u"開き直して更新"_s}));
+    QCOMPARE(viewTexts(view->shownButtons()), (QStringList{u"次に終了したときに"_s, u"開き直して更新"_s}));
     QVERIFY(!view->atQuitButton()->isEnabled());
     QVERIFY(!view->restartButton()->isEnabled());
 }

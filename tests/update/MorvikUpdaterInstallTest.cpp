@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 namespace {
 using Kind = UpdateState::Kind;
 
-QStringList scriptFolders(const QString& tmp)
+QStringList installScriptFolders(const QString& tmp)
 {
     return QDir(tmp).entryList({u"morvik-install-*"_s}, QDir::Dirs | QDir::NoDotAndDotDot);
 }
@@ -59,7 +59,7 @@ void MorvikUpdaterInstallTest::cleanup()
     m_app->waitForFinished();
     m_app.reset();
     // Let a waiting script finish before its trees go.
-    QVERIFY(waitUntil([&] { return scriptFolders(w->tmp()).isEmpty(); }, 15s));
+    QVERIFY(waitUntil([&] { return installScriptFolders(w->tmp()).isEmpty(); }, 15s));
     w.reset();
 }
 
@@ -80,12 +80,12 @@ void MorvikUpdaterInstallTest::installSwapsAfterTheApplicationEnds()
     QCOMPARE(closes.count(), 1);
     QCOMPARE(w->updater().state().kind, Kind::Ready);
     QVERIFY(w->updater().staged().has_value());
-    QCOMPARE(scriptFolders(w->tmp()).size(), 1);
+    QCOMPARE(installScriptFolders(w->tmp()).size(), 1);
 
     // Asked again, with a restart: no second script, only the note.
     w->updater().install(false);
     w->updater().install(true);
-    QCOMPARE(scriptFolders(w->tmp()).size(), 1);
+    QCOMPARE(installScriptFolders(w->tmp()).size(), 1);
     QCOMPARE(quits.count(), 1);
     QCOMPARE(closes.count(), 3);
 
@@ -95,7 +95,7 @@ void MorvikUpdaterInstallTest::installSwapsAfterTheApplicationEnds()
     QVERIFY(!QFileInfo::exists(w->path(u"started"_s)));
     m_app->kill();
     m_app->waitForFinished();
-    QVERIFY(waitUntil([&] { return scriptFolders(w->tmp()).isEmpty(); }, 15s));
+    QVERIFY(waitUntil([&] { return installScriptFolders(w->tmp()).isEmpty(); }, 15s));
     QFile info(w->application + u"/Info.json"_s);
     QVERIFY(info.open(QIODevice::ReadOnly));
     QCOMPARE(QJsonDocument::fromJson(info.readAll()).object().value(u"CFBundleVersion"_s).toInt(), 11);
@@ -115,7 +115,7 @@ void MorvikUpdaterInstallTest::installOutsideReadyDoesNothing()
     w->updater().install(true);
     QCOMPARE(quits.count(), 0);
     QCOMPARE(closes.count(), 0);
-    QCOMPARE(scriptFolders(w->tmp()), QStringList());
+    QCOMPARE(installScriptFolders(w->tmp()), QStringList());
 }
 
 void MorvikUpdaterInstallTest::buildTreeIsNeverSwapped()
@@ -129,7 +129,7 @@ void MorvikUpdaterInstallTest::buildTreeIsNeverSwapped()
     QTest::ignoreMessage(QtInfoMsg, "MorvikUpdater: a development build is not swapped");
     w->updater().install(true);
     QCOMPARE(quits.count(), 0);
-    QCOMPARE(scriptFolders(w->tmp()), QStringList());
+    QCOMPARE(installScriptFolders(w->tmp()), QStringList());
     QCOMPARE(w->updater().state().kind, Kind::Ready);
 }
 
@@ -145,7 +145,7 @@ void MorvikUpdaterInstallTest::scriptThatCannotBeWrittenFails()
     QCOMPARE(quits.count(), 0);
     QCOMPARE(w->updater().state(),
              UpdateState::failed(u"新しい版を入れ替える準備ができませんでした。アプリはこのまま使えます"_s));
-    QCOMPARE(scriptFolders(w->tmp()), QStringList());
+    QCOMPARE(installScriptFolders(w->tmp()), QStringList());
     // The installed folder stays as it was.
     QCOMPARE(QFile(w->application + u"/tessaly"_s).size(), qint64(10));
 }

@@ -18,7 +18,7 @@ QDateTime dayOf(int y, int m, int d)
 }
 
 // "9:30" is on `day`, "+1:00" on the next day, "-23:00" on the day before.
-QDateTime at(const QDateTime& day, QString text)
+QDateTime dayAt(const QDateTime& day, QString text)
 {
     int shift = 0;
     if (text.startsWith(u'+')) {
@@ -41,8 +41,8 @@ CalendarEvent makeEvent(const QDateTime& day, const QString& line)
     CalendarEvent e;
     e.id = parts[0];
     e.title = parts[0];
-    e.start = at(day, parts[1]);
-    e.end = at(day, parts[2]);
+    e.start = dayAt(day, parts[1]);
+    e.end = dayAt(day, parts[2]);
     return e;
 }
 
@@ -215,8 +215,8 @@ void DayColumnTest::verticalGeometry()
     const auto& p = placed.first();
     QCOMPARE(p.top, top);
     QCOMPARE(p.height, height);
-    QCOMPARE(p.start.toMSecsSinceEpoch(), at(day, clippedStart).toMSecsSinceEpoch());
-    QCOMPARE(p.end.toMSecsSinceEpoch(), at(day, clippedEnd).toMSecsSinceEpoch());
+    QCOMPARE(p.start.toMSecsSinceEpoch(), dayAt(day, clippedStart).toMSecsSinceEpoch());
+    QCOMPARE(p.end.toMSecsSinceEpoch(), dayAt(day, clippedEnd).toMSecsSinceEpoch());
     // The record keeps the event itself, unclipped.
     QCOMPARE(p.event.start, e.start);
     QCOMPARE(p.event.end, e.end);
@@ -289,10 +289,10 @@ void DayColumnTest::wallClockPositions()
     QFETCH(QString, instant);
     QFETCH(qreal, y);
     QFETCH(int, minutes);
-    const QDateTime at = QDateTime::fromString(instant, Qt::ISODate);
-    QVERIFY(at.isValid());
-    QCOMPARE(DayColumn::y(at, day), y);
-    QCOMPARE(DayColumn::wallMinutes(at, day), minutes);
+    const QDateTime dayAt = QDateTime::fromString(instant, Qt::ISODate);
+    QVERIFY(dayAt.isValid());
+    QCOMPARE(DayColumn::y(dayAt, day), y);
+    QCOMPARE(DayColumn::wallMinutes(dayAt, day), minutes);
 }
 
 void DayColumnTest::instantOfAMinute_data()

@@ -41,7 +41,7 @@ QColor over(const QColor& top, qreal alpha, const QColor& ground)
                             float(top.blueF() * alpha + ground.blueF() * (1 - alpha)));
 }
 
-bool near(const QColor& a, const QColor& b)
+bool blockNear(const QColor& a, const QColor& b)
 {
     return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2
         && std::abs(a.blue() - b.blue()) <= 2;
@@ -166,7 +166,7 @@ void EventBlockTest::colourFallsBackToAccent()
     const EventBlock block(e, 52, false, false);
     QCOMPARE(block.colour(), own ? QColor(66, 133, 244) : OrbanaToolsDesign::accent());
     // The bar at the leading edge carries that colour.
-    QVERIFY(near(draw(block).pixelColor(21, 60), block.colour()));
+    QVERIFY(blockNear(draw(block).pixelColor(21, 60), block.colour()));
 }
 
 void EventBlockTest::toolTipLines()
@@ -211,11 +211,11 @@ void EventBlockTest::tintBarAndOpacity()
     const QColor white(Qt::white);
     // The card: the white background token, tinted; the whole at `opacity`.
     const QColor card = over(c, tint, white);
-    QVERIFY2(near(image.pixelColor(200, 90), over(card, opacity, white)),
+    QVERIFY2(blockNear(image.pixelColor(200, 90), over(card, opacity, white)),
              qPrintable(image.pixelColor(200, 90).name()));
     // The bar over the card.
     const QColor barColour = over(c, bar, card);
-    QVERIFY2(near(image.pixelColor(21, 60), over(barColour, opacity, white)),
+    QVERIFY2(blockNear(image.pixelColor(21, 60), over(barColour, opacity, white)),
              qPrintable(image.pixelColor(21, 60).name()));
 }
 
@@ -225,7 +225,7 @@ void EventBlockTest::selectionRingOnlyWhenSelected()
     const QImage chosen = draw(EventBlock(sample(), 80, false, true));
     // 1.5 pixels outside the bottom edge, away from the corners.
     QCOMPARE(plain.pixelColor(120, 101), QColor(Qt::white));
-    QVERIFY(near(chosen.pixelColor(120, 101), OrbanaToolsDesign::accent()));
+    QVERIFY(blockNear(chosen.pixelColor(120, 101), OrbanaToolsDesign::accent()));
     QCOMPARE(chosen.pixelColor(120, 104), QColor(Qt::white));
 }
 
@@ -302,7 +302,7 @@ void EventBlockTest::imageMatchesDirectDrawing()
     int differing = 0;
     for (int y = 0; y < direct.height(); ++y)
         for (int x = 0; x < direct.width(); ++x)
-            if (!near(direct.pixelColor(x, y), cached.pixelColor(x, y)))
+            if (!blockNear(direct.pixelColor(x, y), cached.pixelColor(x, y)))
                 ++differing;
     QCOMPARE(differing, 0);
     QCOMPARE(again, cached);

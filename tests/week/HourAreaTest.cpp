@@ -27,7 +27,7 @@ QDateTime localAt(const QDate& date, double hours)
 
 // "id day from to": day 0 is the first day of the week; hours as 9.5 for
 // 9:30, 25 for 1:00 the next day.
-CalendarEvent makeEvent(const QDate& first, const QString& line)
+CalendarEvent areaEvent(const QDate& first, const QString& line)
 {
     const QStringList parts = line.split(u' ');
     Q_ASSERT(parts.size() == 4);
@@ -44,13 +44,13 @@ CalendarEvent makeEvent(const QDate& first, const QString& line)
 }
 
 // Each event goes to every day it overlaps, as the week grid hands them out.
-QList<HourArea::Day> week(const QStringList& lines, const QDate& first = monday)
+QList<HourArea::Day> areaWeek(const QStringList& lines, const QDate& first = monday)
 {
     QList<HourArea::Day> days;
     for (int d = 0; d < 7; ++d)
         days << HourArea::Day{first.addDays(d).startOfDay(), {}};
     for (const QString& line : lines) {
-        const CalendarEvent e = makeEvent(first, line);
+        const CalendarEvent e = areaEvent(first, line);
         for (HourArea::Day& day : days)
             if (e.start < day.start.addDays(1) && e.end > day.start)
                 day.events << e;
@@ -72,7 +72,7 @@ struct Fixture {
     {
         area->setReduceMotion(true);
         area->resize(width, int(HourArea::contentHeight));
-        area->setDays(week(lines, first));
+        area->setDays(areaWeek(lines, first));
         area->setNow(localAt(monday.addDays(2), 8.0)); // Wednesday 8:00
         HourArea::Actions actions;
         actions.select = [this](const CalendarEvent& e) { log << u"select "_s + e.id; };
@@ -118,7 +118,7 @@ struct Fixture {
     }
 };
 
-bool near(const QColor& a, const QColor& b, int tolerance = 12)
+bool colourNear(const QColor& a, const QColor& b, int tolerance = 12)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
         && std::abs(a.blue() - b.blue()) <= tolerance;
@@ -508,7 +508,7 @@ void HourAreaTest::draftPreview()
     Fixture f({u"x 2 10 11"_s});
     EventDraft draft;
     if (existing)
-        draft = EventDraft(makeEvent(monday, u"x 2 10 11"_s));
+        draft = EventDraft(areaEvent(monday, u"x 2 10 11"_s));
     draft.isAllDay = allDay;
     draft.title = title;
     draft.start = localAt(monday.addDays(2), start);
@@ -536,7 +536,7 @@ void HourAreaTest::draggedBlockPaintsOverNeighbours()
     // Tuesday's b dragged onto Wednesday, over Wednesday's own block w.
     Fixture f({u"b 1 10 11"_s, u"w 2 10 11"_s});
     f.area->setNow(monday.startOfDay()); // nothing past: full colours
-    CalendarEvent other = makeEvent(monday, u"w 2 10 11"_s);
+    CalendarEvent other = areaEvent(monday, u"w 2 10 11"_s);
     other.colorHex = u"#0B8043"_s;
     QList<HourArea::Day> days = f.area->days();
     days[2].events = {other};
@@ -551,7 +551,7 @@ void HourAreaTest::draggedBlockPaintsOverNeighbours()
     const QImage image = f.area->grab().toImage();
     // The colour bar of the dragged block, not the green one under it.
     const QColor bar = image.pixelColor(QPointF(moved.left() + 1.5, moved.center().y()).toPoint());
-    QVERIFY2(near(bar, QColor(0xD5, 0x00, 0x00)), qPrintable(bar.name()));
+    QVERIFY2(colourNear(bar, QColor(0xD5, 0x00, 0x00)), qPrintable(bar.name()));
     QTest::mouseRelease(f.area.get(), Qt::LeftButton, {}, from + QPoint(int(f.columnWidth()), 0));
 }
 
@@ -563,9 +563,9 @@ void HourAreaTest::todayTintAndNowLine()
     const int y = int(8 + 15.5 * 52);
     const auto pixel = [&](int day, int yy) { return image.pixelColor(f.at(day, 0).x(), yy); };
     const QColor red(255, 59, 48);
-    QVERIFY2(near(pixel(2, y), red), qPrintable(pixel(2, y).name()));
-    QVERIFY(!near(pixel(1, y), red));
-    QVERIFY(!near(pixel(3, y), red));
+    QVERIFY2(colourNear(pixel(2, y), red), qPrintable(pixel(2, y).name()));
+    QVERIFY(!colourNear(pixel(1, y), red));
+    QVERIFY(!colourNear(pixel(3, y), red));
     // Only today's column is tinted.
     const QColor background = OrbanaToolsDesign::background();
     QCOMPARE(pixel(1, y + 100), background);
@@ -576,7 +576,7 @@ void HourAreaTest::todayTintAndNowLine()
 void HourAreaTest::toolTipAndMenuOfABlock()
 {
     Fixture f({u"b 1 10 11"_s});
-    CalendarEvent e = makeEvent(monday, u"b 1 10 11"_s);
+    CalendarEvent e = areaEvent(monday, u"b 1 10 11"_s);
     e.title = u"<b>太字</b>"_s;
     QList<HourArea::Day> days = f.area->days();
     days[1].events = {e};

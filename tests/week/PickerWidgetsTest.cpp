@@ -26,7 +26,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QDateTime at(int month, int day, int hour = 0, int minute = 0, int year = 2026)
+QDateTime pickerAt(int month, int day, int hour = 0, int minute = 0, int year = 2026)
 {
     return QDateTime(QDate(year, month, day), QTime(hour, minute));
 }
@@ -68,10 +68,10 @@ void click(QWidget* w, QPoint pos = {})
 void clickInWindow(QWidget* w, QPoint pos = {})
 {
     QWidget* top = w->window();
-    const QPoint at = w->mapTo(top, pos.isNull() ? w->rect().center() : pos);
-    QTest::mousePress(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    const QPoint pickerAt = w->mapTo(top, pos.isNull() ? w->rect().center() : pos);
+    QTest::mousePress(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, pickerAt);
     QTest::qWait(20);
-    QTest::mouseRelease(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, pickerAt);
     QTest::qWait(20);
 }
 
@@ -115,7 +115,7 @@ private Q_SLOTS:
     void whenPickerAllDayForm();
 
 private:
-    test::ManualClock m_clock{at(5, 20, 9)};
+    test::ManualClock m_clock{pickerAt(5, 20, 9)};
 };
 
 void PickerWidgetsTest::init()
@@ -148,7 +148,7 @@ void PickerWidgetsTest::chipFaceTakesClicksAnywhere()
 void PickerWidgetsTest::monthPickerOpensOnTheSelectedMonth()
 {
     // Today is 20 May 2026; the selected day is in January.
-    MonthPicker picker(at(1, 14, 15), std::nullopt, m_clock);
+    MonthPicker picker(pickerAt(1, 14, 15), std::nullopt, m_clock);
     QCOMPARE(picker.month(), QDate(2026, 1, 1));
     QCOMPARE(picker.sizeHint().width(), 210);
     QVERIFY(picker.cellRect(QDate(2026, 1, 14)).isValid());
@@ -168,17 +168,17 @@ void PickerWidgetsTest::monthPickerOpensOnTheSelectedMonth()
 
 void PickerWidgetsTest::monthPickerPicksTheStartOfADay()
 {
-    MonthPicker picker(at(5, 8, 10), std::nullopt, m_clock);
+    MonthPicker picker(pickerAt(5, 8, 10), std::nullopt, m_clock);
     Host host(&picker);
     QSignalSpy picked(&picker, &MonthPicker::picked);
     // A day of the next month in the grid can be picked too.
     click(&picker, picker.cellRect(QDate(2026, 6, 2)).center());
     click(&picker, picker.cellRect(QDate(2026, 5, 11)).center());
     QCOMPARE(picked.size(), 2);
-    QCOMPARE(picked[0][0].toDateTime(), at(6, 2));
-    QCOMPARE(picked[1][0].toDateTime(), at(5, 11));
+    QCOMPARE(picked[0][0].toDateTime(), pickerAt(6, 2));
+    QCOMPARE(picked[1][0].toDateTime(), pickerAt(5, 11));
     // The picker itself does not move its mark.
-    QCOMPARE(picker.selected(), at(5, 8, 10));
+    QCOMPARE(picker.selected(), pickerAt(5, 8, 10));
     // Between the cells (the header) nothing is picked.
     click(&picker, QPoint(20, 10));
     QCOMPARE(picked.size(), 2);
@@ -186,7 +186,7 @@ void PickerWidgetsTest::monthPickerPicksTheStartOfADay()
 
 void PickerWidgetsTest::monthPickerRefusesDaysBeforeFrom()
 {
-    MonthPicker picker(at(5, 12), at(5, 10, 15), m_clock);
+    MonthPicker picker(pickerAt(5, 12), pickerAt(5, 10, 15), m_clock);
     Host host(&picker);
     QSignalSpy picked(&picker, &MonthPicker::picked);
     click(&picker, picker.cellRect(QDate(2026, 5, 9)).center());
@@ -194,13 +194,13 @@ void PickerWidgetsTest::monthPickerRefusesDaysBeforeFrom()
     QCOMPARE(picked.size(), 0);
     click(&picker, picker.cellRect(QDate(2026, 5, 10)).center());
     QCOMPARE(picked.size(), 1);
-    QCOMPARE(picked[0][0].toDateTime(), at(5, 10));
+    QCOMPARE(picked[0][0].toDateTime(), pickerAt(5, 10));
 }
 
 void PickerWidgetsTest::monthPickerFollowsTheWeekStartSetting()
 {
     UserDefaults::standard().setValue(u"weekStart"_s, 2);
-    MonthPicker picker(at(5, 8), std::nullopt, m_clock);
+    MonthPicker picker(pickerAt(5, 8), std::nullopt, m_clock);
     QCOMPARE(picker.firstWeekday(), 2);
     // Mondays in the first column: 27 April 2026 opens the grid.
     QCOMPARE(picker.cellRect(QDate(2026, 4, 27)).left(), 0);
@@ -220,7 +220,7 @@ void PickerWidgetsTest::monthPickerFollowsTheWeekStartSetting()
 
 void PickerWidgetsTest::appearanceRecoloursWithoutRebuilding()
 {
-    MonthPicker picker(at(5, 12), std::nullopt, m_clock);
+    MonthPicker picker(pickerAt(5, 12), std::nullopt, m_clock);
     ChipLabel chip(u"10:00"_s, std::nullopt, true);
     chip.resize(chip.sizeHint());
     // Inside the selected day's fill, beside its digits; on the chip's outline.
@@ -238,7 +238,7 @@ void PickerWidgetsTest::appearanceRecoloursWithoutRebuilding()
 
 void PickerWidgetsTest::dayChipPopoverOpensPicksAndCloses()
 {
-    DayChip chip(at(5, 8, 10), std::nullopt, m_clock);
+    DayChip chip(pickerAt(5, 8, 10), std::nullopt, m_clock);
     QCOMPARE(chip.text(), u"5月8日(金)"_s);
     Host host(&chip);
     QSignalSpy picked(&chip, &DayChip::picked);
@@ -255,7 +255,7 @@ void PickerWidgetsTest::dayChipPopoverOpensPicksAndCloses()
 
     click(picker, picker->cellRect(QDate(2026, 5, 11)).center());
     QCOMPARE(picked.size(), 1);
-    QCOMPARE(picked[0][0].toDateTime(), at(5, 11));
+    QCOMPARE(picked[0][0].toDateTime(), pickerAt(5, 11));
     QVERIFY(!chip.isOpen());
     QVERIFY(!chip.isActive());
     QTRY_VERIFY(!QApplication::activePopupWidget());
@@ -266,7 +266,7 @@ void PickerWidgetsTest::dayChipPopoverOpensPicksAndCloses()
 
 void PickerWidgetsTest::dayChipClosesOnASecondPressAndOnEsc()
 {
-    DayChip chip(at(5, 8), std::nullopt, m_clock);
+    DayChip chip(pickerAt(5, 8), std::nullopt, m_clock);
     Host host(&chip);
     QSignalSpy picked(&chip, &DayChip::picked);
 
@@ -302,7 +302,7 @@ void PickerWidgetsTest::dayChipClosesOnASecondPressAndOnEsc()
 
 void PickerWidgetsTest::timeChipListIsCentredOnTheCurrentTime()
 {
-    TimeChip chip(at(5, 8, 10, 5), WhenRules::times(at(5, 8, 10, 5)), std::nullopt);
+    TimeChip chip(pickerAt(5, 8, 10, 5), WhenRules::times(pickerAt(5, 8, 10, 5)), std::nullopt);
     QCOMPARE(chip.text(), u"10:05"_s);
     Host host(&chip);
     click(&chip);
@@ -326,8 +326,8 @@ void PickerWidgetsTest::timeChipListIsCentredOnTheCurrentTime()
 
 void PickerWidgetsTest::timeChipRowPicks()
 {
-    const QDateTime start = at(5, 8, 10);
-    TimeChip chip(at(5, 8, 11, 30), WhenRules::endChoices(start), u"1時間30分"_s);
+    const QDateTime start = pickerAt(5, 8, 10);
+    TimeChip chip(pickerAt(5, 8, 11, 30), WhenRules::endChoices(start), u"1時間30分"_s);
     Host host(&chip);
     QSignalSpy picked(&chip, &TimeChip::picked);
     click(&chip);
@@ -341,14 +341,14 @@ void PickerWidgetsTest::timeChipRowPicks()
 
     clickRow(list, rowOf(list, u"12:45"_s));
     QCOMPARE(picked.size(), 1);
-    QCOMPARE(picked[0][0].toDateTime(), at(5, 8, 12, 45));
+    QCOMPARE(picked[0][0].toDateTime(), pickerAt(5, 8, 12, 45));
     QVERIFY(!chip.isOpen());
     QVERIFY(!chip.isActive());
 }
 
 void PickerWidgetsTest::typedTimePicksAndEmptiesTheField()
 {
-    TimeChip chip(at(5, 8, 10), WhenRules::times(at(5, 8, 10)), std::nullopt);
+    TimeChip chip(pickerAt(5, 8, 10), WhenRules::times(pickerAt(5, 8, 10)), std::nullopt);
     Host host(&chip);
     QSignalSpy picked(&chip, &TimeChip::picked);
     click(&chip);
@@ -356,7 +356,7 @@ void PickerWidgetsTest::typedTimePicksAndEmptiesTheField()
     QTest::keyClicks(chip.field(), u"930"_s);
     QTest::keyClick(chip.field(), Qt::Key_Return);
     QCOMPARE(picked.size(), 1);
-    QCOMPARE(picked[0][0].toDateTime(), at(5, 8, 9, 30));
+    QCOMPARE(picked[0][0].toDateTime(), pickerAt(5, 8, 9, 30));
     QVERIFY(!chip.isOpen());
     QCOMPARE(chip.typed(), QString());
     click(&chip);
@@ -365,7 +365,7 @@ void PickerWidgetsTest::typedTimePicksAndEmptiesTheField()
 
 void PickerWidgetsTest::refusedTextStaysAndNothingChanges()
 {
-    TimeChip chip(at(5, 8, 10), WhenRules::times(at(5, 8, 10)), std::nullopt);
+    TimeChip chip(pickerAt(5, 8, 10), WhenRules::times(pickerAt(5, 8, 10)), std::nullopt);
     Host host(&chip);
     QSignalSpy picked(&chip, &TimeChip::picked);
     click(&chip);
@@ -390,19 +390,19 @@ void PickerWidgetsTest::refusedTextStaysAndNothingChanges()
 
 void PickerWidgetsTest::fullWidthTimeIsRead()
 {
-    TimeChip chip(at(5, 8, 10), WhenRules::endChoices(at(5, 8, 10)), u"1時間"_s);
+    TimeChip chip(pickerAt(5, 8, 10), WhenRules::endChoices(pickerAt(5, 8, 10)), u"1時間"_s);
     Host host(&chip);
     QSignalSpy picked(&chip, &TimeChip::picked);
     click(&chip);
     commitText(chip.field(), u"１０：３０"_s);
     QTest::keyClick(chip.field(), Qt::Key_Return);
     QCOMPARE(picked.size(), 1);
-    QCOMPARE(picked[0][0].toDateTime(), at(5, 8, 10, 30));
+    QCOMPARE(picked[0][0].toDateTime(), pickerAt(5, 8, 10, 30));
 }
 
 void PickerWidgetsTest::whenPickerTimedForm()
 {
-    WhenPicker picker(at(5, 8, 10), at(5, 8, 11, 30), false, m_clock);
+    WhenPicker picker(pickerAt(5, 8, 10), pickerAt(5, 8, 11, 30), false, m_clock);
     Host host(&picker);
     QVERIFY(picker.startDayChip()->isVisible());
     QVERIFY(picker.startTimeChip()->isVisible());
@@ -417,12 +417,12 @@ void PickerWidgetsTest::whenPickerTimedForm()
     // end choices: 15 minutes to 24 hours after the start, by quarter hours.
     QList<QDateTime> starts, ends;
     for (int k = 0; k < 96; ++k) {
-        starts.append(at(5, 8).addSecs(k * 900));
-        ends.append(at(5, 8, 10).addSecs((k + 1) * 900));
+        starts.append(pickerAt(5, 8).addSecs(k * 900));
+        ends.append(pickerAt(5, 8, 10).addSecs((k + 1) * 900));
     }
     QCOMPARE(picker.startTimeChip()->choices(), starts);
     QCOMPARE(picker.endTimeChip()->choices(), ends);
-    QCOMPARE(picker.endTimeChip()->choices().last(), at(5, 9, 10));
+    QCOMPARE(picker.endTimeChip()->choices().last(), pickerAt(5, 9, 10));
     // Chips sit left to right in one row.
     QVERIFY(picker.startDayChip()->x() < picker.startTimeChip()->x());
     QVERIFY(picker.startTimeChip()->x() < picker.endTimeChip()->x());
@@ -439,38 +439,38 @@ void PickerWidgetsTest::whenPickerTimedForm()
     MonthPicker* month = picker.startDayChip()->monthPicker();
     click(month, month->cellRect(QDate(2026, 5, 12)).center());
     QCOMPARE(order, (QList<QString>{u"end 2026-05-12T11:30:00"_s, u"start 2026-05-12T10:00:00"_s}));
-    QCOMPARE(picker.start(), at(5, 12, 10));
-    QCOMPARE(picker.end(), at(5, 12, 11, 30));
+    QCOMPARE(picker.start(), pickerAt(5, 12, 10));
+    QCOMPARE(picker.end(), pickerAt(5, 12, 11, 30));
     QCOMPARE(picker.startDayChip()->text(), u"5月12日(火)"_s);
 }
 
 void PickerWidgetsTest::whenPickerStartTimeKeepsTheLength()
 {
-    WhenPicker picker(at(5, 8, 10), at(5, 8, 11, 30), false, m_clock);
+    WhenPicker picker(pickerAt(5, 8, 10), pickerAt(5, 8, 11, 30), false, m_clock);
     Host host(&picker);
     QSignalSpy starts(&picker, &WhenPicker::startEdited);
     QSignalSpy ends(&picker, &WhenPicker::endEdited);
     click(picker.startTimeChip());
     clickRow(picker.startTimeChip()->list(), rowOf(picker.startTimeChip()->list(), u"14:15"_s));
-    QCOMPARE(picker.start(), at(5, 8, 14, 15));
-    QCOMPARE(picker.end(), at(5, 8, 15, 45));
+    QCOMPARE(picker.start(), pickerAt(5, 8, 14, 15));
+    QCOMPARE(picker.end(), pickerAt(5, 8, 15, 45));
     QCOMPARE(starts.size(), 1);
     QCOMPARE(ends.size(), 1);
     QCOMPARE(picker.endTimeChip()->text(), u"15:45"_s);
-    QCOMPARE(picker.endTimeChip()->choices().first(), at(5, 8, 14, 30));
+    QCOMPARE(picker.endTimeChip()->choices().first(), pickerAt(5, 8, 14, 30));
 
     // Typing an end time only moves the end.
     click(picker.endTimeChip());
     QTest::keyClicks(picker.endTimeChip()->field(), u"1700"_s);
     QTest::keyClick(picker.endTimeChip()->field(), Qt::Key_Return);
-    QCOMPARE(picker.end(), at(5, 8, 17));
+    QCOMPARE(picker.end(), pickerAt(5, 8, 17));
     QCOMPARE(starts.size(), 1);
     QCOMPARE(ends.size(), 2);
     QCOMPARE(picker.endTimeChip()->note(), u"2時間45分"_s);
 
     // Setting the dates from outside does not signal.
-    picker.setStart(at(5, 9, 8));
-    picker.setEnd(at(5, 9, 9));
+    picker.setStart(pickerAt(5, 9, 8));
+    picker.setEnd(pickerAt(5, 9, 9));
     QCOMPARE(starts.size(), 1);
     QCOMPARE(ends.size(), 2);
     QCOMPARE(picker.startTimeChip()->text(), u"8:00"_s);
@@ -479,7 +479,7 @@ void PickerWidgetsTest::whenPickerStartTimeKeepsTheLength()
 
 void PickerWidgetsTest::whenPickerEndDayChipComesAndGoes()
 {
-    WhenPicker picker(at(5, 8, 10), at(5, 8, 11), false, m_clock);
+    WhenPicker picker(pickerAt(5, 8, 10), pickerAt(5, 8, 11), false, m_clock);
     Host host(&picker);
     QVERIFY(!picker.endDayChip()->isVisible());
 
@@ -487,7 +487,7 @@ void PickerWidgetsTest::whenPickerEndDayChipComesAndGoes()
     click(picker.endTimeChip());
     QTest::keyClicks(picker.endTimeChip()->field(), u"0100"_s);
     QTest::keyClick(picker.endTimeChip()->field(), Qt::Key_Return);
-    QCOMPARE(picker.end(), at(5, 9, 1));
+    QCOMPARE(picker.end(), pickerAt(5, 9, 1));
     QVERIFY(picker.endDayChip()->isVisible());
     QCOMPARE(picker.endDayChip()->text(), u"5月9日(土)"_s);
     QCOMPARE(picker.endTimeChip()->note(), u"15時間"_s);
@@ -495,19 +495,19 @@ void PickerWidgetsTest::whenPickerEndDayChipComesAndGoes()
     // On the end day chip the days before the start are refused.
     click(picker.endDayChip());
     MonthPicker* month = picker.endDayChip()->monthPicker();
-    QCOMPARE(month->from(), std::optional<QDateTime>(at(5, 8, 10)));
+    QCOMPARE(month->from(), std::optional<QDateTime>(pickerAt(5, 8, 10)));
     click(month, month->cellRect(QDate(2026, 5, 7)).center());
     QVERIFY(picker.endDayChip()->isOpen());
-    QCOMPARE(picker.end(), at(5, 9, 1));
+    QCOMPARE(picker.end(), pickerAt(5, 9, 1));
     click(month, month->cellRect(QDate(2026, 5, 11)).center());
-    QCOMPARE(picker.end(), at(5, 11, 1));
+    QCOMPARE(picker.end(), pickerAt(5, 11, 1));
 
     // Back onto the start's day: 01:00 would be before the start, so 10:15,
     // and the end day chip goes away.
     click(picker.endDayChip());
     month = picker.endDayChip()->monthPicker();
     click(month, month->cellRect(QDate(2026, 5, 8)).center());
-    QCOMPARE(picker.end(), at(5, 8, 10, 15));
+    QCOMPARE(picker.end(), pickerAt(5, 8, 10, 15));
     QVERIFY(!picker.endDayChip()->isVisible());
     QVERIFY(!picker.endDayChip()->isOpen());
     QTRY_VERIFY(!QApplication::activePopupWidget());
@@ -515,7 +515,7 @@ void PickerWidgetsTest::whenPickerEndDayChipComesAndGoes()
 
 void PickerWidgetsTest::whenPickerAllDayForm()
 {
-    WhenPicker picker(at(5, 3), at(5, 5), true, m_clock);
+    WhenPicker picker(pickerAt(5, 3), pickerAt(5, 5), true, m_clock);
     Host host(&picker);
     QVERIFY(picker.startDayChip()->isVisible());
     QVERIFY(!picker.startTimeChip()->isVisible());
@@ -526,21 +526,21 @@ void PickerWidgetsTest::whenPickerAllDayForm()
     click(picker.startDayChip());
     MonthPicker* month = picker.startDayChip()->monthPicker();
     click(month, month->cellRect(QDate(2026, 5, 10)).center());
-    QCOMPARE(picker.start(), at(5, 10));
-    QCOMPARE(picker.end(), at(5, 12));
+    QCOMPARE(picker.start(), pickerAt(5, 10));
+    QCOMPARE(picker.end(), pickerAt(5, 12));
 
     click(picker.endDayChip());
     month = picker.endDayChip()->monthPicker();
     click(month, month->cellRect(QDate(2026, 5, 9)).center());
-    QCOMPARE(picker.end(), at(5, 12)); // refused
+    QCOMPARE(picker.end(), pickerAt(5, 12)); // refused
     click(month, month->cellRect(QDate(2026, 5, 10)).center());
-    QCOMPARE(picker.end(), at(5, 10)); // a one-day event
+    QCOMPARE(picker.end(), pickerAt(5, 10)); // a one-day event
 
     // Switching forms keeps the dates; the timed form on the same day hides
     // the end day chip.
     picker.setAllDay(false);
-    QCOMPARE(picker.start(), at(5, 10));
-    QCOMPARE(picker.end(), at(5, 10));
+    QCOMPARE(picker.start(), pickerAt(5, 10));
+    QCOMPARE(picker.end(), pickerAt(5, 10));
     QVERIFY(picker.startTimeChip()->isVisible());
     QVERIFY(!picker.endDayChip()->isVisible());
     QCOMPARE(picker.endTimeChip()->note(), std::nullopt);

@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QDateTime at(int day, int hour, int minute = 0)
+QDateTime typedAt(int day, int hour, int minute = 0)
 {
     return QDateTime(QDate(2026, 5, day), QTime(hour, minute));
 }
@@ -40,18 +40,18 @@ void TypedTimeTest::startChip_data()
     QTest::addColumn<QDateTime>("result"); // invalid: refused, nothing changes
 
     const QDateTime refused;
-    QTest::newRow("7") << u"7"_s << at(8, 7);
-    QTest::newRow("930") << u"930"_s << at(8, 9, 30);
-    QTest::newRow("1230") << u"1230"_s << at(8, 12, 30);
-    QTest::newRow("0030") << u"0030"_s << at(8, 0, 30);
-    QTest::newRow("10:30") << u"10:30"_s << at(8, 10, 30);
-    QTest::newRow("9：5 (full-width colon)") << u"9：5"_s << at(8, 9, 5);
-    QTest::newRow("10:") << u"10:"_s << at(8, 10);
-    QTest::newRow("10::30") << u"10::30"_s << at(8, 10, 30);
-    QTest::newRow("1:2:3") << u"1:2:3"_s << at(8, 1, 2);
-    QTest::newRow("10 30") << u"10 30"_s << at(8, 10, 30);
-    QTest::newRow("10:07, off the quarter hours") << u"10:07"_s << at(8, 10, 7);
-    QTest::newRow("surrounding space") << u" 9:45 "_s << at(8, 9, 45);
+    QTest::newRow("7") << u"7"_s << typedAt(8, 7);
+    QTest::newRow("930") << u"930"_s << typedAt(8, 9, 30);
+    QTest::newRow("1230") << u"1230"_s << typedAt(8, 12, 30);
+    QTest::newRow("0030") << u"0030"_s << typedAt(8, 0, 30);
+    QTest::newRow("10:30") << u"10:30"_s << typedAt(8, 10, 30);
+    QTest::newRow("9：5 (full-width colon)") << u"9：5"_s << typedAt(8, 9, 5);
+    QTest::newRow("10:") << u"10:"_s << typedAt(8, 10);
+    QTest::newRow("10::30") << u"10::30"_s << typedAt(8, 10, 30);
+    QTest::newRow("1:2:3") << u"1:2:3"_s << typedAt(8, 1, 2);
+    QTest::newRow("10 30") << u"10 30"_s << typedAt(8, 10, 30);
+    QTest::newRow("10:07, off the quarter hours") << u"10:07"_s << typedAt(8, 10, 7);
+    QTest::newRow("surrounding space") << u" 9:45 "_s << typedAt(8, 9, 45);
     QTest::newRow("24") << u"24"_s << refused;
     QTest::newRow("2400") << u"2400"_s << refused;
     QTest::newRow("99") << u"99"_s << refused;
@@ -65,10 +65,10 @@ void TypedTimeTest::startChip_data()
     QTest::newRow("empty") << QString() << refused;
 
     // What a Japanese input method types: full-width digits, colon and space.
-    QTest::newRow("１０：３０") << u"１０：３０"_s << at(8, 10, 30);
-    QTest::newRow("９３０") << u"９３０"_s << at(8, 9, 30);
-    QTest::newRow("１０　３０ (ideographic space)") << u"１０　３０"_s << at(8, 10, 30);
-    QTest::newRow("7：０５ (mixed)") << u"7：０５"_s << at(8, 7, 5);
+    QTest::newRow("１０：３０") << u"１０：３０"_s << typedAt(8, 10, 30);
+    QTest::newRow("９３０") << u"９３０"_s << typedAt(8, 9, 30);
+    QTest::newRow("１０　３０ (ideographic space)") << u"１０　３０"_s << typedAt(8, 10, 30);
+    QTest::newRow("7：０５ (mixed)") << u"7：０５"_s << typedAt(8, 7, 5);
     QTest::newRow("２４：００") << u"２４：００"_s << refused;
     QTest::newRow("１２３４５") << u"１２３４５"_s << refused;
 
@@ -78,7 +78,7 @@ void TypedTimeTest::startChip_data()
     QTest::newRow("superscript") << u"10:3²"_s << refused;
     QTest::newRow("letters after the colon") << u"10:ab"_s << refused;
     QTest::newRow("letters before the colon") << u"ab:30"_s << refused;
-    QTest::newRow("space after the colon") << u"10: "_s << at(8, 10);
+    QTest::newRow("space after the colon") << u"10: "_s << typedAt(8, 10);
 }
 
 void TypedTimeTest::startChip()
@@ -86,7 +86,7 @@ void TypedTimeTest::startChip()
     QFETCH(QString, typed);
     QFETCH(QDateTime, result);
     // The start chip of an event at 10:00 on 8 May: the quarter hours of that day.
-    const QList<QDateTime> choices = WhenRules::times(at(8, 10));
+    const QList<QDateTime> choices = WhenRules::times(typedAt(8, 10));
     const std::optional<QDateTime> got = TypedTime::resolve(typed, choices);
     if (!result.isValid()) {
         QVERIFY2(!got, qPrintable(got ? got->toString(Qt::ISODate) : QString()));
@@ -101,11 +101,11 @@ void TypedTimeTest::endChip_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QDateTime>("result");
-    QTest::newRow("1130") << u"1130"_s << at(8, 11, 30);
-    QTest::newRow("0930, next day") << u"0930"_s << at(9, 9, 30);
-    QTest::newRow("1010, next day") << u"1010"_s << at(9, 10, 10);
-    QTest::newRow("1015, the first choice") << u"1015"_s << at(8, 10, 15);
-    QTest::newRow("0:00, next day") << u"0:00"_s << at(9, 0, 0);
+    QTest::newRow("1130") << u"1130"_s << typedAt(8, 11, 30);
+    QTest::newRow("0930, next day") << u"0930"_s << typedAt(9, 9, 30);
+    QTest::newRow("1010, next day") << u"1010"_s << typedAt(9, 10, 10);
+    QTest::newRow("1015, the first choice") << u"1015"_s << typedAt(8, 10, 15);
+    QTest::newRow("0:00, next day") << u"0:00"_s << typedAt(9, 0, 0);
 }
 
 void TypedTimeTest::endChip()
@@ -113,7 +113,7 @@ void TypedTimeTest::endChip()
     QFETCH(QString, typed);
     QFETCH(QDateTime, result);
     // The end chip of an event starting at 10:00 on 8 May: first choice 10:15.
-    const std::optional<QDateTime> got = TypedTime::resolve(typed, WhenRules::endChoices(at(8, 10)));
+    const std::optional<QDateTime> got = TypedTime::resolve(typed, WhenRules::endChoices(typedAt(8, 10)));
     QVERIFY(got);
     QCOMPARE(*got, result);
 }
@@ -121,40 +121,40 @@ void TypedTimeTest::endChip()
 void TypedTimeTest::noChoicesRefuseEverything()
 {
     QVERIFY(!TypedTime::resolve(u"10:30"_s, {}));
-    QCOMPARE(TimeChoices::nearest({}, at(8, 10, 5)), at(8, 10, 5));
+    QCOMPARE(TimeChoices::nearest({}, typedAt(8, 10, 5)), typedAt(8, 10, 5));
 }
 
 void TypedTimeTest::nearestPrefersTheEarlierOnATie_data()
 {
     QTest::addColumn<QDateTime>("time");
     QTest::addColumn<QDateTime>("nearest");
-    QTest::newRow("on a choice") << at(8, 10) << at(8, 10);
-    QTest::newRow("10:05") << at(8, 10, 5) << at(8, 10);
-    QTest::newRow("10:07:30, a tie") << at(8, 10, 7).addSecs(30) << at(8, 10);
-    QTest::newRow("10:08") << at(8, 10, 8) << at(8, 10, 15);
-    QTest::newRow("before the first") << at(7, 20) << at(8, 0);
-    QTest::newRow("after the last") << at(9, 3) << at(8, 23, 45);
+    QTest::newRow("on a choice") << typedAt(8, 10) << typedAt(8, 10);
+    QTest::newRow("10:05") << typedAt(8, 10, 5) << typedAt(8, 10);
+    QTest::newRow("10:07:30, a tie") << typedAt(8, 10, 7).addSecs(30) << typedAt(8, 10);
+    QTest::newRow("10:08") << typedAt(8, 10, 8) << typedAt(8, 10, 15);
+    QTest::newRow("before the first") << typedAt(7, 20) << typedAt(8, 0);
+    QTest::newRow("after the last") << typedAt(9, 3) << typedAt(8, 23, 45);
 }
 
 void TypedTimeTest::nearestPrefersTheEarlierOnATie()
 {
     QFETCH(QDateTime, time);
     QFETCH(QDateTime, nearest);
-    QCOMPARE(TimeChoices::nearest(WhenRules::times(at(8, 10)), time), nearest);
+    QCOMPARE(TimeChoices::nearest(WhenRules::times(typedAt(8, 10)), time), nearest);
 }
 
 void TypedTimeTest::currentRowIsWithinAMinute()
 {
-    QVERIFY(TimeChoices::isCurrent(at(8, 10), at(8, 10)));
-    QVERIFY(TimeChoices::isCurrent(at(8, 10), at(8, 10).addSecs(59)));
-    QVERIFY(!TimeChoices::isCurrent(at(8, 10), at(8, 10).addSecs(60)));
-    QVERIFY(!TimeChoices::isCurrent(at(8, 10), at(8, 10, 5)));
+    QVERIFY(TimeChoices::isCurrent(typedAt(8, 10), typedAt(8, 10)));
+    QVERIFY(TimeChoices::isCurrent(typedAt(8, 10), typedAt(8, 10).addSecs(59)));
+    QVERIFY(!TimeChoices::isCurrent(typedAt(8, 10), typedAt(8, 10).addSecs(60)));
+    QVERIFY(!TimeChoices::isCurrent(typedAt(8, 10), typedAt(8, 10, 5)));
 }
 
 void TypedTimeTest::rowLengths()
 {
     // End chip of an event starting at 10:00: the rows read 15分 … 24時間.
-    const QList<QDateTime> end = WhenRules::endChoices(at(8, 10));
+    const QList<QDateTime> end = WhenRules::endChoices(typedAt(8, 10));
     QStringList texts;
     for (const QDateTime& choice : end)
         texts << TimeChoices::rowLength(end, choice).value_or(u"-"_s);
@@ -165,7 +165,7 @@ void TypedTimeTest::rowLengths()
     QCOMPARE(texts[94], u"23時間45分"_s);
     QCOMPARE(texts.last(), u"24時間"_s);
     // A row at or before the base has no length.
-    QVERIFY(!TimeChoices::rowLength(end, at(8, 10)));
+    QVERIFY(!TimeChoices::rowLength(end, typedAt(8, 10)));
 }
 
 void TypedTimeTest::length_data()

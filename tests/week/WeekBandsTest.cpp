@@ -38,7 +38,7 @@ CalendarEvent allDay(const QString& line, const QString& colour = u"#D50000"_s)
     return e;
 }
 
-QList<AllDayBand::Day> week(const QList<CalendarEvent>& events)
+QList<AllDayBand::Day> bandWeek(const QList<CalendarEvent>& events)
 {
     QList<AllDayBand::Day> days;
     for (int d = 0; d < 7; ++d) {
@@ -51,7 +51,7 @@ QList<AllDayBand::Day> week(const QList<CalendarEvent>& events)
     return days;
 }
 
-bool near(const QColor& a, const QColor& b, int tolerance = 12)
+bool closeColour(const QColor& a, const QColor& b, int tolerance = 12)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
         && std::abs(a.blue() - b.blue()) <= tolerance;
@@ -65,7 +65,7 @@ struct Band {
     explicit Band(const QList<CalendarEvent>& events)
     {
         band->setColumnWidth(columnWidth);
-        band->setDays(week(events));
+        band->setDays(bandWeek(events));
         band->resize(int(56 + 7 * columnWidth), band->height());
         AllDayBand::Actions actions;
         actions.select = [this](const CalendarEvent& e) { log << u"select "_s + e.id; };
@@ -190,18 +190,18 @@ void WeekBandsTest::chipLook()
         const QRectF chip = *b.band->chipRect(day, id);
         return b.band->grab().toImage().pixelColor(QPointF(chip.left() + 1.5, chip.center().y()).toPoint());
     };
-    QVERIFY2(near(stripe(u"a"_s, 1), QColor(0xD5, 0, 0)), qPrintable(stripe(u"a"_s, 1).name()));
-    QVERIFY2(near(stripe(u"b"_s, 2), OrbanaToolsDesign::accent()), qPrintable(stripe(u"b"_s, 2).name()));
+    QVERIFY2(closeColour(stripe(u"a"_s, 1), QColor(0xD5, 0, 0)), qPrintable(stripe(u"a"_s, 1).name()));
+    QVERIFY2(closeColour(stripe(u"b"_s, 2), OrbanaToolsDesign::accent()), qPrintable(stripe(u"b"_s, 2).name()));
 
     // The ring: accent, 0.5 to 2.5 pixels outside the chip, only while selected.
     const QRectF chip = *b.band->chipRect(1, u"a"_s);
     // The pixel row from 1 to 2 pixels above the chip.
     const QPoint ring(int(chip.center().x()), int(chip.top()) - 2);
-    QVERIFY(near(b.band->grab().toImage().pixelColor(ring), background));
+    QVERIFY(closeColour(b.band->grab().toImage().pixelColor(ring), background));
     const QImage plain = b.band->grab().toImage();
     b.band->setSelectedID(u"a"_s);
     QImage selected = b.band->grab().toImage();
-    QVERIFY2(near(selected.pixelColor(ring), OrbanaToolsDesign::accent(), 40),
+    QVERIFY2(closeColour(selected.pixelColor(ring), OrbanaToolsDesign::accent(), 40),
              qPrintable(selected.pixelColor(ring).name()));
     // A selected chip is tinted more strongly.
     const QPoint inside = QPointF(chip.right() - 3, chip.center().y()).toPoint();
@@ -209,7 +209,7 @@ void WeekBandsTest::chipLook()
     // Another selection takes the ring away.
     b.band->setSelectedID(u"b"_s);
     selected = b.band->grab().toImage();
-    QVERIFY(near(selected.pixelColor(ring), background));
+    QVERIFY(closeColour(selected.pixelColor(ring), background));
 }
 
 void WeekBandsTest::toolTipAndMenu()
@@ -255,11 +255,11 @@ void WeekBandsTest::headerTitles()
     // Today's number: background-coloured digits on the accent lozenge.
     const QRectF lozenge = *header.todayLozenge();
     QCOMPARE(lozenge.left(), 56 + 10.0);
-    QVERIFY(near(image.pixelColor(QPointF(lozenge.left() + 2, lozenge.center().y()).toPoint()),
+    QVERIFY(closeColour(image.pixelColor(QPointF(lozenge.left() + 2, lozenge.center().y()).toPoint()),
                  OrbanaToolsDesign::accent()));
     bool digit = false;
     for (int x = int(lozenge.left() + 7); x < int(lozenge.right() - 7); ++x)
-        digit = digit || near(image.pixelColor(x, int(lozenge.center().y())), OrbanaToolsDesign::background(), 30);
+        digit = digit || closeColour(image.pixelColor(x, int(lozenge.center().y())), OrbanaToolsDesign::background(), 30);
     QVERIFY(digit);
 
     // Weekday letters: red on Sunday and the holiday, muted elsewhere.
@@ -267,7 +267,7 @@ void WeekBandsTest::headerTitles()
         const QRectF cell = header.cellRect(day);
         for (int y = int(top); y < int(bottom); ++y)
             for (int x = int(cell.left() + 10); x < int(cell.left() + 30); ++x)
-                if (near(image.pixelColor(x, y), colour, 30))
+                if (closeColour(image.pixelColor(x, y), colour, 30))
                     return true;
         return false;
     };

@@ -27,7 +27,7 @@ namespace {
 
 // The bed's week: Sunday 6 to Saturday 12 December 2026, today Wednesday 9
 // at 9:00 (Asia/Tokyo).
-const QDate sunday = thisSunday();
+const QDate gridSunday = thisSunday();
 
 QString marker(const QDate& day)
 {
@@ -70,7 +70,7 @@ struct World {
 
     CalendarModel& model() { return *bed.model; }
     HourArea& hours() { return *grid->hourArea(); }
-    int dayIndex(const QDate& date) const { return int(sunday.daysTo(date)); }
+    int dayIndex(const QDate& date) const { return int(gridSunday.daysTo(date)); }
 
     const CalendarEvent* event(const QString& title)
     {
@@ -124,7 +124,7 @@ private Q_SLOTS:
 void WeekGridTest::columnsLineUpUnderTitlesAndBands()
 {
     World w;
-    w.bed.addAllDay(ModelTestBed::Primary, u"合宿"_s, sunday.addDays(1), sunday.addDays(3));
+    w.bed.addAllDay(ModelTestBed::Primary, u"合宿"_s, gridSunday.addDays(1), gridSunday.addDays(3));
     w.bed.addTimed(ModelTestBed::Primary, u"定例"_s, at(wednesday, 10), at(wednesday, 11));
     w.github.addRepo(u"acme/widgets"_s);
     w.github.addIssue(u"acme/widgets"_s, u"直す"_s, marker(wednesday));
@@ -230,14 +230,14 @@ void WeekGridTest::eventsGoToColumnsOrBand()
     w.bed.addTimed(ModelTestBed::Primary, u"夜勤"_s, at(wednesday, 23), at(wednesday.addDays(1), 1));
     w.bed.addTimed(ModelTestBed::Primary, u"丸一日"_s, at(wednesday.addDays(-1), 9), at(wednesday, 9));
     w.bed.addTimed(ModelTestBed::Primary, u"25時間"_s, at(wednesday.addDays(1), 9), at(wednesday.addDays(2), 10));
-    w.bed.addAllDay(ModelTestBed::Primary, u"休み"_s, sunday.addDays(1), sunday.addDays(2));
+    w.bed.addAllDay(ModelTestBed::Primary, u"休み"_s, gridSunday.addDays(1), gridSunday.addDays(2));
     QVERIFY(w.start(false));
 
     const auto titles = [](const QList<CalendarEvent>& events) { return ModelTestBed::titles(events); };
     const QList<HourArea::Day>& columns = w.hours().days();
     QCOMPARE(columns.size(), 7);
     for (int d = 0; d < 7; ++d)
-        QCOMPARE(columns[d].start, QDateTime(sunday.addDays(d), QTime(0, 0)));
+        QCOMPARE(columns[d].start, QDateTime(gridSunday.addDays(d), QTime(0, 0)));
     // Across midnight and under 24 hours: both days' columns.
     QCOMPARE(titles(columns[3].events), QStringList{u"夜勤"_s});
     QCOMPARE(titles(columns[4].events), QStringList{u"夜勤"_s});
@@ -281,7 +281,7 @@ void WeekGridTest::redDays()
     QFETCH(QList<bool>, red);
     World w;
     // A holiday on the Saturday of the week (12 December).
-    w.bed.addAllDay(ModelTestBed::Holidays, u"祝日"_s, sunday.addDays(6), sunday.addDays(7));
+    w.bed.addAllDay(ModelTestBed::Holidays, u"祝日"_s, gridSunday.addDays(6), gridSunday.addDays(7));
     QVERIFY(w.start(false));
     if (showHolidays) {
         for (const CalendarInfo& c : w.model().calendars())
@@ -314,7 +314,7 @@ void WeekGridTest::titleClickShowsThatWeek()
     // Empty space low in Friday's cell.
     const QRectF cell = header->cellRect(5);
     QTest::mouseClick(header, Qt::LeftButton, {}, QPointF(cell.right() - 4, cell.bottom() - 3).toPoint());
-    QCOMPARE(w.model().anchor().date(), sunday.addDays(5));
+    QCOMPARE(w.model().anchor().date(), gridSunday.addDays(5));
 }
 
 void WeekGridTest::clickOnEmptySpaceDeselectsUnlessDraft()
@@ -414,7 +414,7 @@ void WeekGridTest::allDayChipDragMovesByWholeDays()
     QFETCH(int, days);
     World w;
     // Three days, Tuesday to Thursday.
-    w.bed.addAllDay(ModelTestBed::Primary, u"合宿"_s, sunday.addDays(2), sunday.addDays(5));
+    w.bed.addAllDay(ModelTestBed::Primary, u"合宿"_s, gridSunday.addDays(2), gridSunday.addDays(5));
     QVERIFY(w.start(false));
     AllDayBand* band = w.grid->allDayBand();
     const QString id = w.event(u"合宿"_s)->id;
@@ -439,8 +439,8 @@ void WeekGridTest::allDayChipDragMovesByWholeDays()
 
     const CalendarEvent* e = w.event(u"合宿"_s);
     QVERIFY(e);
-    QCOMPARE(e->start.toLocalTime().date(), sunday.addDays(2 + days));
-    QCOMPARE(e->end.toLocalTime().date(), sunday.addDays(5 + days));
+    QCOMPARE(e->start.toLocalTime().date(), gridSunday.addDays(2 + days));
+    QCOMPARE(e->end.toLocalTime().date(), gridSunday.addDays(5 + days));
     // A drop in place changes nothing, not even the selection.
     QCOMPARE(w.model().selected().has_value(), days != 0);
 
@@ -453,7 +453,7 @@ void WeekGridTest::allDayChipDragMovesByWholeDays()
 void WeekGridTest::readOnlyChipStaysPut()
 {
     World w;
-    w.bed.addAllDay(ModelTestBed::Holidays, u"祝日"_s, sunday.addDays(1), sunday.addDays(2));
+    w.bed.addAllDay(ModelTestBed::Holidays, u"祝日"_s, gridSunday.addDays(1), gridSunday.addDays(2));
     QVERIFY(w.start(false));
     for (const CalendarInfo& c : w.model().calendars())
         if (c.id == ModelTestBed::Holidays)
@@ -472,7 +472,7 @@ void WeekGridTest::readOnlyChipStaysPut()
     QCOMPARE(*band->chipRect(1, id), before);
     QTest::mouseRelease(band, Qt::LeftButton, {}, to);
     QVERIFY(!w.model().selected());
-    QCOMPARE(w.event(u"祝日"_s)->start.toLocalTime().date(), sunday.addDays(1));
+    QCOMPARE(w.event(u"祝日"_s)->start.toLocalTime().date(), gridSunday.addDays(1));
 }
 
 void WeekGridTest::dueBand()

@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QDateTime at(int month, int day, int hour = 0, int minute = 0, int year = 2026)
+QDateTime whenAt(int month, int day, int hour = 0, int minute = 0, int year = 2026)
 {
     return QDateTime(QDate(year, month, day), QTime(hour, minute));
 }
@@ -21,14 +21,14 @@ QDateTime at(int month, int day, int hour = 0, int minute = 0, int year = 2026)
 using Span = WhenRules::Span;
 
 // Runs a block with another system time zone, then restores the test's own.
-class ZoneScope {
+class TimeZoneScope {
 public:
-    explicit ZoneScope(const QByteArray& zone) : m_old(qgetenv("TZ"))
+    explicit TimeZoneScope(const QByteArray& zone) : m_old(qgetenv("TZ"))
     {
         qputenv("TZ", zone);
         tzset();
     }
-    ~ZoneScope()
+    ~TimeZoneScope()
     {
         qputenv("TZ", m_old);
         tzset();
@@ -69,49 +69,49 @@ private Q_SLOTS:
 
 void WhenRulesTest::timedStartDayKeepsTimesAndLength()
 {
-    const Span span{at(5, 8, 10), at(5, 8, 11, 30)};
-    QCOMPARE(WhenRules::setStartDay(span, false, at(5, 12)), (Span{at(5, 12, 10), at(5, 12, 11, 30)}));
+    const Span span{whenAt(5, 8, 10), whenAt(5, 8, 11, 30)};
+    QCOMPARE(WhenRules::setStartDay(span, false, whenAt(5, 12)), (Span{whenAt(5, 12, 10), whenAt(5, 12, 11, 30)}));
     // Over a month end, and seconds of the old start are dropped.
-    const Span odd{at(5, 8, 23, 0).addSecs(17), at(5, 9, 0, 30)};
-    QCOMPARE(WhenRules::setStartDay(odd, false, at(5, 31)),
-             (Span{at(5, 31, 23), at(5, 31, 23).addSecs(5400 - 17)}));
+    const Span odd{whenAt(5, 8, 23, 0).addSecs(17), whenAt(5, 9, 0, 30)};
+    QCOMPARE(WhenRules::setStartDay(odd, false, whenAt(5, 31)),
+             (Span{whenAt(5, 31, 23), whenAt(5, 31, 23).addSecs(5400 - 17)}));
 }
 
 void WhenRulesTest::timedStartTimeKeepsLength()
 {
-    const Span span{at(5, 8, 10), at(5, 8, 11, 30)};
-    QCOMPARE(WhenRules::moveStart(span, false, at(5, 8, 14, 15)), (Span{at(5, 8, 14, 15), at(5, 8, 15, 45)}));
+    const Span span{whenAt(5, 8, 10), whenAt(5, 8, 11, 30)};
+    QCOMPARE(WhenRules::moveStart(span, false, whenAt(5, 8, 14, 15)), (Span{whenAt(5, 8, 14, 15), whenAt(5, 8, 15, 45)}));
     // An event that crosses midnight after the move.
-    QCOMPARE(WhenRules::moveStart(span, false, at(5, 8, 23)), (Span{at(5, 8, 23), at(5, 9, 0, 30)}));
+    QCOMPARE(WhenRules::moveStart(span, false, whenAt(5, 8, 23)), (Span{whenAt(5, 8, 23), whenAt(5, 9, 0, 30)}));
 }
 
 void WhenRulesTest::timedEndDayStaysAfterTheStart()
 {
-    const Span span{at(5, 8, 10), at(5, 9, 1)};
-    QCOMPARE(WhenRules::timedEndDay(span, at(5, 11)), at(5, 11, 1));
+    const Span span{whenAt(5, 8, 10), whenAt(5, 9, 1)};
+    QCOMPARE(WhenRules::timedEndDay(span, whenAt(5, 11)), whenAt(5, 11, 1));
     // 01:00 on 8 May lies before the start: 15 minutes after the start instead.
-    QCOMPARE(WhenRules::timedEndDay(span, at(5, 8)), at(5, 8, 10, 15));
+    QCOMPARE(WhenRules::timedEndDay(span, whenAt(5, 8)), whenAt(5, 8, 10, 15));
     // Exactly the floor is the floor.
-    QCOMPARE(WhenRules::timedEndDay({at(5, 8, 0, 45), at(5, 9, 1)}, at(5, 8)), at(5, 8, 1));
+    QCOMPARE(WhenRules::timedEndDay({whenAt(5, 8, 0, 45), whenAt(5, 9, 1)}, whenAt(5, 8)), whenAt(5, 8, 1));
 }
 
 void WhenRulesTest::allDayStartKeepsTheNumberOfDays()
 {
-    const Span span{at(5, 3), at(5, 5)};
-    QCOMPARE(WhenRules::setStartDay(span, true, at(5, 10)), (Span{at(5, 10), at(5, 12)}));
-    QCOMPARE(WhenRules::setStartDay(span, true, at(4, 29)), (Span{at(4, 29), at(5, 1)}));
+    const Span span{whenAt(5, 3), whenAt(5, 5)};
+    QCOMPARE(WhenRules::setStartDay(span, true, whenAt(5, 10)), (Span{whenAt(5, 10), whenAt(5, 12)}));
+    QCOMPARE(WhenRules::setStartDay(span, true, whenAt(4, 29)), (Span{whenAt(4, 29), whenAt(5, 1)}));
     // The start of the picked day, whatever time the pick carries.
-    QCOMPARE(WhenRules::setStartDay(span, true, at(5, 10, 15, 20)).start, at(5, 10));
+    QCOMPARE(WhenRules::setStartDay(span, true, whenAt(5, 10, 15, 20)).start, whenAt(5, 10));
     // Moving the start by days keeps the end's own time of day.
-    QCOMPARE(WhenRules::moveStart({at(5, 3), at(5, 5, 9)}, true, at(5, 6)), (Span{at(5, 6), at(5, 8, 9)}));
+    QCOMPARE(WhenRules::moveStart({whenAt(5, 3), whenAt(5, 5, 9)}, true, whenAt(5, 6)), (Span{whenAt(5, 6), whenAt(5, 8, 9)}));
 }
 
 void WhenRulesTest::allDayEndDayNeverBeforeTheStart()
 {
-    const Span span{at(5, 3, 12), at(5, 5)};
-    QCOMPARE(WhenRules::allDayEndDay(span, at(5, 3)), at(5, 3));
-    QCOMPARE(WhenRules::allDayEndDay(span, at(5, 9)), at(5, 9));
-    QCOMPARE(WhenRules::allDayEndDay(span, at(4, 30)), at(5, 3));
+    const Span span{whenAt(5, 3, 12), whenAt(5, 5)};
+    QCOMPARE(WhenRules::allDayEndDay(span, whenAt(5, 3)), whenAt(5, 3));
+    QCOMPARE(WhenRules::allDayEndDay(span, whenAt(5, 9)), whenAt(5, 9));
+    QCOMPARE(WhenRules::allDayEndDay(span, whenAt(4, 30)), whenAt(5, 3));
 }
 
 void WhenRulesTest::durationNote_data()
@@ -136,7 +136,7 @@ void WhenRulesTest::durationNote()
 {
     QFETCH(qint64, seconds);
     QFETCH(QString, note);
-    const QDateTime start = at(5, 8, 10);
+    const QDateTime start = whenAt(5, 8, 10);
     const std::optional<QString> got = WhenRules::duration(start, start.addSecs(seconds));
     QCOMPARE(got.value_or(QString()), note);
     QCOMPARE(got.has_value(), !note.isEmpty());
@@ -148,10 +148,10 @@ void WhenRulesTest::endChoicesFollowTheStart_data()
     QTest::addColumn<QDateTime>("first");
     QTest::addColumn<QDateTime>("second");
     QTest::addColumn<QDateTime>("last");
-    QTest::newRow("10:00") << at(5, 8, 10) << at(5, 8, 10, 15) << at(5, 8, 10, 30) << at(5, 9, 10);
-    QTest::newRow("10:05") << at(5, 8, 10, 5) << at(5, 8, 10, 20) << at(5, 8, 10, 35) << at(5, 9, 10, 5);
+    QTest::newRow("10:00") << whenAt(5, 8, 10) << whenAt(5, 8, 10, 15) << whenAt(5, 8, 10, 30) << whenAt(5, 9, 10);
+    QTest::newRow("10:05") << whenAt(5, 8, 10, 5) << whenAt(5, 8, 10, 20) << whenAt(5, 8, 10, 35) << whenAt(5, 9, 10, 5);
     QTest::newRow("23:50, over the year")
-        << at(12, 31, 23, 50) << at(1, 1, 0, 5, 2027) << at(1, 1, 0, 20, 2027) << at(1, 1, 23, 50, 2027);
+        << whenAt(12, 31, 23, 50) << whenAt(1, 1, 0, 5, 2027) << whenAt(1, 1, 0, 20, 2027) << whenAt(1, 1, 23, 50, 2027);
 }
 
 void WhenRulesTest::endChoicesFollowTheStart()
@@ -171,18 +171,18 @@ void WhenRulesTest::endChoicesFollowTheStart()
 
 void WhenRulesTest::startChoicesAreTheQuarterHoursOfTheDay()
 {
-    for (const QDateTime& start : {at(5, 8, 10, 5), at(5, 8), at(5, 8, 23, 59)}) {
+    for (const QDateTime& start : {whenAt(5, 8, 10, 5), whenAt(5, 8), whenAt(5, 8, 23, 59)}) {
         const QList<QDateTime> choices = WhenRules::times(start);
         QCOMPARE(choices.size(), 96);
-        QCOMPARE(choices.first(), at(5, 8));
-        QCOMPARE(choices[41], at(5, 8, 10, 15));
-        QCOMPARE(choices.last(), at(5, 8, 23, 45));
+        QCOMPARE(choices.first(), whenAt(5, 8));
+        QCOMPARE(choices[41], whenAt(5, 8, 10, 15));
+        QCOMPARE(choices.last(), whenAt(5, 8, 23, 45));
     }
 }
 
 void WhenRulesTest::skippedTimeMovesToTheEndOfTheGap()
 {
-    ZoneScope zone("America/New_York");
+    TimeZoneScope zone("America/New_York");
     // Clocks jump from 2:00 to 3:00 on 8 March 2026.
     const QDate day(2026, 3, 8);
     QCOMPARE(LocalCalendar::at(day, QTime(2, 30))->toUTC(), QDateTime(day, QTime(7, 0), Qt::UTC));
@@ -202,7 +202,7 @@ void WhenRulesTest::skippedTimeMovesToTheEndOfTheGap()
 
 void WhenRulesTest::repeatedTimeTakesTheFirstOccurrence()
 {
-    ZoneScope zone("America/New_York");
+    TimeZoneScope zone("America/New_York");
     // 1:30 happens twice on 1 November 2026: first in summer time (UTC-4).
     const QDate day(2026, 11, 1);
     QCOMPARE(LocalCalendar::at(day, QTime(1, 30))->toUTC(), QDateTime(day, QTime(5, 30), Qt::UTC));
@@ -216,14 +216,14 @@ void WhenRulesTest::repeatedTimeTakesTheFirstOccurrence()
 
 void WhenRulesTest::japaneseFormats()
 {
-    QCOMPARE(JaFormat::day(at(5, 8, 13)), u"5月8日(金)"_s);
-    QCOMPARE(JaFormat::day(at(5, 11)), u"5月11日(月)"_s);
-    QCOMPARE(JaFormat::day(at(12, 31, 23, 59)), u"12月31日(木)"_s);
+    QCOMPARE(JaFormat::day(whenAt(5, 8, 13)), u"5月8日(金)"_s);
+    QCOMPARE(JaFormat::day(whenAt(5, 11)), u"5月11日(月)"_s);
+    QCOMPARE(JaFormat::day(whenAt(12, 31, 23, 59)), u"12月31日(木)"_s);
     // UTC instants are shown in local time (Tokyo here).
     QCOMPARE(JaFormat::day(QDateTime(QDate(2026, 5, 10), QTime(15, 30), Qt::UTC)), u"5月11日(月)"_s);
-    QCOMPARE(JaFormat::time(at(5, 8, 9, 5)), u"9:05"_s);
-    QCOMPARE(JaFormat::time(at(5, 8, 13, 30)), u"13:30"_s);
-    QCOMPARE(JaFormat::time(at(5, 8, 0, 0)), u"0:00"_s);
+    QCOMPARE(JaFormat::time(whenAt(5, 8, 9, 5)), u"9:05"_s);
+    QCOMPARE(JaFormat::time(whenAt(5, 8, 13, 30)), u"13:30"_s);
+    QCOMPARE(JaFormat::time(whenAt(5, 8, 0, 0)), u"0:00"_s);
     QCOMPARE(JaFormat::month(QDate(2026, 5, 20)), u"2026年5月"_s);
     QCOMPARE(JaFormat::month(QDate(2025, 12, 1)), u"2025年12月"_s);
 }
