@@ -6,25 +6,18 @@
 //
 // The models run against a fake Google and a fake GitHub in this process, on
 // a clock stopped at Wednesday 9 December 2026, 10:40 (Asia/Tokyo).
+#include "ShotDemo.h"
 #include "ShotPalette.h"
 
 #include "app/MainView.h"
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaToolsDesign.h"
-#include "fakes/FakeGitHub.h"
-#include "fakes/FakeGoogle.h"
-#include "fakes/GoogleDemoData.h"
-#include "github/GitHubAuth.h"
 #include "github/GitHubModel.h"
 #include "github_ui/GitHubNavigator.h"
 #include "github_ui/IssueListView.h"
-#include "google/GoogleAuth.h"
 #include "model/CalendarModel.h"
-#include "platform/AppInfo.h"
-#include "platform/Keychain.h"
 #include "platform/UserDefaults.h"
 #include "support/Await.h"
-#include "support/ManualClock.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
@@ -32,7 +25,6 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QTest>
-#include <QTimeZone>
 
 #include <cstdio>
 
@@ -61,36 +53,15 @@ int main(int argc, char** argv)
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"docs/screenshots"_s;
     QDir().mkpath(folder);
 
-    const QDate wednesday(2026, 12, 9);
-    const QDate monday = GoogleDemoData::mondayOfShownWeek(wednesday);
-    ManualClock clock(QDateTime(wednesday, QTime(10, 40)));
-
-    Keychain::setStore(std::make_unique<MemorySecretStore>());
-    FakeGoogle google;
-    google.oauth().setAcceptAnyClient(true);
-    GoogleDemoData::seed(google, monday, QTimeZone::systemTimeZone());
-    FakeGitHub github;
-    github.now = QDateTime(wednesday, QTime(1, 0), Qt::UTC);
-    github.seedDemo(wednesday);
-    if (!google.listen() || !github.listen()) {
-        std::fprintf(stderr, "GitHubTabShot: the fakes cannot listen\n");
+    ShotDemo demo;
+    if (!demo.start("GitHubTabShot"))
         return 1;
-    }
-    google.exportEnvironment();
-    github.useForApp();
-    AppInfo::setForTesting({{u"TessalyGoogleClientID"_s, u"shot.apps.googleusercontent.com"_s},
-                            {u"TessalyGoogleClientSecret"_s, u"shot-secret"_s},
-                            {u"TessalyGitHubClientID"_s, u"demo"_s}});
-    Keychain::write(QString::fromLatin1(GoogleAuth::RefreshTokenKey), google.oauth().issueRefreshToken());
-    Keychain::write(GitHubAuth::tokenAccount, github.token);
     UserDefaults::standard().setValue(u"mainTab"_s, u"github"_s);
 
-    CalendarModel model(clock);
-    GitHubModel githubModel(clock);
-    if (!waitUntil([&] { return !model.weekEvents().isEmpty() && !model.loading() && !githubModel.loading(); })) {
-        std::fprintf(stderr, "GitHubTabShot: the demo data did not load\n");
+    CalendarModel model(demo.clock);
+    GitHubModel githubModel(demo.clock);
+    if (!ShotDemo::loaded(model, githubModel, "GitHubTabShot"))
         return 1;
-    }
     QTest::qWait(200);
 
     bool ok = true;

@@ -5,21 +5,13 @@
 // The models run against a fake Google and a fake GitHub in this process,
 // on a clock stopped at Wednesday 9 December 2026, 10:40 (Asia/Tokyo), in the
 // application's own week (Sunday to Saturday), which the demo fills.
+#include "ShotDemo.h"
 #include "ShotPalette.h"
 
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaToolsDesign.h"
-#include "fakes/FakeGitHub.h"
-#include "fakes/FakeGoogle.h"
-#include "fakes/GoogleDemoData.h"
-#include "github/GitHubAuth.h"
 #include "github/GitHubModel.h"
-#include "google/GoogleAuth.h"
 #include "model/CalendarModel.h"
-#include "platform/AppInfo.h"
-#include "platform/Keychain.h"
-#include "support/Await.h"
-#include "support/ManualClock.h"
 #include "support/TestHome.h"
 #include "week/WeekGrid.h"
 
@@ -28,7 +20,6 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QTest>
-#include <QTimeZone>
 
 #include <cstdio>
 
@@ -55,40 +46,19 @@ int main(int argc, char** argv)
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"docs/screenshots"_s;
     QDir().mkpath(folder);
 
-    const QDate wednesday(2026, 12, 9);
-    const QDate monday = GoogleDemoData::mondayOfShownWeek(wednesday);
-    ManualClock clock(QDateTime(wednesday, QTime(10, 40)));
-
-    Keychain::setStore(std::make_unique<MemorySecretStore>());
-    FakeGoogle google;
-    google.oauth().setAcceptAnyClient(true);
-    GoogleDemoData::seed(google, monday, QTimeZone::systemTimeZone());
-    FakeGitHub github;
-    github.now = QDateTime(wednesday, QTime(1, 0), Qt::UTC);
-    github.seedDemo(wednesday);
-    if (!google.listen() || !github.listen()) {
-        std::fprintf(stderr, "WeekGridShot: the fakes cannot listen\n");
+    ShotDemo demo;
+    if (!demo.start("WeekGridShot"))
         return 1;
-    }
-    google.exportEnvironment();
-    github.useForApp();
-    AppInfo::setForTesting({{u"TessalyGoogleClientID"_s, u"shot.apps.googleusercontent.com"_s},
-                            {u"TessalyGoogleClientSecret"_s, u"shot-secret"_s},
-                            {u"TessalyGitHubClientID"_s, u"demo"_s}});
-    Keychain::write(QString::fromLatin1(GoogleAuth::RefreshTokenKey), google.oauth().issueRefreshToken());
-    Keychain::write(GitHubAuth::tokenAccount, github.token);
 
-    CalendarModel model(clock);
-    GitHubModel githubModel(clock);
-    if (!waitUntil([&] { return !model.weekEvents().isEmpty() && !model.loading() && !githubModel.loading(); })) {
-        std::fprintf(stderr, "WeekGridShot: the demo week did not load\n");
+    CalendarModel model(demo.clock);
+    GitHubModel githubModel(demo.clock);
+    if (!ShotDemo::loaded(model, githubModel, "WeekGridShot"))
         return 1;
-    }
     QTest::qWait(200);
 
     // An event selected, so the ring shows.
     for (const CalendarEvent& e : model.weekEvents()) {
-        if (!e.isAllDay && e.start.toLocalTime().date() == wednesday.addDays(1)) {
+        if (!e.isAllDay && e.start.toLocalTime().date() == demo.wednesday.addDays(1)) {
             model.setSelected(Selected(e));
             break;
         }
