@@ -53,6 +53,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <memory>
+
 using namespace tessaly;
 using namespace tessaly::test;
 using namespace Qt::StringLiterals;
@@ -226,7 +228,25 @@ struct SignedInServices {
         return true;
     }
 
+    // Starts `app` as for a user who gave the consent, and waits for its
+    // main page in the active window; null when it does not come.
+    RootView* startPastConsent(TessalyApp& app)
+    {
+        QProcessEnvironment consented;
+        consented.insert(ConsentGate::skipVariable(), QString());
+        gate = std::make_unique<ConsentGate>(UserDefaults::standard(), consented);
+        app.start(gate.get());
+        QMainWindow* window = app.mainWindow();
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window))
+            return nullptr;
+        RootView* root = app.root();
+        return waitUntil([&] { return root->page() == RootView::Page::Main; }) ? root : nullptr;
+    }
+
     ~SignedInServices() { AppInfo::setForTesting({}); }
+
+    std::unique_ptr<ConsentGate> gate;
 };
 
 } // namespace
@@ -239,17 +259,10 @@ void ShellEndToEndTest::dueDayFromTheWeekAndClosingWithAMemo()
     const QDate today = QDate::currentDate();
     const QString issueID = github.addIssue(u"acme/widgets"_s, u"Fix the login page"_s,
                                             DueMarker::write(u"Body"_s, today.toString(Qt::ISODate))).id;
-    QProcessEnvironment consented;
-    consented.insert(ConsentGate::skipVariable(), QString());
-    ConsentGate gate(UserDefaults::standard(), consented);
-
     TessalyApp app;
-    app.start(&gate);
+    RootView* root = services.startPastConsent(app);
+    QVERIFY(root);
     QMainWindow* window = app.mainWindow();
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
-    RootView* root = app.root();
-    QVERIFY(waitUntil([&] { return root->page() == RootView::Page::Main; }));
     GitHubModel& store = *app.github();
     QVERIFY(waitUntil([&] { return store.issues().size() == 1; }));
     auto* main = qobject_cast<MainView*>(root->content());
@@ -308,17 +321,10 @@ void ShellEndToEndTest::githubTabWithTheKeyboard()
     UserDefaults::standard().setValue(u"mainTab"_s, u"calendar"_s);
     // What the test before left of its own GitHub is no start for this one.
     QFile::remove(GitHubModel::cachePath());
-    QProcessEnvironment consented;
-    consented.insert(ConsentGate::skipVariable(), QString());
-    ConsentGate gate(UserDefaults::standard(), consented);
-
     TessalyApp app;
-    app.start(&gate);
+    RootView* root = services.startPastConsent(app);
+    QVERIFY(root);
     QMainWindow* window = app.mainWindow();
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
-    RootView* root = app.root();
-    QVERIFY(waitUntil([&] { return root->page() == RootView::Page::Main; }));
     GitHubModel& store = *app.github();
     QVERIFY(waitUntil([&] { return store.issues().size() == 2 && !store.loading(); }));
     auto* main = qobject_cast<MainView*>(root->content());
