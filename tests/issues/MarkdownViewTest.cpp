@@ -21,6 +21,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace tessaly;
 using namespace Qt::StringLiterals;
 
@@ -168,14 +170,17 @@ private Q_SLOTS:
         view.resize(600, 400);
         view.show();
         QTRY_VERIFY(view.complete());
-        view.layout()->activate();
 
         QList<MarkdownTextBlock*> pieces;
-        const QLayout* layout = view.layout();
+        QLayout* layout = view.layout();
         for (int i = 0; i < layout->count(); ++i)
             if (auto* block = qobject_cast<MarkdownTextBlock*>(layout->itemAt(i)->widget()))
                 pieces << block;
         QVERIFY(pieces.size() > 4);
+        // A widget added to a shown layout is shown from the event loop, and
+        // the layout leaves it out until then.
+        QTRY_VERIFY(std::all_of(pieces.begin(), pieces.end(), [](const QWidget* w) { return w->isVisible(); }));
+        layout->activate();
         QString shown;
         for (const MarkdownTextBlock* piece : pieces)
             shown += piece->document()->toPlainText();

@@ -225,9 +225,15 @@ void IssueDetailTest::linkClickOpensTheLinkAndTextClickEdits()
     QVERIFY(host.loaded());
     MarkdownView* body = v->bodyView();
     QVERIFY(body);
-    const std::optional<QPoint> link = pointOf(body, true);
-    const std::optional<QPoint> text = pointOf(body, false);
-    QVERIFY(link && text);
+    // The body's blocks, just added to a shown layout, are shown and laid
+    // out from the event loop.
+    std::optional<QPoint> link;
+    std::optional<QPoint> text;
+    QVERIFY(waitUntil([&] {
+        link = pointOf(body, true);
+        text = pointOf(body, false);
+        return link && text;
+    }));
 
     clickAt(body, *link);
     QCOMPARE(m_opened, QStringList{u"https://example.com/docs"_s});
