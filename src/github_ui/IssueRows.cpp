@@ -26,7 +26,7 @@ namespace tessaly {
 
 namespace {
 
-constexpr int side = 18;
+constexpr int rowSide = 18;
 constexpr int vertical = 10;
 constexpr int spacing = 14;
 constexpr int minSpacer = 8;
@@ -37,8 +37,8 @@ QFont titleFont(bool closed)
     f.setStrikeOut(closed);
     return f;
 }
-QFont smallFont() { return OrbanaToolsDesign::font(11.5); }
-QFont labelFont() { return OrbanaToolsDesign::font(10.5); }
+QFont rowSmallFont() { return OrbanaToolsDesign::font(11.5); }
+QFont rowLabelFont() { return OrbanaToolsDesign::font(10.5); }
 QFont chipFont()
 {
     QFont f = OrbanaToolsDesign::font(12.5, QFont::DemiBold);
@@ -49,10 +49,10 @@ QFont headerFont() { return OrbanaToolsDesign::font(12, QFont::Bold); }
 QFont noteFont() { return OrbanaToolsDesign::font(13); }
 
 int titleLine() { return QFontMetrics(titleFont(false)).height(); }
-int smallLine() { return QFontMetrics(smallFont()).height(); }
+int smallLine() { return QFontMetrics(rowSmallFont()).height(); }
 int headerHeight() { return 14 + QFontMetrics(headerFont()).height() + 6; }
 
-QColor withAlpha(QColor colour, qreal alpha)
+QColor rowWithAlpha(QColor colour, qreal alpha)
 {
     colour.setAlphaF(colour.alphaF() * alpha);
     return colour;
@@ -82,7 +82,7 @@ QString enterText() { return u"中を見る"_s; }
 
 int enterWidth()
 {
-    return 8 + QFontMetrics(smallFont()).horizontalAdvance(enterText()) + 4
+    return 8 + QFontMetrics(rowSmallFont()).horizontalAdvance(enterText()) + 4
         + int(std::ceil(Symbol::size(u"chevron.right"_s, 9).width())) + 8;
 }
 
@@ -303,7 +303,7 @@ QRect IssueRows::chipRect(qsizetype index) const
     const QRect r = entryRect(index);
     if (r.isNull() || m_entries[index].kind == Entry::Kind::Header || m_entries[index].kind == Entry::Kind::Note)
         return {};
-    return QRect(side, r.center().y() - chipHeight / 2 + 1, chipWidth, chipHeight);
+    return QRect(rowSide, r.center().y() - chipHeight / 2 + 1, chipWidth, chipHeight);
 }
 
 QRect IssueRows::enterRect(qsizetype index) const
@@ -313,7 +313,7 @@ QRect IssueRows::enterRect(qsizetype index) const
         return {};
     const int w = enterWidth();
     const int h = smallLine() + 8;
-    return QRect(r.right() - side - w + 1, r.center().y() - h / 2 + 1, w, h);
+    return QRect(r.right() - rowSide - w + 1, r.center().y() - h / 2 + 1, w, h);
 }
 
 QString IssueRows::chipText(qsizetype index) const
@@ -398,7 +398,7 @@ int IssueRows::trailingWidth(qsizetype index) const
 int IssueRows::textWidth(qsizetype index, int width) const
 {
     const int trailing = trailingWidth(index);
-    return std::max(width - 2 * side - chipWidth - spacing - minSpacer - (trailing > 0 ? spacing + trailing : 0), 40);
+    return std::max(width - 2 * rowSide - chipWidth - spacing - minSpacer - (trailing > 0 ? spacing + trailing : 0), 40);
 }
 
 int IssueRows::heightOf(qsizetype index, int width) const
@@ -464,7 +464,7 @@ void IssueRows::placeButtons()
     const QUrl url(issue.url, QUrl::StrictMode);
     m_link->setUrl(issue.url.isEmpty() || !url.isValid() ? std::nullopt : std::optional<QUrl>(url));
     m_scrivel->setIssue(issue);
-    int x = r.right() - side + 1;
+    int x = r.right() - rowSide + 1;
     const bool open = !closedIssue(issue);
     if (open) {
         const QSize s = m_close->sizeHint();
@@ -540,7 +540,7 @@ void IssueRows::paintHeader(QPainter& painter, const Entry& entry, const QRect& 
     painter.fillRect(r, OrbanaToolsDesign::background());
     painter.setFont(headerFont());
     painter.setPen(entry.warn ? OrbanaToolsDesign::red() : OrbanaToolsDesign::muted());
-    painter.drawText(r.adjusted(side, 14, -side, -6), Qt::AlignLeft | Qt::AlignVCenter, entry.text);
+    painter.drawText(r.adjusted(rowSide, 14, -rowSide, -6), Qt::AlignLeft | Qt::AlignVCenter, entry.text);
 }
 
 void IssueRows::paintChip(QPainter& painter, qsizetype index, const QRect& chip) const
@@ -553,7 +553,7 @@ void IssueRows::paintChip(QPainter& painter, qsizetype index, const QRect& chip)
         const bool late = e.issue ? issueOverdue(*e.issue, m_todayCache) : milestoneOverdue(*e.milestone, m_todayCache);
         const QColor colour = late ? OrbanaToolsDesign::red() : OrbanaToolsDesign::accent();
         painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(colour, 0.1));
+        painter.setBrush(rowWithAlpha(colour, 0.1));
         painter.drawRoundedRect(box, 4, 4);
         painter.setFont(chipFont());
         painter.setPen(colour);
@@ -577,14 +577,14 @@ void IssueRows::paintRow(QPainter& painter, qsizetype index, const QRect& r) con
     const Entry& e = m_entries[index];
     const bool selected = m_selection && e.id() == *m_selection;
     if (selected)
-        painter.fillRect(r, withAlpha(OrbanaToolsDesign::accent(), m_focused ? 0.12 : 0.06));
+        painter.fillRect(r, rowWithAlpha(OrbanaToolsDesign::accent(), m_focused ? 0.12 : 0.06));
     painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), OrbanaToolsDesign::divider());
 
     paintChip(painter, index, chipRect(index));
 
     const bool closed = e.issue && closedIssue(*e.issue);
     const QString title = e.issue ? e.issue->title : u"⚑ "_s + e.milestone->title;
-    const int x = side + chipWidth + spacing;
+    const int x = rowSide + chipWidth + spacing;
     const int w = textWidth(index, r.width());
     const int lines = m_titleAdvance[index] > w ? 2 : 1;
     const int textHeight = lines * titleLine() + 4 + smallLine();
@@ -616,17 +616,17 @@ void IssueRows::paintRow(QPainter& painter, qsizetype index, const QRect& r) con
     painter.setClipRect(line);
     const QColor muted = OrbanaToolsDesign::muted();
     if (e.milestone) {
-        painter.setFont(smallFont());
+        painter.setFont(rowSmallFont());
         painter.setPen(muted);
         painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, secondaryText(index));
     } else {
         const GitHubIssue& issue = *e.issue;
-        painter.setFont(smallFont());
+        painter.setFont(rowSmallFont());
         painter.setPen(muted);
         const QString lead = secondaryOf(issue);
         painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, lead);
-        int cx = x + QFontMetrics(smallFont()).horizontalAdvance(lead) + 8;
-        const QFont lf = labelFont();
+        int cx = x + QFontMetrics(rowSmallFont()).horizontalAdvance(lead) + 8;
+        const QFont lf = rowLabelFont();
         const QFontMetrics lm(lf);
         for (const QString& label : issue.labels.value_or(QStringList())) {
             if (cx > line.right())
@@ -642,21 +642,21 @@ void IssueRows::paintRow(QPainter& painter, qsizetype index, const QRect& r) con
             cx += lw + 8;
         }
         if (issue.milestone && cx <= line.right()) {
-            painter.setFont(smallFont());
+            painter.setFont(rowSmallFont());
             painter.setPen(muted);
             const QString text = u"⚑ "_s + *issue.milestone;
             painter.drawText(QRect(cx, line.top(), line.right() - cx + 1, line.height()),
                              Qt::AlignLeft | Qt::AlignVCenter,
-                             QFontMetrics(smallFont()).elidedText(text, Qt::ElideRight, line.right() - cx + 1));
+                             QFontMetrics(rowSmallFont()).elidedText(text, Qt::ElideRight, line.right() - cx + 1));
         }
     }
     painter.restore();
 
     if (e.milestone) {
         const QRect enter = enterRect(index);
-        painter.setFont(smallFont());
+        painter.setFont(rowSmallFont());
         painter.setPen(muted);
-        const int tw = QFontMetrics(smallFont()).horizontalAdvance(enterText());
+        const int tw = QFontMetrics(rowSmallFont()).horizontalAdvance(enterText());
         painter.drawText(QRect(enter.left() + 8, enter.top(), tw + 1, enter.height()), Qt::AlignLeft | Qt::AlignVCenter,
                          enterText());
         const QSizeF chevron = Symbol::size(u"chevron.right"_s, 9);

@@ -17,7 +17,7 @@ namespace tessaly {
 
 namespace {
 
-WrapLabel* note(const QString& text)
+WrapLabel* waitingNote(const QString& text)
 {
     auto* label = new WrapLabel(text);
     label->setFont(OrbanaToolsDesign::font(11.5));
@@ -36,9 +36,9 @@ WaitingForCode::WaitingForCode(GitHubModel& github, QWidget* parent)
     waiting->setContentsMargins(0, 0, 0, 0);
     waiting->setSpacing(8);
     waiting->addWidget(new BusyIndicator, 0, Qt::AlignVCenter);
-    waiting->addWidget(note(u"GitHub に問い合わせています"_s), 1);
+    waiting->addWidget(waitingNote(u"GitHub に問い合わせています"_s), 1);
 
-    WrapLabel* howTo = note(u"このコードをコピーしました。「GitHub の画面を開く」を押して、出てきた画面に貼り付けてください。"_s);
+    WrapLabel* howTo = waitingNote(u"このコードをコピーしました。「GitHub の画面を開く」を押して、出てきた画面に貼り付けてください。"_s);
     // The code comes from GitHub: shown as plain text, selectable to copy.
     m_code = new QLabel;
     m_code->setTextFormat(Qt::PlainText);

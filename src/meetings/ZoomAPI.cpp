@@ -20,7 +20,7 @@ namespace tessaly {
 
 namespace {
 
-constexpr qint64 MaxReplyBytes = 4 * 1024 * 1024;
+constexpr qint64 MaxApiReplyBytes = 4 * 1024 * 1024;
 constexpr qsizetype MaxLinkLength = 2048;
 constexpr qsizetype MaxPasswordLength = 256;
 
@@ -80,7 +80,7 @@ QCoro::Task<ZoomMeeting> ZoomAPI::createMeeting(QPointer<ZoomAuth> auth, QString
     // The bearer token goes to Zoom's API host only.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     HttpOptions options;
-    options.maxBody = MaxReplyBytes;
+    options.maxBody = MaxApiReplyBytes;
     const QByteArray body = QJsonDocument(requestBody(topic, start, minutes)).toJson(QJsonDocument::Compact);
     const HttpResponse response = co_await httpSend(request, "POST"_ba, body, cancel, options);
     cancel.check();

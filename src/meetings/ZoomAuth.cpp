@@ -28,7 +28,7 @@ namespace {
 constexpr qint64 MaxLifetimeSeconds = 24 * 60 * 60;
 constexpr qsizetype MaxTokenLength = 4096;
 // A token reply is a few hundred bytes; anything far larger is not one.
-constexpr qint64 MaxReplyBytes = 1024 * 1024;
+constexpr qint64 MaxTokenReplyBytes = 1024 * 1024;
 
 QDateTime distantPast()
 {
@@ -249,7 +249,7 @@ QCoro::Task<ZoomAuth::TokenReply> ZoomAuth::tokenRequest(QString clientID, Form 
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded"_ba);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     HttpOptions options;
-    options.maxBody = MaxReplyBytes;
+    options.maxBody = MaxTokenReplyBytes;
     const HttpResponse response = co_await httpSend(request, "POST"_ba, GoogleAuth::form(form), cancel, options);
     cancel.check();
     if (response.status != 200)

@@ -16,6 +16,13 @@ QVBoxLayout* columnOf(QWidget* box, int spacing, const QMargins& margins)
     return column;
 }
 
+QWidget* insetTop(QWidget* widget, int top)
+{
+    auto* box = new QWidget;
+    columnOf(box, 0, QMargins(0, top, 0, 0))->addWidget(widget);
+    return box;
+}
+
 WrapLabel* label(const QString& text, qreal pixels, QFont::Weight weight, std::function<QColor()> colour)
 {
     auto* l = new WrapLabel(text);

@@ -16,11 +16,15 @@ namespace tessaly {
 
 class WrapLabel;
 
-// The small pieces the issue, milestone and comment views are laid out with.
+// The small pieces the detail views (event, issue, milestone, comment) are
+// laid out with.
 namespace detailview {
 
 // A column layout on `box` with the given spacing and margins.
 QVBoxLayout* columnOf(QWidget* box, int spacing, const QMargins& margins = {});
+
+// `widget` in a box of its own, `top` pixels below the box's top.
+QWidget* insetTop(QWidget* widget, int top);
 
 // A wrapping label in the interface font at `pixels`, drawn in `colour`.
 WrapLabel* label(const QString& text, qreal pixels, QFont::Weight weight, std::function<QColor()> colour);

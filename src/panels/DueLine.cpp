@@ -28,7 +28,7 @@ namespace {
 constexpr int reach = 4;     // the fill beyond the content, either side
 constexpr int padY = 2;
 constexpr int symbolWidth = 16;
-constexpr int spacing = 8;
+constexpr int dueLineSpacing = 8;
 constexpr int chevronWidth = 9;
 
 QFont textFont()
@@ -156,7 +156,7 @@ void DueLine::refresh()
 QSize DueLine::sizeHint() const
 {
     const QFontMetrics fm(textFont());
-    const int w = reach + symbolWidth + spacing + fm.horizontalAdvance(text()) + spacing + chevronWidth + spacing
+    const int w = reach + symbolWidth + dueLineSpacing + fm.horizontalAdvance(text()) + dueLineSpacing + chevronWidth + dueLineSpacing
         + m_progress->sizeHint().width() + reach;
     return {w, padY + fm.height() + padY};
 }
@@ -179,17 +179,17 @@ void DueLine::paintEvent(QPaintEvent*)
     const int lineTop = padY;
     qreal x = reach;
     paintCalendarClock(painter, QRectF(x, lineTop, symbolWidth, fm.height()), OrbanaToolsDesign::muted());
-    x += symbolWidth + spacing;
-    const int available = width() - int(x) - spacing - chevronWidth - reach
-        - (m_saving ? spacing + m_progress->sizeHint().width() : 0);
+    x += symbolWidth + dueLineSpacing;
+    const int available = width() - int(x) - dueLineSpacing - chevronWidth - reach
+        - (m_saving ? dueLineSpacing + m_progress->sizeHint().width() : 0);
     const QString shown = fm.elidedText(text(), Qt::ElideRight, std::max(0, available));
     painter.setFont(textFont());
     painter.setPen(textColour());
     painter.drawText(QPointF(x, lineTop + fm.ascent()), shown);
-    x += fm.horizontalAdvance(shown) + spacing;
+    x += fm.horizontalAdvance(shown) + dueLineSpacing;
     if (showsChevron())
         paintChevronDown(painter, QRectF(x, lineTop, chevronWidth, fm.height()), OrbanaToolsDesign::muted());
-    x += chevronWidth + spacing;
+    x += chevronWidth + dueLineSpacing;
     const QSize p = m_progress->sizeHint();
     m_progress->setGeometry(int(x), lineTop + (fm.height() - p.height()) / 2, p.width(), p.height());
 }

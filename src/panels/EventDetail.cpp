@@ -8,6 +8,7 @@
 #include "app/design/SwitchToggle.h"
 #include "app/design/WrapLabel.h"
 #include "model/CalendarModel.h"
+#include "panels/DetailLayout.h"
 #include "panels/DetailLine.h"
 #include "panels/FieldPalette.h"
 #include "panels/GuestList.h"
@@ -27,26 +28,6 @@
 using namespace Qt::StringLiterals;
 
 namespace tessaly {
-
-namespace {
-
-QVBoxLayout* columnOf(QWidget* box, int spacing, const QMargins& margins = {})
-{
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(margins);
-    column->setSpacing(spacing);
-    return column;
-}
-
-// A widget with a top inset of `top` above `content`.
-QWidget* insetTop(QWidget* content, int top)
-{
-    auto* box = new QWidget;
-    columnOf(box, 0, QMargins(0, top, 0, 0))->addWidget(content);
-    return box;
-}
-
-} // namespace
 
 QString EventDetail::hintText()
 {
@@ -103,7 +84,7 @@ EventDetail::EventDetail(CalendarModel& model, const CalendarEvent& event, Event
     allDayLayout->addStretch(1);
     m_location->setPlaceholderText(u"場所"_s);
     m_location->setFont(OrbanaToolsDesign::font(13));
-    auto* facts = columnOf(m_facts, 8);
+    auto* facts = detailview::columnOf(m_facts, 8);
     for (QWidget* w : {allDayRow, static_cast<QWidget*>(m_when),
                        static_cast<QWidget*>(m_calendar), static_cast<QWidget*>(m_rooms),
                        static_cast<QWidget*>(m_reminders), static_cast<QWidget*>(m_location)})
@@ -126,12 +107,12 @@ EventDetail::EventDetail(CalendarModel& model, const CalendarEvent& event, Event
     bottom->addWidget(m_delete);
     bottom->addStretch(1);
 
-    auto* column = columnOf(this, 14, QMargins(14, 14, 14, 14));
+    auto* column = detailview::columnOf(this, 14, QMargins(14, 14, 14, 14));
     column->addWidget(titleRow);
     column->addWidget(m_unsaved);
     column->addWidget(m_facts);
     column->addWidget(m_meeting);
-    column->addWidget(insetTop(DetailLine::section(u"説明"_s), 4));
+    column->addWidget(detailview::insetTop(DetailLine::section(u"説明"_s), 4));
     column->addWidget(m_notesBox);
     column->addWidget(m_hint);
     column->addWidget(m_failure);

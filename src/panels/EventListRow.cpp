@@ -19,7 +19,7 @@ namespace tessaly {
 namespace {
 
 constexpr int padX = 14;
-constexpr int padY = 9;
+constexpr int rowPadY = 9;
 constexpr qreal barWidth = 3;
 constexpr qreal barRadius = 1.5;
 constexpr int barGap = 9;
@@ -92,7 +92,7 @@ int EventListRow::heightForWidth(int width) const
 {
     QTextLayout layout(oneParagraph(m_event.title), fonts().title);
     const qreal title = WrapLabel::layOut(layout, textWidth(width));
-    return int(std::ceil(padY + QFontMetricsF(fonts().time).height() + lineGap + title + padY));
+    return int(std::ceil(rowPadY + QFontMetricsF(fonts().time).height() + lineGap + title + rowPadY));
 }
 
 QSize EventListRow::sizeHint() const
@@ -120,7 +120,7 @@ void EventListRow::paintEvent(QPaintEvent*)
     painter.save();
     painter.setOpacity(opacity());
     // The bar fills the row's height inside the top and bottom padding.
-    const QRectF bar(padX, padY, barWidth, height() - 2 * padY);
+    const QRectF bar(padX, rowPadY, barWidth, height() - 2 * rowPadY);
     QPainterPath barPath;
     barPath.addRoundedRect(bar, barRadius, barRadius);
     painter.fillPath(barPath, barColour());
@@ -130,13 +130,13 @@ void EventListRow::paintEvent(QPaintEvent*)
     const QFontMetricsF timeMetrics(f.time);
     painter.setFont(f.time);
     painter.setPen(OrbanaToolsDesign::muted());
-    painter.drawText(QRectF(x, padY, width, timeMetrics.height()), Qt::AlignLeft | Qt::TextSingleLine,
+    painter.drawText(QRectF(x, rowPadY, width, timeMetrics.height()), Qt::AlignLeft | Qt::TextSingleLine,
                      timeMetrics.elidedText(m_time, Qt::ElideRight, width));
 
     QTextLayout title(oneParagraph(m_event.title), f.title);
     WrapLabel::layOut(title, width);
     painter.setPen(OrbanaToolsDesign::primary());
-    title.draw(&painter, QPointF(x, padY + timeMetrics.height() + lineGap));
+    title.draw(&painter, QPointF(x, rowPadY + timeMetrics.height() + lineGap));
     painter.restore();
 
     // The hairline lies over the bottom edge, undimmed.

@@ -28,22 +28,12 @@ using namespace Qt::StringLiterals;
 
 namespace tessaly {
 
-using namespace detailview;
-
 namespace {
-
-// `widget` with a top inset of `top`.
-QWidget* insetTop(QWidget* widget, int top)
-{
-    auto* box = new QWidget;
-    columnOf(box, 0, QMargins(0, top, 0, 0))->addWidget(widget);
-    return box;
-}
 
 // The view's column stands 6 pixels further out than its text, so that the
 // body's hover fill can reach beyond the text: everything else is placed
 // `side` pixels in from it.
-constexpr int reach = 6;
+constexpr int issueReach = 6;
 
 QString numberText(const GitHubIssue& issue)
 {
@@ -86,19 +76,19 @@ IssueDetail::IssueDetail(GitHubModel& github, GitHubIssue issue, std::function<v
     , m_milestone(new DetailLine(u"flag"_s, QString()))
     , m_close(textButton(u"イシューを閉じる…"_s, ButtonLook::Secondary))
     , m_scrivel(new ScrivelButton(current()))
-    , m_link(new GitHubLinkButton(webAddress(m_issue.url), u"GitHub で開く"_s, 15))
-    , m_failureLabel(label(QString(), 11.5, QFont::Normal, [] { return OrbanaToolsDesign::red(); }))
+    , m_link(new GitHubLinkButton(detailview::webAddress(m_issue.url), u"GitHub で開く"_s, 15))
+    , m_failureLabel(detailview::label(QString(), 11.5, QFont::Normal, [] { return OrbanaToolsDesign::red(); }))
     , m_bodyProgress(new BusyIndicator(BusyIndicator::Size::Mini))
-    , m_hint(label(u"押すと直せます"_s, 11.5, QFont::Normal, [] { return OrbanaToolsDesign::muted(); }))
+    , m_hint(detailview::label(u"押すと直せます"_s, 11.5, QFont::Normal, [] { return OrbanaToolsDesign::muted(); }))
     , m_loading(new BusyIndicator(BusyIndicator::Size::Small))
-    , m_loadFailureLabel(label(QString(), 11.5, QFont::Normal, [] { return OrbanaToolsDesign::red(); }))
+    , m_loadFailureLabel(detailview::label(QString(), 11.5, QFont::Normal, [] { return OrbanaToolsDesign::red(); }))
     , m_editBox(new QWidget)
     , m_editor(new QPlainTextEdit)
     , m_bodyArea(new IssueBodyArea)
     , m_commentsBox(new QWidget)
-    , m_commentsColumn(columnOf(m_commentsBox, 14))
-    , m_commentsHeading(label(QString(), 12, QFont::DemiBold, [] { return OrbanaToolsDesign::muted(); }))
-    , m_more(label(QString(), 11.5, QFont::Normal, [] { return OrbanaToolsDesign::muted(); }))
+    , m_commentsColumn(detailview::columnOf(m_commentsBox, 14))
+    , m_commentsHeading(detailview::label(QString(), 12, QFont::DemiBold, [] { return OrbanaToolsDesign::muted(); }))
+    , m_more(detailview::label(QString(), 11.5, QFont::Normal, [] { return OrbanaToolsDesign::muted(); }))
 {
     // 1. The title.
     m_title->setTextFormat(Qt::PlainText);
@@ -109,16 +99,16 @@ IssueDetail::IssueDetail(GitHubModel& github, GitHubIssue issue, std::function<v
 
     // 2. The facts.
     auto* facts = new QWidget;
-    auto* factsColumn = columnOf(facts, 6);
-    factsColumn->addLayout(inset(m_number, reach));
+    auto* factsColumn = detailview::columnOf(facts, 6);
+    factsColumn->addLayout(detailview::inset(m_number, issueReach));
     // The due line's own fill reaches 4 beyond its symbol.
-    factsColumn->addLayout(inset(m_dueLine, reach - 4));
-    factsColumn->addLayout(inset(m_labels, reach));
-    factsColumn->addLayout(inset(m_milestone, reach));
+    factsColumn->addLayout(detailview::inset(m_dueLine, issueReach - 4));
+    factsColumn->addLayout(detailview::inset(m_labels, issueReach));
+    factsColumn->addLayout(detailview::inset(m_milestone, issueReach));
 
     // 3. The actions.
     auto* actions = new QHBoxLayout;
-    actions->setContentsMargins(reach, 0, reach, 0);
+    actions->setContentsMargins(issueReach, 0, issueReach, 0);
     actions->setSpacing(8);
     actions->addWidget(m_close, 0, Qt::AlignVCenter);
     actions->addWidget(m_scrivel, 0, Qt::AlignVCenter);
@@ -128,12 +118,12 @@ IssueDetail::IssueDetail(GitHubModel& github, GitHubIssue issue, std::function<v
 
     // 5. The body heading.
     auto* bodyHeading = new QHBoxLayout;
-    bodyHeading->setContentsMargins(reach, 0, reach, 0);
+    bodyHeading->setContentsMargins(issueReach, 0, issueReach, 0);
     bodyHeading->setSpacing(6);
-    bodyHeading->addWidget(insetTop(DetailLine::section(u"本文"_s), 4), 0, Qt::AlignVCenter);
-    bodyHeading->addWidget(insetTop(m_bodyProgress, 4), 0, Qt::AlignVCenter);
+    bodyHeading->addWidget(detailview::insetTop(DetailLine::section(u"本文"_s), 4), 0, Qt::AlignVCenter);
+    bodyHeading->addWidget(detailview::insetTop(m_bodyProgress, 4), 0, Qt::AlignVCenter);
     bodyHeading->addStretch(1);
-    bodyHeading->addWidget(insetTop(m_hint, 4), 0, Qt::AlignVCenter);
+    bodyHeading->addWidget(detailview::insetTop(m_hint, 4), 0, Qt::AlignVCenter);
     m_hint->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
 
     // 6. The body: loading, its failure, the editor or the rendered text.
@@ -142,26 +132,26 @@ IssueDetail::IssueDetail(GitHubModel& github, GitHubIssue issue, std::function<v
     m_editor->setTabChangesFocus(true);
     m_editor->setAccessibleName(u"本文"_s);
     m_editor->installEventFilter(this);
-    auto* editColumn = columnOf(m_editBox, 6);
+    auto* editColumn = detailview::columnOf(m_editBox, 6);
     editColumn->addWidget(m_editor);
-    editColumn->addWidget(label(editorNote(), 11.5, QFont::Normal, [] { return OrbanaToolsDesign::muted(); }));
+    editColumn->addWidget(detailview::label(editorNote(), 11.5, QFont::Normal, [] { return OrbanaToolsDesign::muted(); }));
     connect(m_bodyArea, &IssueBodyArea::clicked, this, &IssueDetail::startEditing);
 
     // 7. The comments.
-    m_commentsColumn->addWidget(insetTop(m_commentsHeading, 4));
+    m_commentsColumn->addWidget(detailview::insetTop(m_commentsHeading, 4));
     m_commentsColumn->addWidget(m_more);
 
-    auto* column = columnOf(this, 14, QMargins(14 - reach, 14, 14 - reach, 14));
-    column->addLayout(inset(m_title, reach));
+    auto* column = detailview::columnOf(this, 14, QMargins(14 - issueReach, 14, 14 - issueReach, 14));
+    column->addLayout(detailview::inset(m_title, issueReach));
     column->addWidget(facts);
     column->addLayout(actions);
-    column->addLayout(inset(m_failureLabel, reach));
+    column->addLayout(detailview::inset(m_failureLabel, issueReach));
     column->addLayout(bodyHeading);
-    column->addLayout(inset(m_loading, reach, Qt::AlignLeft));
-    column->addLayout(inset(m_loadFailureLabel, reach));
-    column->addLayout(inset(m_editBox, reach));
+    column->addLayout(detailview::inset(m_loading, issueReach, Qt::AlignLeft));
+    column->addLayout(detailview::inset(m_loadFailureLabel, issueReach));
+    column->addLayout(detailview::inset(m_editBox, issueReach));
     column->addWidget(m_bodyArea);
-    column->addLayout(inset(m_commentsBox, reach));
+    column->addLayout(detailview::inset(m_commentsBox, issueReach));
     column->addStretch(1);
     // Once placed (a widget without a parent would show as a window).
     m_close->setVisible(!m_issue.closed.value_or(false));
@@ -287,7 +277,7 @@ void IssueDetail::showBody()
         return;
     m_shownBody = m_original;
     if (m_original.isEmpty()) {
-        m_bodyArea->setContent(label(emptyBodyText(), 13, QFont::Normal, [] { return OrbanaToolsDesign::muted(); }));
+        m_bodyArea->setContent(detailview::label(emptyBodyText(), 13, QFont::Normal, [] { return OrbanaToolsDesign::muted(); }));
         return;
     }
     auto* view = new MarkdownView(m_original, m_issue.repo);

@@ -27,8 +27,6 @@ using namespace Qt::StringLiterals;
 
 namespace tessaly {
 
-using namespace detailview;
-
 namespace {
 
 // An issue opened for TESSALY_OPEN_ISSUE in this run.
@@ -39,7 +37,7 @@ QWidget* section(const QString& title, WrapLabel** label = nullptr)
 {
     auto* box = new QWidget;
     WrapLabel* heading = DetailLine::section(title);
-    columnOf(box, 0, QMargins(0, 4, 0, 0))->addWidget(heading);
+    detailview::columnOf(box, 0, QMargins(0, 4, 0, 0))->addWidget(heading);
     if (label)
         *label = heading;
     return box;
@@ -48,7 +46,7 @@ QWidget* section(const QString& title, WrapLabel** label = nullptr)
 // The view's column stands 6 pixels further out than its text, so that the
 // issue rows' hover fill can reach beyond the text: everything else is
 // placed `side` pixels in from it.
-constexpr int reach = 6;
+constexpr int milestoneReach = 6;
 
 std::optional<QString> utcDay(const GitHubMilestone& milestone)
 {
@@ -95,14 +93,14 @@ MilestoneDetail::MilestoneDetail(GitHubModel& github, GitHubMilestone milestone,
     , m_counts(new DetailLine(u"circle.dashed"_s, QString()))
     , m_link(new GitHubLinkButton(std::nullopt, u"GitHub で開く"_s, 15))
     , m_progress(new BusyIndicator(BusyIndicator::Size::Small))
-    , m_failureLabel(label(QString(), 11.5, QFont::Normal, [] { return OrbanaToolsDesign::red(); }))
+    , m_failureLabel(detailview::label(QString(), 11.5, QFont::Normal, [] { return OrbanaToolsDesign::red(); }))
     , m_description(new QWidget)
     , m_issuesHeading(nullptr)
     , m_list(new QWidget)
-    , m_listColumn(columnOf(m_list, 0))
-    , m_empty(label(u"このマイルストーンにイシューはありません"_s, 13, QFont::Normal,
+    , m_listColumn(detailview::columnOf(m_list, 0))
+    , m_empty(detailview::label(u"このマイルストーンにイシューはありません"_s, 13, QFont::Normal,
                     [] { return OrbanaToolsDesign::muted(); }))
-    , m_loadFailureLabel(label(QString(), 11.5, QFont::Normal, [] { return OrbanaToolsDesign::red(); }))
+    , m_loadFailureLabel(detailview::label(QString(), 11.5, QFont::Normal, [] { return OrbanaToolsDesign::red(); }))
     , m_loading(new BusyIndicator(BusyIndicator::Size::Small))
 {
     m_title->setFont(OrbanaToolsDesign::font(18, QFont::Bold));
@@ -113,34 +111,34 @@ MilestoneDetail::MilestoneDetail(GitHubModel& github, GitHubMilestone milestone,
     connect(m_title, &TitleField::submitted, this, &MilestoneDetail::commitTitle);
 
     auto* facts = new QWidget;
-    auto* factsColumn = columnOf(facts, 6);
-    factsColumn->addLayout(inset(m_repo, reach));
+    auto* factsColumn = detailview::columnOf(facts, 6);
+    factsColumn->addLayout(detailview::inset(m_repo, milestoneReach));
     // The due line's own fill reaches 4 beyond its symbol.
-    factsColumn->addLayout(inset(m_dueLine, reach - 4));
-    factsColumn->addLayout(inset(m_counts, reach));
+    factsColumn->addLayout(detailview::inset(m_dueLine, milestoneReach - 4));
+    factsColumn->addLayout(detailview::inset(m_counts, milestoneReach));
 
     auto* linkRow = new QHBoxLayout;
-    linkRow->setContentsMargins(reach, 0, reach, 0);
+    linkRow->setContentsMargins(milestoneReach, 0, milestoneReach, 0);
     linkRow->setSpacing(8);
     linkRow->addWidget(m_link, 0, Qt::AlignVCenter);
     linkRow->addWidget(m_progress, 0, Qt::AlignVCenter);
     linkRow->addStretch(1);
 
-    columnOf(m_description, 14)->addWidget(section(u"説明"_s));
+    detailview::columnOf(m_description, 14)->addWidget(section(u"説明"_s));
 
     // The rows' own inset of 6 lines their text up with the rest.
-    m_listColumn->addLayout(inset(m_empty, reach));
+    m_listColumn->addLayout(detailview::inset(m_empty, milestoneReach));
 
-    auto* column = columnOf(this, 14, QMargins(14 - reach, 14, 14 - reach, 14));
-    column->addLayout(inset(m_title, reach));
+    auto* column = detailview::columnOf(this, 14, QMargins(14 - milestoneReach, 14, 14 - milestoneReach, 14));
+    column->addLayout(detailview::inset(m_title, milestoneReach));
     column->addWidget(facts);
     column->addLayout(linkRow);
-    column->addLayout(inset(m_failureLabel, reach));
-    column->addLayout(inset(m_description, reach));
-    column->addLayout(inset(section(QString(), &m_issuesHeading), reach));
+    column->addLayout(detailview::inset(m_failureLabel, milestoneReach));
+    column->addLayout(detailview::inset(m_description, milestoneReach));
+    column->addLayout(detailview::inset(section(QString(), &m_issuesHeading), milestoneReach));
     column->addWidget(m_list);
-    column->addLayout(inset(m_loadFailureLabel, reach));
-    auto* loadingRow = inset(m_loading, reach);
+    column->addLayout(detailview::inset(m_loadFailureLabel, milestoneReach));
+    auto* loadingRow = detailview::inset(m_loading, milestoneReach);
     loadingRow->addStretch(1);
     column->addLayout(loadingRow);
     column->addStretch(1);
@@ -218,7 +216,7 @@ void MilestoneDetail::refresh()
     m_dueLine->setDue(utcDay(now));
     m_dueLine->setSaving(saving());
     m_counts->setValue(countsText());
-    m_link->setUrl(webAddress(now.url));
+    m_link->setUrl(detailview::webAddress(now.url));
     m_progress->setVisible(saving());
     m_failureLabel->setText(m_failure.value_or(QString()));
     m_failureLabel->setVisible(m_failure.has_value());

@@ -19,8 +19,8 @@ namespace tessaly {
 
 namespace {
 
-constexpr int insetX = 12;
-constexpr int insetTop = 10;
+constexpr int monthInsetX = 12;
+constexpr int monthInsetTop = 10;
 constexpr int insetBottom = 6;
 constexpr int stackSpacing = 6;
 constexpr int headerHeight = 28;
@@ -31,7 +31,7 @@ constexpr int rows = 6;
 constexpr qreal cornerRadius = 4;
 constexpr int iconWidth = 30;
 // Wide enough for seven columns of two digits and the month title.
-constexpr int narrowestWidth = 7 * 24 + 2 * insetX;
+constexpr int narrowestWidth = 7 * 24 + 2 * monthInsetX;
 // The width of the sidebar it usually sits in.
 constexpr int preferredWidth = 248;
 
@@ -43,7 +43,7 @@ QColor faded(QColor colour, qreal opacity)
 
 int gridTop()
 {
-    return insetTop + headerHeight + stackSpacing;
+    return monthInsetTop + headerHeight + stackSpacing;
 }
 
 int rowTop(int row)
@@ -147,14 +147,14 @@ MiniMonth::Grid MiniMonth::grid() const
 
 qreal MiniMonth::columnWidth() const
 {
-    return (width() - 2 * insetX) / 7.0;
+    return (width() - 2 * monthInsetX) / 7.0;
 }
 
 QRect MiniMonth::rowRect(int row) const
 {
     if (row < 0 || row >= rows)
         return {};
-    return QRect(insetX, rowTop(row), width() - 2 * insetX, cellHeight);
+    return QRect(monthInsetX, rowTop(row), width() - 2 * monthInsetX, cellHeight);
 }
 
 QRect MiniMonth::cellRect(const QDate& day) const
@@ -164,7 +164,7 @@ QRect MiniMonth::cellRect(const QDate& day) const
         const QList<Day>& days = g.weeks[r].days;
         for (int c = 0; c < days.size(); ++c) {
             if (days[c].date == day) {
-                const qreal left = insetX + c * columnWidth();
+                const qreal left = monthInsetX + c * columnWidth();
                 return QRectF(left, rowTop(r), columnWidth(), cellHeight).toAlignedRect();
             }
         }
@@ -190,9 +190,9 @@ void MiniMonth::resizeEvent(QResizeEvent* event)
 
 void MiniMonth::placeButtons()
 {
-    const int y = insetTop + (headerHeight - m_next->height()) / 2;
-    m_next->move(width() - insetX - iconWidth, y);
-    m_previous->move(width() - insetX - 2 * iconWidth, y);
+    const int y = monthInsetTop + (headerHeight - m_next->height()) / 2;
+    m_next->move(width() - monthInsetX - iconWidth, y);
+    m_previous->move(width() - monthInsetX - 2 * iconWidth, y);
 }
 
 std::optional<QDate> MiniMonth::dayAt(const QPoint& pos) const
@@ -201,7 +201,7 @@ std::optional<QDate> MiniMonth::dayAt(const QPoint& pos) const
     for (int r = 0; r < g.weeks.size(); ++r) {
         if (!rowRect(r).contains(pos))
             continue;
-        const int c = int((pos.x() - insetX) / columnWidth());
+        const int c = int((pos.x() - monthInsetX) / columnWidth());
         if (c >= 0 && c < g.weeks[r].days.size())
             return g.weeks[r].days[c].date;
     }
@@ -218,7 +218,7 @@ void MiniMonth::paintEvent(QPaintEvent*)
     // Header: the month, the chevrons are child buttons.
     p.setFont(OrbanaToolsDesign::font(15, QFont::Bold));
     p.setPen(OrbanaToolsDesign::primary());
-    const QRect title(insetX, insetTop, width() - 2 * insetX - 2 * iconWidth - 4, headerHeight);
+    const QRect title(monthInsetX, monthInsetTop, width() - 2 * monthInsetX - 2 * iconWidth - 4, headerHeight);
     p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                p.fontMetrics().elidedText(g.title, Qt::ElideRight, title.width()));
 
@@ -226,7 +226,7 @@ void MiniMonth::paintEvent(QPaintEvent*)
     p.setFont(OrbanaToolsDesign::font(11.5));
     p.setPen(OrbanaToolsDesign::muted());
     for (int i = 0; i < g.weekdays.size(); ++i)
-        p.drawText(QRectF(insetX + i * column, gridTop(), column, weekdayHeight), Qt::AlignCenter, g.weekdays[i]);
+        p.drawText(QRectF(monthInsetX + i * column, gridTop(), column, weekdayHeight), Qt::AlignCenter, g.weekdays[i]);
 
     // Weeks.
     const QFont regular = OrbanaToolsDesign::font(12);
@@ -237,7 +237,7 @@ void MiniMonth::paintEvent(QPaintEvent*)
             fillRounded(p, rowRect(r), faded(OrbanaToolsDesign::accent(), 0.1));
         for (int c = 0; c < week.days.size(); ++c) {
             const Day& day = week.days[c];
-            const QRectF cell(insetX + c * column, rowTop(r), column, cellHeight);
+            const QRectF cell(monthInsetX + c * column, rowTop(r), column, cellHeight);
             QColor ink;
             switch (day.ink) {
             case Ink::Today:

@@ -18,12 +18,12 @@ constexpr qreal chipHeight = 28;
 constexpr qreal sideInset = 9;
 constexpr qreal spacing = 5;
 constexpr qreal radius = 4;
-constexpr qreal textPixels = 13;
+constexpr qreal chipTextPixels = 13;
 constexpr qreal notePixels = 11.5;
 
 QFont textFont()
 {
-    return OrbanaToolsDesign::font(textPixels, QFont::DemiBold);
+    return OrbanaToolsDesign::font(chipTextPixels, QFont::DemiBold);
 }
 
 QFont noteFont()

@@ -39,7 +39,7 @@ namespace tessaly {
 namespace {
 
 constexpr int inset = 14;
-constexpr int rowSpacing = 14;
+constexpr int editorRowSpacing = 14;
 constexpr int labelSpacing = 5;
 constexpr int buttonSpacing = 8;
 constexpr int notesMinimumHeight = 110;
@@ -173,7 +173,7 @@ QWidget* EventEditor::buildForm(const Clock& clock)
 
     auto* rows = new QVBoxLayout(form);
     rows->setContentsMargins(inset, inset, inset, inset);
-    rows->setSpacing(rowSpacing);
+    rows->setSpacing(editorRowSpacing);
     rows->addWidget(m_title);
     rows->addWidget(new OrbanaPanelDivider(false));
     rows->addLayout(allDayRow);
@@ -347,7 +347,7 @@ void EventEditor::revealFailure()
     // in the title, say) is seen to have failed. The form takes its new
     // height first, so that the text's place is known.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    m_scroll->ensureWidgetVisible(m_failureLabel, 0, rowSpacing);
+    m_scroll->ensureWidgetVisible(m_failureLabel, 0, editorRowSpacing);
 }
 
 void EventEditor::cancel()

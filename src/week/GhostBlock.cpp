@@ -14,9 +14,9 @@ namespace tessaly {
 
 namespace {
 
-constexpr qreal padLeft = 8;
-constexpr qreal padTop = 4;
-constexpr qreal rowSpacing = 1;
+constexpr qreal ghostPadLeft = 8;
+constexpr qreal ghostPadTop = 4;
+constexpr qreal ghostRowSpacing = 1;
 
 const QFont& titleFont()
 {
@@ -31,12 +31,12 @@ const QFont& timeFont()
 }
 
 // Rows set like the event block's: 1.2 em apart, baseline 0.95 em down.
-qreal rowHeight(const QFont& font)
+qreal ghostRowHeight(const QFont& font)
 {
     return font.pointSizeF() * 96.0 / 72.0 * 1.2;
 }
 
-qreal textTop(const QFont& font)
+qreal ghostTextTop(const QFont& font)
 {
     return font.pointSizeF() * 96.0 / 72.0 * 0.95 - QFontMetricsF(font).ascent();
 }
@@ -63,7 +63,7 @@ GhostBlock::GhostBlock(const QDateTime& day, int from, int to, const QString& ti
 
     m_time = shortTime(DayColumn::instant(day, from)) + QChar(0x2013) + shortTime(DayColumn::instant(day, to));
 
-    const qreal textWidth = m_frame.width() - padLeft - 4;
+    const qreal textWidth = m_frame.width() - ghostPadLeft - 4;
     m_titleText = prepared(m_title, titleFont(), textWidth);
     m_timeText = prepared(m_time, timeFont(), textWidth);
 }
@@ -87,15 +87,15 @@ void GhostBlock::paint(QPainter& painter, const QPointF& origin) const
     painter.drawPath(shape);
 
     painter.setClipRect(frame);
-    const qreal x = frame.left() + padLeft;
-    qreal y = frame.top() + padTop;
+    const qreal x = frame.left() + ghostPadLeft;
+    qreal y = frame.top() + ghostPadTop;
     painter.setFont(titleFont());
     painter.setPen(OrbanaToolsDesign::primary());
-    painter.drawStaticText(QPointF(x, y + textTop(titleFont())), m_titleText);
-    y += rowHeight(titleFont()) + rowSpacing;
+    painter.drawStaticText(QPointF(x, y + ghostTextTop(titleFont())), m_titleText);
+    y += ghostRowHeight(titleFont()) + ghostRowSpacing;
     painter.setFont(timeFont());
     painter.setPen(OrbanaToolsDesign::muted());
-    painter.drawStaticText(QPointF(x, y + textTop(timeFont())), m_timeText);
+    painter.drawStaticText(QPointF(x, y + ghostTextTop(timeFont())), m_timeText);
     painter.restore();
 }
 

@@ -14,7 +14,7 @@ namespace tessaly {
 
 namespace {
 
-constexpr int spacing = 8;
+constexpr int meetingRowSpacing = 8;
 constexpr qreal symbolPixels = 11.5;
 
 } // namespace
@@ -42,7 +42,7 @@ MeetingRow::MeetingRow(QWidget* parent)
 
     auto* noticeLayout = new QHBoxLayout(m_notice);
     noticeLayout->setContentsMargins(0, 0, 0, 0);
-    noticeLayout->setSpacing(spacing);
+    noticeLayout->setSpacing(meetingRowSpacing);
     noticeLayout->addWidget(new SymbolLabel(u"video.fill"_s, symbolPixels, [] { return OrbanaToolsDesign::accent(); },
                                             QSize(16, 14)),
                             0, Qt::AlignVCenter);

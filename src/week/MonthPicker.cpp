@@ -29,7 +29,7 @@ constexpr int rows = 6;
 constexpr qreal cellRadius = 6;
 constexpr int iconWidth = 30;
 
-QColor faded(QColor colour, qreal opacity)
+QColor pickerFaded(QColor colour, qreal opacity)
 {
     colour.setAlphaF(float(colour.alphaF() * opacity));
     return colour;
@@ -159,7 +159,7 @@ void MonthPicker::paintEvent(QPaintEvent*)
     const int weekdayTop = headerHeight + stackSpacing;
     for (int i = 0; i < 7; ++i) {
         const int weekday = MonthGrid::weekdayOfColumn(i, m_firstWeekday);
-        p.setPen(weekday == 0 ? faded(sundayRed(), 0.8) : OrbanaToolsDesign::muted());
+        p.setPen(weekday == 0 ? pickerFaded(sundayRed(), 0.8) : OrbanaToolsDesign::muted());
         p.drawText(QRect(i * columnWidth, weekdayTop, columnWidth, weekdayHeight), Qt::AlignCenter,
                    JaFormat::weekdaySymbol(weekday));
     }
@@ -175,13 +175,13 @@ void MonthPicker::paintEvent(QPaintEvent*)
                 QPainterPath shape;
                 shape.addRoundedRect(box, cellRadius, cellRadius);
                 p.fillPath(shape, cell.selected ? OrbanaToolsDesign::accent()
-                                                : faded(OrbanaToolsDesign::accent(), 0.12));
+                                                : pickerFaded(OrbanaToolsDesign::accent(), 0.12));
             }
             QColor ink;
             if (cell.selected)
                 ink = Qt::white;
             else if (cell.disabled)
-                ink = faded(OrbanaToolsDesign::muted(), 0.4);
+                ink = pickerFaded(OrbanaToolsDesign::muted(), 0.4);
             else if (cell.inMonth)
                 ink = OrbanaToolsDesign::primary();
             else

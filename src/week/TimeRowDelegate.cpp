@@ -8,8 +8,8 @@ namespace tessaly {
 
 namespace {
 
-constexpr int rowHeight = 28;
-constexpr int sideInset = 12;
+constexpr int timeRowHeight = 28;
+constexpr int timeSideInset = 12;
 
 } // namespace
 
@@ -25,7 +25,7 @@ void TimeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->fillRect(row, tint);
     }
 
-    const QRect inner = row.adjusted(sideInset, 0, -sideInset, 0);
+    const QRect inner = row.adjusted(timeSideInset, 0, -timeSideInset, 0);
     painter->setFont(OrbanaToolsDesign::font(13, current ? QFont::Bold : QFont::Normal));
     painter->setPen(OrbanaToolsDesign::primary());
     painter->drawText(inner, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -42,7 +42,7 @@ void TimeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 
 QSize TimeRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    return QSize(option.rect.width(), rowHeight);
+    return QSize(option.rect.width(), timeRowHeight);
 }
 
 } // namespace tessaly

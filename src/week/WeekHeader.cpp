@@ -16,22 +16,22 @@ namespace tessaly {
 namespace {
 
 constexpr qreal padX = 10;
-constexpr qreal padTop = 10;
+constexpr qreal headerPadTop = 10;
 constexpr qreal padBottom = 8;
-constexpr qreal spacing = 1;
+constexpr qreal headerSpacing = 1;
 constexpr qreal weekdayPixels = 12;
 constexpr qreal numberPixels = 22;
 constexpr qreal lozengePadding = 7;
 constexpr qreal lozengeRadius = 6;
 
-struct Fonts {
+struct HeaderFonts {
     QFont weekday = OrbanaToolsDesign::font(weekdayPixels);
     QFont number = OrbanaToolsDesign::font(numberPixels, QFont::Bold);
 };
 
-const Fonts& fonts()
+const HeaderFonts& headerFonts()
 {
-    static const Fonts f;
+    static const HeaderFonts f;
     return f;
 }
 
@@ -44,7 +44,7 @@ qreal lineHeight(qreal pixels)
 
 qreal numberTop()
 {
-    return padTop + lineHeight(weekdayPixels) + spacing;
+    return headerPadTop + lineHeight(weekdayPixels) + headerSpacing;
 }
 
 qreal rowHeight()
@@ -106,7 +106,7 @@ QRectF WeekHeader::cellRect(int index) const
 QRectF WeekHeader::numberRect(int index) const
 {
     const QRectF cell = cellRect(index);
-    const qreal text = QFontMetricsF(fonts().number).horizontalAdvance(dayNumber(m_titles[index].day));
+    const qreal text = QFontMetricsF(headerFonts().number).horizontalAdvance(dayNumber(m_titles[index].day));
     const qreal pad = m_titles[index].today ? lozengePadding : 0;
     return QRectF(cell.left() + padX, numberTop(), text + 2 * pad, lineHeight(numberPixels));
 }
@@ -133,8 +133,8 @@ void WeekHeader::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), OrbanaToolsDesign::background());
     const QColor divider = OrbanaToolsDesign::divider();
     const QColor red = OrbanaToolsDesign::red();
-    const Fonts& f = fonts();
-    const qreal weekdayBaseline = padTop + weekdayPixels * 0.95;
+    const HeaderFonts& f = headerFonts();
+    const qreal weekdayBaseline = headerPadTop + weekdayPixels * 0.95;
     const qreal numberBaseline = numberTop() + numberPixels * 0.95;
 
     for (int i = 0; i < m_titles.size(); ++i) {

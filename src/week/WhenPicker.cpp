@@ -13,7 +13,7 @@ namespace tessaly {
 
 namespace {
 
-constexpr int spacing = 6;
+constexpr int whenSpacing = 6;
 
 } // namespace
 
@@ -35,7 +35,7 @@ WhenPicker::WhenPicker(const QDateTime& start, const QDateTime& end, bool isAllD
 {
     // One row where it fits; in a narrow panel it wraps, the arrow staying
     // with the end time it points to.
-    auto* row = new FlowLayout(spacing, spacing, this);
+    auto* row = new FlowLayout(whenSpacing, whenSpacing, this);
     row->addWidget(m_startDay);
     row->addWidget(m_startTime);
     row->addWidgetKeptWithNext(m_arrow);

@@ -28,7 +28,7 @@ namespace {
 
 constexpr qreal padLeading = 8;
 constexpr qreal padTrailing = 6;
-constexpr qreal padY = 4;
+constexpr qreal chipPadY = 4;
 constexpr qreal stackSpacing = 1;
 constexpr qreal rowSpacing = 6;
 constexpr qreal dateSpacer = 4;
@@ -68,7 +68,7 @@ qreal baseline(const QFont& font)
 }
 
 // Titles and labels come from outside: one paragraph, shown as plain text.
-QString oneLine(QString text)
+QString chipOneLine(QString text)
 {
     return text.replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
@@ -225,11 +225,11 @@ std::optional<QString> DueChip::dateText() const
 QStringList DueChip::titleLines(qreal width) const
 {
     const Fonts& f = fonts();
-    const QString text = oneLine(title());
+    const QString text = chipOneLine(title());
     if (m_stacked)
         return wrapped(text, f.stackedTitle, std::max(width - padLeading - padTrailing, qreal(1)), titleLineLimit);
     // One line: the label and the day keep their width, the title gets the rest.
-    qreal rest = width - padLeading - padTrailing - QFontMetricsF(f.rowLabel).horizontalAdvance(oneLine(m_deadline.label()))
+    qreal rest = width - padLeading - padTrailing - QFontMetricsF(f.rowLabel).horizontalAdvance(chipOneLine(m_deadline.label()))
         - rowSpacing;
     if (const auto date = dateText())
         rest -= dateSpacer + QFontMetricsF(f.rowLabel).horizontalAdvance(*date) + rowSpacing;
@@ -245,9 +245,9 @@ int DueChip::heightForWidth(int width) const
 {
     const Fonts& f = fonts();
     if (!m_stacked)
-        return int(std::ceil(padY + std::max(lineStep(f.rowTitle), lineStep(f.rowLabel)) + padY));
+        return int(std::ceil(chipPadY + std::max(lineStep(f.rowTitle), lineStep(f.rowLabel)) + chipPadY));
     const qreal lines = qreal(titleLines(qreal(width)).size());
-    return int(std::ceil(padY + lines * lineStep(f.stackedTitle) + stackSpacing + lineStep(f.stackedLabel) + padY));
+    return int(std::ceil(chipPadY + lines * lineStep(f.stackedTitle) + stackSpacing + lineStep(f.stackedLabel) + chipPadY));
 }
 
 QSize DueChip::sizeHint() const
@@ -255,11 +255,11 @@ QSize DueChip::sizeHint() const
     const Fonts& f = fonts();
     qreal width = padLeading + padTrailing;
     if (m_stacked) {
-        width += std::max(QFontMetricsF(f.stackedTitle).horizontalAdvance(oneLine(title())),
-                          QFontMetricsF(f.stackedLabel).horizontalAdvance(oneLine(m_deadline.label())));
+        width += std::max(QFontMetricsF(f.stackedTitle).horizontalAdvance(chipOneLine(title())),
+                          QFontMetricsF(f.stackedLabel).horizontalAdvance(chipOneLine(m_deadline.label())));
     } else {
-        width += QFontMetricsF(f.rowLabel).horizontalAdvance(oneLine(m_deadline.label())) + rowSpacing
-            + QFontMetricsF(f.rowTitle).horizontalAdvance(oneLine(title()));
+        width += QFontMetricsF(f.rowLabel).horizontalAdvance(chipOneLine(m_deadline.label())) + rowSpacing
+            + QFontMetricsF(f.rowTitle).horizontalAdvance(chipOneLine(title()));
         if (const auto date = dateText())
             width += rowSpacing + dateSpacer + QFontMetricsF(f.rowLabel).horizontalAdvance(*date);
     }
@@ -299,7 +299,7 @@ void DueChip::paintEvent(QPaintEvent*)
     const qreal x = frame.left() + padLeading;
     const qreal width = frame.width() - padLeading - padTrailing;
     if (m_stacked) {
-        qreal y = frame.top() + padY;
+        qreal y = frame.top() + chipPadY;
         painter.setFont(f.stackedTitle);
         painter.setPen(OrbanaToolsDesign::primary());
         for (const QString& line : titleLines(frame.width())) {
@@ -310,13 +310,13 @@ void DueChip::paintEvent(QPaintEvent*)
         painter.setFont(f.stackedLabel);
         painter.setPen(label);
         painter.drawText(QPointF(x, y + baseline(f.stackedLabel)),
-                         QFontMetricsF(f.stackedLabel).elidedText(oneLine(m_deadline.label()), Qt::ElideRight, width));
+                         QFontMetricsF(f.stackedLabel).elidedText(chipOneLine(m_deadline.label()), Qt::ElideRight, width));
         return;
     }
 
     // One line, on the title's baseline.
-    const qreal base = frame.top() + padY + baseline(f.rowTitle);
-    const QString labelText = oneLine(m_deadline.label());
+    const qreal base = frame.top() + chipPadY + baseline(f.rowTitle);
+    const QString labelText = chipOneLine(m_deadline.label());
     painter.setFont(f.rowLabel);
     painter.setPen(label);
     painter.drawText(QPointF(x, base), labelText);

@@ -31,7 +31,7 @@ namespace {
 // The search pane lists no more rows than this.
 constexpr qsizetype rowLimit = 200;
 
-WrapLabel* label(const QString& text, qreal pixels, QFont::Weight weight, std::function<QColor()> colour)
+WrapLabel* editorLabel(const QString& text, qreal pixels, QFont::Weight weight, std::function<QColor()> colour)
 {
     auto* l = new WrapLabel(text);
     l->setFont(OrbanaToolsDesign::font(pixels, weight));
@@ -39,7 +39,7 @@ WrapLabel* label(const QString& text, qreal pixels, QFont::Weight weight, std::f
     return l;
 }
 
-QString place(const GitHubIssue& issue)
+QString editorPlace(const GitHubIssue& issue)
 {
     return issue.repo + u'#' + QString::number(issue.number);
 }
@@ -57,7 +57,7 @@ DueEditor::DueEditor(GitHubModel& github, DueEditing editing, QWidget* parent)
     if (m_editing.day && m_editing.day->isValid())
         m_day = m_editing.day->toLocalTime().date().startOfDay();
 
-    m_heading = label(QString(), 15, QFont::Bold, [] { return OrbanaToolsDesign::primary(); });
+    m_heading = editorLabel(QString(), 15, QFont::Bold, [] { return OrbanaToolsDesign::primary(); });
     m_close = textButton(u"閉じる"_s, ButtonLook::Secondary);
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     auto* header = new QHBoxLayout;
@@ -131,8 +131,8 @@ QWidget* DueEditor::makeSearchPane()
 QWidget* DueEditor::makeDatePane()
 {
     auto* pane = new QWidget;
-    m_issueTitle = label(QString(), 15, QFont::DemiBold, [] { return OrbanaToolsDesign::primary(); });
-    m_issuePlace = label(QString(), 11.5, QFont::Normal, [] { return OrbanaToolsDesign::muted(); });
+    m_issueTitle = editorLabel(QString(), 15, QFont::DemiBold, [] { return OrbanaToolsDesign::primary(); });
+    m_issuePlace = editorLabel(QString(), 11.5, QFont::Normal, [] { return OrbanaToolsDesign::muted(); });
     auto* issueColumn = new QVBoxLayout;
     issueColumn->setSpacing(4);
     issueColumn->addWidget(m_issueTitle);
@@ -148,9 +148,9 @@ QWidget* DueEditor::makeDatePane()
     connect(m_calendar, &QCalendarWidget::selectionChanged, this,
             [this] { m_day = m_calendar->selectedDate().startOfDay(); });
 
-    auto* note = label(u"期日は、このイシューの本文の最後に、画面には見えない印として書きます。見られるのは、このイシューを見られる人だけです。"_s,
+    auto* note = editorLabel(u"期日は、このイシューの本文の最後に、画面には見えない印として書きます。見られるのは、このイシューを見られる人だけです。"_s,
                        11.5, QFont::Normal, [] { return OrbanaToolsDesign::muted(); });
-    m_failureLabel = label(QString(), 11.5, QFont::Normal, [] { return OrbanaToolsDesign::red(); });
+    m_failureLabel = editorLabel(QString(), 11.5, QFont::Normal, [] { return OrbanaToolsDesign::red(); });
     m_failureLabel->hide();
 
     m_save = textButton(u"期日を付ける"_s, ButtonLook::Primary);
@@ -269,7 +269,7 @@ void DueEditor::refreshPane()
     }
     const GitHubIssue& issue = *m_editing.issue;
     m_issueTitle->setText(issue.title);
-    QString where = place(issue);
+    QString where = editorPlace(issue);
     if (issue.due)
         where += u"・いまの期日 "_s + *issue.due;
     m_issuePlace->setText(where);

@@ -22,7 +22,7 @@ using Kind = MarkdownBlock::Kind;
 namespace {
 
 // Space between the lines of body text.
-constexpr qreal lineSpacing = 3;
+constexpr qreal markdownLineSpacing = 3;
 
 // Space between blocks.
 constexpr int blockSpacing = 8;
@@ -176,7 +176,7 @@ void MarkdownView::showMore(qsizetype count, qsizetype chars)
     for (; m_shown < end && (laid < chars || laid == 0); ++m_shown) {
         const Entry& entry = m_entries[m_shown];
         if (m_shown > 0)
-            layout->insertSpacing(layout->count() - 1, entry.follows ? int(lineSpacing) : blockSpacing);
+            layout->insertSpacing(layout->count() - 1, entry.follows ? int(markdownLineSpacing) : blockSpacing);
         layout->insertWidget(layout->count() - 1, view(entry));
         laid += qMax<qsizetype>(entry.chars, 1);
     }
@@ -197,7 +197,7 @@ QWidget* MarkdownView::view(const Entry& entry)
     const Block& block = m_blocks[entry.block];
     switch (block.kind) {
     case Kind::Paragraph:
-        return text(entry.piece.isEmpty() ? block.text : entry.piece, 13, QFont::Normal, m_ink, lineSpacing);
+        return text(entry.piece.isEmpty() ? block.text : entry.piece, 13, QFont::Normal, m_ink, markdownLineSpacing);
     case Kind::Heading:
         return heading(block);
     case Kind::List:
@@ -263,7 +263,7 @@ QWidget* MarkdownView::list(const Block& block)
         // the task is done.
         const bool done = item.checked.value_or(false);
         row->addWidget(text(item.text, 13, QFont::Normal, done ? &OrbanaToolsDesign::muted : &OrbanaToolsDesign::primary,
-                            lineSpacing),
+                            markdownLineSpacing),
                        1);
         rows->addLayout(row);
     }
