@@ -50,7 +50,7 @@ bool nullAt(QJsonValue& value, const QJsonArray& path, qsizetype from)
     return false;
 }
 
-QByteArray compact(const QJsonObject& object)
+QByteArray compactJson(const QJsonObject& object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
@@ -88,27 +88,27 @@ RawReply FakeGitHub::rateLimitReply(RateLimit limit, const QDateTime& resetAt, i
     RawReply reply;
     switch (limit) {
     case RateLimit::GraphQLPrimary:
-        reply = RawReply::json(200, compact({{"errors"_L1, QJsonArray{QJsonObject{
+        reply = RawReply::json(200, compactJson({{"errors"_L1, QJsonArray{QJsonObject{
             {"type"_L1, u"RATE_LIMITED"_s},
             {"code"_L1, u"graphql_rate_limit"_s},
             {"message"_L1, u"API rate limit already exceeded for user ID 4242."_s},
         }}}}));
         break;
     case RateLimit::GraphQLSecondary:
-        reply = RawReply::json(403, compact({
+        reply = RawReply::json(403, compactJson({
             {"documentation_url"_L1,
              u"https://docs.github.com/graphql/overview/rate-limits-and-query-limits-for-the-graphql-api#secondary-rate-limits"_s},
             {"message"_L1, secondary},
         }));
         break;
     case RateLimit::RestPrimary:
-        reply = RawReply::json(403, compact({
+        reply = RawReply::json(403, compactJson({
             {"message"_L1, u"API rate limit exceeded for user ID 4242."_s + requestID},
             {"documentation_url"_L1, u"https://docs.github.com/rest/overview/rate-limits-for-the-rest-api"_s},
         }));
         break;
     case RateLimit::RestSecondary:
-        reply = RawReply::json(429, compact({
+        reply = RawReply::json(429, compactJson({
             {"message"_L1, secondary},
             {"documentation_url"_L1,
              u"https://docs.github.com/rest/overview/rate-limits-for-the-rest-api#about-secondary-rate-limits"_s},

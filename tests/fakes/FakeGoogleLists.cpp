@@ -23,7 +23,7 @@ constexpr int MaxEventsPage = 2500;
 constexpr int DefaultCalendarsPage = 100;
 constexpr int MaxCalendarsPage = 250;
 
-FakeResponse badRequest(const QString& message, const QString& reason = u"badRequest"_s)
+FakeResponse listBadRequest(const QString& message, const QString& reason = u"badRequest"_s)
 {
     return FakeGoogleCalendar::error(400, message, reason, u"INVALID_ARGUMENT"_s);
 }
@@ -60,7 +60,7 @@ FakeResponse FakeGoogleCalendar::page(const FakeRequest& request, QJsonObject re
     if (const auto token = request.queryValue(u"pageToken"_s)) {
         const auto it = m_pageTokens.constFind(*token);
         if (it == m_pageTokens.constEnd())
-            return badRequest(u"Invalid page token value."_s, u"invalid"_s);
+            return listBadRequest(u"Invalid page token value."_s, u"invalid"_s);
         start = *it;
     }
     int size = defaultSize;
@@ -68,7 +68,7 @@ FakeResponse FakeGoogleCalendar::page(const FakeRequest& request, QJsonObject re
         bool ok = false;
         size = text->toInt(&ok);
         if (!ok || size <= 0)
-            return badRequest(u"Invalid value for: maxResults"_s, u"invalidParameter"_s);
+            return listBadRequest(u"Invalid value for: maxResults"_s, u"invalidParameter"_s);
         size = std::min(size, maxSize);
     }
     if (m_maxPageSize > 0)
@@ -110,21 +110,21 @@ FakeResponse FakeGoogleCalendar::listEvents(const FakeRequest& request, const Ca
     if (const auto text = request.queryValue(u"timeMin"_s)) {
         timeMin = parseInstant(*text);
         if (!timeMin)
-            return badRequest(u"Bad Request"_s);
+            return listBadRequest(u"Bad Request"_s);
     }
     if (const auto text = request.queryValue(u"timeMax"_s)) {
         timeMax = parseInstant(*text);
         if (!timeMax)
-            return badRequest(u"Bad Request"_s);
+            return listBadRequest(u"Bad Request"_s);
     }
     if (timeMin && timeMax && *timeMin >= *timeMax)
-        return badRequest(u"The specified time range is empty."_s, u"timeRangeEmpty"_s);
+        return listBadRequest(u"The specified time range is empty."_s, u"timeRangeEmpty"_s);
     const bool singleEvents = request.queryValue(u"singleEvents"_s) == u"true"_s;
     const QString orderBy = request.queryValue(u"orderBy"_s).value_or(QString());
     if (!orderBy.isEmpty() && orderBy != "startTime"_L1 && orderBy != "updated"_L1)
-        return badRequest(u"Invalid value for: orderBy"_s, u"invalidParameter"_s);
+        return listBadRequest(u"Invalid value for: orderBy"_s, u"invalidParameter"_s);
     if (orderBy == "startTime"_L1 && !singleEvents)
-        return badRequest(u"The requested ordering is not available for the particular query."_s);
+        return listBadRequest(u"The requested ordering is not available for the particular query."_s);
     const bool showDeleted = request.queryValue(u"showDeleted"_s) == u"true"_s;
     const QStringList terms = request.queryValue(u"q"_s).value_or(QString()).split(u' ', Qt::SkipEmptyParts);
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QString>
 
 namespace tessaly::test {
@@ -23,6 +24,14 @@ inline QString fakeS256(const QString& verifier)
 {
     return QString::fromLatin1(QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256)
                                    .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+// Whether `text` may be a PKCE verifier or challenge: 43 to 128 characters
+// of [A-Za-z0-9-._~].
+inline bool isPkceText(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9\\-._~]{43,128}$"));
+    return pattern.match(text).hasMatch();
 }
 
 } // namespace tessaly::test

@@ -20,13 +20,6 @@ bool isAllowedRedirect(const QString& uri)
         && url.path() == "/callback"_L1 && !url.hasQuery() && !url.hasFragment();
 }
 
-// RFC 7636: 43 to 128 characters of [A-Za-z0-9-._~].
-bool isPkceText(const QString& text)
-{
-    static const QRegularExpression pattern(u"^[A-Za-z0-9\\-._~]{43,128}$"_s);
-    return pattern.match(text).hasMatch();
-}
-
 } // namespace
 
 QString FakeZoomOAuth::issueRefreshToken()

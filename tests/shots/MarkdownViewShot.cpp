@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString body = uR"(## 概要
+const QString sampleBody = uR"(## 概要
 ログイン画面が**表示されない**ことがある。`make -j8` のあと *再起動* すると直る（#12 と関係あり）。
 詳しくは https://example.com/issues/12 と [手順書](https://example.com/docs "手順") を参照。~~古い手順~~は使わない。
 
@@ -55,7 +55,7 @@ int shoot(const QString& path, bool dark)
     Backdrop window;
     auto* column = new QVBoxLayout(&window);
     column->setContentsMargins(16, 16, 16, 16);
-    auto* view = new MarkdownView(body, u"acme/widgets"_s);
+    auto* view = new MarkdownView(sampleBody, u"acme/widgets"_s);
     column->addWidget(view);
     window.resize(560, 860);
     return ShotWorld::save(window, path);

@@ -25,7 +25,7 @@ namespace {
 
 using Kind = UpdateState::Kind;
 
-int save(QWidget* window, const QString& path)
+int saveUpdateShot(QWidget* window, const QString& path)
 {
     if (!window || !QTest::qWaitForWindowExposed(window)) {
         std::fprintf(stderr, "no window for %s\n", qPrintable(path));
@@ -65,19 +65,19 @@ int main(int argc, char** argv)
     // Asking the feed.
     updates.feed.script(feedPath, {.hold = true});
     updater.check(true);
-    failures += save(window.window(), folder + u"/update-checking.png"_s);
+    failures += saveUpdateShot(window.window(), folder + u"/update-checking.png"_s);
     waitUntil([&] { return updates.feed.heldAnswers() > 0; });
     updates.feed.releaseAnswers();
     settled();
 
     // Nothing newer.
-    failures += save(window.window(), folder + u"/update-up-to-date.png"_s);
+    failures += saveUpdateShot(window.window(), folder + u"/update-up-to-date.png"_s);
 
     // The feed fails.
     updates.feed.script(feedPath, {.status = 503});
     updater.check(true);
     settled();
-    failures += save(window.window(), folder + u"/update-failed.png"_s);
+    failures += saveUpdateShot(window.window(), folder + u"/update-failed.png"_s);
 
     // A newer release with its notes; its archive is large enough for the
     // download to be seen under way.
@@ -91,7 +91,7 @@ int main(int argc, char** argv)
     updates.publish(updates.sign(release));
     updater.check(true);
     settled();
-    failures += save(window.window(), folder + u"/update-available.png"_s);
+    failures += saveUpdateShot(window.window(), folder + u"/update-available.png"_s);
 
     // Under way: grabbed as soon as about a third has come in.
     updater.download();
@@ -108,7 +108,7 @@ int main(int argc, char** argv)
     }
     waitUntil([&] { return updater.state().kind == Kind::Ready || updater.state().kind == Kind::Failed; },
               std::chrono::seconds(60));
-    failures += save(window.window(), folder + u"/update-ready.png"_s);
+    failures += saveUpdateShot(window.window(), folder + u"/update-ready.png"_s);
     window.close();
 
     // The settings page at its update section, after a check.
@@ -121,6 +121,6 @@ int main(int argc, char** argv)
         QTest::qWait(100);
         scroll->ensureWidgetVisible(settings.updateSection(), 0, 260);
     }
-    failures += save(&settings, folder + u"/settings-updates.png"_s);
+    failures += saveUpdateShot(&settings, folder + u"/settings-updates.png"_s);
     return failures;
 }

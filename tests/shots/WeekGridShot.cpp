@@ -29,7 +29,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool save(QWidget& widget, const QString& path)
+bool saveWeekShot(QWidget& widget, const QString& path)
 {
     return saveShot(widget, path, "WeekGridShot", 100);
 }
@@ -75,7 +75,7 @@ int main(int argc, char** argv)
         grid.show();
         if (!QTest::qWaitForWindowExposed(&grid))
             return 1;
-        ok = save(grid, folder + (dark ? u"/week-dark.png"_s : u"/week-light.png"_s)) && ok;
+        ok = saveWeekShot(grid, folder + (dark ? u"/week-dark.png"_s : u"/week-light.png"_s)) && ok;
     }
     return ok ? 0 : 1;
 }
