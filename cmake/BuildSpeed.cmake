@@ -101,3 +101,78 @@ function(tessaly_use_lean_moc dir)
     tessaly_use_lean_moc(${subdir})
   endforeach()
 endfunction()
+
+# With TESSALY_SOURCE_GROUPS (scripts/test turns it on) the sources of each
+# folder compile as a few unity sources of up to TESSALY_GROUP_SIZE files:
+# most of a file's compile is parsing the Qt and QCoro headers, so a build
+# with an empty cache, as on a fresh CI machine, takes far less time. Off by
+# default: while working on one file, its own compile is quicker.
+#
+# The generated sources name their files relative to `base` (which must be on
+# the target's include path), so ccache reuses their compiles in any checkout;
+# CMake's own unity build writes absolute paths. Names local to a file
+# (anonymous namespace, static) must therefore be unique within its folder:
+# a clash fails to build, or, for functions of different parameters, becomes
+# a silent overload. Keep such helpers' names specific to their file, and put
+# no using-directive for the project's own namespaces at file scope.
+option(TESSALY_SOURCE_GROUPS "Compile each source folder as a few unity sources" OFF)
+set(TESSALY_GROUP_SIZE 8 CACHE STRING "Most files in one unity source")
+
+# Splits the sorted `files` (relative to the current source folder) into as
+# few groups of at most TESSALY_GROUP_SIZE as will do, filled evenly, and
+# writes each group's unity source as <binary dir>/groups/<stem>_<n>.cpp. In
+# each, every file's include is wrapped in `${prefix_var}` and `${suffix_var}`
+# lines (with @NAME@ replaced by the file's name without extension). The
+# files themselves become headers to the build (automoc still reads them);
+# the list of unity sources is returned in `out_var`.
+function(tessaly_write_groups out_var stem prefix suffix)
+  set(files ${ARGN})
+  list(SORT files)
+  list(LENGTH files count)
+  set(unities)
+  if(count EQUAL 0)
+    set(${out_var} "" PARENT_SCOPE)
+    return()
+  endif()
+  math(EXPR groups "(${count} + ${TESSALY_GROUP_SIZE} - 1) / ${TESSALY_GROUP_SIZE}")
+  set(index 0)
+  foreach(file ${files})
+    math(EXPR group "${index} * ${groups} / ${count}")
+    if(NOT DEFINED content_${group})
+      set(content_${group} "// Generated: ${stem} group ${group}, compiled as one source.\n")
+    endif()
+    get_filename_component(name ${file} NAME_WE)
+    string(REPLACE "@NAME@" ${name} before "${prefix}")
+    string(REPLACE "@NAME@" ${name} after "${suffix}")
+    string(APPEND content_${group} "${before}#include \"${file}\"\n${after}")
+    set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/${file} PROPERTIES HEADER_FILE_ONLY ON)
+    math(EXPR index "${index} + 1")
+  endforeach()
+  math(EXPR last "${groups} - 1")
+  foreach(group RANGE ${last})
+    set(unity ${CMAKE_CURRENT_BINARY_DIR}/groups/${stem}_${group}.cpp)
+    file(CONFIGURE OUTPUT ${unity} CONTENT "${content_${group}}")
+    # GCC takes an anonymous-namespace type in a coroutine frame of an
+    # included file for one that a header shares between sources; here every
+    # file is still compiled once, in this source alone.
+    set_source_files_properties(${unity} PROPERTIES SKIP_AUTOMOC ON
+      COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    list(APPEND unities ${unity})
+  endforeach()
+  set(${out_var} ${unities} PARENT_SCOPE)
+endfunction()
+
+# Compiles `target`'s *.cpp files in each of `dirs` (folders under the
+# current source folder, which must be on the target's include path) as
+# unity sources, one set per folder.
+function(tessaly_group_sources target)
+  if(NOT TESSALY_SOURCE_GROUPS)
+    return()
+  endif()
+  foreach(dir ${ARGN})
+    file(GLOB files RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+    string(REPLACE "/" "_" stem ${dir})
+    tessaly_write_groups(unities ${stem} "" "" ${files})
+    target_sources(${target} PRIVATE ${unities})
+  endforeach()
+endfunction()
