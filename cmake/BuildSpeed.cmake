@@ -176,3 +176,37 @@ function(tessaly_group_sources target)
     target_sources(${target} PRIVATE ${unities})
   endforeach()
 endfunction()
+
+# One program per file of `files` (relative to the current source folder),
+# named after the file and linked to `library`. With TESSALY_SOURCE_GROUPS
+# they are all compiled in a few unity sources into the shared library
+# `group_target`, where each file's main() is renamed after its program;
+# each program is then a one-line main() that calls its own.
+function(tessaly_add_programs group_target library)
+  if(NOT TESSALY_SOURCE_GROUPS)
+    foreach(file ${ARGN})
+      get_filename_component(name ${file} NAME_WE)
+      add_executable(${name} ${file})
+      target_link_libraries(${name} PRIVATE ${library})
+    endforeach()
+    return()
+  endif()
+  if(NOT ARGN)
+    return()
+  endif()
+  string(REPLACE "tessaly_" "" stem ${group_target})
+  tessaly_write_groups(unities ${stem} "#define main program_@NAME@\n" "#undef main\n" ${ARGN})
+  add_library(${group_target} SHARED ${ARGN} ${unities})
+  # The files include their neighbours' headers by plain name.
+  target_include_directories(${group_target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${group_target} PUBLIC ${library})
+  foreach(file ${ARGN})
+    get_filename_component(name ${file} NAME_WE)
+    set(main ${CMAKE_CURRENT_BINARY_DIR}/groups/${name}_main.cpp)
+    file(CONFIGURE OUTPUT ${main} CONTENT
+      "// Generated: the main() of ${name}, whose body is in ${group_target}.\nint program_${name}(int argc, char** argv);\nint main(int argc, char** argv) { return program_${name}(argc, argv); }\n")
+    add_executable(${name} ${main})
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+    target_link_libraries(${name} PRIVATE ${group_target})
+  endforeach()
+endfunction()
