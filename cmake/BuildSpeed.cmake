@@ -108,8 +108,9 @@ endfunction()
 # with an empty cache, as on a fresh CI machine, takes far less time. Off by
 # default: while working on one file, its own compile is quicker.
 #
-# The generated sources name their files relative to `base` (which must be on
-# the target's include path), so ccache reuses their compiles in any checkout;
+# The generated sources name their files relative to the folder of the
+# CMakeLists.txt that groups them, so ccache reuses their compiles in any
+# checkout;
 # CMake's own unity build writes absolute paths. Names local to a file
 # (anonymous namespace, static) must therefore be unique within its folder:
 # a clash fails to build, or, for functions of different parameters, becomes
@@ -118,14 +119,15 @@ endfunction()
 option(TESSALY_SOURCE_GROUPS "Compile each source folder as a few unity sources" OFF)
 set(TESSALY_GROUP_SIZE 8 CACHE STRING "Most files in one unity source")
 
-# Splits the sorted `files` (relative to the current source folder) into as
-# few groups of at most TESSALY_GROUP_SIZE as will do, filled evenly, and
-# writes each group's unity source as <binary dir>/groups/<stem>_<n>.cpp. In
-# each, every file's include is wrapped in `${prefix_var}` and `${suffix_var}`
-# lines (with @NAME@ replaced by the file's name without extension). The
-# files themselves become headers to the build (automoc still reads them);
-# the list of unity sources is returned in `out_var`.
-function(tessaly_write_groups out_var stem prefix suffix)
+# Splits the sorted `files` (relative to the current source folder, which
+# must be on the target's include path) into as few groups of at most `size`
+# as will do, filled evenly, and writes each group's unity source as
+# <binary dir>/groups/<stem>_<n>.cpp. In each, every file's include is
+# wrapped in the lines `prefix` and `suffix` (with @NAME@ replaced by the
+# file's name without extension). The files themselves become headers to the
+# build (automoc still reads them); the list of unity sources is returned in
+# `out_var`.
+function(tessaly_write_groups out_var stem size prefix suffix)
   set(files ${ARGN})
   list(SORT files)
   list(LENGTH files count)
@@ -134,7 +136,7 @@ function(tessaly_write_groups out_var stem prefix suffix)
     set(${out_var} "" PARENT_SCOPE)
     return()
   endif()
-  math(EXPR groups "(${count} + ${TESSALY_GROUP_SIZE} - 1) / ${TESSALY_GROUP_SIZE}")
+  math(EXPR groups "(${count} + ${size} - 1) / ${size}")
   set(index 0)
   foreach(file ${files})
     math(EXPR group "${index} * ${groups} / ${count}")
@@ -172,7 +174,7 @@ function(tessaly_group_sources target)
   foreach(dir ${ARGN})
     file(GLOB files RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
     string(REPLACE "/" "_" stem ${dir})
-    tessaly_write_groups(unities ${stem} "" "" ${files})
+    tessaly_write_groups(unities ${stem} ${TESSALY_GROUP_SIZE} "" "" ${files})
     target_sources(${target} PRIVATE ${unities})
   endforeach()
 endfunction()
@@ -195,7 +197,7 @@ function(tessaly_add_programs group_target library)
     return()
   endif()
   string(REPLACE "tessaly_" "" stem ${group_target})
-  tessaly_write_groups(unities ${stem} "#define main program_@NAME@\n" "#undef main\n" ${ARGN})
+  tessaly_write_groups(unities ${stem} ${TESSALY_GROUP_SIZE} "#define main program_@NAME@\n" "#undef main\n" ${ARGN})
   add_library(${group_target} SHARED ${ARGN} ${unities})
   # The files include their neighbours' headers by plain name.
   target_include_directories(${group_target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})

@@ -3,7 +3,6 @@
 #include "fakes/FakeOAuthCodes.h"
 
 #include <QJsonObject>
-#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
