@@ -4,6 +4,7 @@
 // and no archive behind, and nothing of an unsafe archive lands outside the
 // stage folder.
 
+#include "fakes/RawHttpServer.h"
 #include "support/TestHome.h"
 #include "update/UpdateWorld.h"
 
@@ -11,6 +12,7 @@
 #include <QDirIterator>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -72,6 +74,10 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void unwritableFolderIsNotUpdatable();
+    void archiveRedirectedToAnotherHost();
+    void trickleIsCutAtTheDeadline();
+    void downloadFailuresSayWhatHappened_data();
+    void downloadFailuresSayWhatHappened();
     void unusableAddressStaysAvailable_data();
     void unusableAddressStaysAvailable();
     void downloadOnlyFromAvailable();
@@ -437,6 +443,98 @@ void MorvikUpdaterStageTest::unwritableFolderIsNotUpdatable()
     QVERIFY(w->downloadAndWait());
     QCOMPARE(w->updater().state(),
              UpdateState::failed(blocker + u" に書き込めないため、入れ替えられません。アプリケーションフォルダに入れた本人のアカウントで開いてください"_s));
+    QCOMPARE(archivesIn(w->tmp()), QStringList());
+}
+
+void MorvikUpdaterStageTest::archiveRedirectedToAnotherHost()
+{
+    const QByteArray bytes = w->archive(11).bytes();
+    MorvikRelease r = w->release(11, bytes);
+    // The release host sends the download on to a content host.
+    QByteArray cookie = "(none)";
+    RawHttpServer front([&](const RawRequest& request) {
+        cookie = request.header("Cookie");
+        RawReply reply;
+        reply.status = 302;
+        reply.headers = {{"Location", w->feed.url(u"/files/11.zip"_s).toEncoded()},
+                         {"Set-Cookie", "session=secret; Path=/"}};
+        return reply;
+    });
+    QVERIFY(front.listen());
+    r.url = front.url().toString() + u"/download/11.zip"_s;
+    r = w->sign(r);
+    w->publish(r);
+    QVERIFY(w->downloadAndWait());
+    QCOMPARE(w->updater().state(), UpdateState::ready(r));
+    QCOMPARE(cookie, QByteArray());
+    const QList<FakeRequest> requests = w->feed.requests(u"/files/11.zip"_s);
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].header("Cookie"), QByteArray());
+}
+
+void MorvikUpdaterStageTest::trickleIsCutAtTheDeadline()
+{
+    const QByteArray bytes = w->archive(11).bytes();
+    MorvikRelease r = w->release(11, bytes);
+    // A byte now and then: never idle long enough to time out, never done.
+    RawHttpServer slow([bytes](const RawRequest&) {
+        RawReply reply;
+        reply.body = bytes;
+        reply.contentType = "application/zip";
+        reply.trickleMs = 100;
+        return reply;
+    });
+    QVERIFY(slow.listen());
+    r.url = slow.url().toString() + u"/files/11.zip"_s;
+    w->publish(w->sign(r));
+    QVERIFY(w->checkAndWait());
+    w->updater().download();
+    QTest::qWait(300);
+    w->clock.advance(std::chrono::minutes(29));
+    QTest::qWait(300);
+    QCOMPARE(w->updater().state().kind, Kind::Downloading);
+    w->clock.advance(std::chrono::minutes(1));
+    QVERIFY(waitUntil([&] { return w->updater().state().kind != Kind::Downloading; }));
+    QCOMPARE(w->updater().state(),
+             UpdateState::failed(u"新しい版を取ってこられませんでした（更新の配信元（127.0.0.1）から時間内に取ってこられませんでした）"_s));
+    QCOMPARE(archivesIn(w->tmp()), QStringList());
+    // The next check runs.
+    QVERIFY(w->checkAndWait(false));
+    QCOMPARE(w->updater().state().kind, Kind::Available);
+}
+
+void MorvikUpdaterStageTest::downloadFailuresSayWhatHappened_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("no connection") << u"refused"_s
+                                   << u"更新の配信元（127.0.0.1）につながりませんでした。ネットにつながっているか確かめてください"_s;
+    QTest::newRow("answer cut short") << u"cut"_s << u"更新の配信元（127.0.0.1）からの答えが途中で切れました"_s;
+}
+
+void MorvikUpdaterStageTest::downloadFailuresSayWhatHappened()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, detail);
+    const QByteArray bytes = w->archive(11).bytes();
+    MorvikRelease r = w->release(11, bytes);
+    RawHttpServer cut([bytes](const RawRequest&) {
+        RawReply reply;
+        reply.raw = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(bytes.size()) + "\r\n\r\n"
+                  + bytes.left(bytes.size() / 2);
+        return reply;
+    });
+    QVERIFY(cut.listen());
+    if (fault == "cut"_L1) {
+        r.url = cut.url().toString() + u"/files/11.zip"_s;
+    } else {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        r.url = u"http://127.0.0.1:%1/files/11.zip"_s.arg(closed.serverPort());
+    }
+    w->publish(w->sign(r));
+    QVERIFY(w->downloadAndWait());
+    QCOMPARE(w->updater().state(), UpdateState::failed(u"新しい版を取ってこられませんでした（"_s + detail + u"）"_s));
     QCOMPARE(archivesIn(w->tmp()), QStringList());
 }
 
