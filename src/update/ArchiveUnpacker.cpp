@@ -25,6 +25,9 @@ constexpr qint64 unpackTimeoutMs = 600000;
 // An archive that unpacks to more than this is refused before unpacking.
 constexpr qint64 maxUnpackedBytes = 2LL * 1024 * 1024 * 1024;
 constexpr qsizetype maxEntries = 20000;
+// No release needs folders nested deeper than this; a tree far deeper could
+// not be removed again.
+constexpr qsizetype maxSteps = 64;
 // Room left free on the disk besides the unpacked tree.
 constexpr qint64 spareBytes = 64LL * 1024 * 1024;
 
@@ -70,6 +73,8 @@ bool safeName(const QString& name)
             return false;
     }
     const QStringList steps = name.split(u'/');
+    if (steps.size() > maxSteps + 1)
+        return false;
     for (qsizetype i = 0; i < steps.size(); ++i) {
         const QString& step = steps[i];
         if (step == "."_L1 || step == ".."_L1)

@@ -10,7 +10,8 @@ namespace tessaly {
 // Unpacks a release's zip archive with the system's unzip, refusing what
 // could land outside the target folder: the entries are listed first and an
 // archive with an absolute path, a ".." step, a backslash, a control
-// character, a symbolic link, an entry of another kind or a name twice is not
+// character, more than 64 nested folders, a symbolic link, an entry of
+// another kind or a name twice is not
 // unpacked at all, nor one whose listed sizes add up to more than 2 GiB or to
 // more than the disk has free. The folders are then made here and each file
 // comes through a pipe from unzip, counted: an entry that brings more bytes

@@ -174,7 +174,7 @@ void MorvikUpdaterStageTest::leftoverThatCannotBeRemovedFails()
         QByteArray path = QFile::encodeName(stale);
         int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY);
         QVERIFY(fd >= 0);
-        for (int i = 0; i < 4200; ++i) {
+        for (int i = 0; i < 600; ++i) {
             QCOMPARE(::mkdirat(fd, "d", 0755), 0);
             const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
             ::close(fd);
@@ -316,6 +316,7 @@ void MorvikUpdaterStageTest::failures_data()
     QTest::newRow("delete in a name") << u"name\x7f"_s << unpackFailed;
     QTest::newRow("C1 control in a name") << u"name\u0085"_s << unpackFailed;
     QTest::newRow("a name twice") << u"twice"_s << unpackFailed;
+    QTest::newRow("folders nested 65 deep") << u"deep"_s << unpackFailed;
     QTest::newRow("entry unpacks to more than it lists") << u"bomb"_s << unpackFailed;
     QTest::newRow("entry unpacks to less than it lists") << u"short"_s << unpackFailed;
     QTest::newRow("entry with a wrong CRC") << u"crc"_s << unpackFailed;
@@ -374,6 +375,8 @@ void MorvikUpdaterStageTest::failures()
         zip.addFile(u"tessaly/out/escaped"_s, "x");
     } else if (fault.startsWith(u"name"_s)) {
         zip.addFile(u"tessaly/"_s + fault, "x");
+    } else if (fault == "deep"_L1) {
+        zip.addFile(u"tessaly/"_s + QString(u"d/"_s).repeated(64) + u"file"_s, "x");
     } else if (fault == "twice"_L1) {
         zip.addFile(u"tessaly/tessaly"_s, "#!/bin/sh\necho second\n", 0755);
     } else if (fault == "bomb"_L1) {

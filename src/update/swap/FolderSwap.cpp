@@ -42,6 +42,9 @@ bool isRealFolder(const QString& path)
     return ::lstat(encoded(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Deeper trees are not removed: each level holds a descriptor open.
+constexpr int maxRemovalDepth = 512;
+
 // Empties and removes the entry `name` of the folder `parent` (an open
 // descriptor), never following a link. `depth` bounds the recursion.
 bool removeAt(int parent, const char* name, int depth)
@@ -51,7 +54,7 @@ bool removeAt(int parent, const char* name, int depth)
         return errno == ENOENT;
     if (!S_ISDIR(st.st_mode))
         return ::unlinkat(parent, name, 0) == 0 || errno == ENOENT;
-    if (depth > 4096)
+    if (depth > maxRemovalDepth)
         return false;
     // A read-only folder cannot be emptied: make it the owner's first. The
     // entry was just seen as a folder, not a link.

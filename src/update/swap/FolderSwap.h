@@ -60,8 +60,9 @@ private:
 };
 
 // Removes a file, link or folder tree without following links, making each
-// folder writable and searchable by its owner before emptying it. True when
-// nothing stands at `path` afterwards.
+// folder writable and searchable by its owner before emptying it. Trees more
+// than 512 folders deep are left (partly) in place. True when nothing stands
+// at `path` afterwards.
 bool removeTree(const QString& path);
 
 enum class Outcome { Swapped, Refused, Failed };
