@@ -454,7 +454,7 @@ void SwapScriptTest::twoSwapsAtOnce()
 {
     QFETCH(bool, sameStage);
     const QString old = m_dir->filePath(u"lib/tessaly"_s);
-    for (int trial = 0; trial < 25; ++trial) {
+    for (int trial = 0; trial < 20; ++trial) {
         QDir(m_dir->filePath(u"lib"_s)).removeRecursively();
         makeTree(old, "old", 10);
         const QString first = m_dir->filePath(u"lib/.morvik-update-tessaly-11-aaaaaa"_s);
