@@ -41,6 +41,15 @@ bool isTransportError(QNetworkReply::NetworkError code)
 }
 } // namespace
 
+void allowForeignRedirects(QNetworkRequest& request, int limit)
+{
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(limit);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+}
+
 QNetworkAccessManager& network()
 {
     static QNetworkAccessManager* manager = [] {
@@ -60,6 +69,8 @@ QCoro::Task<HttpResponse> httpSend(QNetworkRequest request, QByteArray verb, QBy
     cancel.check();
     request.setTransferTimeout(static_cast<int>(options.timeout.count()));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    if (options.foreignRedirects > 0)
+        allowForeignRedirects(request, options.foreignRedirects);
     // A reply aborted before its request went out can emit finished() a
     // second time later on; the awaiter's connection must not outlive this
     // coroutine, or that second signal would resume a finished frame.

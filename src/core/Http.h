@@ -65,7 +65,17 @@ struct HttpOptions {
     std::chrono::milliseconds deadline = std::chrono::seconds(120);
     // The service as the user knows it, named by a failure.
     QString service;
+    // For requests that carry nothing secret (no token, no cookie, no
+    // credentials) and whose answer is checked by other means: follow up to
+    // this many redirects to other hosts too, never from https to http.
+    // Zero keeps redirects within the request's origin.
+    int foreignRedirects = 0;
 };
+
+// Lets `request` follow up to `limit` redirects to other hosts (never from
+// https to http), sending no cookies and no stored credentials: for requests
+// that carry nothing secret and whose answer is checked by other means.
+void allowForeignRedirects(QNetworkRequest& request, int limit);
 
 // The process-wide network access manager; GUI thread only.
 QNetworkAccessManager& network();
@@ -74,7 +84,8 @@ QNetworkAccessManager& network();
 // no (complete) answer and Cancelled when `cancel` fires (the reply is
 // aborted). Redirects are followed only within the origin (scheme, host and
 // port) the request was made for: the request's headers, a bearer token
-// among them, never reach another server.
+// among them, never reach another server; unless the options allow foreign
+// redirects, which are then followed without cookies or stored credentials.
 QCoro::Task<HttpResponse> httpSend(QNetworkRequest request, QByteArray verb, QByteArray body,
                                    CancelFlag cancel = {}, HttpOptions options = {});
 

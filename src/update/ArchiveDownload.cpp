@@ -1,6 +1,7 @@
 #include "update/ArchiveDownload.h"
 
 #include "core/Http.h"
+#include "update/UpdateNetworkText.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDir>
@@ -38,15 +39,15 @@ QString newArchivePath()
 }
 
 QCoro::Task<Result> fetch(QUrl url, QString path, qint64 signedSize, std::function<void(double)> progress,
-                          CancelFlag cancel)
+                          CancelFlag cancel, CancelFlag deadline)
 {
     auto file = std::make_shared<QFile>(path);
     if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        co_return Result{false, failedMessage(file->errorString())};
+        co_return Result{false, failedMessage(path + u" に書き込めませんでした"_s)};
 
     QNetworkRequest request(url);
     request.setTransferTimeout(idleTimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    allowForeignRedirects(request, maxRedirects);
     std::unique_ptr<QNetworkReply> reply(network().get(request));
     QNetworkReply* const raw = reply.get();
 
@@ -80,24 +81,38 @@ QCoro::Task<Result> fetch(QUrl url, QString path, qint64 signedSize, std::functi
                              progress(std::clamp(double(received) / double(whole), 0.0, 1.0));
                      });
     const int abortId = cancel.onCancel([raw] { raw->abort(); });
+    bool tooSlow = false;
+    const int deadlineId = deadline.onCancel([raw, &tooSlow] {
+        if (!raw->isFinished()) {
+            tooSlow = true;
+            raw->abort();
+        }
+    });
     if (!raw->isFinished())
         co_await qCoro(raw, &QNetworkReply::finished);
     cancel.forget(abortId);
+    deadline.forget(deadlineId);
     drain();
     const bool flushed = file->flush();
     file->close();
 
     const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // Failures of the exchange itself, as opposed to an answer's 4xx or 5xx
+    // status: no connection, a cut answer, a refused redirect.
+    const QNetworkReply::NetworkError code = raw->error();
     Result result{true, {}};
     if (cancel.isCancelled())
         result = {false, {}};
     else if (flow->tooLong)
         result = {false, tamperedMessage()};
+    else if (tooSlow)
+        result = {false, failedMessage(UpdateNetworkText::deadline(raw->url()))};
     else if (flow->writeFailed || !flushed)
-        result = {false, failedMessage(file->errorString())};
-    else if (status == 0)
-        result = {false, failedMessage(raw->errorString())};
-    else if (status != 200 || raw->error() != QNetworkReply::NoError)
+        result = {false, failedMessage(path + u" に書き込めませんでした"_s)};
+    else if (status == 0 || (code > QNetworkReply::NoError && code < QNetworkReply::ContentAccessDenied)
+             || code == QNetworkReply::ProtocolFailure)
+        result = {false, failedMessage(UpdateNetworkText::detail(code, raw->url()))};
+    else if (status != 200)
         result = {false, failedMessage(u"ネットにつながっているか確かめてください"_s)};
     if (!result.ok)
         QFile::remove(path);

@@ -26,10 +26,16 @@ struct Result {
 // "morvik-update-<UUID>.zip".
 QString newArchivePath();
 
+// Redirects to other hosts followed at most (nothing secret is sent; the
+// signed size and SHA-256 bind what comes).
+inline constexpr int maxRedirects = 5;
+
 // Streams `url` into `path` (created anew); `progress` gets the fraction
-// done. The file is removed unless the result is ok. Throws Cancelled.
+// done. The file is removed unless the result is ok. Throws Cancelled when
+// `cancel` fires; when `deadline` fires first, the download fails as too
+// slow.
 QCoro::Task<Result> fetch(QUrl url, QString path, qint64 signedSize, std::function<void(double)> progress,
-                          CancelFlag cancel);
+                          CancelFlag cancel, CancelFlag deadline);
 
 QString tamperedMessage();
 

@@ -2,8 +2,15 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
+
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -11,21 +18,33 @@ namespace tessaly::ArchiveUnpacker {
 
 namespace {
 const QString unzipTool = u"/usr/bin/unzip"_s;
-// Listings and unpacking of one archive end within this time.
+// Listings and unpacking of one entry end within this time, and unpacking
+// the whole archive within the longer one.
 constexpr int toolTimeoutMs = 120000;
+constexpr qint64 unpackTimeoutMs = 600000;
 // An archive that unpacks to more than this is refused before unpacking.
 constexpr qint64 maxUnpackedBytes = 2LL * 1024 * 1024 * 1024;
 constexpr qsizetype maxEntries = 20000;
+// No release needs folders nested deeper than this; a tree far deeper could
+// not be removed again.
+constexpr qsizetype maxSteps = 64;
+// Room left free on the disk besides the unpacked tree.
+constexpr qint64 spareBytes = 64LL * 1024 * 1024;
 
-std::optional<QByteArray> run(const QStringList& arguments)
+QProcessEnvironment toolEnvironment()
 {
-    QProcess process;
     // unzip and zipinfo take options from these variables too.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"UNZIP", "UNZIPOPT", "ZIPINFO", "ZIPINFOOPT"})
         environment.remove(QString::fromLatin1(name));
     environment.insert(u"LC_ALL"_s, u"C"_s);
-    process.setProcessEnvironment(environment);
+    return environment;
+}
+
+std::optional<QByteArray> run(const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessEnvironment(toolEnvironment());
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(unzipTool, arguments);
@@ -43,11 +62,19 @@ bool safeName(const QString& name)
 {
     if (name.isEmpty() || name.startsWith(u'/') || name.contains(u'\\'))
         return false;
-    for (const QChar c : name) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        // Control characters (C0, DEL, C1), and bytes that are no UTF-8.
+        if (c.category() == QChar::Other_Control || c == QChar::ReplacementCharacter)
+            return false;
+        // The listing shows a C0 control character as "^" and a letter
+        // ("^[" for escape): such a pair is refused as what it stands for.
+        if (c == u'^' && i + 1 < name.size() && name[i + 1].unicode() >= '@' && name[i + 1].unicode() <= '_')
             return false;
     }
     const QStringList steps = name.split(u'/');
+    if (steps.size() > maxSteps + 1)
+        return false;
     for (qsizetype i = 0; i < steps.size(); ++i) {
         const QString& step = steps[i];
         if (step == "."_L1 || step == ".."_L1)
@@ -58,9 +85,17 @@ bool safeName(const QString& name)
     }
     return true;
 }
-} // namespace
 
-std::optional<QStringList> safeEntries(const QString& zipPath)
+struct Entry {
+    QString name;
+    bool folder = false;
+    bool executable = false;
+    qint64 size = 0;
+};
+
+// The archive's entries, each checked; empty when the listing fails or any
+// entry is unsafe, or when they add up to more than the limit.
+std::optional<QList<Entry>> listing(const QString& zipPath)
 {
     // Names one per line, then the long listing: the kind of each entry
     // (the first letter of its mode) and its unpacked size.
@@ -68,7 +103,7 @@ std::optional<QStringList> safeEntries(const QString& zipPath)
     const std::optional<QByteArray> details = run({u"-Zl"_s, zipPath});
     if (!names || !details)
         return std::nullopt;
-    QStringList entries = QString::fromUtf8(*names).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList entries = QString::fromUtf8(*names).split(u'\n', Qt::SkipEmptyParts);
     QStringList lines;
     for (const QString& line : QString::fromUtf8(*details).split(u'\n', Qt::SkipEmptyParts)) {
         // Entry lines start with the mode; the header and the total do not.
@@ -77,6 +112,7 @@ std::optional<QStringList> safeEntries(const QString& zipPath)
     }
     if (entries.isEmpty() || entries.size() > maxEntries || lines.size() != entries.size())
         return std::nullopt;
+    QList<Entry> result;
     qint64 total = 0;
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QString& line = lines[i];
@@ -93,31 +129,146 @@ std::optional<QStringList> safeEntries(const QString& zipPath)
         total += size;
         if (total > maxUnpackedBytes)
             return std::nullopt;
+        const QString mode = fields[0];
+        const bool folder = kind == u'd' || entries[i].endsWith(u'/');
+        result.append({entries[i], folder, mode.size() >= 10 && mode.mid(1, 9).contains(u'x'), size});
     }
-    return entries;
+    return result;
 }
 
-bool unpack(const QString& zipPath, const QString& folder)
+// The entry's name as a pattern for unzip that matches only itself: its
+// wildcards, and a leading "-" that would read as an option, escaped.
+QString literalPattern(const QString& name)
 {
-    if (!safeEntries(zipPath))
+    QString pattern;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (c == u'*' || c == u'?' || c == u'[' || c == u']' || (i == 0 && c == u'-'))
+            pattern += u'\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
+// Unpacks one file entry into `path` (created anew, never through a link):
+// unzip writes it to a pipe, and this side counts what comes and stops as
+// soon as more comes than the entry lists. False unless exactly the listed
+// bytes came and unzip found them sound.
+bool unpackFile(const QString& zipPath, const Entry& entry, const QString& path, const QElapsedTimer& clock)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          entry.executable ? 0755 : 0644);
+    if (fd < 0)
         return false;
-    // -n: never overwrite, so no entry can replace one unpacked before it.
-    if (!run({u"-q"_s, u"-n"_s, zipPath, u"-d"_s, folder}))
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return false;
+    }
+    QProcess process;
+    process.setProcessEnvironment(toolEnvironment());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(unzipTool, {u"-p"_s, zipPath, literalPattern(entry.name)});
+    if (!process.waitForStarted())
+        return false;
+    qint64 written = 0;
+    bool sound = true;
+    const auto drain = [&] {
+        while (sound && process.bytesAvailable() > 0) {
+            const QByteArray piece = process.read(256 * 1024);
+            written += piece.size();
+            if (written > entry.size || file.write(piece) != piece.size())
+                sound = false;
+        }
+    };
+    while (sound && process.state() != QProcess::NotRunning) {
+        if (clock.elapsed() > unpackTimeoutMs) {
+            sound = false;
+            break;
+        }
+        process.waitForReadyRead(1000);
+        drain();
+    }
+    if (!sound) {
+        process.kill();
+        process.waitForFinished(1000);
+        return false;
+    }
+    process.waitForFinished(toolTimeoutMs);
+    drain();
+    return sound && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 && written == entry.size
+        && file.flush();
+}
+} // namespace
+
+std::optional<QStringList> safeEntries(const QString& zipPath)
+{
+    const std::optional<QList<Entry>> entries = listing(zipPath);
+    if (!entries)
+        return std::nullopt;
+    QStringList names;
+    for (const Entry& entry : *entries)
+        names.append(entry.name);
+    return names;
+}
+
+Unpacked unpack(const QString& zipPath, const QString& folder)
+{
+    const std::optional<QList<Entry>> entries = listing(zipPath);
+    if (!entries)
+        return Unpacked::Refused;
+    // Every name once (a folder's closing slash aside): no entry can land on
+    // another.
+    QSet<QString> seen;
+    qint64 listed = 0;
+    for (const Entry& entry : *entries) {
+        const QString name = entry.folder && entry.name.endsWith(u'/') ? entry.name.chopped(1) : entry.name;
+        if (seen.contains(name))
+            return Unpacked::Refused;
+        seen.insert(name);
+        listed += entry.size;
+    }
+    struct statvfs disk {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &disk) != 0
+        || qint64(disk.f_bavail) * qint64(disk.f_frsize) < listed + spareBytes)
+        return Unpacked::NoRoom;
+
+    // Folders are made here, writable by their owner whatever the archive
+    // says, so that the tree can always be swapped and removed; files keep
+    // only whether they are executable.
     const QString root = QFileInfo(folder).canonicalFilePath();
     if (root.isEmpty())
-        return false;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        return Unpacked::Refused;
+    QElapsedTimer clock;
+    clock.start();
+    for (const Entry& entry : *entries) {
+        const QString path = root + u'/' + (entry.name.endsWith(u'/') ? entry.name.chopped(1) : entry.name);
+        if (entry.folder) {
+            if (!QDir().mkpath(path))
+                return Unpacked::Refused;
+            continue;
+        }
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !unpackFile(zipPath, entry, path, clock))
+            return Unpacked::Refused;
+    }
+
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QFileInfo info(it.next());
         if (info.isSymLink() || !(info.isFile() || info.isDir()))
-            return false;
+            return Unpacked::Refused;
         const QString canonical = info.canonicalFilePath();
         if (canonical.isEmpty() || !canonical.startsWith(root + u'/'))
-            return false;
+            return Unpacked::Refused;
+        QFile::Permissions wanted = QFile::ReadOwner | QFile::WriteOwner;
+        if (info.isDir())
+            wanted |= QFile::ExeOwner;
+        if ((info.permissions() & wanted) != wanted)
+            return Unpacked::Refused;
     }
-    return true;
+    return Unpacked::Done;
 }
 
 } // namespace tessaly::ArchiveUnpacker

@@ -10,17 +10,25 @@ namespace tessaly {
 // Unpacks a release's zip archive with the system's unzip, refusing what
 // could land outside the target folder: the entries are listed first and an
 // archive with an absolute path, a ".." step, a backslash, a control
-// character, a symbolic link or an entry of another kind is not unpacked at
-// all; after unpacking every path under the folder is checked again.
-// Blocking; run it off the GUI thread.
+// character, more than 64 nested folders, a symbolic link, an entry of
+// another kind or a name twice is not
+// unpacked at all, nor one whose listed sizes add up to more than 2 GiB or to
+// more than the disk has free. The folders are then made here and each file
+// comes through a pipe from unzip, counted: an entry that brings more bytes
+// than it lists, or fewer, or that unzip finds corrupt, stops the unpacking
+// (the sizes an archive lists are not trusted). After unpacking every path
+// under the folder is checked again. Blocking; run it off the GUI thread.
 namespace ArchiveUnpacker {
 
 // The archive's entry names, each checked; empty when the listing fails or
 // any entry is unsafe.
 std::optional<QStringList> safeEntries(const QString& zipPath);
-// False when the archive is unsafe, unzip fails, or the unpacked tree holds
-// anything other than plain folders and files inside `folder`.
-bool unpack(const QString& zipPath, const QString& folder);
+enum class Unpacked { Done, Refused, NoRoom };
+// Unpacks into `folder` (which should be new and empty). Refused when the
+// archive is unsafe, unzip fails, or the unpacked tree holds anything other
+// than plain folders and files inside `folder`; NoRoom when the disk lacks
+// the space. What was unpacked stays for the caller to remove.
+Unpacked unpack(const QString& zipPath, const QString& folder);
 
 } // namespace ArchiveUnpacker
 

@@ -6,7 +6,9 @@
 #include "platform/AppInfo.h"
 #include "platform/UserDefaults.h"
 #include "update/ArchiveDownload.h"
+#include "update/swap/FolderSwap.h"
 #include "update/UpdateFeed.h"
+#include "update/UpdateNetworkText.h"
 #include "update/UpdateStager.h"
 
 #include <QCoreApplication>
@@ -30,14 +32,24 @@ constexpr auto firstCheckDelay = 20s;
 constexpr auto checkInterval = std::chrono::seconds(21600);
 // The feed's record is small; anything much larger is not one.
 constexpr qint64 maxFeedBytes = 1024 * 1024;
+// Redirects of the feed to other hosts followed at most (nothing secret is
+// sent; the signature binds what comes).
+constexpr int maxFeedRedirects = 5;
+// A release archive that has not arrived in this time never will: a host
+// that trickles must not keep the updater busy (and every check refused).
+constexpr auto archiveDeadline = std::chrono::minutes(30);
 } // namespace
 
 MorvikUpdater::Host MorvikUpdater::Host::current()
 {
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString application = QCoreApplication::applicationDirPath();
-    return Host{environment, application, QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
-                QCoreApplication::applicationPid(), UpdateFeed::keyText(environment, application)};
+    return Host{environment,
+                application,
+                QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
+                QCoreApplication::applicationPid(),
+                UpdateFeed::keyText(environment, application),
+                application + u"/tessaly-swap"_s};
 }
 
 MorvikUpdater& MorvikUpdater::shared()
@@ -65,6 +77,7 @@ MorvikUpdater::~MorvikUpdater()
     // failure) while this object is half gone: nobody hears it any more.
     QObject::disconnect(this, nullptr, nullptr, nullptr);
     m_timer.cancel();
+    m_download.cancel();
     m_lifetime.cancel();
 }
 
@@ -73,9 +86,15 @@ bool MorvikUpdater::testing() const
     return m_host.environment.value(autoVariable, u"unset"_s) == "1"_L1;
 }
 
-bool MorvikUpdater::installable() const
+std::optional<QString> MorvikUpdater::swapRefusal() const
 {
-    return !UpdateFeed::isDevelopmentTree(m_host.application);
+    if (UpdateFeed::isDevelopmentTree(m_host.application))
+        return u"開発用のビルド（"_s + m_host.application + u"）なので、新しい版と入れ替えられません"_s;
+    const QString identifier = AppInfo::identifier().value_or(QString());
+    if (m_appID.isEmpty() || identifier.isEmpty()
+        || !FolderSwap::hasInstalledShape(m_host.application, m_appID, identifier))
+        return UpdateStager::notInstalledMessage(m_host.application, m_appID);
+    return std::nullopt;
 }
 
 std::optional<qint64> MorvikUpdater::currentBuild()
@@ -181,12 +200,17 @@ QCoro::Task<> MorvikUpdater::runCheck(QPointer<MorvikUpdater> self, QUrl url, bo
     options.timeout = 20s;
     options.deadline = 60s;
     options.maxBody = maxFeedBytes;
+    options.service = UpdateNetworkText::service();
+    options.foreignRedirects = maxFeedRedirects;
     UpdateFeed::Reply reply;
     try {
         const HttpResponse response = co_await httpSend(request, "GET", {}, cancel, options);
         reply = {response.status, response.body, std::nullopt};
     } catch (const NetworkError& e) {
-        reply = {0, std::nullopt, e.text()};
+        const QUrl where = e.url().isEmpty() ? url : e.url();
+        reply = {0, std::nullopt,
+                 e.kind() == NetworkError::Kind::TooLarge ? UpdateNetworkText::tooLarge(where)
+                                                          : UpdateNetworkText::detail(e.code(), where)};
     }
     if (!self)
         co_return;
@@ -217,6 +241,12 @@ void MorvikUpdater::later()
 {
     if (m_state.kind == UpdateState::Kind::Available)
         m_defaults.setValue(skippedKey, m_state.release.build);
+    if (m_state.kind == UpdateState::Kind::Downloading) {
+        const MorvikRelease release = m_state.release;
+        m_defaults.setValue(skippedKey, release.build);
+        m_download.cancel();
+        setState(UpdateState::available(release));
+    }
     Q_EMIT windowCloseRequested();
 }
 
@@ -229,7 +259,14 @@ void MorvikUpdater::download()
     if (!url)
         return;
     setState(UpdateState::downloading(release, 0));
-    detach(runDownload(QPointer<MorvikUpdater>(this), *url, release, m_lifetime));
+    m_download = CancelFlag();
+    detach(runDownload(QPointer<MorvikUpdater>(this), *url, release, m_download));
+}
+
+QCoro::Task<> MorvikUpdater::downloadDeadline(Clock* clock, CancelFlag download, CancelFlag deadline)
+{
+    co_await clock->sleep(archiveDeadline, download);
+    deadline.cancel();
 }
 
 QCoro::Task<> MorvikUpdater::runDownload(QPointer<MorvikUpdater> self, QUrl url, MorvikRelease release,
@@ -240,7 +277,15 @@ QCoro::Task<> MorvikUpdater::runDownload(QPointer<MorvikUpdater> self, QUrl url,
         if (self && self->m_state.kind == UpdateState::Kind::Downloading)
             self->setState(UpdateState::downloading(self->m_state.release, fraction));
     };
-    const ArchiveDownload::Result fetched = co_await ArchiveDownload::fetch(url, archive, release.size, progress, cancel);
+    // The deadline's sleep ends with the download (`fetching`).
+    CancelFlag fetching;
+    const int linkId = cancel.onCancel([fetching] { fetching.cancel(); });
+    CancelFlag deadline;
+    detach(downloadDeadline(&self->m_clock, fetching, deadline));
+    const ArchiveDownload::Result fetched
+        = co_await ArchiveDownload::fetch(url, archive, release.size, progress, cancel, deadline);
+    cancel.forget(linkId);
+    fetching.cancel();
     if (!self) {
         QFile::remove(archive);
         co_return;
@@ -255,7 +300,9 @@ QCoro::Task<> MorvikUpdater::runDownload(QPointer<MorvikUpdater> self, QUrl url,
                                     self->m_host.application,
                                     AppInfo::identifier().value_or(QString()),
                                     currentBuild(),
-                                    self->m_host.executableName};
+                                    self->m_host.executableName,
+                                    self->m_appID,
+                                    UpdateFeed::isDevelopmentTree(self->m_host.application)};
     // Hashing and unpacking run on a thread of their own.
     auto result = std::make_shared<UpdateStager::Result>();
     std::unique_ptr<QThread> worker(QThread::create([input, result] {
@@ -264,8 +311,12 @@ QCoro::Task<> MorvikUpdater::runDownload(QPointer<MorvikUpdater> self, QUrl url,
     }));
     worker->start();
     co_await qCoro(worker.get()).waitForFinished();
-    if (!self)
+    // Put off ("あとで") or gone meanwhile: what was staged goes again.
+    if (!self || cancel.isCancelled()) {
+        if (result->staged)
+            FolderSwap::removeTree(QFileInfo(*result->staged).absolutePath());
         co_return;
+    }
     if (!result->staged) {
         self->setState(UpdateState::failed(result->message));
         co_return;
@@ -280,12 +331,17 @@ void MorvikUpdater::install(bool restart)
 {
     if (m_state.kind != UpdateState::Kind::Ready || !m_staged)
         return;
-    // A build tree is never replaced by a release.
-    if (!installable()) {
-        qInfo("MorvikUpdater: a development build is not swapped");
+    // A build tree, or a folder that is not an installed application, is
+    // never replaced by a release; the window says why.
+    if (const std::optional<QString> refusal = swapRefusal()) {
+        qInfo().noquote() << u"MorvikUpdater: not swapped: "_s + *refusal;
         return;
     }
     const QString failedMessage = u"新しい版を入れ替える準備ができませんでした。アプリはこのまま使えます"_s;
+    if (!QFileInfo(m_host.swapTool).isExecutable()) {
+        setState(UpdateState::failed(failedMessage));
+        return;
+    }
     if (m_swap.started() && m_swapFor == *m_staged) {
         // The script already waits for this release.
         if (restart && !m_swap.requestReopen(QDateTime::currentSecsSinceEpoch())) {
@@ -293,8 +349,14 @@ void MorvikUpdater::install(bool restart)
             return;
         }
     } else {
-        const SwapScript::Arguments arguments{m_host.pid, m_host.application, *m_staged,
-                                              QFileInfo(*m_staged).absolutePath(), restart, m_host.executableName};
+        const SwapScript::Arguments arguments{m_host.pid,
+                                              m_host.application,
+                                              *m_staged,
+                                              QFileInfo(*m_staged).absolutePath(),
+                                              restart,
+                                              m_host.executableName,
+                                              m_host.swapTool,
+                                              m_appID};
         SwapScript script;
         if (!script.start(m_appID, arguments)) {
             setState(UpdateState::failed(failedMessage));

@@ -38,6 +38,9 @@ public:
         qint64 pid = 0;
         // The key that release records must be signed with (Base64).
         QString feedKey;
+        // The program that swaps a staged release in ("tessaly-swap"
+        // beside the executable).
+        QString swapTool;
         static Host current();
     };
 
@@ -55,8 +58,12 @@ public:
     QString appID() const { return m_appID; }
     // The staged new application folder, once one is ready.
     std::optional<QString> staged() const { return m_staged; }
-    // False in a build tree, which install() never swaps.
-    bool installable() const;
+    // Why install() would not swap the installed folder, in the user's
+    // words: it lies in a build tree, or it does not have the shape of an
+    // installed application (a folder named as the application holding an
+    // Info.json with the running identifier). Empty when it would.
+    std::optional<QString> swapRefusal() const;
+    bool installable() const { return !swapRefusal(); }
 
     // MORVIK_UPDATE_AUTO is "1": an available release is fetched and
     // installed at once, and every state is logged.
@@ -73,7 +80,8 @@ public:
     // Asks the feed for the latest release.
     void check(bool userInitiated);
     // Puts the available release off: automatic checks stay quiet about
-    // that build. Closes the window.
+    // that build. While it is being fetched, the download stops and the
+    // release is available again. Closes the window.
     void later();
     // Fetches, verifies and stages the available release.
     void download();
@@ -98,6 +106,7 @@ private:
     static QCoro::Task<> runCheck(QPointer<MorvikUpdater> self, QUrl url, bool userInitiated, CancelFlag cancel);
     static QCoro::Task<> runDownload(QPointer<MorvikUpdater> self, QUrl url, MorvikRelease release,
                                      CancelFlag cancel);
+    static QCoro::Task<> downloadDeadline(Clock* clock, CancelFlag download, CancelFlag deadline);
 
     UserDefaults& m_defaults;
     Clock& m_clock;
@@ -114,6 +123,8 @@ private:
     QString m_swapFor;
     // Fired when the updater goes.
     CancelFlag m_lifetime;
+    // The download under way; fired by later() and when the updater goes.
+    CancelFlag m_download;
 };
 
 } // namespace tessaly

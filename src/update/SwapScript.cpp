@@ -15,14 +15,12 @@ namespace tessaly {
 QString SwapScript::text()
 {
     return QStringList{
-        uR"(PID=$1; OLD="$2"; NEW="$3"; STAGE="$4"; REOPEN=$5; EXE="$6"; HERE=$(dirname "$0"))"_s,
+        uR"(PID=$1; OLD="$2"; NEW="$3"; STAGE="$4"; REOPEN=$5; EXE="$6"; SWAP="$7"; APP="$8"; HERE=$(dirname "$0"))"_s,
         u"START=$(date +%s)"_s,
         uR"(while kill -0 "$PID" 2>/dev/null; do sleep 0.5; done)"_s,
         uR"(if [ -f "$HERE/reopen" ]; then ASKED=$(cat "$HERE/reopen"); case "$ASKED" in ''|*[!0-9]*) ;; *) REOPEN=1; START=$ASKED;; esac; fi)"_s,
-        uR"(BACKUP="$OLD.morvik-old")"_s,
-        uR"(rm -rf "$BACKUP")"_s,
-        uR"(if mv "$OLD" "$BACKUP" && mv "$NEW" "$OLD"; then rm -rf "$BACKUP"; else [ -e "$OLD" ] || mv "$BACKUP" "$OLD"; fi)"_s,
-        uR"(rm -rf "$STAGE")"_s,
+        u"# 古い版と新しい版は一度に入れ替わる（どこで止まっても、どちらかが必ず残る）。"_s,
+        uR"("$SWAP" "$OLD" "$NEW" "$STAGE" "$APP")"_s,
         u"# 開き直すのは、すぐ終了したときだけ（あとで自分で終了したときは開かない）。"_s,
         uR"(if [ "$REOPEN" = 1 ] && [ $(( $(date +%s) - START )) -lt 300 ]; then "$OLD/$EXE" </dev/null >/dev/null 2>&1 & fi)"_s,
         uR"(rm -rf "$HERE")"_s,
@@ -47,7 +45,7 @@ bool SwapScript::start(const QString& appID, const Arguments& arguments)
     if (!AppPaths::writeAtomically(script, text().toUtf8()))
         return giveUp();
     const QString command
-        = uR"(nohup /bin/sh "$0" "$1" "$2" "$3" "$4" "$5" "$6" </dev/null >/dev/null 2>&1 &)"_s;
+        = uR"(nohup /bin/sh "$0" "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8" </dev/null >/dev/null 2>&1 &)"_s;
     const QStringList shellArguments{u"-c"_s,
                                      command,
                                      script,
@@ -56,7 +54,9 @@ bool SwapScript::start(const QString& appID, const Arguments& arguments)
                                      arguments.staged,
                                      arguments.stage,
                                      arguments.reopen ? u"1"_s : u"0"_s,
-                                     arguments.executable};
+                                     arguments.executable,
+                                     arguments.swapTool,
+                                     arguments.name};
     if (!QProcess::startDetached(u"/bin/sh"_s, shellArguments))
         return giveUp();
     m_folder = folder;

@@ -6,10 +6,11 @@ namespace tessaly {
 
 // The shell script that puts a staged application folder in place of the
 // installed one after the application has quit: it waits for the process to
-// end, moves the old folder aside as "<folder>.morvik-old", moves the new one
-// in, removes the backup (or puts it back when the new folder did not
-// arrive), removes the stage folder and, when a restart was asked for within
-// the last 300 seconds, starts the application again.
+// end, has the swap program exchange the two folders in one step under the
+// install lock and remove the stage folder with the old one inside
+// (update/FolderSwap.h), and, when a restart was asked for within the last
+// 300 seconds, starts the application again. Killed at any point, it leaves
+// an application at the installed path: the old one or the new one.
 //
 // Each script lives in a private folder (0700) of its own in the temporary
 // folder and removes it when done. One script serves one staged release:
@@ -23,9 +24,11 @@ public:
         QString stage;        // the stage folder that holds it
         bool reopen = false;
         QString executable;   // the executable's name inside the folder
+        QString swapTool;     // the swap program ("tessaly-swap")
+        QString name;         // the installed folder's name, the application's
     };
 
-    // The script's text; its arguments are the six above, in order.
+    // The script's text; its arguments are the eight above, in order.
     static QString text();
 
     // Writes the script and starts it detached; false when either fails.

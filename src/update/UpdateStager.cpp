@@ -1,67 +1,41 @@
 #include "update/UpdateStager.h"
 
 #include "update/ArchiveUnpacker.h"
+#include "update/swap/FolderSwap.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
+
+#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
 namespace tessaly::UpdateStager {
 
 namespace {
-constexpr qint64 maxInfoBytes = 1024 * 1024;
-
 QString unpackMessage()
 {
     return u"新しい版を広げられませんでした"_s;
 }
 
-// The build number of an Info.json: a whole number, or a decimal text.
-std::optional<qint64> buildOf(const QJsonValue& value)
+QString unwritableMessage(const QString& folder)
 {
-    if (value.isDouble()) {
-        const double d = value.toDouble();
-        if (d != static_cast<double>(static_cast<qint64>(d)))
-            return std::nullopt;
-        return static_cast<qint64>(d);
-    }
-    if (!value.isString())
-        return std::nullopt;
-    const QString text = value.toString();
-    const qsizetype start = (text.startsWith(u'+') || text.startsWith(u'-')) ? 1 : 0;
-    if (text.size() == start)
-        return std::nullopt;
-    for (qsizetype i = start; i < text.size(); ++i) {
-        if (!text[i].isDigit() || text[i].unicode() > '9')
-            return std::nullopt;
-    }
-    bool ok = false;
-    const qint64 n = text.toLongLong(&ok);
-    return ok ? std::optional<qint64>(n) : std::nullopt;
-}
-
-std::optional<QJsonObject> readInfo(const QString& folder)
-{
-    QFile file(folder + u"/Info.json"_s);
-    const QFileInfo info(file.fileName());
-    if (info.isSymLink() || !info.isFile() || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.read(maxInfoBytes + 1));
-    if (!doc.isObject() || file.size() > maxInfoBytes)
-        return std::nullopt;
-    return doc.object();
+    return folder
+         + u" に書き込めないため、入れ替えられません。アプリケーションフォルダに入れた本人のアカウントで開いてください"_s;
 }
 } // namespace
 
-QString stageFolder(const QString& application, const MorvikRelease& release)
+QString stagePrefix(const QString& application, const MorvikRelease& release)
 {
-    const QFileInfo app(application);
-    return app.absolutePath() + u"/.morvik-update-"_s + release.app + u'-' + QString::number(release.build);
+    return QFileInfo(application).absolutePath() + u"/.morvik-update-"_s + release.app + u'-';
+}
+
+QString notInstalledMessage(const QString& folder, const QString& name)
+{
+    return folder + u" は入れたときの形（"_s + (name.isEmpty() ? u"tessaly"_s : name)
+         + u" という名前で、このアプリの Info.json があるフォルダ）ではないため、新しい版と入れ替えられません"_s;
 }
 
 std::optional<QString> sha256Hex(const QString& path, qint64* size)
@@ -99,27 +73,52 @@ Result stage(const Input& input)
 
     // The record's own fields name the folder: refuse any that would
     // leave the application's parent folder.
-    const QString stage = stageFolder(input.application, release);
     const QString parent = QFileInfo(input.application).absolutePath();
     if (release.app.isEmpty() || release.app.contains(u'/') || release.app.contains(u'\\')
         || release.app.contains(u'\0'))
         return {std::nullopt, unpackMessage()};
-    // A link standing there goes itself; what it points at stays.
-    const QFileInfo standing(stage);
-    if (standing.isSymLink() || (standing.exists() && !standing.isDir()))
-        QFile::remove(stage);
-    else
-        QDir(stage).removeRecursively();
-    if (!QFileInfo(parent).isWritable() || !QDir().mkpath(stage))
-        return {std::nullopt,
-                parent + u" に書き込めないため、入れ替えられません。アプリケーションフォルダに入れた本人のアカウントで開いてください"_s};
+    if (!QFileInfo(parent).isDir() || !QFileInfo(parent).isWritable())
+        return {std::nullopt, unwritableMessage(parent)};
+    // Only an installed application is ever swapped; nothing is staged
+    // beside a folder that is not one (a build tree is, and is then never
+    // swapped).
+    if (!input.development && !FolderSwap::hasInstalledShape(input.application, input.name, input.identifier))
+        return {std::nullopt, notInstalledMessage(input.application, input.name)};
+
+    // A fresh private stage folder every time, made under the install lock
+    // after the stage folders of earlier attempts are gone: nothing of an
+    // earlier archive can be taken for part of this one.
+    QString stage;
+    {
+        const FolderSwap::Lock lock(input.application);
+        if (!lock.held() || !QFileInfo(parent).isWritable())
+            return {std::nullopt, unwritableMessage(parent)};
+        const QString prefix = QFileInfo(stagePrefix(input.application, release)).fileName();
+        const QStringList earlier = QDir(parent).entryList({prefix + u'*'}, QDir::AllEntries | QDir::Hidden | QDir::System
+                                                                                | QDir::NoDotAndDotDot);
+        for (const QString& name : earlier) {
+            if (!FolderSwap::removeTree(parent + u'/' + name))
+                return {std::nullopt, unwritableMessage(parent + u'/' + name)};
+        }
+        QByteArray pattern
+            = QFile::encodeName(stagePrefix(input.application, release) + QString::number(release.build) + u"-XXXXXX"_s);
+        if (!::mkdtemp(pattern.data()))
+            return {std::nullopt, unwritableMessage(parent)};
+        stage = QFile::decodeName(pattern);
+    }
 
     const auto fail = [&stage](const QString& message) {
-        QDir(stage).removeRecursively();
+        FolderSwap::removeTree(stage);
         return Result{std::nullopt, message};
     };
-    if (!ArchiveUnpacker::unpack(input.archive, stage))
+    switch (ArchiveUnpacker::unpack(input.archive, stage)) {
+    case ArchiveUnpacker::Unpacked::Done:
+        break;
+    case ArchiveUnpacker::Unpacked::NoRoom:
+        return fail(parent + u" の空きが足りないため、新しい版を広げられませんでした"_s);
+    case ArchiveUnpacker::Unpacked::Refused:
         return fail(unpackMessage());
+    }
     // The archive holds one folder: the new application folder.
     const QStringList top = QDir(stage).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     if (top.size() != 1)
@@ -128,14 +127,13 @@ Result stage(const Input& input)
     const QFileInfo treeInfo(tree);
     if (treeInfo.isSymLink() || !treeInfo.isDir())
         return fail(unpackMessage());
-    const std::optional<QJsonObject> info = readInfo(tree);
-    if (!info)
+    const std::optional<FolderSwap::Identity> identity = FolderSwap::identityOf(tree);
+    if (!identity)
         return fail(unpackMessage());
 
-    const QJsonValue identifier = info->value(u"CFBundleIdentifier"_s);
-    if (!identifier.isString() || identifier.toString() != input.identifier)
+    if (identity->identifier != input.identifier)
         return fail(u"新しい版が、別のアプリでした。入れ替えません"_s);
-    const std::optional<qint64> build = buildOf(info->value(u"CFBundleVersion"_s));
+    const std::optional<qint64> build = identity->build;
     if (!build || *build != release.build || !input.currentBuild || *build <= *input.currentBuild)
         return fail(u"新しい版の番号が知らせと違います。入れ替えません"_s);
 

@@ -9,8 +9,8 @@
 namespace tessaly {
 
 // Checks a downloaded release archive against its signed record and unpacks
-// it into a hidden stage folder beside the installed application folder.
-// Blocking (hashing and unpacking): run it off the GUI thread.
+// it into a fresh, private stage folder beside the installed application
+// folder. Blocking (hashing and unpacking): run it off the GUI thread.
 namespace UpdateStager {
 
 struct Input {
@@ -20,6 +20,10 @@ struct Input {
     QString identifier;         // the running application's identifier
     std::optional<qint64> currentBuild;
     QString executableName;     // the executable inside the folder ("tessaly")
+    QString name;               // the installed folder's name ("tessaly")
+    // The application runs from a build tree: it is staged (never swapped)
+    // whatever its folder looks like.
+    bool development = false;
 };
 
 struct Result {
@@ -27,13 +31,18 @@ struct Result {
     QString message;                 // otherwise, the sentence for the user
 };
 
-// The stage folder of a release: ".morvik-update-<app>-<build>" beside the
-// application folder.
-QString stageFolder(const QString& application, const MorvikRelease& release);
+// The prefix of the stage folders of a release's application beside the
+// application folder: ".morvik-update-<app>-". Each staging makes a new one,
+// ".morvik-update-<app>-<build>-XXXXXX", and removes those of earlier ones.
+QString stagePrefix(const QString& application, const MorvikRelease& release);
 
 // The SHA-256 of a file as 64 lower-case hex digits, read in pieces;
 // empty when the file cannot be read.
 std::optional<QString> sha256Hex(const QString& path, qint64* size = nullptr);
+
+// Why `folder` is never swapped: it is not an installed application named
+// `name`.
+QString notInstalledMessage(const QString& folder, const QString& name);
 
 Result stage(const Input& input);
 

@@ -66,6 +66,7 @@ private Q_SLOTS:
     void returnPressesTheDefaultButton_data();
     void returnPressesTheDefaultButton();
     void laterPutsTheBuildOff();
+    void laterStopsTheDownload();
     void readyButtonsInstall();
     void buildTreeOffersNoInstall();
 
@@ -157,8 +158,9 @@ void MorvikUpdateViewTest::eachState_data()
     QTest::newRow("available, version without build")
         << int(Kind::Available) << u"Tessaly 1.1.0 があります"_s << u"いまの版：1.0.0"_s << false << true << false
         << QStringList{u"あとで"_s, u"更新する"_s} << u"更新する"_s;
-    QTest::newRow("downloading, no button") << int(Kind::Downloading) << u"Tessaly 1.1.0 を取ってきています"_s
-                                            << QString() << false << false << true << QStringList() << QString();
+    QTest::newRow("downloading, only あとで, no default")
+        << int(Kind::Downloading) << u"Tessaly 1.1.0 を取ってきています"_s << QString() << false << false << true
+        << QStringList{u"あとで"_s} << QString();
     QTest::newRow("ready") << int(Kind::Ready) << u"Tessaly 1.1.0 の準備ができました"_s
                            << u"取ってきたものの署名と中身を確かめました。開き直すと新しい版になります（チャットや設定はそのまま）。"_s
                            << false << false << false << QStringList{u"次に終了したときに"_s, u"開き直して更新"_s}
@@ -194,6 +196,8 @@ void MorvikUpdateViewTest::eachState()
     QCOMPARE(view->defaultButton() ? view->defaultButton()->text() : QString(), defaultButton);
     for (QPushButton* b : view->shownButtons())
         QVERIFY2(b->isVisible() && b->isEnabled(), qPrintable(b->text()));
+    // An installed application: nothing to explain.
+    QVERIFY(view->refusalLabel()->isHidden());
 
     // A view made afresh in that state shows the same.
     MorvikUpdateView again(w->updater());
@@ -309,6 +313,7 @@ void MorvikUpdateViewTest::returnPressesTheDefaultButton_data()
     QTest::newRow("available: 更新する") << int(Kind::Available) << u"downloading"_s;
     QTest::newRow("failed: もう一度") << int(Kind::Failed) << u"checked again"_s;
     QTest::newRow("checking: nothing") << int(Kind::Checking) << u"nothing"_s;
+    QTest::newRow("downloading: nothing") << int(Kind::Downloading) << u"still downloading"_s;
 }
 
 void MorvikUpdateViewTest::returnPressesTheDefaultButton()
@@ -329,6 +334,9 @@ void MorvikUpdateViewTest::returnPressesTheDefaultButton()
     } else if (effect == u"downloading"_s) {
         QCOMPARE(w->updater().state().kind, Kind::Downloading);
         QVERIFY(view->isVisible());
+    } else if (effect == u"still downloading"_s) {
+        QCOMPARE(w->updater().state().kind, Kind::Downloading);
+        QVERIFY(view->isVisible());
     } else if (effect == u"checked again"_s) {
         QVERIFY(waitUntil([&] { return w->feed.requests(u"/tessaly/latest.json"_s).size() == requests + 1; }));
         QVERIFY(view->isVisible());
@@ -337,7 +345,7 @@ void MorvikUpdateViewTest::returnPressesTheDefaultButton()
         QVERIFY(view->isVisible());
     }
     QCOMPARE(closes.count(), 0);
-    if (effect == u"downloading"_s || effect == u"nothing"_s)
+    if (effect == u"downloading"_s || effect == u"nothing"_s || effect == u"still downloading"_s)
         QVERIFY(releaseHeld(w->feed));
 }
 
@@ -349,6 +357,26 @@ void MorvikUpdateViewTest::laterPutsTheBuildOff()
     QTest::mouseClick(view->laterButton(), Qt::LeftButton);
     QCOMPARE(closes.count(), 1);
     QCOMPARE(w->defaults->integer(u"MorvikUpdates.skipped"_s, 0), 11);
+    QCOMPARE(w->updater().state().kind, Kind::Available);
+}
+
+void MorvikUpdateViewTest::laterStopsTheDownload()
+{
+    showView();
+    QVERIFY(reach(Kind::Downloading));
+    const MorvikRelease release = w->updater().state().release;
+    QSignalSpy closes(&w->updater(), &MorvikUpdater::windowCloseRequested);
+    QTest::mouseClick(view->laterButton(), Qt::LeftButton);
+    QCOMPARE(closes.count(), 1);
+    QCOMPARE(w->defaults->integer(u"MorvikUpdates.skipped"_s, 0), 11);
+    // The release is there to take later; the download is gone.
+    QCOMPARE(w->updater().state(), UpdateState::available(release));
+    QVERIFY(releaseHeld(w->feed));
+    QTest::qWait(200);
+    QCOMPARE(w->updater().state(), UpdateState::available(release));
+    QCOMPARE(QDir(w->tmp()).entryList({u"morvik-update-*"_s}, QDir::Files), QStringList());
+    // Checks run again.
+    QVERIFY(w->checkAndWait(false));
     QCOMPARE(w->updater().state().kind, Kind::Available);
 }
 
@@ -392,6 +420,14 @@ void MorvikUpdateViewTest::buildTreeOffersNoInstall()
     QCOMPARE(viewTexts(view->shownButtons()), (QStringList{u"次に終了したときに"_s, u"開き直して更新"_s}));
     QVERIFY(!view->atQuitButton()->isEnabled());
     QVERIFY(!view->restartButton()->isEnabled());
+    // A line says why.
+    QVERIFY(view->refusalLabel()->isVisible());
+    QCOMPARE(view->refusalLabel()->text(), u"開発用のビルド（"_s + tree + u"）なので、新しい版と入れ替えられません"_s);
+    // Return installs nothing either.
+    QSignalSpy quits(&w->updater(), &MorvikUpdater::quitRequested);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    QCOMPARE(quits.count(), 0);
+    QCOMPARE(scriptFolders(w->tmp()), QStringList());
 }
 
 TESSALY_TEST_MAIN(MorvikUpdateViewTest)

@@ -2,6 +2,7 @@
 // judged, what the check shows, the put-off build, and the schedule of
 // automatic checks on the manual clock.
 
+#include "fakes/RawHttpServer.h"
 #include "support/TestHome.h"
 #include "update/UpdateWorld.h"
 
@@ -30,6 +31,10 @@ private Q_SLOTS:
     void judgement();
     void requestAsksPastCaches();
     void noAnswerIsAFailureWithItsReason();
+    void failuresSayWhatHappened_data();
+    void failuresSayWhatHappened();
+    void redirectsToAnotherHostAreFollowed_data();
+    void redirectsToAnotherHostAreFollowed();
     void lastCheckedOnEveryReply();
     void checksWaitForTheFirstCheck_data();
     void checksWaitForTheFirstCheck();
@@ -158,6 +163,84 @@ void MorvikUpdaterCheckTest::noAnswerIsAFailureWithItsReason()
              qPrintable(w->updater().state().message));
     QVERIFY(w->updater().state().message.endsWith(u"）"_s));
     QVERIFY(!w->updater().state().message.contains(u"HTTP"_s));
+    // In Japanese, naming the service and the host.
+    QCOMPARE(w->updater().state().message,
+             u"新しい版を確かめられませんでした（更新の配信元（127.0.0.1）につながりませんでした。ネットにつながっているか確かめてください）"_s);
+}
+
+void MorvikUpdaterCheckTest::failuresSayWhatHappened_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("answer cut short") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 900\r\n\r\n{\"app\": \"tes")
+                                      << u"更新の配信元（127.0.0.1）からの答えが途中で切れました"_s;
+    QTest::newRow("answer far too large") << QByteArray("large") << u"更新の配信元（127.0.0.1）の答えが大きすぎます"_s;
+}
+
+void MorvikUpdaterCheckTest::failuresSayWhatHappened()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, detail);
+    RawHttpServer server([answer](const RawRequest&) {
+        RawReply reply;
+        if (answer == "large")
+            reply.body = QByteArray(3 * 1024 * 1024, ' ');
+        else
+            reply.raw = answer;
+        return reply;
+    });
+    QVERIFY(server.listen());
+    w->host.environment.insert(u"MORVIK_UPDATE_FEED"_s, server.url().toString() + u"/latest.json"_s);
+    QVERIFY(w->checkAndWait());
+    QCOMPARE(w->updater().state(), UpdateState::failed(u"新しい版を確かめられませんでした（"_s + detail + u"）"_s));
+}
+
+void MorvikUpdaterCheckTest::redirectsToAnotherHostAreFollowed_data()
+{
+    QTest::addColumn<int>("hops");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("one redirect") << 1 << QString();
+    QTest::newRow("five redirects") << 5 << QString();
+    QTest::newRow("six redirects") << 6
+                                   << u"新しい版を確かめられませんでした（更新の配信元（127.0.0.1）が転送を繰り返したため、たどるのをやめました）"_s;
+}
+
+void MorvikUpdaterCheckTest::redirectsToAnotherHostAreFollowed()
+{
+    QFETCH(int, hops);
+    QFETCH(QString, message);
+    const MorvikRelease r = w->sign(w->release(11, "zip"));
+    w->publish(r);
+    // The release host sends the request on, hop by hop, to the feed on
+    // another origin, setting a cookie on the way.
+    QList<QByteArray> cookies;
+    const QUrl target = w->feed.url(u"/tessaly/latest.json"_s);
+    RawHttpServer front([&](const RawRequest& request) {
+        cookies.append(request.header("Cookie"));
+        const int hop = request.path().section(u'/', -1).toInt();
+        RawReply reply;
+        reply.status = 302;
+        const QUrl next = hop + 1 < hops ? QUrl(u"http://127.0.0.1:%1/hop/%2"_s.arg(request.header("Host").split(':').value(1).toInt()).arg(hop + 1))
+                                         : target;
+        reply.headers = {{"Location", next.toEncoded()}, {"Set-Cookie", "session=secret; Path=/"}};
+        return reply;
+    });
+    QVERIFY(front.listen());
+    w->host.environment.insert(u"MORVIK_UPDATE_FEED"_s, front.url().toString() + u"/hop/0"_s);
+    QVERIFY(w->checkAndWait());
+    if (message.isEmpty()) {
+        QCOMPARE(w->updater().state(), UpdateState::available(r));
+        const QList<FakeRequest> requests = w->feed.requests(u"/tessaly/latest.json"_s);
+        QCOMPARE(requests.size(), 1);
+        // Nothing of the first host's goes along.
+        QCOMPARE(requests[0].header("Cookie"), QByteArray());
+        QCOMPARE(requests[0].header("Authorization"), QByteArray());
+    } else {
+        QCOMPARE(w->updater().state(), UpdateState::failed(message));
+        QCOMPARE(w->feed.requests(u"/tessaly/latest.json"_s).size(), 0);
+    }
+    for (const QByteArray& cookie : cookies)
+        QCOMPARE(cookie, QByteArray());
 }
 
 void MorvikUpdaterCheckTest::lastCheckedOnEveryReply()

@@ -35,6 +35,8 @@ private Q_SLOTS:
     void installOutsideReadyDoesNothing();
     void buildTreeIsNeverSwapped();
     void scriptThatCannotBeWrittenFails();
+    void folderThatIsNoLongerAnInstallIsNotSwapped();
+    void missingSwapProgramFails();
 
 private:
     bool stage();
@@ -126,7 +128,8 @@ void MorvikUpdaterInstallTest::buildTreeIsNeverSwapped()
     w->host.application = tree;
     QVERIFY(stage());
     QSignalSpy quits(&w->updater(), &MorvikUpdater::quitRequested);
-    QTest::ignoreMessage(QtInfoMsg, "MorvikUpdater: a development build is not swapped");
+    QTest::ignoreMessage(QtInfoMsg, qPrintable(u"MorvikUpdater: not swapped: 開発用のビルド（"_s + tree
+                                               + u"）なので、新しい版と入れ替えられません"_s));
     w->updater().install(true);
     QCOMPARE(quits.count(), 0);
     QCOMPARE(installScriptFolders(w->tmp()), QStringList());
@@ -148,6 +151,35 @@ void MorvikUpdaterInstallTest::scriptThatCannotBeWrittenFails()
     QCOMPARE(installScriptFolders(w->tmp()), QStringList());
     // The installed folder stays as it was.
     QCOMPARE(QFile(w->application + u"/tessaly"_s).size(), qint64(10));
+}
+
+void MorvikUpdaterInstallTest::folderThatIsNoLongerAnInstallIsNotSwapped()
+{
+    QVERIFY(stage());
+    // Between staging and installing the folder stopped being an installed
+    // application (its Info.json went).
+    QVERIFY(QFile::remove(w->application + u"/Info.json"_s));
+    const QString why = w->application
+                      + u" は入れたときの形（tessaly という名前で、このアプリの Info.json があるフォルダ）ではないため、新しい版と入れ替えられません"_s;
+    QCOMPARE(w->updater().swapRefusal(), std::optional<QString>(why));
+    QSignalSpy quits(&w->updater(), &MorvikUpdater::quitRequested);
+    QTest::ignoreMessage(QtInfoMsg, qPrintable(u"MorvikUpdater: not swapped: "_s + why));
+    w->updater().install(true);
+    QCOMPARE(quits.count(), 0);
+    QCOMPARE(installScriptFolders(w->tmp()), QStringList());
+    QCOMPARE(QFile(w->application + u"/tessaly"_s).size(), qint64(10));
+}
+
+void MorvikUpdaterInstallTest::missingSwapProgramFails()
+{
+    w->host.swapTool = w->path(u"nowhere/tessaly-swap"_s);
+    QVERIFY(stage());
+    QSignalSpy quits(&w->updater(), &MorvikUpdater::quitRequested);
+    w->updater().install(true);
+    QCOMPARE(quits.count(), 0);
+    QCOMPARE(w->updater().state(),
+             UpdateState::failed(u"新しい版を入れ替える準備ができませんでした。アプリはこのまま使えます"_s));
+    QCOMPARE(installScriptFolders(w->tmp()), QStringList());
 }
 
 TESSALY_TEST_MAIN(MorvikUpdaterInstallTest)

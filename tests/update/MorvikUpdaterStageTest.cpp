@@ -1,15 +1,23 @@
 // Download, verification and staging of a release against the fake update
-// feed: a sound archive ends staged beside the application folder; every
-// failure names its reason, leaves no stage folder and no archive behind,
-// and nothing of an unsafe archive lands outside the stage folder.
+// feed: a sound archive ends staged in a fresh private folder beside the
+// application folder; every failure names its reason, leaves no stage folder
+// and no archive behind, and nothing of an unsafe archive lands outside the
+// stage folder.
 
+#include "fakes/RawHttpServer.h"
 #include "support/TestHome.h"
 #include "update/UpdateWorld.h"
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -29,6 +37,22 @@ QStringList archivesIn(const QString& folder)
 {
     return QDir(folder).entryList({u"morvik-update-*"_s}, QDir::AllEntries | QDir::Hidden);
 }
+
+// The stage folders beside the application folder.
+QStringList stagesIn(const QString& folder)
+{
+    return QDir(folder).entryList({u".morvik-update-*"_s}, QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
+// What stands beside the application folder, but for the install lock.
+QStringList besideApplication(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.removeAll(u".tessaly.morvik-lock"_s);
+    return names;
+}
+
+const QString privateStagePrefix = u".morvik-update-tessaly-11-"_s;
 } // namespace
 
 class MorvikUpdaterStageTest : public QObject {
@@ -38,12 +62,22 @@ private Q_SLOTS:
     void cleanup();
 
     void soundArchiveIsStaged();
+    void eachStagingHasItsOwnFolder();
+    void staleStageFolderIsReplaced_data();
     void staleStageFolderIsReplaced();
+    void leftoverThatCannotBeRemovedFails();
     void linkAtTheStagePathIsRemovedNotFollowed();
+    void readOnlyReleaseIsMadeWritable();
+    void notAnInstalledApplication_data();
+    void notAnInstalledApplication();
     void progressIsReported();
     void failures_data();
     void failures();
     void unwritableFolderIsNotUpdatable();
+    void archiveRedirectedToAnotherHost();
+    void trickleIsCutAtTheDeadline();
+    void downloadFailuresSayWhatHappened_data();
+    void downloadFailuresSayWhatHappened();
     void unusableAddressStaysAvailable_data();
     void unusableAddressStaysAvailable();
     void downloadOnlyFromAvailable();
@@ -69,7 +103,13 @@ void MorvikUpdaterStageTest::soundArchiveIsStaged()
     w->publish(r);
     QVERIFY(w->downloadAndWait());
     QCOMPARE(w->updater().state(), UpdateState::ready(r));
-    const QString stage = w->path(u"apps/lib/.morvik-update-tessaly-11"_s);
+    // A private folder of its own beside the application folder.
+    const QStringList stages = stagesIn(w->path(u"apps/lib"_s));
+    QCOMPARE(stages.size(), 1);
+    QVERIFY2(stages[0].startsWith(privateStagePrefix) && stages[0].size() == privateStagePrefix.size() + 6,
+             qPrintable(stages[0]));
+    const QString stage = w->path(u"apps/lib/"_s + stages[0]);
+    QCOMPARE(QFile::permissions(stage) & QFileDevice::Permissions(0x0077), QFileDevice::Permissions());
     QCOMPARE(w->updater().staged(), std::optional<QString>(stage + u"/tessaly"_s));
     QFile exe(stage + u"/tessaly/tessaly"_s);
     QVERIFY(exe.open(QIODevice::ReadOnly));
@@ -80,15 +120,130 @@ void MorvikUpdaterStageTest::soundArchiveIsStaged()
     QCOMPARE(QFile(w->application + u"/tessaly"_s).size(), qint64(10));
 }
 
+void MorvikUpdaterStageTest::eachStagingHasItsOwnFolder()
+{
+    w->publish(w->sign(w->release(11, w->archive(11).bytes())));
+    QVERIFY(w->downloadAndWait());
+    const QString first = *w->updater().staged();
+    // The application starts again and stages the same release anew.
+    w->dropUpdater();
+    QVERIFY(w->downloadAndWait());
+    QCOMPARE(w->updater().state().kind, Kind::Ready);
+    const QString second = *w->updater().staged();
+    QVERIFY(QFileInfo(second).absolutePath() != QFileInfo(first).absolutePath());
+    QVERIFY(!QFileInfo::exists(QFileInfo(first).absolutePath()));
+    QCOMPARE(stagesIn(w->path(u"apps/lib"_s)).size(), 1);
+}
+
+void MorvikUpdaterStageTest::staleStageFolderIsReplaced_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("folderMode");
+    QTest::newRow("same release, fixed name") << u".morvik-update-tessaly-11"_s << 0755;
+    QTest::newRow("same release, read-only folders") << u".morvik-update-tessaly-11-abcdef"_s << 0555;
+    QTest::newRow("another release") << u".morvik-update-tessaly-9-x1y2z3"_s << 0755;
+}
+
 void MorvikUpdaterStageTest::staleStageFolderIsReplaced()
 {
-    const QString stage = w->path(u"apps/lib/.morvik-update-tessaly-11"_s);
-    QVERIFY(QDir().mkpath(stage + u"/old/deep"_s));
-    UpdateWorld::writeFile(stage + u"/old/deep/left.txt"_s, "left over");
+    QFETCH(QString, name);
+    QFETCH(int, folderMode);
+    const QString stale = w->path(u"apps/lib/"_s + name);
+    QVERIFY(QDir().mkpath(stale + u"/tessaly/deep"_s));
+    // What an earlier archive left: a file the new one does not have.
+    UpdateWorld::writeFile(stale + u"/tessaly/deep/left.txt"_s, "left over");
+    for (const QString& folder : {stale + u"/tessaly/deep"_s, stale + u"/tessaly"_s, stale})
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
     w->publish(w->sign(w->release(11, w->archive(11).bytes())));
     QVERIFY(w->downloadAndWait());
     QCOMPARE(w->updater().state().kind, Kind::Ready);
+    QVERIFY(!QFileInfo::exists(stale));
+    const QString stage = QFileInfo(*w->updater().staged()).absolutePath();
     QCOMPARE(QDir(stage).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{u"tessaly"_s});
+    QVERIFY(!QFileInfo::exists(stage + u"/tessaly/deep"_s));
+    QCOMPARE(stagesIn(w->path(u"apps/lib"_s)).size(), 1);
+}
+
+void MorvikUpdaterStageTest::leftoverThatCannotBeRemovedFails()
+{
+    // A leftover deeper than the remover goes (as good as one it may not
+    // remove): staging stops instead of going on beside it.
+    const QString stale = w->path(u"apps/lib/.morvik-update-tessaly-11"_s);
+    QVERIFY(QDir().mkpath(stale));
+    {
+        QByteArray path = QFile::encodeName(stale);
+        int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(fd >= 0);
+        for (int i = 0; i < 600; ++i) {
+            QCOMPARE(::mkdirat(fd, "d", 0755), 0);
+            const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+            ::close(fd);
+            fd = next;
+            QVERIFY(fd >= 0);
+        }
+        ::close(fd);
+    }
+    w->publish(w->sign(w->release(11, w->archive(11).bytes())));
+    QVERIFY(w->downloadAndWait());
+    QCOMPARE(w->updater().state(),
+             UpdateState::failed(stale + u" に書き込めないため、入れ替えられません。アプリケーションフォルダに入れた本人のアカウントで開いてください"_s));
+    QCOMPARE(w->updater().staged(), std::optional<QString>());
+    QCOMPARE(stagesIn(w->path(u"apps/lib"_s)), QStringList{u".morvik-update-tessaly-11"_s});
+    QCOMPARE(archivesIn(w->tmp()), QStringList());
+    // Clean up for the temporary folder's own removal.
+    QVERIFY(QProcess::execute(u"/bin/rm"_s, {u"-rf"_s, stale}) == 0);
+}
+
+void MorvikUpdaterStageTest::readOnlyReleaseIsMadeWritable()
+{
+    ZipWriter zip;
+    zip.addFolder(u"tessaly"_s, 0555);
+    zip.addFolder(u"tessaly/lib"_s, 0500);
+    zip.addFile(u"tessaly/lib/data.bin"_s, "data", 0444);
+    zip.addFile(u"tessaly/Info.json"_s, UpdateWorld::info(11), 0444);
+    zip.addFile(u"tessaly/tessaly"_s, "#!/bin/sh\n", 0555);
+    w->publish(w->sign(w->release(11, zip.bytes())));
+    QVERIFY(w->downloadAndWait());
+    QCOMPARE(w->updater().state().kind, Kind::Ready);
+    const QString tree = *w->updater().staged();
+    const QFileDevice::Permissions folder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const QFileDevice::Permissions file = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    for (const QString& f : {tree, tree + u"/lib"_s})
+        QCOMPARE(QFile::permissions(f) & folder, folder);
+    for (const QString& f : {tree + u"/lib/data.bin"_s, tree + u"/Info.json"_s, tree + u"/tessaly"_s})
+        QCOMPARE(QFile::permissions(f) & file, file);
+    QVERIFY(QFileInfo(tree + u"/tessaly"_s).isExecutable());
+}
+
+void MorvikUpdaterStageTest::notAnInstalledApplication_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QByteArray>("info");
+    QTest::newRow("folder of another name") << u"apps/lib/tessaly-copy"_s << UpdateWorld::info(10);
+    QTest::newRow("no Info.json") << u"apps/lib/tessaly"_s << QByteArray();
+    QTest::newRow("Info.json of another application") << u"apps/lib/tessaly"_s
+                                                      << UpdateWorld::info(10, u"app.other.Other"_s);
+}
+
+void MorvikUpdaterStageTest::notAnInstalledApplication()
+{
+    QFETCH(QString, folder);
+    QFETCH(QByteArray, info);
+    const QString application = w->path(folder);
+    QVERIFY(QDir().mkpath(application));
+    UpdateWorld::writeFile(application + u"/tessaly"_s, "#!/bin/sh\n", 0755);
+    UpdateWorld::writeFile(application + u"/keep.txt"_s, "keep");
+    QFile::remove(application + u"/Info.json"_s);
+    if (!info.isEmpty())
+        UpdateWorld::writeFile(application + u"/Info.json"_s, info);
+    w->host.application = application;
+    w->publish(w->sign(w->release(11, w->archive(11).bytes())));
+    QVERIFY(w->downloadAndWait());
+    QCOMPARE(w->updater().state(),
+             UpdateState::failed(application
+                                 + u" は入れたときの形（tessaly という名前で、このアプリの Info.json があるフォルダ）ではないため、新しい版と入れ替えられません"_s));
+    QCOMPARE(stagesIn(w->path(u"apps/lib"_s)), QStringList());
+    QVERIFY(QFileInfo::exists(application + u"/keep.txt"_s));
 }
 
 void MorvikUpdaterStageTest::linkAtTheStagePathIsRemovedNotFollowed()
@@ -101,7 +256,7 @@ void MorvikUpdaterStageTest::linkAtTheStagePathIsRemovedNotFollowed()
     w->publish(w->sign(w->release(11, w->archive(11).bytes())));
     QVERIFY(w->downloadAndWait());
     QCOMPARE(w->updater().state().kind, Kind::Ready);
-    QVERIFY(!QFileInfo(stage).isSymLink());
+    QVERIFY(!QFileInfo(stage).isSymLink() && !QFileInfo::exists(stage));
     QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{u"keep.txt"_s});
 }
 
@@ -155,6 +310,19 @@ void MorvikUpdaterStageTest::failures_data()
     QTest::newRow("backslash") << u"backslash"_s << unpackFailed;
     QTest::newRow("symbolic link inside") << u"symlink"_s << unpackFailed;
     QTest::newRow("file through a symbolic link") << u"throughLink"_s << unpackFailed;
+    QTest::newRow("escape in a name") << u"name\x1b[31m"_s << unpackFailed;
+    QTest::newRow("line feed in a name") << u"name\n"_s << unpackFailed;
+    QTest::newRow("tab in a name") << u"name\t"_s << unpackFailed;
+    QTest::newRow("delete in a name") << u"name\x7f"_s << unpackFailed;
+    QTest::newRow("C1 control in a name") << u"name\u0085"_s << unpackFailed;
+    QTest::newRow("a name twice") << u"twice"_s << unpackFailed;
+    QTest::newRow("folders nested 65 deep") << u"deep"_s << unpackFailed;
+    QTest::newRow("entry unpacks to more than it lists") << u"bomb"_s << unpackFailed;
+    QTest::newRow("entry unpacks to less than it lists") << u"short"_s << unpackFailed;
+    QTest::newRow("entry with a wrong CRC") << u"crc"_s << unpackFailed;
+    QTest::newRow("entries list more than 2 GiB") << u"huge"_s << unpackFailed;
+    QTest::newRow("build 1e300") << u"build1e300"_s << otherBuild;
+    QTest::newRow("build -1e300") << u"build-1e300"_s << otherBuild;
 }
 
 void MorvikUpdaterStageTest::failures()
@@ -205,6 +373,28 @@ void MorvikUpdaterStageTest::failures()
     } else if (fault == "throughLink"_L1) {
         zip.addSymlink(u"tessaly/out"_s, w->path(u"apps"_s));
         zip.addFile(u"tessaly/out/escaped"_s, "x");
+    } else if (fault.startsWith(u"name"_s)) {
+        zip.addFile(u"tessaly/"_s + fault, "x");
+    } else if (fault == "deep"_L1) {
+        zip.addFile(u"tessaly/"_s + QString(u"d/"_s).repeated(64) + u"file"_s, "x");
+    } else if (fault == "twice"_L1) {
+        zip.addFile(u"tessaly/tessaly"_s, "#!/bin/sh\necho second\n", 0755);
+    } else if (fault == "bomb"_L1) {
+        // 8 MiB of zeros that say they are ten bytes.
+        zip.addFile(u"tessaly/data.bin"_s, QByteArray(8 * 1024 * 1024, 0), 0644,
+                    {.deflate = true, .listedSize = 10});
+    } else if (fault == "short"_L1) {
+        zip.addFile(u"tessaly/data.bin"_s, "ten bytes!", 0644, {.deflate = true, .listedSize = 4096});
+    } else if (fault == "crc"_L1) {
+        zip.addFile(u"tessaly/data.bin"_s, "some bytes", 0644, {.deflate = true, .wrongCrc = true});
+    } else if (fault == "huge"_L1) {
+        zip.addFile(u"tessaly/a.bin"_s, "a", 0644, {.deflate = true, .listedSize = 0x40000000u});
+        zip.addFile(u"tessaly/b.bin"_s, "b", 0644, {.deflate = true, .listedSize = 0x40000001u});
+    } else if (fault.startsWith(u"build"_s)) {
+        zip = ZipWriter();
+        zip.addFolder(u"tessaly"_s);
+        zip.addFile(u"tessaly/Info.json"_s, UpdateWorld::info(QJsonValue(fault == "build1e300"_L1 ? 1e300 : -1e300)));
+        zip.addFile(u"tessaly/tessaly"_s, "#!/bin/sh\n", 0755);
     }
     QByteArray bytes = fault == "notZip"_L1 ? QByteArray("this is not a zip archive") : zip.bytes();
     MorvikRelease r = w->release(11, bytes);
@@ -237,13 +427,12 @@ void MorvikUpdaterStageTest::failures()
 
     QCOMPARE(w->updater().state(), UpdateState::failed(message));
     QCOMPARE(w->updater().staged(), std::optional<QString>());
-    QVERIFY(!QFileInfo::exists(w->path(u"apps/lib/.morvik-update-tessaly-11"_s)));
+    QCOMPARE(stagesIn(w->path(u"apps/lib"_s)), QStringList());
     QCOMPARE(archivesIn(w->tmp()), QStringList());
     QVERIFY(!QFileInfo::exists(outside));
     QVERIFY(!QFileInfo::exists(w->path(u"escaped"_s)));
     QVERIFY(!QFileInfo::exists(w->path(u"apps/lib/escaped"_s)));
-    QCOMPARE(QDir(w->path(u"apps/lib"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{u"tessaly"_s});
+    QCOMPARE(besideApplication(w->path(u"apps/lib"_s)), QStringList{u"tessaly"_s});
 }
 
 void MorvikUpdaterStageTest::unwritableFolderIsNotUpdatable()
@@ -257,6 +446,98 @@ void MorvikUpdaterStageTest::unwritableFolderIsNotUpdatable()
     QVERIFY(w->downloadAndWait());
     QCOMPARE(w->updater().state(),
              UpdateState::failed(blocker + u" に書き込めないため、入れ替えられません。アプリケーションフォルダに入れた本人のアカウントで開いてください"_s));
+    QCOMPARE(archivesIn(w->tmp()), QStringList());
+}
+
+void MorvikUpdaterStageTest::archiveRedirectedToAnotherHost()
+{
+    const QByteArray bytes = w->archive(11).bytes();
+    MorvikRelease r = w->release(11, bytes);
+    // The release host sends the download on to a content host.
+    QByteArray cookie = "(none)";
+    RawHttpServer front([&](const RawRequest& request) {
+        cookie = request.header("Cookie");
+        RawReply reply;
+        reply.status = 302;
+        reply.headers = {{"Location", w->feed.url(u"/files/11.zip"_s).toEncoded()},
+                         {"Set-Cookie", "session=secret; Path=/"}};
+        return reply;
+    });
+    QVERIFY(front.listen());
+    r.url = front.url().toString() + u"/download/11.zip"_s;
+    r = w->sign(r);
+    w->publish(r);
+    QVERIFY(w->downloadAndWait());
+    QCOMPARE(w->updater().state(), UpdateState::ready(r));
+    QCOMPARE(cookie, QByteArray());
+    const QList<FakeRequest> requests = w->feed.requests(u"/files/11.zip"_s);
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0].header("Cookie"), QByteArray());
+}
+
+void MorvikUpdaterStageTest::trickleIsCutAtTheDeadline()
+{
+    const QByteArray bytes = w->archive(11).bytes();
+    MorvikRelease r = w->release(11, bytes);
+    // A byte now and then: never idle long enough to time out, never done.
+    RawHttpServer slow([bytes](const RawRequest&) {
+        RawReply reply;
+        reply.body = bytes;
+        reply.contentType = "application/zip";
+        reply.trickleMs = 100;
+        return reply;
+    });
+    QVERIFY(slow.listen());
+    r.url = slow.url().toString() + u"/files/11.zip"_s;
+    w->publish(w->sign(r));
+    QVERIFY(w->checkAndWait());
+    w->updater().download();
+    QTest::qWait(300);
+    w->clock.advance(std::chrono::minutes(29));
+    QTest::qWait(300);
+    QCOMPARE(w->updater().state().kind, Kind::Downloading);
+    w->clock.advance(std::chrono::minutes(1));
+    QVERIFY(waitUntil([&] { return w->updater().state().kind != Kind::Downloading; }));
+    QCOMPARE(w->updater().state(),
+             UpdateState::failed(u"新しい版を取ってこられませんでした（更新の配信元（127.0.0.1）から時間内に取ってこられませんでした）"_s));
+    QCOMPARE(archivesIn(w->tmp()), QStringList());
+    // The next check runs.
+    QVERIFY(w->checkAndWait(false));
+    QCOMPARE(w->updater().state().kind, Kind::Available);
+}
+
+void MorvikUpdaterStageTest::downloadFailuresSayWhatHappened_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("no connection") << u"refused"_s
+                                   << u"更新の配信元（127.0.0.1）につながりませんでした。ネットにつながっているか確かめてください"_s;
+    QTest::newRow("answer cut short") << u"cut"_s << u"更新の配信元（127.0.0.1）からの答えが途中で切れました"_s;
+}
+
+void MorvikUpdaterStageTest::downloadFailuresSayWhatHappened()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, detail);
+    const QByteArray bytes = w->archive(11).bytes();
+    MorvikRelease r = w->release(11, bytes);
+    RawHttpServer cut([bytes](const RawRequest&) {
+        RawReply reply;
+        reply.raw = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(bytes.size()) + "\r\n\r\n"
+                  + bytes.left(bytes.size() / 2);
+        return reply;
+    });
+    QVERIFY(cut.listen());
+    if (fault == "cut"_L1) {
+        r.url = cut.url().toString() + u"/files/11.zip"_s;
+    } else {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        r.url = u"http://127.0.0.1:%1/files/11.zip"_s.arg(closed.serverPort());
+    }
+    w->publish(w->sign(r));
+    QVERIFY(w->downloadAndWait());
+    QCOMPARE(w->updater().state(), UpdateState::failed(u"新しい版を取ってこられませんでした（"_s + detail + u"）"_s));
     QCOMPARE(archivesIn(w->tmp()), QStringList());
 }
 

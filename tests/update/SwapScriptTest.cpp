@@ -1,8 +1,10 @@
-// The swap script run for real by /bin/sh on temporary trees: it waits for
-// the process, swaps the folders, removes the backup and the stage folder,
-// restores the old folder when the new one is missing, copes with spaces
-// and a stale backup, and starts the application again only when asked and
-// within 300 seconds. The clock the script reads is a stand-in `date` that
+// The swap script run for real by /bin/sh, with the real swap program, on
+// temporary trees: it waits for the process, exchanges the folders, removes
+// the stage folder with the old one inside, keeps the old folder when the new
+// one is missing, copes with spaces and a stale backup, and starts the
+// application again only when asked and within 300 seconds. Killed at any
+// step, or run twice at once, it always leaves a whole application at the
+// installed path. The clock the script reads is a stand-in `date` that
 // answers from a list.
 
 #include "support/Await.h"
@@ -11,10 +13,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
 
 #include <sys/stat.h>
 
@@ -38,6 +43,56 @@ QByteArray readFile(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
 }
+
+QString swapTool()
+{
+    return QCoreApplication::applicationDirPath() + u"/tessaly-swap"_s;
+}
+
+// A process's state letter and parent, from /proc/<pid>/stat.
+std::pair<char, qint64> stateOf(qint64 pid)
+{
+    const QByteArray stat = readFile(u"/proc/%1/stat"_s.arg(pid));
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0 || stat.size() < close + 4)
+        return {'?', 0};
+    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+    const QByteArray state = fields.value(0);
+    return {state.isEmpty() ? '?' : state[0], fields.value(1).toLongLong()};
+}
+
+// The processes one of whose arguments is `argument`.
+QList<qint64> processesWith(const QString& argument)
+{
+    QList<qint64> pids;
+    QDirIterator it(u"/proc"_s, QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString dir = it.next();
+        bool ok = false;
+        const qint64 pid = QFileInfo(dir).fileName().toLongLong(&ok);
+        if (ok && readFile(dir + u"/cmdline"_s).split('\0').contains(QFile::encodeName(argument)))
+            pids.append(pid);
+    }
+    return pids;
+}
+
+// The swap program working on `installed`, once it has stopped itself.
+qint64 stoppedSwap(const QString& installed)
+{
+    QDirIterator it(u"/proc"_s, QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString dir = it.next();
+        bool ok = false;
+        const qint64 pid = QFileInfo(dir).fileName().toLongLong(&ok);
+        if (!ok)
+            continue;
+        const QList<QByteArray> argv = readFile(dir + u"/cmdline"_s).split('\0');
+        if (argv.size() > 2 && argv[0].endsWith("tessaly-swap") && QFile::decodeName(argv[1]) == installed
+            && stateOf(pid).first == 'T')
+            return pid;
+    }
+    return 0;
+}
 } // namespace
 
 class SwapScriptTest : public QObject {
@@ -54,11 +109,18 @@ private Q_SLOTS:
     void laterRestartRequestIsHonoured_data();
     void laterRestartRequestIsHonoured();
     void oneScriptOnly();
+    void killedAtEachStep_data();
+    void killedAtEachStep();
+    void twoSwapsAtOnce_data();
+    void twoSwapsAtOnce();
 
 private:
-    // A tree: "version" holds `version`; its executable notes where it was
-    // started from in <dir>/reopened.
-    void makeTree(const QString& folder, const QByteArray& version);
+    // A tree: "version" holds `version`, Info.json the identifier and
+    // `build`; its executable notes where it was started from in
+    // <dir>/reopened.
+    void makeTree(const QString& folder, const QByteArray& version, qint64 build);
+    // Whether `folder` is a whole tree of makeTree(); its version then.
+    QByteArray wholeTree(const QString& folder) const;
     void setDates(const QByteArray& lines);
     bool waitForScript(const SwapScript& script) const;
     qint64 endedPid();
@@ -116,19 +178,29 @@ bool SwapScriptTest::startRunningInstall()
         return false;
     m_old = m_dir->filePath(u"lib/tessaly"_s);
     m_stage = m_dir->filePath(u"lib/.morvik-update-tessaly-11"_s);
-    makeTree(m_old, "old");
-    makeTree(m_stage + u"/tessaly"_s, "new");
-    m_install = {m_sleeper->processId(), m_old, m_stage + u"/tessaly"_s, m_stage, false, u"tessaly"_s};
+    makeTree(m_old, "old", 10);
+    makeTree(m_stage + u"/tessaly"_s, "new", 11);
+    m_install = {m_sleeper->processId(), m_old, m_stage + u"/tessaly"_s, m_stage, false, u"tessaly"_s, swapTool(),
+                 u"tessaly"_s};
     return !QTest::currentTestFailed();
 }
 
-void SwapScriptTest::makeTree(const QString& folder, const QByteArray& version)
+void SwapScriptTest::makeTree(const QString& folder, const QByteArray& version, qint64 build)
 {
     QVERIFY(QDir().mkpath(folder));
     writeFile(folder + u"/version"_s, version);
+    writeFile(folder + u"/Info.json"_s,
+              R"({"CFBundleIdentifier": "app.tessaly.Tessaly", "CFBundleVersion": )" + QByteArray::number(build) + "}");
     writeFile(folder + u"/tessaly"_s,
               "#!/bin/sh\nprintf '%s' \"$0\" > \"" + QFile::encodeName(m_dir->filePath(u"reopened"_s)) + "\"\n",
               0755);
+}
+
+QByteArray SwapScriptTest::wholeTree(const QString& folder) const
+{
+    if (!QFileInfo(folder + u"/tessaly"_s).isExecutable() || !QFileInfo(folder + u"/Info.json"_s).isFile())
+        return "(broken)";
+    return readFile(folder + u"/version"_s);
 }
 
 void SwapScriptTest::setDates(const QByteArray& lines)
@@ -156,7 +228,11 @@ void SwapScriptTest::scriptText()
     QVERIFY(!SwapScript::text().endsWith(u'\n'));
     QVERIFY(lines.contains(u"# 開き直すのは、すぐ終了したときだけ（あとで自分で終了したときは開かない）。"_s));
     QVERIFY(lines.contains(uR"(while kill -0 "$PID" 2>/dev/null; do sleep 0.5; done)"_s));
-    QVERIFY(lines.contains(uR"(BACKUP="$OLD.morvik-old")"_s));
+    // One exchange by the swap program; no step of the script moves a
+    // folder itself.
+    QVERIFY(lines.contains(uR"("$SWAP" "$OLD" "$NEW" "$STAGE" "$APP")"_s));
+    for (const QString& line : lines)
+        QVERIFY2(!line.contains(u"mv "_s), qPrintable(line));
 }
 
 void SwapScriptTest::swap_data()
@@ -170,13 +246,13 @@ void SwapScriptTest::swap_data()
     QTest::addColumn<bool>("reopened");
     QTest::newRow("swap") << u"lib/tessaly"_s << false << false << false << QByteArray("1000\n1001\n")
                           << QByteArray("new") << false;
-    QTest::newRow("paths with spaces") << u"My Apps/Tessaly App"_s << false << false << false
+    QTest::newRow("paths with spaces") << u"My Apps/Tessaly App/tessaly"_s << false << false << false
                                        << QByteArray("1000\n1001\n") << QByteArray("new") << false;
     QTest::newRow("stale backup") << u"lib/tessaly"_s << true << false << false << QByteArray("1000\n1001\n")
                                   << QByteArray("new") << false;
     QTest::newRow("new tree missing") << u"lib/tessaly"_s << false << true << false << QByteArray("1000\n1001\n")
                                       << QByteArray("old") << false;
-    QTest::newRow("restart within 299 s") << u"My Apps/Tessaly App"_s << false << false << true
+    QTest::newRow("restart within 299 s") << u"My Apps/Tessaly App/tessaly"_s << false << false << true
                                           << QByteArray("1000\n1299\n") << QByteArray("new") << true;
     QTest::newRow("restart after 300 s") << u"lib/tessaly"_s << false << false << true
                                          << QByteArray("1000\n1300\n") << QByteArray("new") << false;
@@ -198,23 +274,24 @@ void SwapScriptTest::swap()
     const QString old = m_dir->filePath(place);
     const QString stage = QFileInfo(old).absolutePath() + u"/.morvik-update-tessaly-11"_s;
     const QString fresh = stage + u"/tessaly"_s;
-    makeTree(old, "old");
+    makeTree(old, "old", 10);
     QVERIFY(QDir().mkpath(stage));
     if (!newMissing)
-        makeTree(fresh, "new");
+        makeTree(fresh, "new", 11);
     if (staleBackup) {
-        makeTree(old + u".morvik-old"_s, "stale");
+        makeTree(old + u".morvik-old"_s, "stale", 9);
         QVERIFY(QDir().mkpath(old + u".morvik-old/deep/er"_s));
     }
     setDates(dates);
 
     SwapScript script;
-    QVERIFY(script.start(u"tessaly"_s, {endedPid(), old, fresh, stage, reopen, u"tessaly"_s}));
+    QVERIFY(script.start(u"tessaly"_s,
+                         {endedPid(), old, fresh, stage, reopen, u"tessaly"_s, swapTool(), u"tessaly"_s}));
     QVERIFY(QFileInfo(script.folder()).isDir());
     QCOMPARE(QFile::permissions(script.folder()) & 0x0077, QFileDevice::Permissions());
     QVERIFY(waitForScript(script));
 
-    QCOMPARE(readFile(old + u"/version"_s), version);
+    QCOMPARE(wholeTree(old), version);
     QVERIFY(!QFileInfo::exists(old + u".morvik-old"_s));
     QVERIFY(!QFileInfo::exists(stage));
     const QString marker = m_dir->filePath(u"reopened"_s);
@@ -291,6 +368,116 @@ void SwapScriptTest::oneScriptOnly()
     m_sleeper->waitForFinished();
     QVERIFY(waitForScript(script));
     QCOMPARE(readFile(old + u"/version"_s), QByteArray("new"));
+}
+
+void SwapScriptTest::killedAtEachStep_data()
+{
+    QTest::addColumn<QByteArray>("step");
+    QTest::newRow("waiting for the application") << QByteArray();
+    QTest::newRow("holding the lock") << QByteArray("locked");
+    QTest::newRow("just exchanged") << QByteArray("exchanged");
+    QTest::newRow("removing the old folder") << QByteArray("removing");
+}
+
+void SwapScriptTest::killedAtEachStep()
+{
+    QFETCH(QByteArray, step);
+    const QString old = m_dir->filePath(u"lib/tessaly"_s);
+    const QString stage = m_dir->filePath(u"lib/.morvik-update-tessaly-11-a1b2c3"_s);
+    makeTree(old, "old", 10);
+    makeTree(stage + u"/tessaly"_s, "new", 11);
+    // Enough in the old tree for its removal to take several steps.
+    for (int i = 0; i < 20; ++i)
+        writeFile(old + u"/file"_s + QString::number(i), "x");
+    setDates("1000\n1001\n");
+    if (step.isEmpty()) {
+        // The application still runs; the waiting script is killed.
+        m_sleeper = std::make_unique<QProcess>();
+        m_sleeper->start(u"/bin/sleep"_s, {u"60"_s});
+        QVERIFY(m_sleeper->waitForStarted());
+        SwapScript script;
+        QVERIFY(script.start(u"tessaly"_s, {m_sleeper->processId(), old, stage + u"/tessaly"_s, stage, false,
+                                            u"tessaly"_s, swapTool(), u"tessaly"_s}));
+        const QString file = script.folder() + u"/morvik-install-tessaly.sh"_s;
+        QList<qint64> shells;
+        QVERIFY(waitUntil([&] { return !(shells = processesWith(file)).isEmpty(); }));
+        for (const qint64 pid : shells)
+            ::kill(pid_t(pid), SIGKILL);
+        QTest::qWait(200);
+        QCOMPARE(wholeTree(old), QByteArray("old"));
+    } else {
+        qputenv("TESSALY_SWAP_STOP_AT", step);
+        SwapScript script;
+        QVERIFY(script.start(u"tessaly"_s,
+                             {endedPid(), old, stage + u"/tessaly"_s, stage, false, u"tessaly"_s, swapTool(), u"tessaly"_s}));
+        qint64 pid = 0;
+        QVERIFY(waitUntil([&] { return (pid = stoppedSwap(old)) != 0; }));
+        qunsetenv("TESSALY_SWAP_STOP_AT");
+        // Kill the swap program and the script that runs it, as a shutdown
+        // or a crash would.
+        const qint64 shell = stateOf(pid).second;
+        ::kill(pid_t(pid), SIGKILL);
+        if (shell > 1)
+            ::kill(pid_t(shell), SIGKILL);
+        QVERIFY(waitUntil([&] { return stateOf(pid).first == '?' || stateOf(pid).first == 'Z'; }));
+        const QByteArray version = wholeTree(old);
+        QVERIFY2(version == "old" || version == "new", version.constData());
+        if (step != "locked")
+            QCOMPARE(version, QByteArray("new"));
+    }
+    QVERIFY(!QFileInfo::exists(old + u".morvik-old"_s));
+
+    // A later release still swaps in over what the kill left.
+    const QString next = m_dir->filePath(u"lib/.morvik-update-tessaly-12-d4e5f6"_s);
+    makeTree(next + u"/tessaly"_s, "newer", 12);
+    if (m_sleeper) {
+        m_sleeper->kill();
+        m_sleeper->waitForFinished();
+    }
+    setDates("2000\n2001\n");
+    SwapScript again;
+    QVERIFY(again.start(u"tessaly"_s,
+                        {endedPid(), old, next + u"/tessaly"_s, next, false, u"tessaly"_s, swapTool(), u"tessaly"_s}));
+    QVERIFY(waitForScript(again));
+    QCOMPARE(wholeTree(old), QByteArray("newer"));
+    QVERIFY(!QFileInfo::exists(next));
+}
+
+void SwapScriptTest::twoSwapsAtOnce_data()
+{
+    QTest::addColumn<bool>("sameStage");
+    QTest::newRow("the same staged release twice") << true;
+    QTest::newRow("two staged releases") << false;
+}
+
+void SwapScriptTest::twoSwapsAtOnce()
+{
+    QFETCH(bool, sameStage);
+    const QString old = m_dir->filePath(u"lib/tessaly"_s);
+    for (int trial = 0; trial < 20; ++trial) {
+        QDir(m_dir->filePath(u"lib"_s)).removeRecursively();
+        makeTree(old, "old", 10);
+        const QString first = m_dir->filePath(u"lib/.morvik-update-tessaly-11-aaaaaa"_s);
+        const QString second = sameStage ? first : m_dir->filePath(u"lib/.morvik-update-tessaly-12-bbbbbb"_s);
+        makeTree(first + u"/tessaly"_s, "new 11", 11);
+        if (!sameStage)
+            makeTree(second + u"/tessaly"_s, "new 12", 12);
+        setDates("1000\n1000\n1000\n1000\n");
+        const qint64 ended = endedPid();
+        SwapScript a;
+        SwapScript b;
+        QVERIFY(a.start(u"tessaly"_s,
+                        {ended, old, first + u"/tessaly"_s, first, false, u"tessaly"_s, swapTool(), u"tessaly"_s}));
+        QVERIFY(b.start(u"tessaly"_s,
+                        {ended, old, second + u"/tessaly"_s, second, false, u"tessaly"_s, swapTool(), u"tessaly"_s}));
+        QVERIFY(waitForScript(a));
+        QVERIFY(waitForScript(b));
+        const QByteArray version = wholeTree(old);
+        QVERIFY2(version == (sameStage ? "new 11" : "new 12"), qPrintable(u"trial %1: %2"_s.arg(trial).arg(QString::fromUtf8(version))));
+        QVERIFY(!QFileInfo::exists(first));
+        QVERIFY(!QFileInfo::exists(second));
+        QVERIFY(!QFileInfo::exists(old + u".morvik-old"_s));
+    }
 }
 
 TESSALY_TEST_MAIN(SwapScriptTest)

@@ -3,8 +3,9 @@
 // A world for updater tests: the fake update feed on 127.0.0.1, a key pair
 // made for the test (the updater trusts its public half), a settings file of
 // its own, a manual clock, an installed application folder
-// "<tmp>/apps/lib/tessaly" holding an executable and running build 10, and
-// the temporary folder pointed into the world. Header-only, for
+// "<tmp>/apps/lib/tessaly" holding an executable and the Info.json of
+// running build 10, the real swap program (built beside the test programs),
+// and the temporary folder pointed into the world. Header-only, for
 // tests/update/.
 
 #include "fakes/FakeUpdateFeed.h"
@@ -16,6 +17,7 @@
 #include "support/ZipWriter.h"
 #include "update/MorvikUpdater.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -54,7 +56,10 @@ public:
         host.executableName = u"tessaly"_s;
         host.pid = 0;
         host.feedKey = key.publicKeyBase64();
+        host.swapTool = swapTool();
     }
+
+    static QString swapTool() { return QCoreApplication::applicationDirPath() + u"/tessaly-swap"_s; }
     ~UpdateWorld()
     {
         m_updater.reset();
@@ -80,6 +85,8 @@ public:
         if (build)
             info[u"CFBundleVersion"_s] = *build;
         AppInfo::setForTesting(info);
+        // The installed folder says the same of itself.
+        writeFile(application + u"/Info.json"_s, QJsonDocument(info).toJson());
     }
 
     // The updater, made on first use from the host as the test left it.
@@ -93,6 +100,10 @@ public:
 
     // The Info.json of a release's application folder.
     static QByteArray info(qint64 build, const QString& id = identifier)
+    {
+        return info(QJsonValue(double(build)), id);
+    }
+    static QByteArray info(const QJsonValue& build, const QString& id = identifier)
     {
         return QJsonDocument(QJsonObject{{u"CFBundleIdentifier"_s, id},
                                          {u"CFBundleShortVersionString"_s, u"1.1.0"_s},

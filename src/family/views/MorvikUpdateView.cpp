@@ -78,6 +78,9 @@ MorvikUpdateView::MorvikUpdateView(MorvikUpdater& updater, QWidget* parent)
     column->addWidget(m_title);
     m_detail = mutedLabel({}, 12);
     column->addWidget(m_detail);
+    m_refusal = mutedLabel({}, 12);
+    m_refusal->setAccessibleName(u"入れ替えられない理由"_s);
+    column->addWidget(m_refusal);
     m_spinner = new BusyIndicator(BusyIndicator::Size::Small);
     column->addWidget(m_spinner, 0, Qt::AlignLeft);
 
@@ -168,6 +171,8 @@ void MorvikUpdateView::follow()
         break;
     case Kind::Downloading:
         title = releaseTitle(state.release, u" を取ってきています"_s);
+        // Puts the release off and stops its download.
+        buttons = {m_later};
         break;
     case Kind::Ready:
         title = releaseTitle(state.release, u" の準備ができました"_s);
@@ -196,10 +201,17 @@ void MorvikUpdateView::follow()
     for (QPushButton* b : {m_close, m_later, m_atQuit, m_retry, m_update, m_restart})
         b->setVisible(buttons.contains(b));
     m_buttons->setHidden(buttons.isEmpty());
-    m_default = buttons.isEmpty() ? nullptr : buttons.last();
-    // A build tree is never swapped: its install buttons would do nothing.
-    m_atQuit->setEnabled(m_updater.installable());
-    m_restart->setEnabled(m_updater.installable());
+    // Return never stops a download.
+    m_default = buttons.isEmpty() || state.kind == Kind::Downloading ? nullptr : buttons.last();
+    // A build tree, or a folder that is not an installed application, is
+    // never swapped: its install buttons are off, and a line says why.
+    const std::optional<QString> refusal = state.kind == Kind::Ready ? m_updater.swapRefusal() : std::nullopt;
+    m_atQuit->setEnabled(!refusal);
+    m_restart->setEnabled(!refusal);
+    m_refusal->setText(refusal.value_or(QString()));
+    m_refusal->setHidden(!refusal);
+    if (refusal && m_default == m_restart)
+        m_default = nullptr;
     // "閉じる" is the main action when it is the only one.
     const bool closeIsMain = buttons == QList<QPushButton*>{m_close};
     if (closeIsMain != m_closeIsMain) {

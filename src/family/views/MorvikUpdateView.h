@@ -45,6 +45,8 @@ public:
     // The parts, for tests.
     WrapLabel* titleLabel() const { return m_title; }
     WrapLabel* detailLabel() const { return m_detail; }
+    // Why the install buttons are off, when they are.
+    WrapLabel* refusalLabel() const { return m_refusal; }
     BusyIndicator* spinner() const { return m_spinner; }
     QWidget* notesBox() const { return m_notesBox; }
     QTextEdit* notesText() const { return m_notes; }
@@ -70,6 +72,7 @@ private:
     MorvikUpdater& m_updater;
     WrapLabel* m_title;
     WrapLabel* m_detail;
+    WrapLabel* m_refusal;
     BusyIndicator* m_spinner;
     QWidget* m_notesBox;
     QTextEdit* m_notes;

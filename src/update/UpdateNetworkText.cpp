@@ -1,0 +1,51 @@
+#include "update/UpdateNetworkText.h"
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly::UpdateNetworkText {
+
+namespace {
+QString where(const QUrl& url)
+{
+    const QString host = url.host();
+    return service() + u"（"_s + (host.isEmpty() ? u"不明なホスト"_s : host) + u"）"_s;
+}
+} // namespace
+
+QString service()
+{
+    return u"更新の配信元"_s;
+}
+
+QString detail(QNetworkReply::NetworkError code, const QUrl& url)
+{
+    switch (code) {
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+        return where(url) + u"から時間内に答えがありませんでした"_s;
+    case QNetworkReply::RemoteHostClosedError:
+        return where(url) + u"からの答えが途中で切れました"_s;
+    case QNetworkReply::TooManyRedirectsError:
+        return where(url) + u"が転送を繰り返したため、たどるのをやめました"_s;
+    case QNetworkReply::InsecureRedirectError:
+        return where(url) + u"が暗号化されていない場所へ転送しようとしたため、たどりませんでした"_s;
+    case QNetworkReply::SslHandshakeFailedError:
+        return where(url) + u"との安全な接続を確かめられませんでした"_s;
+    case QNetworkReply::HostNotFoundError:
+        return where(url) + u"が見つかりません。ネットにつながっているか確かめてください"_s;
+    default:
+        return where(url) + u"につながりませんでした。ネットにつながっているか確かめてください"_s;
+    }
+}
+
+QString deadline(const QUrl& url)
+{
+    return where(url) + u"から時間内に取ってこられませんでした"_s;
+}
+
+QString tooLarge(const QUrl& url)
+{
+    return where(url) + u"の答えが大きすぎます"_s;
+}
+
+} // namespace tessaly::UpdateNetworkText

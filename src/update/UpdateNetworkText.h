@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QNetworkReply>
+#include <QString>
+#include <QUrl>
+
+namespace tessaly {
+
+// What went wrong with a request to the update feed host, in the user's
+// words, naming the service and the host: the detail that the feed's and the
+// download's failure messages put in brackets. Qt's own error texts are
+// English and never shown.
+namespace UpdateNetworkText {
+
+// "更新の配信元"
+QString service();
+// For a request that got no (complete) answer.
+QString detail(QNetworkReply::NetworkError code, const QUrl& url);
+// The answer did not end within the overall time allowed.
+QString deadline(const QUrl& url);
+// The answer was larger than allowed.
+QString tooLarge(const QUrl& url);
+
+} // namespace UpdateNetworkText
+
+} // namespace tessaly
