@@ -17,6 +17,7 @@
 #include "model/CalendarModel.h"
 #include "notify/Notifier.h"
 #include "panels/WindowAccessor.h"
+#include "week/DueDayPicker.h"
 #include "update/MorvikUpdater.h"
 
 #include <QApplication>
@@ -160,7 +161,7 @@ QWidget* RootView::makeMiniView()
 
 QWidget* RootView::makeDueEditor(const DueEditing& editing)
 {
-    return new DueEditor(m_github, editing);
+    return new DueEditor(m_github, editing, &dueDayPicker);
 }
 
 void RootView::followEditing()

@@ -12,6 +12,7 @@
 #include "app/MainView.h"
 #include "app/RootView.h"
 #include "app/TessalyApp.h"
+#include "app/design/LineLabel.h"
 #include "fakes/FakeBrowser.h"
 #include "fakes/FakeGitHub.h"
 #include "fakes/FakeGoogle.h"
@@ -35,6 +36,7 @@
 #include "model/CalendarModel.h"
 #include "week/EventEditor.h"
 #include "week/HourArea.h"
+#include "week/MonthPicker.h"
 #include "week/WeekGrid.h"
 #include "platform/AppInfo.h"
 #include "platform/Keychain.h"
@@ -45,7 +47,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QCalendarWidget>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -187,6 +188,17 @@ void ShellEndToEndTest::firstRunToUndo()
 
 namespace {
 
+// Clicks `day` in the due editor's month calendar, as the user picks it.
+bool clickDueDay(DueEditor& editor, const QDate& day)
+{
+    auto* picker = qobject_cast<MonthPicker*>(editor.calendar());
+    const QRect cell = picker ? picker->cellRect(day) : QRect();
+    if (!cell.isValid())
+        return false;
+    QTest::mouseClick(picker, Qt::LeftButton, {}, cell.center());
+    return editor.day().date() == day;
+}
+
 // The day of the week's due band that holds a chip of the issue; none.
 std::optional<int> dayOfChip(DueBand& band, const QString& issueID)
 {
@@ -279,10 +291,10 @@ void ShellEndToEndTest::dueDayFromTheWeekAndClosingWithAMemo()
     QPointer<DueEditor> editor;
     QVERIFY(waitUntil([&] { return (editor = window->findChild<DueEditor*>()) && editor->isVisible(); }));
     QVERIFY(!editor->searching());
-    QCOMPARE(editor->calendar()->selectedDate(), today);
+    QCOMPARE(qobject_cast<MonthPicker*>(editor->calendar())->selected().date(), today);
     const int after = before == 0 ? 1 : 0;
     const QDate newDay = app.calendar()->weekRange().start.date().addDays(after);
-    editor->calendar()->setSelectedDate(newDay);
+    QVERIFY(clickDueDay(*editor, newDay));
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     QVERIFY(waitUntil([&] { return !editor; }));
     QVERIFY(!store.editing());
@@ -374,7 +386,7 @@ void ShellEndToEndTest::githubTabWithTheKeyboard()
     QVERIFY(waitUntil([&] { return (editor = window->findChild<DueEditor*>()) && editor->isVisible(); }));
     QVERIFY(!editor->searching());
     const QDate newDay = app.calendar()->weekRange().start.date().addDays(2);
-    editor->calendar()->setSelectedDate(newDay);
+    QVERIFY(clickDueDay(*editor, newDay));
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     QVERIFY(waitUntil([&] { return !editor; }));
     QCOMPARE(DueMarker::read(github.issue(openID)->body), std::optional(newDay.toString(Qt::ISODate)));
