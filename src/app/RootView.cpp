@@ -78,10 +78,7 @@ void RootView::update_()
     const Page page = pageFor(m_consent.accepted(), ready, m_calendar.mini());
     const bool onboarding = page == Page::Onboarding;
     // The minimum follows the mini flag alone once past the onboarding.
-    if (!onboarding && m_calendar.mini())
-        setMinimumSize(280, 320);
-    else
-        setMinimumSize(900, 520);
+    setMinimumSize(!onboarding && m_calendar.mini() ? miniMinimum : fullMinimum);
 
     if (m_built && page == m_page)
         return;

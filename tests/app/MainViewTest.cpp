@@ -10,8 +10,10 @@
 #include "github_ui/GitHubNavigator.h"
 #include "github_ui/GitHubSidebar.h"
 #include "github_ui/IssueListView.h"
+#include "github_ui/IssueRows.h"
 #include "github_ui/WaitingForCode.h"
 #include "panels/DetailPanel.h"
+#include "panels/GitHubLinkButton.h"
 #include "panels/RightPanel.h"
 #include "model/ModelTestBed.h"
 #include "panels/CalendarToggleRow.h"
@@ -20,6 +22,7 @@
 #include "panels/TodayRest.h"
 #include "platform/UserDefaults.h"
 #include "support/TestHome.h"
+#include "week/WeekGrid.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -113,6 +116,7 @@ private Q_SLOTS:
     void rightPanelFollowsSelectionAndDraft();
     void overviewOffersGitHub();
     void leavingPanelKeepsItsDetail();
+    void usableAtTheSmallestWindow();
     void escapeInTheSearchFieldEmptiesItFirst();
     void editorKeysActWhereverTheFocusIs_data();
     void editorKeysActWhereverTheFocusIs();
@@ -752,6 +756,71 @@ void MainViewTest::githubTabHasItsScreen()
     QCOMPARE(list->titleLabel()->text(), u"すべてのイシュー"_s);
     QVERIFY(qobject_cast<GitHubSidebar*>(view->sidebar())->isSelected(
         *qobject_cast<GitHubSidebar*>(view->sidebar())->rowOf(GitHubScope::all())));
+    delete view;
+    h.stop();
+}
+
+void MainViewTest::usableAtTheSmallestWindow()
+{
+    GitHubModelHarness h;
+    QVERIFY(h.start());
+    h.fake->seedDemo(QDate(2026, 12, 9));
+    h.signIn();
+    GitHubModel github(*h.clock);
+    QVERIFY(GitHubModelHarness::settle(github));
+    MainScene s;
+    QWidget window;
+    auto* view = new MainView(s.model(), github, &window);
+    // The window's smallest content.
+    window.resize(1080, 600);
+    view->resize(window.size());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto inside = [&](QWidget* w) {
+        return w && QRect(QPoint(0, 0), window.size()).contains(QRect(w->mapTo(&window, QPoint(0, 0)), w->size()));
+    };
+
+    // The calendar tab with the overview, then with an event's detail: the
+    // sidebar, the whole week and the panel on screen, and each day column
+    // wide enough for a block's first characters (not just "…").
+    for (const bool detail : {false, true}) {
+        if (detail)
+            s.model().setSelected(Selected(s.model().weekEvents().constFirst()));
+        QVERIFY(view->rightPanel());
+        QVERIFY(waitUntil([&] { return view->rightPanel()->parentWidget()->width() == 321; }));
+        auto* grid = qobject_cast<WeekGrid*>(view->centre());
+        QVERIFY(grid);
+        QVERIFY2(grid->columnWidth() >= 56, qPrintable(QString::number(grid->columnWidth())));
+        QVERIFY(inside(view->sidebar()));
+        QVERIFY(inside(grid));
+        QVERIFY(inside(view->rightPanel()->parentWidget()));
+    }
+
+    // The GitHub tab with an issue selected: the list's title whole, and the
+    // selected row's buttons clear of its due chip and of room for its title.
+    s.model().setSelected(std::nullopt);
+    UserDefaults::standard().setValue(u"mainTab"_s, u"github"_s);
+    auto* nav = view->findChild<GitHubNavigator*>();
+    nav->setScope(GitHubScope::all());
+    auto* list = qobject_cast<IssueListView*>(view->centre());
+    QVERIFY(list);
+    nav->handle(GitHubNavigator::Key::Right, github, s.model());
+    nav->handle(GitHubNavigator::Key::Down, github, s.model());
+    QVERIFY(s.model().selected());
+    QVERIFY(waitUntil([&] { return view->rightPanel() && view->rightPanel()->parentWidget()->width() == 321; }));
+    QVERIFY(inside(view->rightPanel()->parentWidget()));
+    QVERIFY(inside(list));
+    QCOMPARE(list->titleLabel()->shownText(), u"すべてのイシュー"_s);
+    IssueRows* rows = list->rows();
+    QVERIFY(rows->linkButton());
+    qsizetype selected = -1;
+    for (qsizetype i = 0; i < rows->entries().size(); ++i)
+        if (rows->entries()[i].issue && GitHubNavigator::selectionID(s.model()) == rows->entries()[i].issue->id)
+            selected = i;
+    QVERIFY(selected >= 0);
+    const QRect chip = rows->chipRect(selected);
+    const int buttonsLeft = rows->linkButton()->geometry().left();
+    QVERIFY2(buttonsLeft - chip.right() >= 120, qPrintable(QString::number(buttonsLeft - chip.right())));
     delete view;
     h.stop();
 }
