@@ -260,6 +260,18 @@ void DueEditorTest::pickingADayInTheMonthGridSavesIt()
     picker->render(&before, {}, {}, QWidget::DrawChildren);
     const QRect today = picker->cellRect(QDate(2026, 12, 9));
     QCOMPARE(before.pixelColor(today.left() + 3, today.center().y()), OrbanaToolsDesign::accent());
+    // In the dark the picked day's number is dark on the light accent.
+    OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Dark);
+    QImage dark(picker->size(), QImage::Format_ARGB32);
+    dark.fill(OrbanaToolsDesign::background());
+    picker->render(&dark, {}, {}, QWidget::DrawChildren);
+    int darkInk = 0;
+    // (inside the rounded box, clear of its corners)
+    for (int y = today.top() + 6; y <= today.bottom() - 6; ++y)
+        for (int x = today.left() + 6; x <= today.right() - 6; ++x)
+            darkInk += dark.pixelColor(x, y).lightness() < 60;
+    QVERIFY2(darkInk > 5, qPrintable(QString::number(darkInk)));
+    OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Light);
 
     // On to January and a click on the 8th: that day is picked and saved.
     QTest::mouseClick(picker->nextButton(), Qt::LeftButton);

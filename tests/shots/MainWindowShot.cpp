@@ -1,4 +1,5 @@
-// The main window signed in to the fake Google's demo week.
+// The main window signed in to the fake Google's demo week, in the light
+// appearance and (…-dark.png beside it) the dark one.
 
 #include "ShellShot.h"
 #include "ShotApp.h"
@@ -9,5 +10,11 @@ int main(int argc, char** argv)
     tessaly::TessalyApp::configure(app);
     const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("main-window.png");
     tessaly::test::ShellShot shot(true);
-    return shot.save(path) ? 0 : 1;
+    if (!shot.save(path))
+        return 1;
+    tessaly::OrbanaAppearance::instance()->setForced(tessaly::OrbanaAppearance::Mode::Dark);
+    QTest::qWait(300);
+    QString dark = path;
+    dark.replace(QStringLiteral(".png"), QStringLiteral("-dark.png"));
+    return shot.save(dark) ? 0 : 1;
 }
