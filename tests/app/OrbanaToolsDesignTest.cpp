@@ -467,6 +467,16 @@ void OrbanaToolsDesignTest::desktopPaletteStillDecidesUnderTheApplications()
     QApplication::setPalette(desktop);
     QVERIFY(appearance->isDark());
     QTRY_VERIFY2(paletteDifference(field, true).isEmpty(), qPrintable(paletteDifference(field, true)));
+
+    // The desktop's theme changes: its palette is read anew (here the test
+    // platform's own, which is light), and the tokens' palette stays on top.
+    QSignalSpy flips(appearance, &OrbanaAppearance::changed);
+    QEvent themeChange(QEvent::ThemeChange);
+    QCoreApplication::sendEvent(&field, &themeChange);
+    QTRY_VERIFY(!appearance->isDark());
+    QCOMPARE(flips.count(), 1);
+    QTRY_VERIFY2(paletteDifference(field, false).isEmpty(), qPrintable(paletteDifference(field, false)));
+    QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(Qt::white));
 }
 
 TESSALY_TEST_MAIN(OrbanaToolsDesignTest)
