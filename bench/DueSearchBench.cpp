@@ -13,6 +13,7 @@
 #include "support/Await.h"
 #include "support/ManualClock.h"
 #include "support/TestHome.h"
+#include "week/DueDayPicker.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -80,7 +81,7 @@ int main(int argc, char** argv)
     const DueSearch prepared(model.issues());
     out << "preparing the issues (once per change of the list): " << QString::number(ms(t), 'f', 2) << " ms\n";
 
-    DueEditor editor(model, DueEditing{});
+    DueEditor editor(model, DueEditing{}, &dueDayPicker);
     editor.show();
     QCoreApplication::processEvents();
 

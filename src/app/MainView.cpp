@@ -141,6 +141,11 @@ MainView::MainView(CalendarModel& calendar, GitHubModel& github, ZoomModel* zoom
     leadingRow->addWidget(m_summary);
     m_column->addWidget(new OrbanaStatusBar(leading, nullptr));
 
+    // Connected before any right panel is made, so that a leaving panel is
+    // told before its content follows the same change.
+    QObject::connect(&m_calendar, &CalendarModel::selectedChanged, this, [this] { followRightPanel(true); });
+    QObject::connect(&m_calendar, &CalendarModel::draftChanged, this, [this] { followRightPanel(true); });
+
     m_shownTab = MainTab::value();
     rebuildBanners();
     rebuildSidebar();
@@ -163,8 +168,6 @@ MainView::MainView(CalendarModel& calendar, GitHubModel& github, ZoomModel* zoom
         if (m_sidebarBox)
             m_sidebarBox->setVisible(m_calendar.showSidebar());
     });
-    QObject::connect(&m_calendar, &CalendarModel::selectedChanged, this, [this] { followRightPanel(true); });
-    QObject::connect(&m_calendar, &CalendarModel::draftChanged, this, [this] { followRightPanel(true); });
     QObject::connect(&m_github, &GitHubModel::phaseChanged, this, [this] {
         if (m_shownTab != MainTab::calendar() && m_centreReady != (m_github.phase() == GitHubModel::Phase::Ready))
             rebuildCentre();
@@ -180,6 +183,7 @@ MainView::MainView(CalendarModel& calendar, GitHubModel& github, ZoomModel* zoom
         m_shownTab = now;
         rebuildSidebar();
         rebuildCentre();
+        followRightPanel(false);
     });
     QObject::connect(&m_calendar, &CalendarModel::accountChanged, this, &MainView::rebuildStatusBar);
     QObject::connect(&m_github, &GitHubModel::loginChanged, this, &MainView::rebuildStatusBar);
@@ -275,7 +279,8 @@ bool MainView::navigate(KeyMonitor::NavKey key)
 
 bool MainView::rightPanelShown() const
 {
-    return m_calendar.selected().has_value() || m_calendar.draft().has_value();
+    return m_shownTab == MainTab::calendar() || m_calendar.selected().has_value()
+        || m_calendar.draft().has_value();
 }
 
 ZoomSignInRow* MainView::zoomSignInRow() const

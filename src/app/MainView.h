@@ -39,7 +39,9 @@ class ZoomSignInRow;
 // screen and right panel come from their own classes; each is made by one
 // make...() function below, and the view rebuilds a slot only when what
 // belongs there changes (the tab, GitHub becoming ready, the right panel
-// coming or going), never for a mere change of selection or data.
+// coming or going), never for a mere change of selection or data. On the
+// calendar tab the right panel stays; on the GitHub tab it slides in with a
+// selection or a draft and out again when both are gone.
 class MainView : public QWidget {
     Q_OBJECT
 public:
@@ -48,7 +50,9 @@ public:
     MainView(CalendarModel& calendar, GitHubModel& github, ZoomModel* zoom, QWidget* parent = nullptr);
     ~MainView() override;
 
-    // The right panel is on screen while something is selected or drafted.
+    // The right panel is on screen throughout the calendar tab (with nothing
+    // selected or drafted it shows the day's overview and the due items),
+    // and on the GitHub tab while something is selected or drafted.
     bool rightPanelShown() const;
 
     // "今週の予定 3件・締め切り 5件".

@@ -17,6 +17,7 @@
 #include "model/CalendarModel.h"
 #include "notify/Notifier.h"
 #include "panels/WindowAccessor.h"
+#include "week/DueDayPicker.h"
 #include "update/MorvikUpdater.h"
 
 #include <QApplication>
@@ -77,10 +78,7 @@ void RootView::update_()
     const Page page = pageFor(m_consent.accepted(), ready, m_calendar.mini());
     const bool onboarding = page == Page::Onboarding;
     // The minimum follows the mini flag alone once past the onboarding.
-    if (!onboarding && m_calendar.mini())
-        setMinimumSize(280, 320);
-    else
-        setMinimumSize(900, 520);
+    setMinimumSize(!onboarding && m_calendar.mini() ? miniMinimum : fullMinimum);
 
     if (m_built && page == m_page)
         return;
@@ -160,7 +158,7 @@ QWidget* RootView::makeMiniView()
 
 QWidget* RootView::makeDueEditor(const DueEditing& editing)
 {
-    return new DueEditor(m_github, editing);
+    return new DueEditor(m_github, editing, &dueDayPicker);
 }
 
 void RootView::followEditing()

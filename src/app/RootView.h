@@ -16,11 +16,11 @@ class ZoomModel;
 struct DueEditing;
 
 // What fills the main window. Until consent is recorded, the first-run pages
-// (at least 900 × 520), whatever the Google phase or the mini flag. After
+// (at least fullMinimum), whatever the Google phase or the mini flag. After
 // that, by the calendar model: the main view while Google is ready, the mini
 // view instead while in mini mode, and otherwise the connect screen; the
-// minimum size is 280 × 320 in mini mode and 900 × 520 otherwise (also on
-// the connect screen). The content is rebuilt only when what is shown
+// minimum size is miniMinimum in mini mode and fullMinimum otherwise (also
+// on the connect screen). The content is rebuilt only when what is shown
 // changes kind. When the content first comes on screen, the long-lived
 // services are started (startServices()). The root also hands its window to
 // the calendar model (mini mode) and shows the due-date editor while the
@@ -46,6 +46,13 @@ public:
 
     // The page the state calls for.
     static Page pageFor(bool consent, bool ready, bool mini);
+
+    // The smallest content of the full window: room for the sidebar, a week
+    // of columns about 60 pixels wide (blocks still read) and the right
+    // panel, the week's whole title in the toolbar, and the overview's next
+    // event, rest of today and due items' heading without scrolling.
+    static constexpr QSize fullMinimum{1080, 600};
+    static constexpr QSize miniMinimum{280, 320};
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -58,6 +58,12 @@ void SlidingPanel::close(bool animate)
         return;
     }
     m_animation->stop();
+    // The panel leaves as it was last seen: what its content turns to once
+    // it is no longer wanted (an emptied detail, the overview) never shows.
+    if (m_content && m_content->isVisible()) {
+        m_leaving = m_content->grab();
+        m_content->hide();
+    }
     setGraphicsEffect(new QGraphicsOpacityEffect);
     m_animation->setStartValue(m_shown);
     m_animation->setEndValue(0);
@@ -92,6 +98,8 @@ void SlidingPanel::resizeEvent(QResizeEvent*)
 void SlidingPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    if (!m_leaving.isNull())
+        painter.drawPixmap(1, 0, m_leaving);
     painter.fillRect(QRect(0, 0, 1, height()), OrbanaToolsDesign::divider());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -9,7 +10,8 @@ namespace tessaly {
 
 // The right-hand panel's frame: a hairline at its leading edge and the panel
 // at its own width. It slides in from the trailing edge and fades in as it
-// opens (ease out, 0.15 s), and out again before it deletes itself.
+// opens (ease out, 0.15 s), and out again before it deletes itself; while
+// it leaves it shows its content as it was when it began to close.
 class SlidingPanel : public QWidget {
     Q_OBJECT
 public:
@@ -37,6 +39,7 @@ private:
 
     QPointer<QWidget> m_content;
     QVariantAnimation* m_animation;
+    QPixmap m_leaving;
     int m_shown = 0;
 };
 

@@ -34,6 +34,7 @@ void TessalyApp::configure(QApplication& app)
     QApplication::setWindowIcon(QIcon::fromTheme(u"tessaly"_s));
     app.setQuitOnLastWindowClosed(true);
     OrbanaToolsDesign::useInterfaceFont();
+    OrbanaToolsDesign::useInterfacePalette();
 }
 
 TessalyApp::TessalyApp() = default;

@@ -33,7 +33,8 @@ public:
     static constexpr int DefaultHeight = 760;
 
     // Names the application for the desktop (application name, .desktop
-    // file, window icon) and lets it quit after its last window.
+    // file, window icon), lets it quit after its last window, and gives it
+    // the interface's font and the palette of the current appearance.
     static void configure(QApplication& app);
 
     TessalyApp();

@@ -33,9 +33,9 @@ class TabButton;
 // The tab is the "mainTab" setting (MainTab); the bar follows it whoever
 // writes it. A shortcut acts only while its control is shown and enabled.
 //
-// Down to the window's smallest width nothing overlaps: the week's title is
-// cut with an ellipsis and the search field gives up width, while the tabs
-// and buttons keep theirs.
+// At the window's smallest width the week's whole title shows; narrower
+// still nothing overlaps: the title is cut with an ellipsis and the search
+// field gives up width, while the tabs and buttons keep theirs.
 //
 // While the search field holds text and the model has results, the results
 // panel hangs below the field over whatever lies beneath the bar: it is a

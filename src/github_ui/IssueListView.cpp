@@ -1,6 +1,7 @@
 #include "github_ui/IssueListView.h"
 
 #include "app/design/BusyIndicator.h"
+#include "app/design/LineLabel.h"
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaPanelDivider.h"
 #include "app/design/OrbanaToolsDesign.h"
@@ -72,7 +73,7 @@ IssueListView::IssueListView(CalendarModel& model, GitHubModel& github, GitHubNa
     , m_model(model)
     , m_github(github)
     , m_nav(nav)
-    , m_title(new QLabel)
+    , m_title(new LineLabel)
     , m_count(new QLabel)
     , m_search(new QLineEdit)
     , m_scroll(new QScrollArea)
@@ -89,10 +90,10 @@ IssueListView::IssueListView(CalendarModel& model, GitHubModel& github, GitHubNa
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(18, 0, 18, 0);
     barRow->setSpacing(12);
-    m_title->setTextFormat(Qt::PlainText);
+    // The title takes its own width and is cut with an ellipsis when the
+    // bar is short of room; the count follows it at once.
     m_title->setFont(OrbanaToolsDesign::font(15, QFont::Bold));
-    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_title->setMinimumWidth(40);
+    m_title->setColour([] { return OrbanaToolsDesign::primary(); });
     QFont digits = OrbanaToolsDesign::font(11.5);
     m_count->setFont(digits);
     m_count->setTextFormat(Qt::PlainText);
@@ -101,9 +102,9 @@ IssueListView::IssueListView(CalendarModel& model, GitHubModel& github, GitHubNa
     m_search->setMaximumWidth(300);
     m_search->setMinimumWidth(160);
     m_search->setClearButtonEnabled(false);
-    barRow->addWidget(m_title, 1);
+    barRow->addWidget(m_title, 0);
     barRow->addWidget(m_count, 0);
-    barRow->addStretch(0);
+    barRow->addStretch(1);
     barRow->addWidget(m_search, 1);
 
     // The page under it.
@@ -180,11 +181,9 @@ IssueListView::IssueListView(CalendarModel& model, GitHubModel& github, GitHubNa
     });
     connect(&m_model, &CalendarModel::selectedChanged, this, &IssueListView::followSelection);
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, [this] {
-        setColour(m_title, OrbanaToolsDesign::primary());
         setColour(m_count, OrbanaToolsDesign::muted());
         update();
     });
-    setColour(m_title, OrbanaToolsDesign::primary());
     setColour(m_count, OrbanaToolsDesign::muted());
 
     m_rows->setFocused(m_nav.column() == GitHubNavigator::Column::List);

@@ -22,6 +22,7 @@ class CalendarModel;
 class CloseIssueSheet;
 class GitHubModel;
 class IssueRows;
+class LineLabel;
 class MilestoneHeader;
 class WrapLabel;
 
@@ -59,7 +60,7 @@ public:
     // Opens the close sheet for an issue, as a row's close action does.
     void askToClose(const GitHubIssue& issue);
 
-    QLabel* titleLabel() const { return m_title; }
+    LineLabel* titleLabel() const { return m_title; }
     QLabel* countLabel() const { return m_count; }
     QLineEdit* searchField() const { return m_search; }
     IssueRows* rows() const { return m_rows; }
@@ -95,7 +96,7 @@ private:
     std::optional<QString> m_loadKey;
     quint64 m_loadRun = 0;
 
-    QLabel* m_title;
+    LineLabel* m_title;
     QLabel* m_count;
     QLineEdit* m_search;
     QScrollArea* m_scroll;

@@ -1,6 +1,7 @@
 #include "github_ui/WaitingForCode.h"
 
 #include "app/design/BusyIndicator.h"
+#include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaToolsDesign.h"
 #include "app/design/TextButton.h"
 #include "app/design/WrapLabel.h"
@@ -47,9 +48,8 @@ WaitingForCode::WaitingForCode(GitHubModel& github, QWidget* parent)
     mono.setFamilies({u"monospace"_s});
     mono.setStyleHint(QFont::Monospace);
     m_code->setFont(mono);
-    QPalette palette = m_code->palette();
-    palette.setColor(QPalette::WindowText, OrbanaToolsDesign::primary());
-    m_code->setPalette(palette);
+    showCodeColour();
+    connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, &WaitingForCode::showCodeColour);
 
     m_open = textButton(u"GitHub の画面を開く"_s, ButtonLook::Primary);
     m_copy = textButton(u"もう一度コピー"_s, ButtonLook::Secondary);
@@ -80,6 +80,13 @@ WaitingForCode::WaitingForCode(GitHubModel& github, QWidget* parent)
 
     connect(&m_github, &GitHubModel::deviceCodeChanged, this, &WaitingForCode::follow);
     follow();
+}
+
+void WaitingForCode::showCodeColour()
+{
+    QPalette palette = m_code->palette();
+    palette.setColor(QPalette::WindowText, OrbanaToolsDesign::primary());
+    m_code->setPalette(palette);
 }
 
 void WaitingForCode::follow()

@@ -28,6 +28,7 @@ public:
 
 private:
     void follow();
+    void showCodeColour();
 
     GitHubModel& m_github;
     QWidget* m_waitingRow;

@@ -179,7 +179,7 @@ void MonthPicker::paintEvent(QPaintEvent*)
             }
             QColor ink;
             if (cell.selected)
-                ink = Qt::white;
+                ink = OrbanaToolsDesign::background(); // the text colour on accent fills
             else if (cell.disabled)
                 ink = pickerFaded(OrbanaToolsDesign::muted(), 0.4);
             else if (cell.inMonth)

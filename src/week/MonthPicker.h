@@ -31,6 +31,8 @@ public:
 
     QDateTime selected() const { return m_selected; }
     void setSelected(const QDateTime& selected);
+    // Turns to the month of the selected day (as showing the picker does).
+    void showSelectedMonth();
     std::optional<QDateTime> from() const { return m_from; }
     void setFrom(std::optional<QDateTime> from);
 
@@ -59,7 +61,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void showSelectedMonth();
     void readFirstWeekday();
     QList<QList<MonthGrid::Cell>> cells() const;
     std::optional<QDate> dayAt(const QPoint& pos) const;

@@ -1,13 +1,18 @@
 #include "app/design/DestructiveButtonStyle.h"
+#include "app/design/IconButton.h"
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaToolsDesign.h"
 #include "app/design/PrimaryButtonStyle.h"
 #include "app/design/SecondaryButtonStyle.h"
+#include "app/design/SegmentedPicker.h"
+#include "app/design/SwitchToggle.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QtTest>
+
+#include <memory>
 
 using namespace tessaly;
 using namespace Qt::StringLiterals;
@@ -51,7 +56,8 @@ private Q_SLOTS:
     void destructiveIsWhiteOnRed_data();
     void destructiveIsWhiteOnRed();
     void paddingAndFont();
-    void disabledKeepsTheLook();
+    void disabledShowsItsState_data();
+    void disabledShowsItsState();
     void appearanceFlipRecolours();
 };
 
@@ -164,15 +170,84 @@ void ButtonStylesTest::paddingAndFont()
     QCOMPARE(secondary.sizeHint().height(), int(std::ceil(fs.height())) + 10);
 }
 
-void ButtonStylesTest::disabledKeepsTheLook()
+void ButtonStylesTest::disabledShowsItsState_data()
 {
-    OrbanaAppearance::instance()->setForced(Mode::Light);
-    QPushButton button(u"保存"_s);
-    PrimaryButtonStyle::apply(&button);
-    button.resize(button.sizeHint());
-    const QImage enabled = shot(button);
-    button.setEnabled(false);
-    QCOMPARE(shot(button), enabled);
+    QTest::addColumn<QString>("look");
+    QTest::addColumn<bool>("dark");
+    for (const bool dark : {false, true}) {
+        for (const QString& look : {u"primary"_s, u"secondary"_s, u"destructive"_s, u"icon"_s, u"switch"_s,
+                                    u"switch on"_s, u"segment"_s, u"segment chosen"_s}) {
+            const QString row = look + (dark ? u", dark"_s : u", light"_s);
+            QTest::newRow(qPrintable(row)) << look << dark;
+        }
+    }
+}
+
+void ButtonStylesTest::disabledShowsItsState()
+{
+    QFETCH(QString, look);
+    QFETCH(bool, dark);
+    OrbanaAppearance::instance()->setForced(dark ? Mode::Dark : Mode::Light);
+    // The control as the user meets it: on the window's background.
+    std::unique_ptr<QWidget> control;
+    QAbstractButton* button = nullptr;
+    if (look == u"primary"_s || look == u"secondary"_s || look == u"destructive"_s) {
+        auto* push = new QPushButton(u"送る"_s);
+        if (look == u"primary"_s)
+            PrimaryButtonStyle::apply(push);
+        else if (look == u"secondary"_s)
+            SecondaryButtonStyle::apply(push);
+        else
+            DestructiveButtonStyle::apply(push);
+        push->resize(push->sizeHint());
+        control.reset(push);
+        button = push;
+    } else if (look == u"icon"_s) {
+        auto* icon = new IconButton(u"chevron.left"_s, u"前の週"_s, {});
+        control.reset(icon);
+        button = icon;
+    } else if (look.startsWith(u"switch"_s)) {
+        auto* toggle = new SwitchToggle;
+        toggle->setChecked(look.endsWith(u" on"_s));
+        control.reset(toggle);
+        button = toggle;
+    } else {
+        auto* picker = new SegmentedPicker({{u"日曜"_s, 1}, {u"月曜"_s, 2}});
+        picker->setValue(look.endsWith(u"chosen"_s) ? 1 : 2);
+        picker->resize(picker->sizeHint());
+        control.reset(picker);
+        button = picker->segment(0);
+    }
+    const QColor ground = OrbanaToolsDesign::background();
+    const auto render = [&] {
+        QImage image(control->size(), QImage::Format_ARGB32);
+        image.fill(ground);
+        control->render(&image, {}, {}, QWidget::DrawChildren);
+        return image;
+    };
+    const QImage enabled = render();
+    button->setEnabled(false);
+    const QImage disabled = render();
+    // Differently drawn, and nearer the ground: faded, not recoloured.
+    int changed = 0;
+    qint64 fromGround = 0;
+    qint64 fromGroundEnabled = 0;
+    const auto distance = [&](const QColor& c) {
+        return std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green())
+             + std::abs(c.blue() - ground.blue());
+    };
+    for (int y = 0; y < enabled.height(); ++y) {
+        for (int x = 0; x < enabled.width(); ++x) {
+            changed += enabled.pixel(x, y) != disabled.pixel(x, y);
+            fromGround += distance(disabled.pixelColor(x, y));
+            fromGroundEnabled += distance(enabled.pixelColor(x, y));
+        }
+    }
+    QVERIFY2(changed > enabled.width() * enabled.height() / 20, qPrintable(QString::number(changed)));
+    QVERIFY(fromGround < fromGroundEnabled);
+    // Enabled again, the button looks as before.
+    button->setEnabled(true);
+    QCOMPARE(render(), enabled);
 }
 
 void ButtonStylesTest::appearanceFlipRecolours()

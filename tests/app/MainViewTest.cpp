@@ -1,6 +1,7 @@
 #include "app/CalendarSearchField.h"
 #include "app/MainView.h"
 #include "app/design/IconButton.h"
+#include "app/design/LineLabel.h"
 #include "app/design/ProblemBanner.h"
 #include "app/design/WrapLabel.h"
 #include "github/GitHubModel.h"
@@ -9,12 +10,19 @@
 #include "github_ui/GitHubNavigator.h"
 #include "github_ui/GitHubSidebar.h"
 #include "github_ui/IssueListView.h"
+#include "github_ui/IssueRows.h"
+#include "github_ui/WaitingForCode.h"
+#include "panels/DetailPanel.h"
+#include "panels/GitHubLinkButton.h"
 #include "panels/RightPanel.h"
 #include "model/ModelTestBed.h"
 #include "panels/CalendarToggleRow.h"
 #include "panels/MiniMonth.h"
+#include "panels/NextEventCard.h"
+#include "panels/TodayRest.h"
 #include "platform/UserDefaults.h"
 #include "support/TestHome.h"
+#include "week/WeekGrid.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -104,7 +112,11 @@ private Q_SLOTS:
     void tabs_data();
     void tabs();
     void tabFollowsTheSetting();
+    void rightPanelFollowsSelectionAndDraft_data();
     void rightPanelFollowsSelectionAndDraft();
+    void overviewOffersGitHub();
+    void leavingPanelKeepsItsDetail();
+    void usableAtTheSmallestWindow();
     void escapeInTheSearchFieldEmptiesItFirst();
     void editorKeysActWhereverTheFocusIs_data();
     void editorKeysActWhereverTheFocusIs();
@@ -324,35 +336,179 @@ void MainViewTest::tabFollowsTheSetting()
     QCOMPARE(s.view->centre(), again.data());
 }
 
+void MainViewTest::rightPanelFollowsSelectionAndDraft_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::newRow("calendar tab") << u"calendar"_s;
+    QTest::newRow("GitHub tab") << u"github"_s;
+}
+
 void MainViewTest::rightPanelFollowsSelectionAndDraft()
 {
+    QFETCH(QString, tab);
+    const bool calendarTab = tab == u"calendar"_s;
+    UserDefaults::standard().setValue(u"mainTab"_s, tab);
     MainScene s;
     s.show();
-    QVERIFY(!s.view->rightPanel());
+    const auto state = [&] {
+        auto* panel = qobject_cast<RightPanel*>(s.view->rightPanel());
+        return panel ? std::optional(panel->state()) : std::nullopt;
+    };
+    // With nothing selected or drafted the calendar tab shows the day's
+    // overview, fully open from the start; the GitHub tab shows no panel.
+    QCOMPARE(bool(s.view->rightPanel()), calendarTab);
+    if (calendarTab) {
+        QCOMPARE(state(), std::optional(RightPanel::State::Overview));
+        QCOMPARE(s.view->rightPanel()->parentWidget()->width(), 321);
+    }
+    QPointer<QWidget> first = s.view->rightPanel();
+
     s.model().setSelected(Selected(s.model().weekEvents().constFirst()));
-    QVERIFY(s.view->rightPanel());
+    QCOMPARE(state(), std::optional(RightPanel::State::Detail));
     QPointer<QWidget> rightPanel = s.view->rightPanel();
+    if (calendarTab)
+        QCOMPARE(rightPanel.data(), first.data());
     // Its due items are the deadlines block, not the placeholder.
     auto* panel = qobject_cast<RightPanel*>(rightPanel.data());
-    QVERIFY(panel);
     QVERIFY(qobject_cast<DeadlinesSection*>(panel->deadlines()));
     QVERIFY(!panel->placeholder());
     // Another selection keeps the same panel.
     s.model().setSelected(Selected(s.model().weekEvents().constLast()));
     QCOMPARE(s.view->rightPanel(), rightPanel.data());
+
     s.model().setSelected(std::nullopt);
-    QVERIFY(!s.view->rightPanel());
-    QVERIFY(waitUntil([&] { return rightPanel.isNull(); }));
+    if (calendarTab) {
+        // Back to the overview at once, in the same panel: nothing slides.
+        QCOMPARE(s.view->rightPanel(), rightPanel.data());
+        QCOMPARE(state(), std::optional(RightPanel::State::Overview));
+        QCOMPARE(rightPanel->parentWidget()->width(), 321);
+        QVERIFY(!rightPanel->parentWidget()->graphicsEffect());
+    } else {
+        QVERIFY(!s.view->rightPanel());
+        QVERIFY(waitUntil([&] { return rightPanel.isNull(); }));
+    }
 
     s.model().newEvent();
     QVERIFY(s.model().draft());
-    QVERIFY(s.view->rightPanel());
+    QCOMPARE(state(), std::optional(RightPanel::State::Editing));
     // Fully open after the slide.
     QVERIFY(waitUntil([&] { return s.view->rightPanel()->parentWidget()->width() == 321; }));
     // The fade's effect goes once the slide is over.
     QVERIFY(waitUntil([&] { return !s.view->rightPanel()->parentWidget()->graphicsEffect(); }));
     s.model().setDraft(std::nullopt);
-    QVERIFY(!s.view->rightPanel());
+    QCOMPARE(bool(s.view->rightPanel()), calendarTab);
+    if (calendarTab)
+        QCOMPARE(state(), std::optional(RightPanel::State::Overview));
+
+    // Switching tabs brings the overview or takes it away.
+    UserDefaults::standard().setValue(u"mainTab"_s, calendarTab ? u"github"_s : u"calendar"_s);
+    QCOMPARE(bool(s.view->rightPanel()), !calendarTab);
+}
+
+void MainViewTest::overviewOffersGitHub()
+{
+    GitHubModelHarness h;
+    QVERIFY(h.start());
+    MainScene s;
+    QWidget window;
+    GitHubModel github(*h.clock);
+    auto* view = new MainView(s.model(), github, &window);
+    window.resize(1180, 760);
+    view->resize(window.size());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // Nothing selected: the overview with the next event, the rest of today
+    // and the deadlines block, which invites the user to connect GitHub.
+    auto* panel = qobject_cast<RightPanel*>(view->rightPanel());
+    QVERIFY(panel);
+    QCOMPARE(panel->state(), RightPanel::State::Overview);
+    QVERIFY(panel->nextEventCard()->isVisible());
+    QVERIFY(panel->todayRest()->isVisible());
+    auto* deadlines = qobject_cast<DeadlinesSection*>(panel->deadlines());
+    QVERIFY(deadlines);
+    QVERIFY(deadlines->isVisible());
+    QCOMPARE(github.phase(), GitHubModel::Phase::SignedOut);
+    QVERIFY(deadlines->connectButton());
+    QVERIFY(deadlines->connectButton()->isVisible());
+    QCOMPARE(deadlines->connectButton()->text(), u"GitHub に接続"_s);
+    QVERIFY(!deadlines->addDueButton());
+
+    // Connecting from there shows the device code in the overview.
+    QTest::mouseClick(deadlines->connectButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return deadlines->waitingForCode() && deadlines->waitingForCode()->codeLabel(); }));
+    QVERIFY(deadlines->waitingForCode()->isVisible());
+    github.cancelConnect();
+    QVERIFY(waitUntil([&] { return github.phase() == GitHubModel::Phase::SignedOut; }));
+    delete view;
+
+    // Once connected, "期日を付ける" asks the due editor to pick an issue.
+    h.fake->seedDemo(QDate(2026, 12, 9));
+    h.signIn();
+    GitHubModel ready(*h.clock);
+    QVERIFY(GitHubModelHarness::settle(ready));
+    view = new MainView(s.model(), ready, &window);
+    view->resize(window.size());
+    view->show();
+    panel = qobject_cast<RightPanel*>(view->rightPanel());
+    QVERIFY(panel);
+    deadlines = qobject_cast<DeadlinesSection*>(panel->deadlines());
+    QVERIFY(deadlines && deadlines->addDueButton());
+    QVERIFY(deadlines->addDueButton()->isVisible());
+    QCOMPARE(deadlines->addDueButton()->text(), u"期日を付ける"_s);
+    QVERIFY(!ready.editing());
+    QTest::mouseClick(deadlines->addDueButton(), Qt::LeftButton);
+    QVERIFY(ready.editing());
+    QVERIFY(!ready.editing()->issue);
+    delete view;
+    h.stop();
+}
+
+void MainViewTest::leavingPanelKeepsItsDetail()
+{
+    GitHubModelHarness h;
+    QVERIFY(h.start());
+    h.fake->seedDemo(QDate(2026, 12, 9));
+    h.signIn();
+    GitHubModel github(*h.clock);
+    QVERIFY(GitHubModelHarness::settle(github));
+    UserDefaults::standard().setValue(u"mainTab"_s, u"github"_s);
+    MainScene s;
+    QWidget window;
+    auto* view = new MainView(s.model(), github, &window);
+    window.resize(1180, 760);
+    view->resize(window.size());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // An issue's detail, fully open.
+    s.model().setSelected(Selected(Deadline(github.issues().constFirst())));
+    QVERIFY(view->rightPanel());
+    QVERIFY(waitUntil([&] {
+        QWidget* frame = view->rightPanel() ? view->rightPanel()->parentWidget() : nullptr;
+        return frame && frame->width() == 321 && !frame->graphicsEffect();
+    }));
+    QWidget* frame = view->rightPanel()->parentWidget();
+    QTest::qWait(50);
+    const QImage detail = view->rightPanel()->grab().toImage();
+
+    // Closed: the panel slides out showing the detail as it was, never the
+    // overview its content turns to.
+    auto* detailPanel = qobject_cast<DetailPanel*>(qobject_cast<RightPanel*>(view->rightPanel())->detailPanel());
+    QVERIFY(detailPanel);
+    QTest::mouseClick(detailPanel->closeButton(), Qt::LeftButton);
+    QVERIFY(!s.model().selected());
+    QVERIFY(!view->rightPanel());
+    QPointer<QWidget> leaving = frame;
+    QVERIFY(leaving);
+    QImage seen(frame->size(), QImage::Format_ARGB32);
+    seen.fill(Qt::transparent);
+    frame->render(&seen, {}, {}, QWidget::DrawChildren);
+    const QImage shown = seen.copy(1, 0, detail.width(), detail.height());
+    QCOMPARE(shown.convertToFormat(QImage::Format_RGB32), detail.convertToFormat(QImage::Format_RGB32));
+    QVERIFY(waitUntil([&] { return leaving.isNull(); }));
+    delete view;
+    h.stop();
 }
 
 void MainViewTest::escapeInTheSearchFieldEmptiesItFirst()
@@ -600,6 +756,71 @@ void MainViewTest::githubTabHasItsScreen()
     QCOMPARE(list->titleLabel()->text(), u"すべてのイシュー"_s);
     QVERIFY(qobject_cast<GitHubSidebar*>(view->sidebar())->isSelected(
         *qobject_cast<GitHubSidebar*>(view->sidebar())->rowOf(GitHubScope::all())));
+    delete view;
+    h.stop();
+}
+
+void MainViewTest::usableAtTheSmallestWindow()
+{
+    GitHubModelHarness h;
+    QVERIFY(h.start());
+    h.fake->seedDemo(QDate(2026, 12, 9));
+    h.signIn();
+    GitHubModel github(*h.clock);
+    QVERIFY(GitHubModelHarness::settle(github));
+    MainScene s;
+    QWidget window;
+    auto* view = new MainView(s.model(), github, &window);
+    // The window's smallest content.
+    window.resize(1080, 600);
+    view->resize(window.size());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto inside = [&](QWidget* w) {
+        return w && QRect(QPoint(0, 0), window.size()).contains(QRect(w->mapTo(&window, QPoint(0, 0)), w->size()));
+    };
+
+    // The calendar tab with the overview, then with an event's detail: the
+    // sidebar, the whole week and the panel on screen, and each day column
+    // wide enough for a block's first characters (not just "…").
+    for (const bool detail : {false, true}) {
+        if (detail)
+            s.model().setSelected(Selected(s.model().weekEvents().constFirst()));
+        QVERIFY(view->rightPanel());
+        QVERIFY(waitUntil([&] { return view->rightPanel()->parentWidget()->width() == 321; }));
+        auto* grid = qobject_cast<WeekGrid*>(view->centre());
+        QVERIFY(grid);
+        QVERIFY2(grid->columnWidth() >= 56, qPrintable(QString::number(grid->columnWidth())));
+        QVERIFY(inside(view->sidebar()));
+        QVERIFY(inside(grid));
+        QVERIFY(inside(view->rightPanel()->parentWidget()));
+    }
+
+    // The GitHub tab with an issue selected: the list's title whole, and the
+    // selected row's buttons clear of its due chip and of room for its title.
+    s.model().setSelected(std::nullopt);
+    UserDefaults::standard().setValue(u"mainTab"_s, u"github"_s);
+    auto* nav = view->findChild<GitHubNavigator*>();
+    nav->setScope(GitHubScope::all());
+    auto* list = qobject_cast<IssueListView*>(view->centre());
+    QVERIFY(list);
+    nav->handle(GitHubNavigator::Key::Right, github, s.model());
+    nav->handle(GitHubNavigator::Key::Down, github, s.model());
+    QVERIFY(s.model().selected());
+    QVERIFY(waitUntil([&] { return view->rightPanel() && view->rightPanel()->parentWidget()->width() == 321; }));
+    QVERIFY(inside(view->rightPanel()->parentWidget()));
+    QVERIFY(inside(list));
+    QCOMPARE(list->titleLabel()->shownText(), u"すべてのイシュー"_s);
+    IssueRows* rows = list->rows();
+    QVERIFY(rows->linkButton());
+    qsizetype selected = -1;
+    for (qsizetype i = 0; i < rows->entries().size(); ++i)
+        if (rows->entries()[i].issue && GitHubNavigator::selectionID(s.model()) == rows->entries()[i].issue->id)
+            selected = i;
+    QVERIFY(selected >= 0);
+    const QRect chip = rows->chipRect(selected);
+    const int buttonsLeft = rows->linkButton()->geometry().left();
+    QVERIFY2(buttonsLeft - chip.right() >= 120, qPrintable(QString::number(buttonsLeft - chip.right())));
     delete view;
     h.stop();
 }

@@ -38,7 +38,8 @@ void MiniWindowTest::toMiniAndBackKeepsTheTopRightCorner_data()
     QTest::addColumn<QRect>("full");
     QTest::newRow("default size") << QRect(300, 120, 1180, 760);
     QTest::newRow("larger, elsewhere") << QRect(40, 60, 1400, 900);
-    QTest::newRow("the minimum") << QRect(500, 200, 900, 520);
+    QTest::newRow("the minimum") << QRect(500, 200, 1080, 600);
+    QTest::newRow("narrower than the minimum") << QRect(500, 200, 900, 520);
 }
 
 void MiniWindowTest::toMiniAndBackKeepsTheTopRightCorner()

@@ -10,16 +10,21 @@
 #include "support/GnomeColourScheme.h"
 #include "support/TestHome.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTimeEdit>
 #include <QToolTip>
 #include <QtTest>
 
@@ -49,6 +54,9 @@ private Q_SLOTS:
     void fontSizeIsInPixels();
     void oneFontForTheWholeApplication();
     void gnomeDarkStyleWinsOverThePalette();
+    void stockControlsFollowTheAppearance_data();
+    void stockControlsFollowTheAppearance();
+    void desktopPaletteStillDecidesUnderTheApplications();
 };
 
 void OrbanaToolsDesignTest::cleanup()
@@ -339,6 +347,136 @@ void OrbanaToolsDesignTest::gnomeDarkStyleWinsOverThePalette()
 
     setGnomeColourScheme("default");
     QApplication::setPalette(saved);
+}
+
+namespace {
+
+QColor laidOver(const QColor& top, const QColor& ground)
+{
+    const qreal a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + ground.redF() * (1 - a)),
+                            float(top.greenF() * a + ground.greenF() * (1 - a)),
+                            float(top.blueF() * a + ground.blueF() * (1 - a)));
+}
+
+// Whether `widget`'s palette is the tokens' of the appearance; the first
+// difference otherwise.
+QString paletteDifference(const QWidget& widget, bool dark)
+{
+    const OrbanaToolsDesign::Palette t = OrbanaToolsDesign::palette(dark);
+    const QPalette& p = widget.palette();
+    const QString who = QString::fromLatin1(widget.metaObject()->className());
+    const QList<std::pair<QPalette::ColorRole, QColor>> expected{
+        {QPalette::Window, t.background},
+        {QPalette::WindowText, laidOver(t.primary, t.background)},
+        {QPalette::Text, laidOver(t.primary, t.background)},
+        {QPalette::ButtonText, laidOver(t.primary, t.background)},
+        {QPalette::PlaceholderText, laidOver(t.muted, t.background)},
+        {QPalette::Highlight, t.accent},
+        {QPalette::HighlightedText, t.background},
+    };
+    for (const auto& [role, colour] : expected) {
+        const QColor got = p.color(QPalette::Active, role);
+        if (got.name() != colour.name())
+            return who + u" role "_s + QString::number(int(role)) + u": "_s + got.name() + u" != "_s
+                 + colour.name();
+    }
+    // Text fields, lists and buttons stand on the appearance's ground.
+    for (const QPalette::ColorRole role : {QPalette::Base, QPalette::Button, QPalette::AlternateBase}) {
+        const int lightness = p.color(QPalette::Active, role).lightness();
+        if (dark ? lightness > 60 : lightness < 230)
+            return who + u" role "_s + QString::number(int(role)) + u" lightness "_s + QString::number(lightness);
+    }
+    // Disabled text is faded towards the ground.
+    const QColor disabled = p.color(QPalette::Disabled, QPalette::Text);
+    const QColor text = p.color(QPalette::Active, QPalette::Text);
+    if (std::abs(disabled.lightness() - t.background.lightness()) >= std::abs(text.lightness() - t.background.lightness()))
+        return who + u" disabled text "_s + disabled.name();
+    return {};
+}
+
+} // namespace
+
+void OrbanaToolsDesignTest::stockControlsFollowTheAppearance_data()
+{
+    QTest::addColumn<bool>("darkFirst");
+    QTest::newRow("light at start, then dark") << false;
+    QTest::newRow("dark at start, then light") << true;
+}
+
+void OrbanaToolsDesignTest::stockControlsFollowTheAppearance()
+{
+    QFETCH(bool, darkFirst);
+    auto* appearance = OrbanaAppearance::instance();
+    appearance->setForced(darkFirst ? Mode::Dark : Mode::Light);
+    // What the application does at start, before its window is made.
+    TessalyApp::configure(*qApp);
+
+    QMainWindow window;
+    TessalyApp::buildMenus(window.menuBar());
+    auto* central = new QWidget;
+    auto* column = new QVBoxLayout(central);
+    auto* search = new QLineEdit;
+    search->setPlaceholderText(u"題名・リポジトリ・番号で探す"_s);
+    auto* combo = new QComboBox;
+    combo->addItems({u"5分前"_s, u"10分前"_s});
+    auto* time = new QTimeEdit;
+    auto* scroll = new QScrollArea;
+    auto* tall = new QWidget;
+    tall->setMinimumSize(100, 2000);
+    scroll->setWidget(tall);
+    for (QWidget* w : std::initializer_list<QWidget*>{search, combo, time, scroll})
+        column->addWidget(w);
+    window.setCentralWidget(central);
+    window.resize(400, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QMenu* menu = window.menuBar()->findChild<QMenu*>();
+    QVERIFY(menu);
+    const QList<QWidget*> stock{window.menuBar(), menu,   search, combo, combo->view(), time,
+                                scroll->verticalScrollBar(), scroll->viewport()};
+
+    for (const bool dark : {darkFirst, !darkFirst}) {
+        appearance->setForced(dark ? Mode::Dark : Mode::Light);
+        // (Qt hands a new application palette to the widgets through events.)
+        for (QWidget* w : stock)
+            QTRY_VERIFY2(paletteDifference(*w, dark).isEmpty(), qPrintable(paletteDifference(*w, dark)));
+    }
+
+    // A window made later starts in the appearance of the moment.
+    QWidget later;
+    QVERIFY2(paletteDifference(later, !darkFirst).isEmpty(), qPrintable(paletteDifference(later, !darkFirst)));
+}
+
+void OrbanaToolsDesignTest::desktopPaletteStillDecidesUnderTheApplications()
+{
+    auto* appearance = OrbanaAppearance::instance();
+    appearance->setForced(std::nullopt);
+    TessalyApp::configure(*qApp);
+    QLineEdit field;
+    // A desktop palette comes (a light grey one, then a dark one): the
+    // appearance follows it, while the controls keep the tokens' colours.
+    QPalette desktop = QApplication::palette();
+    desktop.setColor(QPalette::Window, QColor(239, 239, 239));
+    QApplication::setPalette(desktop);
+    QVERIFY(!appearance->isDark());
+    QTRY_VERIFY2(paletteDifference(field, false).isEmpty(), qPrintable(paletteDifference(field, false)));
+    QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(Qt::white));
+
+    desktop.setColor(QPalette::Window, QColor(53, 53, 53));
+    QApplication::setPalette(desktop);
+    QVERIFY(appearance->isDark());
+    QTRY_VERIFY2(paletteDifference(field, true).isEmpty(), qPrintable(paletteDifference(field, true)));
+
+    // The desktop's theme changes: its palette is read anew (here the test
+    // platform's own, which is light), and the tokens' palette stays on top.
+    QSignalSpy flips(appearance, &OrbanaAppearance::changed);
+    QEvent themeChange(QEvent::ThemeChange);
+    QCoreApplication::sendEvent(&field, &themeChange);
+    QTRY_VERIFY(!appearance->isDark());
+    QCOMPARE(flips.count(), 1);
+    QTRY_VERIFY2(paletteDifference(field, false).isEmpty(), qPrintable(paletteDifference(field, false)));
+    QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(Qt::white));
 }
 
 TESSALY_TEST_MAIN(OrbanaToolsDesignTest)

@@ -129,12 +129,12 @@ void RootViewTest::gate_data()
     QTest::addColumn<Page>("page");
     QTest::addColumn<QSize>("minimum");
 
-    QTest::newRow("no consent, ready and mini") << false << Start::SignedIn << true << Page::Onboarding << QSize(900, 520);
-    QTest::newRow("no consent, signed out") << false << Start::SignedOut << false << Page::Onboarding << QSize(900, 520);
-    QTest::newRow("not configured") << true << Start::NotConfigured << false << Page::Connect << QSize(900, 520);
-    QTest::newRow("signed out") << true << Start::SignedOut << false << Page::Connect << QSize(900, 520);
+    QTest::newRow("no consent, ready and mini") << false << Start::SignedIn << true << Page::Onboarding << QSize(1080, 600);
+    QTest::newRow("no consent, signed out") << false << Start::SignedOut << false << Page::Onboarding << QSize(1080, 600);
+    QTest::newRow("not configured") << true << Start::NotConfigured << false << Page::Connect << QSize(1080, 600);
+    QTest::newRow("signed out") << true << Start::SignedOut << false << Page::Connect << QSize(1080, 600);
     QTest::newRow("signed out, mini") << true << Start::SignedOut << true << Page::Connect << QSize(280, 320);
-    QTest::newRow("ready") << true << Start::SignedIn << false << Page::Main << QSize(900, 520);
+    QTest::newRow("ready") << true << Start::SignedIn << false << Page::Main << QSize(1080, 600);
     QTest::newRow("ready, mini") << true << Start::SignedIn << true << Page::Mini << QSize(280, 320);
 }
 

@@ -12,6 +12,7 @@
 #include "app/MainView.h"
 #include "app/RootView.h"
 #include "app/TessalyApp.h"
+#include "app/design/LineLabel.h"
 #include "fakes/FakeBrowser.h"
 #include "fakes/FakeGitHub.h"
 #include "fakes/FakeGoogle.h"
@@ -23,18 +24,22 @@
 #include "github/DueMarker.h"
 #include "github/GitHubAuth.h"
 #include "github/GitHubModel.h"
+#include "github_ui/DeadlinesSection.h"
 #include "github_ui/GitHubNavigator.h"
 #include "github_ui/GitHubSidebar.h"
 #include "github_ui/IssueListView.h"
 #include "github_ui/IssueRows.h"
 #include "google/GoogleAuth.h"
 #include "issues/views/CloseIssueSheet.h"
+#include "issues/views/DueCandidateList.h"
 #include "issues/views/DueChip.h"
 #include "issues/views/DueEditor.h"
-#include "week/DueBand.h"
 #include "model/CalendarModel.h"
+#include "panels/RightPanel.h"
+#include "week/DueBand.h"
 #include "week/EventEditor.h"
 #include "week/HourArea.h"
+#include "week/MonthPicker.h"
 #include "week/WeekGrid.h"
 #include "platform/AppInfo.h"
 #include "platform/Keychain.h"
@@ -45,7 +50,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QCalendarWidget>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -65,6 +69,7 @@ private Q_SLOTS:
     void firstRunToUndo();
     void dueDayFromTheWeekAndClosingWithAMemo();
     void githubTabWithTheKeyboard();
+    void dueDayFromTheOverview();
 };
 
 void ShellEndToEndTest::firstRunToUndo()
@@ -187,6 +192,17 @@ void ShellEndToEndTest::firstRunToUndo()
 
 namespace {
 
+// Clicks `day` in the due editor's month calendar, as the user picks it.
+bool clickDueDay(DueEditor& editor, const QDate& day)
+{
+    auto* picker = qobject_cast<MonthPicker*>(editor.calendar());
+    const QRect cell = picker ? picker->cellRect(day) : QRect();
+    if (!cell.isValid())
+        return false;
+    QTest::mouseClick(picker, Qt::LeftButton, {}, cell.center());
+    return editor.day().date() == day;
+}
+
 // The day of the week's due band that holds a chip of the issue; none.
 std::optional<int> dayOfChip(DueBand& band, const QString& issueID)
 {
@@ -279,10 +295,10 @@ void ShellEndToEndTest::dueDayFromTheWeekAndClosingWithAMemo()
     QPointer<DueEditor> editor;
     QVERIFY(waitUntil([&] { return (editor = window->findChild<DueEditor*>()) && editor->isVisible(); }));
     QVERIFY(!editor->searching());
-    QCOMPARE(editor->calendar()->selectedDate(), today);
+    QCOMPARE(qobject_cast<MonthPicker*>(editor->calendar())->selected().date(), today);
     const int after = before == 0 ? 1 : 0;
     const QDate newDay = app.calendar()->weekRange().start.date().addDays(after);
-    editor->calendar()->setSelectedDate(newDay);
+    QVERIFY(clickDueDay(*editor, newDay));
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     QVERIFY(waitUntil([&] { return !editor; }));
     QVERIFY(!store.editing());
@@ -374,7 +390,7 @@ void ShellEndToEndTest::githubTabWithTheKeyboard()
     QVERIFY(waitUntil([&] { return (editor = window->findChild<DueEditor*>()) && editor->isVisible(); }));
     QVERIFY(!editor->searching());
     const QDate newDay = app.calendar()->weekRange().start.date().addDays(2);
-    editor->calendar()->setSelectedDate(newDay);
+    QVERIFY(clickDueDay(*editor, newDay));
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     QVERIFY(waitUntil([&] { return !editor; }));
     QCOMPARE(DueMarker::read(github.issue(openID)->body), std::optional(newDay.toString(Qt::ISODate)));
@@ -385,6 +401,52 @@ void ShellEndToEndTest::githubTabWithTheKeyboard()
     WeekGrid* grid = nullptr;
     QVERIFY(waitUntil([&] { return (grid = qobject_cast<WeekGrid*>(main->centre())) != nullptr; }));
     QVERIFY(waitUntil([&] { return dayOfChip(*grid->dueBand(), openID) == std::optional(2); }));
+}
+
+void ShellEndToEndTest::dueDayFromTheOverview()
+{
+    SignedInServices services;
+    QVERIFY(services.start());
+    FakeGitHub& github = services.github;
+    const QString issueID = github.addIssue(u"acme/widgets"_s, u"Fix the login page"_s, u"Body"_s).id;
+    UserDefaults::standard().setValue(u"mainTab"_s, u"calendar"_s);
+    // What the tests before left of their own GitHub is no start for this one.
+    QFile::remove(GitHubModel::cachePath());
+    TessalyApp app;
+    RootView* root = services.startPastConsent(app);
+    QVERIFY(root);
+    QMainWindow* window = app.mainWindow();
+    GitHubModel& store = *app.github();
+    QVERIFY(waitUntil([&] { return store.issues().size() == 1 && !store.loading(); }));
+
+    // Nothing selected on the calendar tab: the right panel's overview, whose
+    // deadlines block offers "期日を付ける".
+    auto* main = qobject_cast<MainView*>(root->content());
+    QVERIFY(main);
+    QVERIFY(!app.calendar()->selected());
+    auto* panel = qobject_cast<RightPanel*>(main->rightPanel());
+    QVERIFY(panel);
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->state(), RightPanel::State::Overview);
+    auto* deadlines = qobject_cast<DeadlinesSection*>(panel->deadlines());
+    QVERIFY(deadlines);
+    QVERIFY(waitUntil([&] { return deadlines->addDueButton() && deadlines->addDueButton()->isVisible(); }));
+    QTest::mouseClick(deadlines->addDueButton(), Qt::LeftButton);
+
+    // The due editor opens on its search pane; the issue, a day, saved.
+    QPointer<DueEditor> editor;
+    QVERIFY(waitUntil([&] { return (editor = window->findChild<DueEditor*>()) && editor->isVisible(); }));
+    QVERIFY(editor->searching());
+    DueCandidateList* list = editor->candidateList();
+    QVERIFY(waitUntil([&] { return !editor->shownCandidates().isEmpty(); }));
+    QTest::mouseClick(list, Qt::LeftButton, {}, list->rowRect(0).center());
+    QVERIFY(!editor->searching());
+    const QDate today = app.calendar()->clock().now().toLocalTime().date();
+    const QDate day = today.addDays(today.day() < 20 ? 3 : -3);
+    QVERIFY(clickDueDay(*editor, day));
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return !editor; }));
+    QCOMPARE(DueMarker::read(github.issue(issueID)->body), std::optional(day.toString(Qt::ISODate)));
 }
 
 TESSALY_TEST_MAIN(ShellEndToEndTest)

@@ -260,9 +260,11 @@ void ToolbarTest::nothingOverlapsDownToTheSmallestWindow_data()
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<bool>("loading");
-    // 900 is the main window's smallest width, 1180 its default.
-    QTest::newRow("smallest") << 900 << false;
-    QTest::newRow("smallest, loading") << 900 << true;
+    // 1080 is the main window's smallest width, 1180 its default; the bar
+    // holds together narrower still.
+    QTest::newRow("smallest window") << 1080 << false;
+    QTest::newRow("narrower") << 900 << false;
+    QTest::newRow("narrower, loading") << 900 << true;
     QTest::newRow("default, loading") << 1180 << true;
 }
 
@@ -311,8 +313,10 @@ void ToolbarTest::nothingOverlapsDownToTheSmallestWindow()
     QVERIFY(title == bar.title() || (title.endsWith(u"…"_s) && bar.title().startsWith(title.chopped(1))));
     QVERIFY(title.size() > 1);
     QVERIFY(bar.searchField()->width() >= 140);
-    if (width >= 1180) {
+    // From the window's smallest width on, the week's whole title shows.
+    if (width >= 1080)
         QCOMPARE(title, bar.title());
+    if (width >= 1180) {
         QCOMPARE(bar.searchField()->width(), 220);
     }
     if (reload)

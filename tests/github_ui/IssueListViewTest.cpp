@@ -1,6 +1,7 @@
 #include "github/GitHubModelHarness.h"
 
 #include "app/design/BusyIndicator.h"
+#include "app/design/LineLabel.h"
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/WrapLabel.h"
 #include "github_ui/GitHubNavigator.h"
@@ -131,6 +132,8 @@ private Q_SLOTS:
 
     void titlesAndCounts_data();
     void titlesAndCounts();
+    void countFollowsTheTitle_data();
+    void countFollowsTheTitle();
     void dueGroups();
     void searchThatFindsNothing();
     void progressWhileTheFirstSyncRuns();
@@ -171,6 +174,45 @@ void IssueListViewTest::titlesAndCounts()
     w.show();
     QCOMPARE(w.view->titleLabel()->text(), title);
     QCOMPARE(w.view->countLabel()->text(), count);
+}
+
+void IssueListViewTest::countFollowsTheTitle_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("wide") << 760 << false;
+    QTest::newRow("narrow") << 440 << true;
+}
+
+void IssueListViewTest::countFollowsTheTitle()
+{
+    QFETCH(int, width);
+    QFETCH(bool, cut);
+    World w(h);
+    w.nav.setScope(GitHubScope::project(u"ロードマップ"_s));
+    w.show();
+    w.view->resize(width, 600);
+    QTRY_COMPARE(w.view->width(), width);
+    QLabel* count = w.view->countLabel();
+    QWidget* title = w.view->titleLabel();
+    QLineEdit* search = w.view->searchField();
+    // The count stands right after the title (the bar's spacing of 12), the
+    // search field after both; nothing overlaps.
+    const int titleRight = title->mapTo(w.view.get(), QPoint(title->width(), 0)).x();
+    const int countLeft = count->mapTo(w.view.get(), QPoint(0, 0)).x();
+    const int countRight = countLeft + count->width();
+    const int searchLeft = search->mapTo(w.view.get(), QPoint(0, 0)).x();
+    QCOMPARE(countLeft - titleRight, 12);
+    QVERIFY(countRight <= searchLeft);
+    QCOMPARE(count->width(), count->sizeHint().width());
+    // The title is whole when there is room, else cut with an ellipsis.
+    const QString shown = w.view->titleLabel()->shownText();
+    if (cut) {
+        QVERIFY2(shown.endsWith(u'…'), qPrintable(shown));
+    } else {
+        QCOMPARE(shown, u"ロードマップ"_s);
+        QCOMPARE(title->width(), title->sizeHint().width());
+    }
 }
 
 void IssueListViewTest::dueGroups()

@@ -34,6 +34,7 @@ private Q_SLOTS:
     void waitsThenShowsTheCodeAndItsButtons();
     void cancelGivesUpTheSignIn();
     void promptShowsThePanelWhileWaiting();
+    void codeFollowsTheAppearance();
 
 private:
     GitHubModelHarness h;
@@ -95,6 +96,36 @@ void WaitingForCodeTest::promptShowsThePanelWhileWaiting()
     QVERIFY(!prompt.connectButton());
     m->cancelConnect();
     QVERIFY(waitUntil([&] { return prompt.connectButton() != nullptr; }));
+}
+
+void WaitingForCodeTest::codeFollowsTheAppearance()
+{
+    auto m = h.model();
+    WaitingForCode panel(*m);
+    panel.show();
+    m->connect();
+    QVERIFY(waitUntil([&] { return panel.codeLabel() != nullptr; }));
+    // The code is drawn in the main text colour of the appearance shown:
+    // near-black in the light one, white in the dark one, after a switch too.
+    const auto ink = [&] {
+        QLabel* code = panel.codeLabel();
+        QImage image(code->size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        code->render(&image, {}, {}, QWidget::DrawChildren);
+        // The most opaque pixel of the glyphs.
+        QColor strongest(Qt::transparent);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).alpha() > strongest.alpha())
+                    strongest = image.pixelColor(x, y);
+        return strongest;
+    };
+    QCOMPARE(ink(), QColor(32, 38, 33));
+    OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Dark);
+    QCOMPARE(ink(), QColor(Qt::white));
+    OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Light);
+    QCOMPARE(ink(), QColor(32, 38, 33));
+    m->cancelConnect();
 }
 
 TESSALY_TEST_MAIN(WaitingForCodeTest)

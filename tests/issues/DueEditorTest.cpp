@@ -1,5 +1,6 @@
 #include "github/GitHubModelHarness.h"
 
+#include "app/design/IconButton.h"
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaToolsDesign.h"
 #include "app/design/WrapLabel.h"
@@ -8,8 +9,9 @@
 #include "issues/views/DueEditor.h"
 #include "support/Pixels.h"
 #include "support/TestHome.h"
+#include "week/DueDayPicker.h"
+#include "week/MonthPicker.h"
 
-#include <QCalendarWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -24,6 +26,13 @@ namespace {
 QString withDue(const QString& text, const QString& day)
 {
     return DueMarker::write(text, day);
+}
+
+// The day the date pane's month calendar shows as picked.
+QDate pickedDay(const DueEditor& e)
+{
+    auto* picker = qobject_cast<MonthPicker*>(e.calendar());
+    return picker ? picker->selected().date() : QDate();
 }
 
 } // namespace
@@ -42,6 +51,7 @@ private Q_SLOTS:
     void openedWithAnIssue();
     void failedSaveKeepsTheSheet();
     void removeTakesTheDayAway();
+    void pickingADayInTheMonthGridSavesIt();
     void returnSavesAndEscapeCloses();
     void returnInTheSearchDoesNothing();
 
@@ -74,7 +84,7 @@ void DueEditorTest::sync()
 
 std::unique_ptr<DueEditor> DueEditorTest::editor(DueEditing editing)
 {
-    auto e = std::make_unique<DueEditor>(*m_model, std::move(editing));
+    auto e = std::make_unique<DueEditor>(*m_model, std::move(editing), &dueDayPicker);
     e->show();
     e->activateWindow();
     if (!QTest::qWaitForWindowActive(e.get()))
@@ -155,7 +165,7 @@ void DueEditorTest::clickingARowOpensTheDatePane()
     QVERIFY(e->removeButton()->isHidden());
     // Today (the manual clock's 2026-12-09) stays.
     QCOMPARE(e->day().date(), QDate(2026, 12, 9));
-    QCOMPARE(e->calendar()->selectedDate(), QDate(2026, 12, 9));
+    QCOMPARE(pickedDay(*e), QDate(2026, 12, 9));
 
     // Back to the search: the query stays; the other issue moves the day.
     QTest::mouseClick(e->anotherButton(), Qt::LeftButton);
@@ -165,7 +175,7 @@ void DueEditorTest::clickingARowOpensTheDatePane()
     QTest::mouseClick(list, Qt::LeftButton, {}, list->rowRect(0).center());
     QCOMPARE(e->issuePlaceLabel()->text(), u"acme/widgets#2・いまの期日 2025-03-04"_s);
     QCOMPARE(e->day().date(), QDate(2025, 3, 4));
-    QCOMPARE(e->calendar()->selectedDate(), QDate(2025, 3, 4));
+    QCOMPARE(pickedDay(*e), QDate(2025, 3, 4));
     QVERIFY(!e->removeButton()->isHidden());
 }
 
@@ -178,7 +188,7 @@ void DueEditorTest::openedWithAnIssue()
     editing.day = QDateTime(QDate(2026, 12, 24), QTime(0, 0));
     auto e = editor(editing);
     QVERIFY(!e->searching());
-    QCOMPARE(e->calendar()->selectedDate(), QDate(2026, 12, 24));
+    QCOMPARE(pickedDay(*e), QDate(2026, 12, 24));
     // The sheet changes its own copy only.
     QTest::mouseClick(e->anotherButton(), Qt::LeftButton);
     QVERIFY(!m_model->editing());
@@ -230,6 +240,50 @@ void DueEditorTest::removeTakesTheDayAway()
     QVERIFY(waitUntil([&] { return !e->isVisible(); }));
     QVERIFY(!DueMarker::read(h.fake->issue(u"acme/widgets"_s, 1)->body));
     QVERIFY(!listed(1).due);
+}
+
+void DueEditorTest::pickingADayInTheMonthGridSavesIt()
+{
+    h.fake->addIssue(u"acme/widgets"_s, u"Fix login"_s, u"Body"_s);
+    sync();
+    DueEditing editing;
+    editing.issue = listed(1);
+    auto e = editor(editing);
+    // The application's own month picker, in its colours: today (the manual
+    // clock's 2026-12-09) picked, filled with the accent.
+    auto* picker = qobject_cast<MonthPicker*>(e->calendar());
+    QVERIFY(picker);
+    QVERIFY(!e->findChild<QWidget*>(u"qt_calendar_calendarview"_s));
+    QCOMPARE(picker->month(), QDate(2026, 12, 1));
+    QImage before(picker->size(), QImage::Format_ARGB32);
+    before.fill(OrbanaToolsDesign::background());
+    picker->render(&before, {}, {}, QWidget::DrawChildren);
+    const QRect today = picker->cellRect(QDate(2026, 12, 9));
+    QCOMPARE(before.pixelColor(today.left() + 3, today.center().y()), OrbanaToolsDesign::accent());
+    // In the dark the picked day's number is dark on the light accent.
+    OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Dark);
+    QImage dark(picker->size(), QImage::Format_ARGB32);
+    dark.fill(OrbanaToolsDesign::background());
+    picker->render(&dark, {}, {}, QWidget::DrawChildren);
+    int darkInk = 0;
+    // (inside the rounded box, clear of its corners)
+    for (int y = today.top() + 6; y <= today.bottom() - 6; ++y)
+        for (int x = today.left() + 6; x <= today.right() - 6; ++x)
+            darkInk += dark.pixelColor(x, y).lightness() < 60;
+    QVERIFY2(darkInk > 5, qPrintable(QString::number(darkInk)));
+    OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Light);
+
+    // On to January and a click on the 8th: that day is picked and saved.
+    QTest::mouseClick(picker->nextButton(), Qt::LeftButton);
+    QCOMPARE(picker->month(), QDate(2027, 1, 1));
+    const QRect eighth = picker->cellRect(QDate(2027, 1, 8));
+    QVERIFY(eighth.isValid());
+    QTest::mouseClick(picker, Qt::LeftButton, {}, eighth.center());
+    QCOMPARE(e->day().date(), QDate(2027, 1, 8));
+    QCOMPARE(pickedDay(*e), QDate(2027, 1, 8));
+    QTest::mouseClick(e->saveButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return !e->isVisible(); }));
+    QCOMPARE(DueMarker::read(h.fake->issue(u"acme/widgets"_s, 1)->body), std::optional(u"2027-01-08"_s));
 }
 
 void DueEditorTest::returnSavesAndEscapeCloses()

@@ -1,8 +1,9 @@
 // Screenshots of the GitHub tab of the main window with the fakes' demo data,
 // in the light and the dark appearance: github-tab-light.png and
 // github-tab-dark.png in the folder given as the first argument (default:
-// docs/screenshots), and github-milestone-light.png with one milestone's
-// scope. Run under Xvfb.
+// docs/screenshots), both again at the window's smallest size
+// (github-tab-minimum-light.png, github-tab-minimum-dark.png), and
+// github-milestone-light.png with one milestone's scope. Run under Xvfb.
 //
 // The models run against a fake Google and a fake GitHub in this process, on
 // a clock stopped at Wednesday 9 December 2026, 10:40 (Asia/Tokyo).
@@ -10,6 +11,7 @@
 #include "ShotPalette.h"
 
 #include "app/MainView.h"
+#include "app/RootView.h"
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaToolsDesign.h"
 #include "github/GitHubModel.h"
@@ -50,6 +52,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setStyle(u"Fusion"_s);
     OrbanaToolsDesign::useInterfaceFont();
+    OrbanaToolsDesign::useInterfacePalette();
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"docs/screenshots"_s;
     QDir().mkpath(folder);
 
@@ -86,6 +89,11 @@ int main(int argc, char** argv)
         nav->handle(GitHubNavigator::Key::Right, githubModel, model);
         nav->handle(GitHubNavigator::Key::Down, githubModel, model);
         ok = save(view, folder + (dark ? u"/github-tab-dark.png"_s : u"/github-tab-light.png"_s)) && ok;
+        // The same at the window's smallest size.
+        view.resize(RootView::fullMinimum);
+        ok = save(view, folder + (dark ? u"/github-tab-minimum-dark.png"_s : u"/github-tab-minimum-light.png"_s))
+          && ok;
+        view.resize(1180, 760);
 
         if (!dark) {
             model.setSelected(std::nullopt);

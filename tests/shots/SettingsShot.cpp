@@ -1,5 +1,5 @@
 // The settings page: docs/screenshots/settings.png (pass another path to
-// change).
+// change), and beside it the same in the dark appearance (settings-dark.png).
 
 #include "ShotWorld.h"
 
@@ -25,5 +25,10 @@ int main(int argc, char** argv)
     info.insert(u"CFBundleVersion"_s, 1);
     AppInfo::setForTesting(info);
     SettingsView view(*world.model, &MorvikFeedback::shared(), &MorvikUpdater::shared());
-    return ShotWorld::save(view, out);
+    if (ShotWorld::save(view, out) != 0)
+        return 1;
+    OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Dark);
+    QString dark = out;
+    dark.replace(u".png"_s, u"-dark.png"_s);
+    return ShotWorld::save(view, dark);
 }

@@ -43,6 +43,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setStyle(u"Fusion"_s);
     OrbanaToolsDesign::useInterfaceFont();
+    OrbanaToolsDesign::useInterfacePalette();
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"docs/screenshots"_s;
     QDir().mkpath(folder);
 

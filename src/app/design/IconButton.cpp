@@ -4,6 +4,7 @@
 #include "app/design/OrbanaToolsDesign.h"
 #include "app/design/PlainToolTip.h"
 #include "app/design/Symbol.h"
+#include "app/design/TextButtonStyle.h"
 
 #include <QPainter>
 
@@ -32,6 +33,8 @@ void IconButton::paintEvent(QPaintEvent*)
     QColor colour = OrbanaToolsDesign::primary();
     if (isDown())
         colour.setAlphaF(colour.alphaF() * 0.6f);
+    if (!isEnabled())
+        colour.setAlphaF(colour.alphaF() * float(TextButtonStyle::disabledOpacity));
     Symbol::paint(painter, m_symbol, QRectF(rect()), 15, colour, true);
 }
 

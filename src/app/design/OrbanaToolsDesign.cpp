@@ -68,6 +68,75 @@ OrbanaToolsDesign::Palette OrbanaToolsDesign::palette(bool dark)
     return dark ? darkPalette() : lightPalette();
 }
 
+namespace {
+
+// `top` laid over the opaque `ground`.
+QColor paletteOver(const QColor& ground, const QColor& top)
+{
+    const float a = top.alphaF();
+    return QColor::fromRgbF(top.redF() * a + ground.redF() * (1 - a), top.greenF() * a + ground.greenF() * (1 - a),
+                            top.blueF() * a + ground.blueF() * (1 - a));
+}
+
+QColor paletteFaded(QColor colour, float alpha)
+{
+    colour.setAlphaF(colour.alphaF() * alpha);
+    return colour;
+}
+
+} // namespace
+
+QPalette OrbanaToolsDesign::controlPalette(bool dark)
+{
+    const Palette& t = dark ? darkPalette() : lightPalette();
+    const QColor window = t.background;
+    // Fields and buttons stand a shade off the window in the dark, where a
+    // frame alone is hard to see; in the light they are white on white.
+    const QColor field = dark ? paletteOver(window, t.surface) : window;
+    const QColor button = paletteOver(window, t.surface);
+    const QColor text = paletteOver(window, t.primary);
+    const QColor muted = paletteOver(window, t.muted);
+    const QColor line = paletteOver(window, t.divider);
+    const QColor faded = paletteOver(window, paletteFaded(t.primary, 0.35f));
+
+    QPalette p;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(group, QPalette::Window, window);
+        p.setColor(group, QPalette::WindowText, text);
+        p.setColor(group, QPalette::Base, field);
+        p.setColor(group, QPalette::AlternateBase, paletteOver(field, t.surface));
+        p.setColor(group, QPalette::Text, text);
+        p.setColor(group, QPalette::PlaceholderText, muted);
+        p.setColor(group, QPalette::Button, button);
+        p.setColor(group, QPalette::ButtonText, text);
+        p.setColor(group, QPalette::BrightText, dark ? QColor(Qt::white) : QColor(Qt::black));
+        p.setColor(group, QPalette::Highlight, t.accent);
+        p.setColor(group, QPalette::HighlightedText, window);
+        p.setColor(group, QPalette::Link, t.accent);
+        p.setColor(group, QPalette::LinkVisited, t.accent);
+        p.setColor(group, QPalette::ToolTipBase, field);
+        p.setColor(group, QPalette::ToolTipText, text);
+        // The bevels and frames the style draws.
+        p.setColor(group, QPalette::Light, dark ? paletteOver(button, paletteFaded(t.primary, 0.12f)) : window);
+        p.setColor(group, QPalette::Midlight, paletteOver(button, paletteFaded(t.primary, dark ? 0.06f : 0.02f)));
+        p.setColor(group, QPalette::Mid, line);
+        p.setColor(group, QPalette::Dark, paletteOver(window, paletteFaded(t.muted, 0.6f)));
+        p.setColor(group, QPalette::Shadow, dark ? QColor(Qt::black) : paletteOver(window, paletteFaded(t.primary, 0.5f)));
+    }
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, faded);
+    p.setColor(QPalette::Disabled, QPalette::Highlight, paletteOver(window, paletteFaded(t.accent, 0.35f)));
+    p.setColor(QPalette::Disabled, QPalette::HighlightedText, window);
+    p.setColor(QPalette::Disabled, QPalette::Base, window);
+    return p;
+}
+
+void OrbanaToolsDesign::useInterfacePalette()
+{
+    OrbanaAppearance::instance()->setApplicationPalette(
+        [](OrbanaAppearance::Mode mode) { return controlPalette(mode == OrbanaAppearance::Mode::Dark); });
+}
+
 QColor OrbanaToolsDesign::warning()
 {
     return dynamic(QColor::fromRgbF(1.0f, 0.624f, 0.039f), QColor::fromRgbF(1.0f, 0.584f, 0.0f));

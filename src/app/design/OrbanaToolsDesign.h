@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QString>
 #include <QUrl>
 
@@ -31,6 +32,15 @@ public:
     };
     static Palette palette(bool dark);
 
+    // The palette of the stock controls (menus and the menu bar, scroll
+    // bars, text, spin and time fields, combo boxes and their lists,
+    // tooltips) in one appearance, from the tokens above: the window and
+    // text fields on the background, text in primary, placeholders in
+    // muted, selections in accent with background-coloured text, frames in
+    // the divider's colour. Every colour is opaque (the faint tokens are
+    // laid over the background), and disabled text is faded.
+    static QPalette controlPalette(bool dark);
+
     // The orange of warnings (the problem banner's sign and tint).
     static QColor warning();
     // The desktop's standard red: overdue items and failure texts.
@@ -51,6 +61,12 @@ public:
     // boxes, the desktop theme's class fonts) is set in the same font as
     // the rest. Called once, after the application object is made.
     static void useInterfaceFont();
+
+    // Gives the whole application controlPalette() of the current
+    // appearance, now and at every change of it, so that stock controls
+    // follow the appearance as the views do. Called once, after the
+    // application object is made.
+    static void useInterfacePalette();
 };
 
 } // namespace tessaly

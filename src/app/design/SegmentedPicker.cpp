@@ -2,6 +2,7 @@
 
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaToolsDesign.h"
+#include "app/design/TextButtonStyle.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -39,6 +40,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing, true);
+        if (!isEnabled())
+            painter.setOpacity(TextButtonStyle::disabledOpacity);
         const QRectF box = QRectF(rect()).adjusted(m_first ? 0.5 : 0, 0.5, m_last ? -0.5 : 0, -0.5);
         QPainterPath shape;
         shape.addRoundedRect(box.adjusted(m_first ? 0 : -6, 0, m_last ? 0 : 6, 0), 5, 5);

@@ -2,6 +2,7 @@
 
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaToolsDesign.h"
+#include "app/design/TextButtonStyle.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -22,6 +23,8 @@ void SwitchToggle::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
+    if (!isEnabled())
+        painter.setOpacity(TextButtonStyle::disabledOpacity);
     const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal radius = track.height() / 2;
     QPainterPath pill;

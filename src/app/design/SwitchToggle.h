@@ -5,7 +5,7 @@
 namespace tessaly {
 
 // An on/off switch: a pill with a knob, filled with the accent colour when
-// on. Checkable; a click or Space flips it.
+// on, faded while disabled. Checkable; a click or Space flips it.
 class SwitchToggle : public QAbstractButton {
     Q_OBJECT
 public:

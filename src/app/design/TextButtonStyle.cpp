@@ -32,6 +32,8 @@ void TextButtonStyle::drawControl(ControlElement element, const QStyleOption* op
     const bool pressed = button->state & (State_Sunken | State_On);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
+    if (!(button->state & State_Enabled))
+        painter->setOpacity(painter->opacity() * disabledOpacity);
 
     const QRectF box = QRectF(button->rect);
     QPainterPath shape;

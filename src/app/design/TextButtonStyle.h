@@ -12,10 +12,9 @@ namespace tessaly {
 
 // The common drawing of the two text-button looks: a rounded box (corner
 // radius 5) behind the padded label, an optional outline, and the label in
-// one colour. The look ignores the enabled state on purpose: a disabled
-// button keeps its face and only stops responding. Subclasses give the
-// colours, padding and font; colours are read at every paint, so the
-// buttons follow the appearance.
+// one colour. A disabled button is drawn whole at `disabledOpacity`, so it
+// is seen not to respond. Subclasses give the colours, padding and font;
+// colours are read at every paint, so the buttons follow the appearance.
 class TextButtonStyle : public QProxyStyle {
     Q_OBJECT
 public:
@@ -25,6 +24,9 @@ public:
                            const QWidget* widget = nullptr) const override;
 
     static constexpr qreal cornerRadius = 5;
+    // How opaque a disabled button is drawn (this and the other buttons of
+    // the design use the same fading).
+    static constexpr qreal disabledOpacity = 0.4;
 
 protected:
     TextButtonStyle() = default;

@@ -12,7 +12,6 @@
 #include "github/GitHubModel.h"
 #include "issues/views/DueCandidateList.h"
 
-#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -46,7 +45,7 @@ QString editorPlace(const GitHubIssue& issue)
 
 } // namespace
 
-DueEditor::DueEditor(GitHubModel& github, DueEditing editing, QWidget* parent)
+DueEditor::DueEditor(GitHubModel& github, DueEditing editing, const DayPickerFactory& dayPicker, QWidget* parent)
     : QWidget(parent)
     , m_github(github)
     , m_editing(std::move(editing))
@@ -68,7 +67,7 @@ DueEditor::DueEditor(GitHubModel& github, DueEditing editing, QWidget* parent)
 
     m_panes = new QStackedWidget;
     m_panes->addWidget(makeSearchPane());
-    m_panes->addWidget(makeDatePane());
+    m_panes->addWidget(makeDatePane(dayPicker));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -128,7 +127,7 @@ QWidget* DueEditor::makeSearchPane()
     return pane;
 }
 
-QWidget* DueEditor::makeDatePane()
+QWidget* DueEditor::makeDatePane(const DayPickerFactory& dayPicker)
 {
     auto* pane = new QWidget;
     m_issueTitle = editorLabel(QString(), 15, QFont::DemiBold, [] { return OrbanaToolsDesign::primary(); });
@@ -138,15 +137,8 @@ QWidget* DueEditor::makeDatePane()
     issueColumn->addWidget(m_issueTitle);
     issueColumn->addWidget(m_issuePlace);
 
-    m_calendar = new QCalendarWidget;
-    m_calendar->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
-    m_calendar->setFirstDayOfWeek(Qt::Sunday);
-    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    m_calendar->setAccessibleName(u"期日"_s);
-    m_calendar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_calendar->setFixedSize(m_calendar->sizeHint().expandedTo(QSize(300, 220)));
-    connect(m_calendar, &QCalendarWidget::selectionChanged, this,
-            [this] { m_day = m_calendar->selectedDate().startOfDay(); });
+    m_calendar = dayPicker(m_day, m_github.clock(), [this](const QDateTime& day) { setDay(day); });
+    m_calendar.widget->setAccessibleName(u"期日"_s);
 
     auto* note = editorLabel(u"期日は、このイシューの本文の最後に、画面には見えない印として書きます。見られるのは、このイシューを見られる人だけです。"_s,
                        11.5, QFont::Normal, [] { return OrbanaToolsDesign::muted(); });
@@ -179,7 +171,7 @@ QWidget* DueEditor::makeDatePane()
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(14);
     column->addLayout(issueColumn);
-    column->addWidget(m_calendar, 0, Qt::AlignLeft);
+    column->addWidget(m_calendar.widget, 0, Qt::AlignLeft);
     column->addWidget(note);
     column->addWidget(m_failureLabel);
     column->addStretch(1);
@@ -222,8 +214,7 @@ void DueEditor::setDay(const QDateTime& day)
     if (!day.isValid())
         return;
     m_day = day.toLocalTime().date().startOfDay();
-    if (m_calendar->selectedDate() != m_day.date())
-        m_calendar->setSelectedDate(m_day.date());
+    m_calendar.show(m_day);
 }
 
 void DueEditor::refreshIssues()
@@ -273,7 +264,7 @@ void DueEditor::refreshPane()
     if (issue.due)
         where += u"・いまの期日 "_s + *issue.due;
     m_issuePlace->setText(where);
-    m_calendar->setSelectedDate(m_day.date());
+    m_calendar.show(m_day);
     m_remove->setVisible(bool(issue.due));
     m_panes->setCurrentIndex(1);
     refreshSaving();

@@ -8,9 +8,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
-class QCalendarWidget;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
@@ -20,6 +20,7 @@ class QStackedWidget;
 namespace tessaly {
 
 class BusyIndicator;
+class Clock;
 class DueCandidateList;
 class GitHubModel;
 class WrapLabel;
@@ -28,7 +29,8 @@ class WrapLabel;
 // removes it (600 × 560). Without an issue in its request it starts on the
 // search pane, which lists the open issues matching the typed text (at most
 // 200, newest first); choosing one, or opening with an issue, shows the date
-// pane: the issue, a month calendar, and "期日を付ける" (Return),
+// pane: the issue, a month calendar (the week's month picker, handed in by
+// whoever shows the sheet), and "期日を付ける" (Return),
 // "期日を外す" (only when the issue has a day) and "ほかのイシューを選ぶ".
 // "閉じる" and Escape close the sheet from either pane.
 //
@@ -42,7 +44,19 @@ class WrapLabel;
 class DueEditor : public QWidget {
     Q_OBJECT
 public:
-    DueEditor(GitHubModel& github, DueEditing editing, QWidget* parent = nullptr);
+    // The date pane's month calendar: its widget, and how to mark a day as
+    // the one picked (showing that day's month).
+    struct DayPicker {
+        QWidget* widget = nullptr;
+        std::function<void(const QDateTime&)> show;
+    };
+    // Makes the calendar showing `day`, today by `clock`; it calls `picked`
+    // with the start of each day the user picks.
+    using DayPickerFactory = std::function<DayPicker(const QDateTime& day, const Clock& clock,
+                                                     std::function<void(const QDateTime&)> picked)>;
+
+    DueEditor(GitHubModel& github, DueEditing editing, const DayPickerFactory& dayPicker,
+              QWidget* parent = nullptr);
 
     const DueEditing& editing() const { return m_editing; }
     bool searching() const { return !m_editing.issue; }
@@ -76,7 +90,7 @@ public:
     // The controls, for the window's tests and screenshots.
     QLineEdit* searchField() const { return m_search; }
     DueCandidateList* candidateList() const { return m_list; }
-    QCalendarWidget* calendar() const { return m_calendar; }
+    QWidget* calendar() const { return m_calendar.widget; }
     QPushButton* closeButton() const { return m_close; }
     QPushButton* saveButton() const { return m_save; }
     QPushButton* removeButton() const { return m_remove; }
@@ -91,7 +105,7 @@ protected:
 
 private:
     QWidget* makeSearchPane();
-    QWidget* makeDatePane();
+    QWidget* makeDatePane(const DayPickerFactory& dayPicker);
     void refreshIssues();
     void refreshCandidates();
     void refreshPane();
@@ -116,7 +130,7 @@ private:
     DueCandidateList* m_list = nullptr;
     WrapLabel* m_issueTitle = nullptr;
     WrapLabel* m_issuePlace = nullptr;
-    QCalendarWidget* m_calendar = nullptr;
+    DayPicker m_calendar;
     WrapLabel* m_failureLabel = nullptr;
     QPushButton* m_save = nullptr;
     QPushButton* m_remove = nullptr;
