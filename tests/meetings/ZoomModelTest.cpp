@@ -81,6 +81,7 @@ private Q_SLOTS:
     void takenPortLeavesNothingHalfDone();
     void notConfigured();
     void disconnectForgetsTheTokens();
+    void refusedRefreshLeavesATokenRotatedMeanwhile();
 
 private:
     ZoomModel& makeModel();
@@ -473,6 +474,36 @@ void ZoomModelTest::disconnectForgetsTheTokens()
     QVERIFY(model.auth()->expiry() < m_world->clock.now());
     // Nothing is sent to Zoom.
     QCOMPARE(m_world->zoom.requests().size(), requests);
+}
+
+void ZoomModelTest::refusedRefreshLeavesATokenRotatedMeanwhile()
+{
+    // Two copies of the application share the keyring: this one sends the
+    // stored token, the other refreshes with the same token first and
+    // stores the new one before Zoom answers this one.
+    const QString first = m_world->storeRefreshToken();
+    ZoomModel& model = makeModel();
+    m_world->zoom.script(FakeZoom::TokenPath, {.hold = true});
+    auto refused = model.createMeeting(u"定例"_s, wednesday10, wednesday10.addSecs(3600));
+    QVERIFY(waitUntil([&] { return m_world->zoom.heldAnswers() == 1; }));
+
+    ZoomModel other(m_world->clock, quint16(0));
+    test::await(other.createMeeting(u"朝会"_s, wednesday10, wednesday10.addSecs(1800)));
+    const std::optional<QString> rotated = m_world->storedToken();
+    QVERIFY(rotated);
+    QVERIFY(*rotated != first);
+    QCOMPARE(m_world->zoom.oauth().refreshTokens(), QStringList{*rotated});
+
+    m_world->zoom.releaseAnswers();
+    const auto error = modelErrorOf(std::move(refused));
+    QVERIFY(error);
+    QCOMPARE(error->kind(), ZoomError::Kind::NotSignedIn);
+    QCOMPARE(model.phase(), ZoomModel::Phase::SignedOut);
+    // The other copy's sign-in is left alone.
+    QCOMPARE(m_world->storedToken(), rotated);
+    QCOMPARE(other.phase(), ZoomModel::Phase::Ready);
+    test::await(other.createMeeting(u"夕会"_s, wednesday10, wednesday10.addSecs(1800)));
+    QCOMPARE(m_world->zoom.meetings().size(), 2);
 }
 
 TESSALY_TEST_MAIN(ZoomModelTest)
