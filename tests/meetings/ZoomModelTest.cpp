@@ -171,24 +171,37 @@ void ZoomModelTest::meetingLength()
 void ZoomModelTest::localTimeWithItsZone_data()
 {
     QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("sent");
     QTest::addColumn<QString>("startTime");
     // 10:00 in Tokyo is 01:00 UTC, 20:00 the day before in New York.
-    QTest::newRow("Asia/Tokyo") << "Asia/Tokyo"_ba << u"2026-12-09T10:00:00"_s;
-    QTest::newRow("America/New_York") << "America/New_York"_ba << u"2026-12-08T20:00:00"_s;
-    QTest::newRow("Europe/London") << "Europe/London"_ba << u"2026-12-09T01:00:00"_s;
+    QTest::newRow("Asia/Tokyo") << "Asia/Tokyo"_ba << u"Asia/Tokyo"_s << u"2026-12-09T10:00:00"_s;
+    QTest::newRow("America/New_York") << "America/New_York"_ba << u"America/New_York"_s << u"2026-12-08T20:00:00"_s;
+    QTest::newRow("Europe/London") << "Europe/London"_ba << u"Europe/London"_s << u"2026-12-09T01:00:00"_s;
+    // Links of the zone database go under the name Zoom lists.
+    QTest::newRow("Japan") << "Japan"_ba << u"Asia/Tokyo"_s << u"2026-12-09T10:00:00"_s;
+    QTest::newRow("Etc/UTC") << "Etc/UTC"_ba << u"UTC"_s << u"2026-12-09T01:00:00"_s;
+    QTest::newRow("UTC") << "UTC"_ba << u"UTC"_s << u"2026-12-09T01:00:00"_s;
+    QTest::newRow("Asia/Calcutta") << "Asia/Calcutta"_ba << u"Asia/Kolkata"_s << u"2026-12-09T06:30:00"_s;
+    // Zoom lists Kyiv under its older name only.
+    QTest::newRow("Europe/Kyiv") << "Europe/Kyiv"_ba << u"Europe/Kiev"_s << u"2026-12-09T03:00:00"_s;
+    // A zone Zoom does not list: the time in UTC.
+    QTest::newRow("Antarctica/Troll") << "Antarctica/Troll"_ba << u"UTC"_s << u"2026-12-09T01:00:00"_s;
 }
 
 void ZoomModelTest::localTimeWithItsZone()
 {
     QFETCH(QByteArray, zone);
+    QFETCH(QString, sent);
     QFETCH(QString, startTime);
     const PinnedZone pinned(zone);
     m_world->storeRefreshToken();
     ZoomModel& model = makeModel();
-    test::await(model.createMeeting(u"定例"_s, wednesday10, wednesday10.addSecs(3600)));
+    const auto error = modelErrorOf(model.createMeeting(u"定例"_s, wednesday10, wednesday10.addSecs(3600)));
+    QVERIFY2(!error, error ? qPrintable(error->detail().value_or(error->message())) : "");
+    QCOMPARE(m_world->zoom.meetings().size(), 1);
     const FakeZoom::Meeting meeting = m_world->zoom.meetings().value(0);
     QCOMPARE(meeting.startTime, startTime);
-    QCOMPARE(meeting.timezone, QString::fromLatin1(zone));
+    QCOMPARE(meeting.timezone, sent);
     QCOMPARE(meeting.request.value(u"type"_s).toInt(), 2);
     QCOMPARE(meeting.request.keys(),
              (QStringList{u"duration"_s, u"start_time"_s, u"timezone"_s, u"topic"_s, u"type"_s}));
