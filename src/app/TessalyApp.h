@@ -61,7 +61,9 @@ public:
     // and opens the update window, "設定…" (Ctrl+,) opens the settings
     // window and the Help menu's "要望・不具合を送る…" and "送った要望…" the
     // feedback windows, while there is an application to show them (`app`
-    // may be null: they are disabled then).
+    // may be null: they are disabled then). The updater and the feedback
+    // client start with the user's consent: until then their commands are
+    // disabled.
     static void buildMenus(QMenuBar* bar, TessalyApp* app = nullptr);
 
     // The settings window over the calendar model, made on first use and
@@ -80,6 +82,7 @@ private:
     std::unique_ptr<ZoomModel> m_zoom;
     std::unique_ptr<QMainWindow> m_window;
     RootView* m_root = nullptr;
+    ConsentGate* m_consent = nullptr;
     QPointer<QWidget> m_settings;
 };
 

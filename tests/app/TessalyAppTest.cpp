@@ -1,8 +1,12 @@
 // The application's windows: it runs until its last window closes, the
 // settings window counting as one.
 
+#include "app/RootView.h"
 #include "app/SettingsView.h"
 #include "app/TessalyApp.h"
+#include "family/views/CalendarOnboarding.h"
+#include "family/views/MorvikFeedbackSettings.h"
+#include "family/views/MorvikOnboarding.h"
 #include "family/ConsentGate.h"
 #include "family/FeedbackWorld.h"
 #include "family/views/MorvikFeedbackForm.h"
@@ -40,6 +44,7 @@ private Q_SLOTS:
     void updateMenuChecksAndOpensTheWindow();
     void startArmsTheUpdater();
     void settingsHoldTheUpdateSection();
+    void serviceCommandsWaitForConsent();
 };
 
 namespace {
@@ -62,6 +67,14 @@ ConsentGate* consentGiven()
     environment.insert(u"TESSALY_SKIP_ONBOARDING"_s, u"1"_s);
     static ConsentGate gate(UserDefaults::standard(), environment);
     return &gate;
+}
+
+SettingsView* settingsWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* s = qobject_cast<SettingsView*>(w))
+            return s;
+    return nullptr;
 }
 
 } // namespace
@@ -267,6 +280,58 @@ void TessalyAppTest::settingsHoldTheUpdateSection()
     QVERIFY(qobject_cast<MorvikUpdateView*>(app.updateWindow()->window()));
     QVERIFY(test::waitUntil([&] { return world.updater().state().kind == UpdateState::Kind::UpToDate; }));
     app.updateWindow()->window()->close();
+    settings->close();
+}
+
+void TessalyAppTest::serviceCommandsWaitForConsent()
+{
+    test::UpdateWorld updates;
+    QVERIFY(updates.listening);
+    test::FeedbackWorld feedback;
+    QVERIFY(feedback.listening);
+    ConsentGate gate(UserDefaults::standard(), QProcessEnvironment());
+    QVERIFY(!gate.accepted());
+    TessalyApp app;
+    app.start(&gate, &feedback.client(), &updates.updater());
+    QVERIFY(QTest::qWaitForWindowExposed(app.mainWindow()));
+    QMenuBar* bar = app.mainWindow()->menuBar();
+    const QStringList services{u"アップデートを確認…"_s, u"要望・不具合を送る…"_s, u"送った要望…"_s};
+    const auto enabled = [&](const QString& title) {
+        QAction* item = menuBarItem(bar, title);
+        return item && item->isEnabled();
+    };
+
+    // The first-run pages: the services have not started, so their
+    // commands are off; the settings stay at hand.
+    for (const QString& title : services)
+        QVERIFY2(!enabled(title), qPrintable(title));
+    QVERIFY(enabled(u"設定…"_s));
+    menuBarItem(bar, u"設定…"_s)->trigger();
+    SettingsView* settings = settingsWindow();
+    QVERIFY(settings);
+    QVERIFY(QTest::qWaitForWindowExposed(settings));
+    QVERIFY(settings->consentText().contains(u"まだ同意していません"_s));
+    QVERIFY(settings->revokeButton()->isHidden());
+    QVERIFY(!settings->updateSection()->isEnabled());
+    QVERIFY(!settings->feedbackSection()->isEnabled());
+    // Nothing was asked of the feed or the feedback service.
+    QCOMPARE(updates.feed.requests().size(), 0);
+    QCOMPARE(feedback.service.requests().size(), 0);
+
+    // Consent through the pages, as the user gives it.
+    auto* onboarding = app.root()->findChild<MorvikOnboarding*>();
+    QVERIFY(onboarding);
+    onboarding->forwardButton()->click();
+    onboarding->forwardButton()->click();
+    onboarding->forwardButton()->click();
+    QVERIFY(gate.accepted());
+    for (const QString& title : services)
+        QVERIFY2(enabled(title), qPrintable(title));
+    QVERIFY(!settings->consentText().contains(u"まだ同意していません"_s));
+    QVERIFY(settings->consentText().contains(u"同意して"_s));
+    QVERIFY(!settings->revokeButton()->isHidden());
+    QVERIFY(settings->updateSection()->isEnabled());
+    QVERIFY(settings->feedbackSection()->isEnabled());
     settings->close();
 }
 
