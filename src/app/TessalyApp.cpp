@@ -10,6 +10,7 @@
 #include "github/GitHubModel.h"
 #include "meetings/ZoomModel.h"
 #include "model/CalendarModel.h"
+#include "platform/SingleInstance.h"
 #include "update/MorvikUpdater.h"
 
 #include <QApplication>
@@ -90,6 +91,22 @@ void TessalyApp::showSettings()
     m_settings->show();
     m_settings->raise();
     m_settings->activateWindow();
+}
+
+void TessalyApp::activate()
+{
+    if (!m_window)
+        return;
+    if (m_window->isMinimized())
+        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void TessalyApp::answerLaunches(SingleInstance& instance)
+{
+    connect(&instance, &SingleInstance::activated, this, &TessalyApp::activate);
 }
 
 void TessalyApp::buildMenus(QMenuBar* bar, TessalyApp* tessaly)

@@ -20,6 +20,7 @@ class MorvikFeedbackWindows;
 class MorvikUpdateWindow;
 class MorvikUpdater;
 class RootView;
+class SingleInstance;
 class ZoomModel;
 
 // The application: the long-lived models for the whole run and the one
@@ -70,6 +71,13 @@ public:
     // kept; none while the application has no settings window.
     QWidget* makeSettingsWindow();
     void showSettings();
+
+    // Brings the main window to the front: shown again when it was closed
+    // while another window kept the application running, restored when
+    // minimised, raised and activated.
+    void activate();
+    // A later launch, handed over through `instance`, activates this one.
+    void answerLaunches(SingleInstance& instance);
 
 private:
     // Declared before the window: the views go first, the models after.

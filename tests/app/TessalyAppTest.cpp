@@ -7,6 +7,8 @@
 #include "family/views/CalendarOnboarding.h"
 #include "family/views/MorvikFeedbackSettings.h"
 #include "family/views/MorvikOnboarding.h"
+#include "platform/SingleInstance.h"
+#include "support/PrivateBus.h"
 #include "family/ConsentGate.h"
 #include "family/FeedbackWorld.h"
 #include "family/views/MorvikFeedbackForm.h"
@@ -26,6 +28,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTimer>
 #include <QtTest>
@@ -44,6 +47,8 @@ private Q_SLOTS:
     void updateMenuChecksAndOpensTheWindow();
     void startArmsTheUpdater();
     void settingsHoldTheUpdateSection();
+    void laterLaunchBringsTheWindowToTheFront_data();
+    void laterLaunchBringsTheWindowToTheFront();
     void serviceCommandsWaitForConsent();
 };
 
@@ -280,6 +285,57 @@ void TessalyAppTest::settingsHoldTheUpdateSection()
     QVERIFY(qobject_cast<MorvikUpdateView*>(app.updateWindow()->window()));
     QVERIFY(test::waitUntil([&] { return world.updater().state().kind == UpdateState::Kind::UpToDate; }));
     app.updateWindow()->window()->close();
+    settings->close();
+}
+
+void TessalyAppTest::laterLaunchBringsTheWindowToTheFront_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("minimised") << u"minimised"_s;
+    QTest::newRow("behind the settings window") << u"behind"_s;
+    QTest::newRow("closed, the settings window open") << u"closed"_s;
+}
+
+void TessalyAppTest::laterLaunchBringsTheWindowToTheFront()
+{
+    QFETCH(QString, how);
+    // This process is the running copy, on a session bus of the test's
+    // own; the later launch is the real program.
+    test::PrivateBus bus;
+    QVERIFY(bus.start());
+    SingleInstance instance(bus.connect(u"first"_s));
+    QCOMPARE(instance.claim(QProcessEnvironment()), SingleInstance::Claim::First);
+    TessalyApp app;
+    app.answerLaunches(instance);
+    app.start(consentGiven());
+    QMainWindow* window = app.mainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    app.showSettings();
+    SettingsView* settings = settingsWindow();
+    QVERIFY(settings);
+    QVERIFY(QTest::qWaitForWindowExposed(settings));
+    if (how == "minimised"_L1)
+        window->showMinimized();
+    else if (how == "closed"_L1)
+        window->close();
+    QVERIFY(test::waitUntil([&] { return QApplication::activeWindow() == settings; }));
+    QVERIFY(window->isMinimized() || !window->isVisible() || how == "behind"_L1);
+
+    QProcess launch;
+    QProcessEnvironment environment = bus.environment();
+    environment.insert(u"XDG_ACTIVATION_TOKEN"_s, u"launch-token-1"_s);
+    launch.setProcessEnvironment(environment);
+    launch.start(QCoreApplication::applicationDirPath() + u"/tessaly"_s, {});
+    QVERIFY(test::waitUntil([&] { return launch.state() == QProcess::NotRunning; }));
+    QCOMPARE(launch.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(launch.exitCode(), 0);
+
+    QVERIFY(test::waitUntil([&] { return QApplication::activeWindow() == window; }));
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->isMinimized());
+    // The launch's token goes on to the compositor with the activation.
+    QCOMPARE(qgetenv("XDG_ACTIVATION_TOKEN"), "launch-token-1"_ba);
+    qunsetenv("XDG_ACTIVATION_TOKEN");
     settings->close();
 }
 
