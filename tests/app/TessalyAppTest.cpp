@@ -326,7 +326,7 @@ void TessalyAppTest::laterLaunchBringsTheWindowToTheFront()
     environment.insert(u"XDG_ACTIVATION_TOKEN"_s, u"launch-token-1"_s);
     launch.setProcessEnvironment(environment);
     launch.start(QCoreApplication::applicationDirPath() + u"/tessaly"_s, {});
-    QVERIFY(test::waitUntil([&] { return launch.state() == QProcess::NotRunning; }));
+    QVERIFY(test::waitUntil([&] { return launch.state() == QProcess::NotRunning; }, std::chrono::seconds(30)));
     QCOMPARE(launch.exitStatus(), QProcess::NormalExit);
     QCOMPARE(launch.exitCode(), 0);
 

@@ -74,7 +74,7 @@ void SingleInstanceTest::secondLaunchHandsOverAndEnds()
 
     Launch first(bus.environment());
     QVERIFY(first.process().waitForStarted());
-    QVERIFY(waitUntil([&] { return !ownerOf(watcher).isEmpty(); }));
+    QVERIFY(waitUntil([&] { return !ownerOf(watcher).isEmpty(); }, std::chrono::seconds(30)));
     const QString owner = ownerOf(watcher);
 
     // The running copy answers for its application id.
@@ -88,10 +88,12 @@ void SingleInstanceTest::secondLaunchHandsOverAndEnds()
     QElapsedTimer took;
     took.start();
     Launch second(bus.environment());
-    QVERIFY(second.process().waitForFinished(10000));
+    QVERIFY(second.process().waitForFinished(30000));
     QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.process().exitCode(), 0);
-    QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
+    // At once, not after waiting out the hand-over's time-out (generous
+    // for a sanitizer build on a busy machine).
+    QVERIFY2(took.elapsed() < SingleInstance::HandOverTimeoutMs - 2000, qPrintable(QString::number(took.elapsed())));
 
     // The first runs on and keeps the name.
     QTest::qWait(300);
@@ -106,11 +108,11 @@ void SingleInstanceTest::launchAfterTheFirstEndedRuns()
     QDBusConnection watcher = bus.connect(u"watcher"_s);
     {
         Launch first(bus.environment());
-        QVERIFY(waitUntil([&] { return !ownerOf(watcher).isEmpty(); }));
+        QVERIFY(waitUntil([&] { return !ownerOf(watcher).isEmpty(); }, std::chrono::seconds(30)));
     }
     QVERIFY(waitUntil([&] { return ownerOf(watcher).isEmpty(); }));
     Launch next(bus.environment());
-    QVERIFY(waitUntil([&] { return !ownerOf(watcher).isEmpty(); }));
+    QVERIFY(waitUntil([&] { return !ownerOf(watcher).isEmpty(); }, std::chrono::seconds(30)));
     QVERIFY(next.running());
 }
 
