@@ -249,6 +249,7 @@ QWidget* MainView::makeRightPanel()
         calendar.clock());
     QObject::connect(&calendar, &CalendarModel::selectedChanged, deadlines,
                      [deadlines, selectedDue] { deadlines->setSelectedID(selectedDue()); });
+    QObject::connect(&calendar, &CalendarModel::todayChanged, deadlines, &DeadlinesSection::regroup);
     rightPanel->setDeadlines(deadlines);
     return rightPanel;
 }

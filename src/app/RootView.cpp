@@ -149,9 +149,11 @@ QWidget* RootView::makeMiniView()
 {
     auto* mini = new MiniView(m_calendar, m_github);
     mini->setEventActions(EventActions::withNurrel());
-    const Clock& clock = m_calendar.clock();
-    mini->setDuesFactory([&clock](GitHubModel& github) {
-        return new DuesList(github, true, std::nullopt, {}, clock);
+    CalendarModel& calendar = m_calendar;
+    mini->setDuesFactory([&calendar](GitHubModel& github) {
+        auto* list = new DuesList(github, true, std::nullopt, {}, calendar.clock());
+        QObject::connect(&calendar, &CalendarModel::todayChanged, list, &DuesList::regroup);
+        return list;
     });
     return mini;
 }

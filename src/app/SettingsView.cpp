@@ -9,6 +9,7 @@
 #include "app/design/SwitchToggle.h"
 #include "app/design/TextButton.h"
 #include "app/design/WrapLabel.h"
+#include "family/ConsentGate.h"
 #include "family/MorvikConsent.h"
 #include "family/views/MorvikFeedbackSettings.h"
 #include "family/views/MorvikUpdateSettings.h"
@@ -246,14 +247,13 @@ SettingsView::SettingsView(CalendarModel& model, MorvikFeedback* feedback, Morvi
     items->addWidget(heading(u"受け取りの同意"_s));
     auto* consent = new QVBoxLayout;
     consent->setSpacing(8);
-    consent->addWidget(text(u"TESSALY は、Morvik の新しいツールとオルバナのサービス情報を受け取ることに同意して"
-                            u"使っていただいています。取り消すと TESSALY を終了し、次に開いたときに、"
-                            u"はじめの説明からやり直します。カレンダーや GitHub のつながりは消えません。"_s,
-                            10, QFont::Normal, true));
+    m_consentText = text(QString(), 10, QFont::Normal, true);
+    consent->addWidget(m_consentText);
     m_revoke = textButton(u"受け取りの同意を取り消して利用を終える"_s, ButtonLook::Secondary);
     connect(m_revoke, &QPushButton::clicked, this, &SettingsView::confirmRevoke);
     consent->addWidget(m_revoke, 0, Qt::AlignLeft);
     items->addWidget(new Card(consent));
+    followConsent();
     items->addStretch(1);
 
     auto* scroll = new QScrollArea;
@@ -328,6 +328,37 @@ void SettingsView::load(const QString& changed)
 void SettingsView::setTerminate(std::function<void()> terminate)
 {
     m_terminate = std::move(terminate);
+}
+
+void SettingsView::setConsent(ConsentGate* gate)
+{
+    if (m_consent)
+        disconnect(m_consent, nullptr, this, nullptr);
+    m_consent = gate;
+    if (gate)
+        connect(gate, &ConsentGate::acceptedChanged, this, &SettingsView::followConsent);
+    followConsent();
+}
+
+QString SettingsView::consentText() const
+{
+    return m_consentText->text();
+}
+
+void SettingsView::followConsent()
+{
+    const bool accepted = !m_consent || m_consent->accepted();
+    m_consentText->setText(accepted
+                               ? u"TESSALY は、Morvik の新しいツールとオルバナのサービス情報を受け取ることに同意して"
+                                 u"使っていただいています。取り消すと TESSALY を終了し、次に開いたときに、"
+                                 u"はじめの説明からやり直します。カレンダーや GitHub のつながりは消えません。"_s
+                               : u"まだ同意していません。Morvik の新しいツールとオルバナのサービス情報を受け取ることへの"
+                                 u"同意は、はじめの説明の最後で、TESSALY を使い始めるときにします。"_s);
+    m_revoke->setHidden(!accepted);
+    if (m_update)
+        m_update->setEnabled(accepted);
+    if (m_feedback)
+        m_feedback->setEnabled(accepted);
 }
 
 void SettingsView::confirmRevoke()

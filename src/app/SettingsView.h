@@ -2,6 +2,7 @@
 
 #include "week/ReminderPicker.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -14,12 +15,14 @@ class QTimeEdit;
 namespace tessaly {
 
 class CalendarModel;
+class ConsentGate;
 class MorvikFeedback;
 class MorvikFeedbackSettings;
 class MorvikUpdateSettings;
 class MorvikUpdater;
 class SegmentedPicker;
 class SwitchToggle;
+class WrapLabel;
 
 // The settings window's content, 560 × 720: one scrolling page of cards
 // for the first day of the week, event reminders and the morning due
@@ -55,6 +58,12 @@ public:
     void confirmRevoke();
     // How the application is ended (QCoreApplication::quit() unless set).
     void setTerminate(std::function<void()> terminate);
+    // The consent the page follows. Until the gate is accepted the consent
+    // card says that there is no consent yet and offers no withdrawal, and
+    // the updates and feedback sections are disabled (their services start
+    // with the consent). Without a gate the page is the one of a consented
+    // user.
+    void setConsent(ConsentGate* gate);
 
     // The controls, for tests.
     SegmentedPicker* weekStartPicker() const { return m_weekStart; }
@@ -69,6 +78,7 @@ public:
     QPlainTextEdit* templateEditor() const { return m_template; }
     QPushButton* resetTemplateButton() const { return m_resetTemplate; }
     QPushButton* revokeButton() const { return m_revoke; }
+    QString consentText() const;
     // Null without a feedback client.
     MorvikFeedbackSettings* feedbackSection() const { return m_feedback; }
     // Null without an updater.
@@ -82,6 +92,7 @@ protected:
 
 private:
     void load(const QString& key);
+    void followConsent();
 
     CalendarModel& m_model;
     std::function<void()> m_terminate;
@@ -97,6 +108,8 @@ private:
     QPlainTextEdit* m_template;
     QPushButton* m_resetTemplate;
     QPushButton* m_revoke;
+    WrapLabel* m_consentText;
+    QPointer<ConsentGate> m_consent;
     MorvikFeedbackSettings* m_feedback = nullptr;
     MorvikUpdateSettings* m_update = nullptr;
 };

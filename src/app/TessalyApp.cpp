@@ -10,6 +10,7 @@
 #include "github/GitHubModel.h"
 #include "meetings/ZoomModel.h"
 #include "model/CalendarModel.h"
+#include "platform/SingleInstance.h"
 #include "update/MorvikUpdater.h"
 
 #include <QApplication>
@@ -56,6 +57,7 @@ void TessalyApp::start(ConsentGate* consent, MorvikFeedback* feedback, MorvikUpd
     m_github = std::make_unique<GitHubModel>();
     m_zoom = std::make_unique<ZoomModel>();
     ConsentGate& gate = consent ? *consent : ConsentGate::shared();
+    m_consent = &gate;
     m_feedback = feedback ? feedback : &MorvikFeedback::shared();
     m_feedbackWindows = std::make_unique<MorvikFeedbackWindows>(*m_feedback);
     m_updater = updater ? updater : &MorvikUpdater::shared();
@@ -76,6 +78,7 @@ void TessalyApp::start(ConsentGate* consent, MorvikFeedback* feedback, MorvikUpd
 QWidget* TessalyApp::makeSettingsWindow()
 {
     auto* settings = new SettingsView(*m_calendar, m_feedback, m_updater);
+    settings->setConsent(m_consent);
     settings->setWindowTitle(u"設定"_s);
     // A window like the main one: the application runs while either is open.
     return settings;
@@ -89,6 +92,22 @@ void TessalyApp::showSettings()
     m_settings->show();
     m_settings->raise();
     m_settings->activateWindow();
+}
+
+void TessalyApp::activate()
+{
+    if (!m_window)
+        return;
+    if (m_window->isMinimized())
+        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void TessalyApp::answerLaunches(SingleInstance& instance)
+{
+    connect(&instance, &SingleInstance::activated, this, &TessalyApp::activate);
 }
 
 void TessalyApp::buildMenus(QMenuBar* bar, TessalyApp* tessaly)
@@ -122,6 +141,22 @@ void TessalyApp::buildMenus(QMenuBar* bar, TessalyApp* tessaly)
     } else {
         sendFeedback->setEnabled(false);
         sentFeedback->setEnabled(false);
+    }
+
+    // The updater and the feedback client start with the consent (the root
+    // view's start-up hooks): before it, a check or a send could only fail.
+    if (tessaly && tessaly->m_consent) {
+        ConsentGate* gate = tessaly->m_consent;
+        QList<QAction*> services;
+        for (QAction* item : {update, sendFeedback, sentFeedback})
+            if (item->isEnabled())
+                services << item;
+        const auto follow = [services](bool accepted) {
+            for (QAction* item : services)
+                item->setEnabled(accepted);
+        };
+        follow(gate->accepted());
+        QObject::connect(gate, &ConsentGate::acceptedChanged, bar, follow);
     }
 }
 

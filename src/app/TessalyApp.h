@@ -20,6 +20,7 @@ class MorvikFeedbackWindows;
 class MorvikUpdateWindow;
 class MorvikUpdater;
 class RootView;
+class SingleInstance;
 class ZoomModel;
 
 // The application: the long-lived models for the whole run and the one
@@ -62,13 +63,22 @@ public:
     // and opens the update window, "設定…" (Ctrl+,) opens the settings
     // window and the Help menu's "要望・不具合を送る…" and "送った要望…" the
     // feedback windows, while there is an application to show them (`app`
-    // may be null: they are disabled then).
+    // may be null: they are disabled then). The updater and the feedback
+    // client start with the user's consent: until then their commands are
+    // disabled.
     static void buildMenus(QMenuBar* bar, TessalyApp* app = nullptr);
 
     // The settings window over the calendar model, made on first use and
     // kept; none while the application has no settings window.
     QWidget* makeSettingsWindow();
     void showSettings();
+
+    // Brings the main window to the front: shown again when it was closed
+    // while another window kept the application running, restored when
+    // minimised, raised and activated.
+    void activate();
+    // A later launch, handed over through `instance`, activates this one.
+    void answerLaunches(SingleInstance& instance);
 
 private:
     // Declared before the window: the views go first, the models after.
@@ -81,6 +91,7 @@ private:
     std::unique_ptr<ZoomModel> m_zoom;
     std::unique_ptr<QMainWindow> m_window;
     RootView* m_root = nullptr;
+    ConsentGate* m_consent = nullptr;
     QPointer<QWidget> m_settings;
 };
 

@@ -85,6 +85,12 @@ void DeadlinesSection::setSelectedID(std::optional<QString> selectedID)
         m_list->setSelectedID(m_selectedID);
 }
 
+void DeadlinesSection::regroup()
+{
+    if (m_list)
+        m_list->regroup();
+}
+
 QPushButton* DeadlinesSection::addDueButton() const
 {
     return m_addDue->isHidden() ? nullptr : m_addDue;

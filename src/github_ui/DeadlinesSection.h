@@ -31,6 +31,8 @@ public:
                      const Clock& clock, QWidget* parent = nullptr);
 
     void setSelectedID(std::optional<QString> selectedID);
+    // Groups the due items again by today's day (at the day change).
+    void regroup();
 
     static QString headingText();
     static QString notConfiguredText();

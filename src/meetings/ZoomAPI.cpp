@@ -7,6 +7,7 @@
 #include "google/RawEvent.h"
 #include "meetings/ZoomAuth.h"
 #include "meetings/ZoomError.h"
+#include "meetings/ZoomTimeZones.h"
 
 #include <QJsonDocument>
 #include <QTimeZone>
@@ -28,11 +29,16 @@ constexpr qsizetype MaxPasswordLength = 256;
 
 QJsonObject ZoomAPI::requestBody(const QString& topic, const QDateTime& start, int minutes)
 {
-    // The wall-clock time in the zone named beside it. A system zone that
-    // is no IANA name is sent as UTC, and the time with it.
-    const QString zone = RawEvent::timeZoneName();
-    const QDateTime wall = zone == QString::fromLatin1(QTimeZone::systemTimeZoneId()) ? start.toLocalTime()
-                                                                                         : start.toUTC();
+    // The wall-clock time in the zone named beside it, under the name Zoom
+    // lists for the system's zone (Zoom refuses the links "Japan" and
+    // "Etc/UTC"). A system zone that is no IANA name, or one Zoom does not
+    // list, is sent as UTC, and the time with it.
+    const QString system = RawEvent::timeZoneName();
+    QString zone = ZoomTimeZones::forZone(system);
+    const bool local = !zone.isEmpty() && system == QString::fromLatin1(QTimeZone::systemTimeZoneId());
+    if (zone.isEmpty())
+        zone = u"UTC"_s;
+    const QDateTime wall = local ? start.toLocalTime() : start.toUTC();
     const QDate d = wall.date();
     const QTime t = wall.time();
     const QString startTime = QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d", d.year(), d.month(), d.day(),

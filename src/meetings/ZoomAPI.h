@@ -34,7 +34,8 @@ public:
 
     // The request body: "topic", "type" 2, "start_time" as local wall-clock
     // time without a zone ("2026-12-09T09:05:00"), "timezone" (the system's
-    // IANA zone) and "duration".
+    // zone under the name Zoom lists for it, ZoomTimeZones; "UTC" with the
+    // time in UTC when Zoom lists it under none) and "duration".
     static QJsonObject requestBody(const QString& topic, const QDateTime& start, int minutes);
     // The meeting of a 200/201 reply; other keys are ignored.
     static ZoomMeeting decodeMeeting(const QByteArray& body);

@@ -17,6 +17,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -179,6 +180,7 @@ QCoro::Task<> ZoomAuth::signIn()
     // again on the next start.
     if (reply.refreshToken && !Keychain::write(keyName(), *reply.refreshToken))
         throw ZoomError::tokenNotStored();
+    m_ownRefreshToken = reply.refreshToken;
     remember(reply);
     AppActivation::bringToFront();
 }
@@ -199,6 +201,7 @@ QCoro::Task<QString> ZoomAuth::refresh(CancelFlag session)
     const auto stored = Keychain::read(keyName());
     if (!stored)
         throw ZoomError::notSignedIn();
+    m_ownRefreshToken = stored;
 
     TokenReply reply;
     bool rejected = false;
@@ -224,19 +227,37 @@ QCoro::Task<QString> ZoomAuth::refresh(CancelFlag session)
     // The token just sent no longer works; when its successor cannot be
     // kept, the next refresh finds the old one refused and asks the user
     // to connect again.
-    if (reply.refreshToken && !Keychain::write(keyName(), *reply.refreshToken))
-        qWarning("tessaly: the new Zoom refresh token could not be stored");
+    if (reply.refreshToken) {
+        if (Keychain::write(keyName(), *reply.refreshToken))
+            m_ownRefreshToken = reply.refreshToken;
+        else
+            qWarning("tessaly: the new Zoom refresh token could not be stored");
+    }
     self->remember(reply);
     co_return QString(reply.accessToken);
 }
 
 void ZoomAuth::forget()
 {
+    endSession();
+    Keychain::remove(keyName());
+}
+
+void ZoomAuth::forgetRefused()
+{
+    const std::optional<QString> own = std::exchange(m_ownRefreshToken, std::nullopt);
+    endSession();
+    if (own && Keychain::read(keyName()) == own)
+        Keychain::remove(keyName());
+}
+
+void ZoomAuth::endSession()
+{
     cancelSignIn();
     m_session.cancel();
     m_session = CancelFlag();
     m_refresh = {};
-    Keychain::remove(keyName());
+    m_ownRefreshToken.reset();
     m_accessToken.reset();
     m_expiry = distantPast();
 }

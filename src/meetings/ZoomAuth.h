@@ -76,6 +76,11 @@ public:
     // go, and a sign-in or refresh still running ends with Cancelled and
     // stores nothing. Nothing is sent to Zoom.
     void forget();
+    // Forgets a sign-in that Zoom no longer takes, as forget() does, but
+    // removes the stored refresh token only while it is still the one this
+    // sign-in last sent or stored: one that another copy of the application
+    // stored meanwhile (its own refresh, its own sign-in) stays.
+    void forgetRefused();
 
     // `bytes` bytes from the system's secure random source in Base64URL
     // without "=" (32 bytes give 43 characters, 16 give 22). Throws
@@ -98,6 +103,9 @@ private:
     static TokenReply decodeTokenReply(const QByteArray& body);
     QCoro::Task<QString> refresh(CancelFlag session);
     void remember(const TokenReply& reply);
+    // The in-memory part of forget(): sign-ins and refreshes end, the
+    // access token goes.
+    void endSession();
 
     QString m_clientID;
     Clock& m_clock;
@@ -109,6 +117,8 @@ private:
     // Cancelled by forget(): the refreshes of the forgotten sign-in.
     CancelFlag m_session;
     SharedTask<QString> m_refresh;
+    // The refresh token this sign-in last sent or stored.
+    std::optional<QString> m_ownRefreshToken;
 };
 
 } // namespace tessaly

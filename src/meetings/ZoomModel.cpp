@@ -87,12 +87,21 @@ QCoro::Task<bool> ZoomModel::signIn(quint64 session)
 
 void ZoomModel::disconnect()
 {
+    endSession(false);
+}
+
+void ZoomModel::endSession(bool refused)
+{
     ++m_session;
     m_signIn = {};
     m_requests.cancel();
     m_requests = CancelFlag();
-    if (m_auth)
-        m_auth->forget();
+    if (m_auth) {
+        if (refused)
+            m_auth->forgetRefused();
+        else
+            m_auth->forget();
+    }
     setPhase(m_auth ? Phase::SignedOut : Phase::NotConfigured);
 }
 
@@ -132,9 +141,10 @@ QCoro::Task<ZoomMeeting> ZoomModel::createMeeting(QString topic, QDateTime start
     if (!self)
         throw Cancelled();
     if (lost) {
-        // Zoom no longer takes this sign-in; one made since is left alone.
+        // Zoom no longer takes this sign-in; one made since (here, or by
+        // another copy of the application sharing the keyring) is left alone.
         if (m_session == session)
-            disconnect();
+            endSession(true);
         throw ZoomError::notSignedIn();
     }
     co_return meeting;

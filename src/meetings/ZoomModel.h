@@ -77,6 +77,9 @@ Q_SIGNALS:
 
 private:
     void setPhase(Phase phase);
+    // Ends the session as disconnect() does; after Zoom refused the sign-in
+    // (`refused`), a refresh token stored meanwhile by someone else stays.
+    void endSession(bool refused);
     QCoro::Task<bool> signIn(quint64 session);
 
     ZoomAuth* m_auth = nullptr;

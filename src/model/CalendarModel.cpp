@@ -283,6 +283,7 @@ void CalendarModel::applicationBecameActive()
 void CalendarModel::dayChanged()
 {
     setAnchor(startOfToday());
+    Q_EMIT todayChanged();
     detach(reload(false, false));
 }
 

@@ -362,6 +362,9 @@ Q_SIGNALS:
     void visibilityChanged();
     void searchResultsChanged();
     void searchingChanged();
+    // The local day changed (midnight passed, or the clock or zone was
+    // changed): whatever is grouped by today is grouped again.
+    void todayChanged();
     // An edit sent by sendEdit() that did not reach Google (problem() says
     // why): the event as it was sent against and the body that failed.
     void editFailed(const CalendarEvent& event, const QJsonObject& body);

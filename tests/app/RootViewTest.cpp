@@ -5,6 +5,7 @@
 #include "app/WidgetWindowFrame.h"
 #include "app/design/ProblemBanner.h"
 #include "app/design/WrapLabel.h"
+#include "github_ui/DeadlinesSection.h"
 #include "fakes/FakeBrowser.h"
 #include "fakes/FakeGitHub.h"
 #include "family/ConsentGate.h"
@@ -116,6 +117,8 @@ private Q_SLOTS:
     void signingOutBringsTheConnectScreenBack();
     void connectColumnStaysNarrow();
     void miniWindowListsWhatIsDueSoon();
+    void dueListRegroupsAtTheDayChange_data();
+    void dueListRegroupsAtTheDayChange();
     void dueEditorAnswersTheLatestRequest();
     void updaterStartsWithTheContent_data();
     void updaterStartsWithTheContent();
@@ -350,6 +353,56 @@ void RootViewTest::miniWindowListsWhatIsDueSoon()
     QCOMPARE(list->headings(), QStringList{u"今日（1）"_s});
     QCOMPARE(list->chips().size(), 1);
     QCOMPARE(list->chips().first()->deadline().issue()->title, u"今日まで"_s);
+}
+
+void RootViewTest::dueListRegroupsAtTheDayChange_data()
+{
+    QTest::addColumn<bool>("mini");
+    QTest::newRow("mini window") << true;
+    QTest::newRow("right-hand panel") << false;
+}
+
+void RootViewTest::dueListRegroupsAtTheDayChange()
+{
+    QFETCH(bool, mini);
+    // Wednesday 2026-12-09, 23:59 in Tokyo.
+    ModelTestBed bed(Start::SignedIn, QDateTime(wednesday, QTime(23, 59)));
+    FakeGitHub fake;
+    QVERIFY(fake.listen());
+    fake.useForApp();
+    fake.addRepo(u"acme/widgets"_s);
+    fake.addIssue(u"acme/widgets"_s, u"今日まで"_s, u"<!-- tessaly-due: 2026-12-09 -->"_s);
+    fake.addIssue(u"acme/widgets"_s, u"明日まで"_s, u"<!-- tessaly-due: 2026-12-10 -->"_s);
+    Keychain::write(GitHubAuth::tokenAccount, fake.token);
+    GitHubModel github(bed.clock);
+    QVERIFY(waitUntil([&] { return !github.loading() && github.issues().size() == 2; }));
+    ConsentGate gate(UserDefaults::standard(), RootScene::consentEnvironment(true));
+    bed.makeModel();
+    if (mini)
+        bed.model->toggleMini();
+    QMainWindow window;
+    auto* root = new RootView(*bed.model, github, gate);
+    window.setCentralWidget(root);
+    window.show();
+    QCOMPARE(root->page(), mini ? Page::Mini : Page::Main);
+    // The right-hand panel is open while something is selected.
+    if (!mini)
+        bed.model->setSelected(Selected(Deadline(github.issues().first())));
+    const auto list = [&]() -> DuesList* {
+        if (mini)
+            return root->content()->findChild<DuesList*>();
+        auto* section = root->content()->findChild<DeadlinesSection*>();
+        return section ? section->duesList() : nullptr;
+    };
+    QVERIFY(list());
+    QCOMPARE(list()->headings(), (QStringList{u"今日（1）"_s, u"この先7日（1）"_s}));
+
+    // Midnight passes with nothing else happening: yesterday's item is
+    // overdue and tomorrow's is today's.
+    bed.clock.advance(std::chrono::minutes(2));
+    QTRY_COMPARE_WITH_TIMEOUT(list()->headings(), (QStringList{u"期日を過ぎた（1）"_s, u"今日（1）"_s}), 2000);
+    QCOMPARE(list()->chips().last()->deadline().issue()->title, u"明日まで"_s);
+    bed.settle();
 }
 
 namespace {

@@ -1,8 +1,14 @@
 // The application's windows: it runs until its last window closes, the
 // settings window counting as one.
 
+#include "app/RootView.h"
 #include "app/SettingsView.h"
 #include "app/TessalyApp.h"
+#include "family/views/CalendarOnboarding.h"
+#include "family/views/MorvikFeedbackSettings.h"
+#include "family/views/MorvikOnboarding.h"
+#include "platform/SingleInstance.h"
+#include "support/PrivateBus.h"
 #include "family/ConsentGate.h"
 #include "family/FeedbackWorld.h"
 #include "family/views/MorvikFeedbackForm.h"
@@ -22,6 +28,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTimer>
 #include <QtTest>
@@ -40,6 +47,9 @@ private Q_SLOTS:
     void updateMenuChecksAndOpensTheWindow();
     void startArmsTheUpdater();
     void settingsHoldTheUpdateSection();
+    void laterLaunchBringsTheWindowToTheFront_data();
+    void laterLaunchBringsTheWindowToTheFront();
+    void serviceCommandsWaitForConsent();
 };
 
 namespace {
@@ -62,6 +72,14 @@ ConsentGate* consentGiven()
     environment.insert(u"TESSALY_SKIP_ONBOARDING"_s, u"1"_s);
     static ConsentGate gate(UserDefaults::standard(), environment);
     return &gate;
+}
+
+SettingsView* settingsWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* s = qobject_cast<SettingsView*>(w))
+            return s;
+    return nullptr;
 }
 
 } // namespace
@@ -267,6 +285,109 @@ void TessalyAppTest::settingsHoldTheUpdateSection()
     QVERIFY(qobject_cast<MorvikUpdateView*>(app.updateWindow()->window()));
     QVERIFY(test::waitUntil([&] { return world.updater().state().kind == UpdateState::Kind::UpToDate; }));
     app.updateWindow()->window()->close();
+    settings->close();
+}
+
+void TessalyAppTest::laterLaunchBringsTheWindowToTheFront_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("minimised") << u"minimised"_s;
+    QTest::newRow("behind the settings window") << u"behind"_s;
+    QTest::newRow("closed, the settings window open") << u"closed"_s;
+}
+
+void TessalyAppTest::laterLaunchBringsTheWindowToTheFront()
+{
+    QFETCH(QString, how);
+    // This process is the running copy, on a session bus of the test's
+    // own; the later launch is the real program.
+    test::PrivateBus bus;
+    QVERIFY(bus.start());
+    SingleInstance instance(bus.connect(u"first"_s));
+    QCOMPARE(instance.claim(QProcessEnvironment()), SingleInstance::Claim::First);
+    TessalyApp app;
+    app.answerLaunches(instance);
+    app.start(consentGiven());
+    QMainWindow* window = app.mainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    app.showSettings();
+    SettingsView* settings = settingsWindow();
+    QVERIFY(settings);
+    QVERIFY(QTest::qWaitForWindowExposed(settings));
+    if (how == "minimised"_L1)
+        window->showMinimized();
+    else if (how == "closed"_L1)
+        window->close();
+    QVERIFY(test::waitUntil([&] { return QApplication::activeWindow() == settings; }));
+    QVERIFY(window->isMinimized() || !window->isVisible() || how == "behind"_L1);
+
+    QProcess launch;
+    QProcessEnvironment environment = bus.environment();
+    environment.insert(u"XDG_ACTIVATION_TOKEN"_s, u"launch-token-1"_s);
+    launch.setProcessEnvironment(environment);
+    launch.start(QCoreApplication::applicationDirPath() + u"/tessaly"_s, {});
+    QVERIFY(test::waitUntil([&] { return launch.state() == QProcess::NotRunning; }, std::chrono::seconds(30)));
+    QCOMPARE(launch.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(launch.exitCode(), 0);
+
+    QVERIFY(test::waitUntil([&] { return QApplication::activeWindow() == window; }));
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->isMinimized());
+    // The launch's token goes on to the compositor with the activation.
+    QCOMPARE(qgetenv("XDG_ACTIVATION_TOKEN"), "launch-token-1"_ba);
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    settings->close();
+}
+
+void TessalyAppTest::serviceCommandsWaitForConsent()
+{
+    test::UpdateWorld updates;
+    QVERIFY(updates.listening);
+    test::FeedbackWorld feedback;
+    QVERIFY(feedback.listening);
+    ConsentGate gate(UserDefaults::standard(), QProcessEnvironment());
+    QVERIFY(!gate.accepted());
+    TessalyApp app;
+    app.start(&gate, &feedback.client(), &updates.updater());
+    QVERIFY(QTest::qWaitForWindowExposed(app.mainWindow()));
+    QMenuBar* bar = app.mainWindow()->menuBar();
+    const QStringList services{u"アップデートを確認…"_s, u"要望・不具合を送る…"_s, u"送った要望…"_s};
+    const auto enabled = [&](const QString& title) {
+        QAction* item = menuBarItem(bar, title);
+        return item && item->isEnabled();
+    };
+
+    // The first-run pages: the services have not started, so their
+    // commands are off; the settings stay at hand.
+    for (const QString& title : services)
+        QVERIFY2(!enabled(title), qPrintable(title));
+    QVERIFY(enabled(u"設定…"_s));
+    menuBarItem(bar, u"設定…"_s)->trigger();
+    SettingsView* settings = settingsWindow();
+    QVERIFY(settings);
+    QVERIFY(QTest::qWaitForWindowExposed(settings));
+    QVERIFY(settings->consentText().contains(u"まだ同意していません"_s));
+    QVERIFY(settings->revokeButton()->isHidden());
+    QVERIFY(!settings->updateSection()->isEnabled());
+    QVERIFY(!settings->feedbackSection()->isEnabled());
+    // Nothing was asked of the feed or the feedback service.
+    QCOMPARE(updates.feed.requests().size(), 0);
+    QCOMPARE(feedback.service.requests().size(), 0);
+
+    // Consent through the pages, as the user gives it.
+    auto* onboarding = app.root()->findChild<MorvikOnboarding*>();
+    QVERIFY(onboarding);
+    onboarding->forwardButton()->click();
+    onboarding->forwardButton()->click();
+    onboarding->forwardButton()->click();
+    QVERIFY(gate.accepted());
+    for (const QString& title : services)
+        QVERIFY2(enabled(title), qPrintable(title));
+    QVERIFY(!settings->consentText().contains(u"まだ同意していません"_s));
+    QVERIFY(settings->consentText().contains(u"同意して"_s));
+    QVERIFY(!settings->revokeButton()->isHidden());
+    QVERIFY(settings->updateSection()->isEnabled());
+    QVERIFY(settings->feedbackSection()->isEnabled());
     settings->close();
 }
 

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimeZone>
 
 #include <cmath>
@@ -16,6 +17,40 @@ namespace {
 QString isoUtc(const QDateTime& instant)
 {
     return instant.toUTC().toString(u"yyyy-MM-dd'T'HH:mm:ss'Z'"_s);
+}
+
+// The "timezone" values Zoom's API reference lists; Zoom answers 400 to any
+// other name, the zone database's links among them ("Japan", "Etc/UTC").
+const QSet<QString>& zoomTimeZones()
+{
+    static const QSet<QString> names{
+    "Pacific/Midway", "Pacific/Pago_Pago", "Pacific/Honolulu", "America/Anchorage", "America/Juneau",
+    "America/Vancouver", "America/Los_Angeles", "America/Tijuana", "America/Edmonton", "America/Denver",
+    "America/Phoenix", "America/Mazatlan", "America/Winnipeg", "America/Regina", "America/Chicago",
+    "America/Mexico_City", "America/Guatemala", "America/El_Salvador", "America/Managua", "America/Costa_Rica",
+    "America/Tegucigalpa", "America/Chihuahua", "America/Montreal", "America/New_York", "America/Indianapolis",
+    "America/Panama", "America/Bogota", "America/Lima", "America/Halifax", "America/Puerto_Rico",
+    "America/Caracas", "America/Santiago", "America/St_Johns", "America/Montevideo", "America/Araguaina",
+    "America/Argentina/Buenos_Aires", "America/Godthab", "America/Sao_Paulo", "Atlantic/Azores",
+    "Canada/Atlantic", "Atlantic/Cape_Verde", "UTC", "Etc/Greenwich", "Europe/Belgrade", "CET",
+    "Atlantic/Reykjavik", "Europe/Dublin", "Europe/London", "Europe/Lisbon", "Africa/Casablanca",
+    "Africa/Nouakchott", "Europe/Oslo", "Europe/Copenhagen", "Europe/Brussels", "Europe/Berlin",
+    "Europe/Helsinki", "Europe/Amsterdam", "Europe/Rome", "Europe/Stockholm", "Europe/Vienna",
+    "Europe/Luxembourg", "Europe/Paris", "Europe/Zurich", "Europe/Madrid", "Africa/Bangui", "Africa/Algiers",
+    "Africa/Tunis", "Africa/Harare", "Africa/Nairobi", "Europe/Warsaw", "Europe/Prague", "Europe/Budapest",
+    "Europe/Sofia", "Europe/Istanbul", "Europe/Athens", "Europe/Bucharest", "Asia/Nicosia", "Asia/Beirut",
+    "Asia/Damascus", "Asia/Jerusalem", "Asia/Amman", "Africa/Tripoli", "Africa/Cairo", "Africa/Johannesburg",
+    "Europe/Moscow", "Asia/Baghdad", "Asia/Kuwait", "Asia/Riyadh", "Asia/Bahrain", "Asia/Qatar", "Asia/Aden",
+    "Asia/Tehran", "Africa/Khartoum", "Africa/Djibouti", "Africa/Mogadishu", "Asia/Dubai", "Asia/Muscat",
+    "Asia/Baku", "Asia/Kabul", "Asia/Yekaterinburg", "Asia/Tashkent", "Asia/Calcutta", "Asia/Kathmandu",
+    "Asia/Novosibirsk", "Asia/Almaty", "Asia/Dacca", "Asia/Krasnoyarsk", "Asia/Dhaka", "Asia/Bangkok",
+    "Asia/Saigon", "Asia/Jakarta", "Asia/Irkutsk", "Asia/Shanghai", "Asia/Hong_Kong", "Asia/Taipei",
+    "Asia/Kuala_Lumpur", "Asia/Singapore", "Australia/Perth", "Asia/Yakutsk", "Asia/Seoul", "Asia/Tokyo",
+    "Australia/Darwin", "Australia/Adelaide", "Asia/Vladivostok", "Pacific/Port_Moresby", "Australia/Brisbane",
+    "Australia/Sydney", "Australia/Hobart", "Asia/Magadan", "SST", "Pacific/Noumea", "Asia/Kamchatka",
+    "Pacific/Fiji", "Pacific/Auckland", "Asia/Kolkata", "Europe/Kiev", "Pacific/Apia"
+    };
+    return names;
 }
 
 // "yyyy-MM-ddTHH:mm:ss" in `zone`, or with "Z" in UTC; invalid otherwise.
@@ -87,7 +122,7 @@ FakeResponse FakeZoom::createMeeting(const FakeRequest& request)
         return apiError(400, 300, u"Invalid field: topic"_s);
     if (!type.isDouble() || type.toDouble() != 2)
         return apiError(400, 300, u"Invalid field: type"_s);
-    if (!timezone.isString() || !QTimeZone::isTimeZoneIdAvailable(timezone.toString().toLatin1()))
+    if (!timezone.isString() || !zoomTimeZones().contains(timezone.toString()))
         return apiError(400, 300, u"Invalid field: timezone"_s);
     const QDateTime start = startTime.isString() ? readStart(startTime.toString(), timezone.toString()) : QDateTime();
     if (!start.isValid())

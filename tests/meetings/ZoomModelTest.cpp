@@ -81,6 +81,7 @@ private Q_SLOTS:
     void takenPortLeavesNothingHalfDone();
     void notConfigured();
     void disconnectForgetsTheTokens();
+    void refusedRefreshLeavesATokenRotatedMeanwhile();
 
 private:
     ZoomModel& makeModel();
@@ -170,24 +171,37 @@ void ZoomModelTest::meetingLength()
 void ZoomModelTest::localTimeWithItsZone_data()
 {
     QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("sent");
     QTest::addColumn<QString>("startTime");
     // 10:00 in Tokyo is 01:00 UTC, 20:00 the day before in New York.
-    QTest::newRow("Asia/Tokyo") << "Asia/Tokyo"_ba << u"2026-12-09T10:00:00"_s;
-    QTest::newRow("America/New_York") << "America/New_York"_ba << u"2026-12-08T20:00:00"_s;
-    QTest::newRow("Europe/London") << "Europe/London"_ba << u"2026-12-09T01:00:00"_s;
+    QTest::newRow("Asia/Tokyo") << "Asia/Tokyo"_ba << u"Asia/Tokyo"_s << u"2026-12-09T10:00:00"_s;
+    QTest::newRow("America/New_York") << "America/New_York"_ba << u"America/New_York"_s << u"2026-12-08T20:00:00"_s;
+    QTest::newRow("Europe/London") << "Europe/London"_ba << u"Europe/London"_s << u"2026-12-09T01:00:00"_s;
+    // Links of the zone database go under the name Zoom lists.
+    QTest::newRow("Japan") << "Japan"_ba << u"Asia/Tokyo"_s << u"2026-12-09T10:00:00"_s;
+    QTest::newRow("Etc/UTC") << "Etc/UTC"_ba << u"UTC"_s << u"2026-12-09T01:00:00"_s;
+    QTest::newRow("UTC") << "UTC"_ba << u"UTC"_s << u"2026-12-09T01:00:00"_s;
+    QTest::newRow("Asia/Calcutta") << "Asia/Calcutta"_ba << u"Asia/Kolkata"_s << u"2026-12-09T06:30:00"_s;
+    // Zoom lists Kyiv under its older name only.
+    QTest::newRow("Europe/Kyiv") << "Europe/Kyiv"_ba << u"Europe/Kiev"_s << u"2026-12-09T03:00:00"_s;
+    // A zone Zoom does not list: the time in UTC.
+    QTest::newRow("Antarctica/Troll") << "Antarctica/Troll"_ba << u"UTC"_s << u"2026-12-09T01:00:00"_s;
 }
 
 void ZoomModelTest::localTimeWithItsZone()
 {
     QFETCH(QByteArray, zone);
+    QFETCH(QString, sent);
     QFETCH(QString, startTime);
     const PinnedZone pinned(zone);
     m_world->storeRefreshToken();
     ZoomModel& model = makeModel();
-    test::await(model.createMeeting(u"定例"_s, wednesday10, wednesday10.addSecs(3600)));
+    const auto error = modelErrorOf(model.createMeeting(u"定例"_s, wednesday10, wednesday10.addSecs(3600)));
+    QVERIFY2(!error, error ? qPrintable(error->detail().value_or(error->message())) : "");
+    QCOMPARE(m_world->zoom.meetings().size(), 1);
     const FakeZoom::Meeting meeting = m_world->zoom.meetings().value(0);
     QCOMPARE(meeting.startTime, startTime);
-    QCOMPARE(meeting.timezone, QString::fromLatin1(zone));
+    QCOMPARE(meeting.timezone, sent);
     QCOMPARE(meeting.request.value(u"type"_s).toInt(), 2);
     QCOMPARE(meeting.request.keys(),
              (QStringList{u"duration"_s, u"start_time"_s, u"timezone"_s, u"topic"_s, u"type"_s}));
@@ -473,6 +487,36 @@ void ZoomModelTest::disconnectForgetsTheTokens()
     QVERIFY(model.auth()->expiry() < m_world->clock.now());
     // Nothing is sent to Zoom.
     QCOMPARE(m_world->zoom.requests().size(), requests);
+}
+
+void ZoomModelTest::refusedRefreshLeavesATokenRotatedMeanwhile()
+{
+    // Two copies of the application share the keyring: this one sends the
+    // stored token, the other refreshes with the same token first and
+    // stores the new one before Zoom answers this one.
+    const QString first = m_world->storeRefreshToken();
+    ZoomModel& model = makeModel();
+    m_world->zoom.script(FakeZoom::TokenPath, {.hold = true});
+    auto refused = model.createMeeting(u"定例"_s, wednesday10, wednesday10.addSecs(3600));
+    QVERIFY(waitUntil([&] { return m_world->zoom.heldAnswers() == 1; }));
+
+    ZoomModel other(m_world->clock, quint16(0));
+    test::await(other.createMeeting(u"朝会"_s, wednesday10, wednesday10.addSecs(1800)));
+    const std::optional<QString> rotated = m_world->storedToken();
+    QVERIFY(rotated);
+    QVERIFY(*rotated != first);
+    QCOMPARE(m_world->zoom.oauth().refreshTokens(), QStringList{*rotated});
+
+    m_world->zoom.releaseAnswers();
+    const auto error = modelErrorOf(std::move(refused));
+    QVERIFY(error);
+    QCOMPARE(error->kind(), ZoomError::Kind::NotSignedIn);
+    QCOMPARE(model.phase(), ZoomModel::Phase::SignedOut);
+    // The other copy's sign-in is left alone.
+    QCOMPARE(m_world->storedToken(), rotated);
+    QCOMPARE(other.phase(), ZoomModel::Phase::Ready);
+    test::await(other.createMeeting(u"夕会"_s, wednesday10, wednesday10.addSecs(1800)));
+    QCOMPARE(m_world->zoom.meetings().size(), 2);
 }
 
 TESSALY_TEST_MAIN(ZoomModelTest)

@@ -52,6 +52,11 @@ void DuesList::setSelectedID(std::optional<QString> selectedID)
         chip->setSelectedID(m_selectedID);
 }
 
+void DuesList::regroup()
+{
+    rebuild();
+}
+
 QStringList DuesList::headings() const
 {
     QStringList texts;

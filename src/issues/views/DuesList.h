@@ -20,7 +20,8 @@ class WrapLabel;
 // four sections: "期日を過ぎた" (red), "今日" (chips without their day),
 // "この先7日" and "その先" (its first five items, then how many more).
 // Compact leaves out "その先" and says less when empty. Rebuilt, with today
-// read afresh, whenever the store publishes its issues or milestones.
+// read afresh, whenever the store publishes its issues or milestones, and
+// on regroup() when the day changes.
 class DuesList : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +32,8 @@ public:
     bool compact() const { return m_compact; }
     const std::optional<QString>& selectedID() const { return m_selectedID; }
     void setSelectedID(std::optional<QString> selectedID);
+    // Groups the items again by today's day (at the day change).
+    void regroup();
 
     // As shown: the section headings ("今日（3）"), every chip, the empty
     // text (or null) and the "ほか…" line (or null).
