@@ -68,9 +68,14 @@ std::optional<QStringList> safeEntries(const QString& zipPath)
     const std::optional<QByteArray> details = run({u"-Zl"_s, zipPath});
     if (!names || !details)
         return std::nullopt;
-    QStringList entries = QString::fromUtf8(*names).split(u'\n', Qt::SkipEmptyParts);
+    return safeEntries(*names, *details);
+}
+
+std::optional<QStringList> safeEntries(const QByteArray& names, const QByteArray& details)
+{
+    QStringList entries = QString::fromUtf8(names).split(u'\n', Qt::SkipEmptyParts);
     QStringList lines;
-    for (const QString& line : QString::fromUtf8(*details).split(u'\n', Qt::SkipEmptyParts)) {
+    for (const QString& line : QString::fromUtf8(details).split(u'\n', Qt::SkipEmptyParts)) {
         // Entry lines start with the mode; the header and the total do not.
         if (QStringLiteral("-dlbcps?").contains(line.front()))
             lines.append(line);

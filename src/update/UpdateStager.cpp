@@ -21,7 +21,28 @@ QString unpackMessage()
     return u"新しい版を広げられませんでした"_s;
 }
 
-// The build number of an Info.json: a whole number, or a decimal text.
+std::optional<QJsonObject> readInfo(const QString& folder)
+{
+    QFile file(folder + u"/Info.json"_s);
+    const QFileInfo info(file.fileName());
+    if (info.isSymLink() || !info.isFile() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    if (file.size() > maxInfoBytes)
+        return std::nullopt;
+    return decodeInfo(file.read(maxInfoBytes + 1));
+}
+} // namespace
+
+std::optional<QJsonObject> decodeInfo(const QByteArray& text)
+{
+    if (text.size() > maxInfoBytes)
+        return std::nullopt;
+    const QJsonDocument doc = QJsonDocument::fromJson(text);
+    if (!doc.isObject())
+        return std::nullopt;
+    return doc.object();
+}
+
 std::optional<qint64> buildOf(const QJsonValue& value)
 {
     if (value.isDouble()) {
@@ -44,19 +65,6 @@ std::optional<qint64> buildOf(const QJsonValue& value)
     const qint64 n = text.toLongLong(&ok);
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
-
-std::optional<QJsonObject> readInfo(const QString& folder)
-{
-    QFile file(folder + u"/Info.json"_s);
-    const QFileInfo info(file.fileName());
-    if (info.isSymLink() || !info.isFile() || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.read(maxInfoBytes + 1));
-    if (!doc.isObject() || file.size() > maxInfoBytes)
-        return std::nullopt;
-    return doc.object();
-}
-} // namespace
 
 QString stageFolder(const QString& application, const MorvikRelease& release)
 {

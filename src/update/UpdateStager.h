@@ -2,6 +2,9 @@
 
 #include "update/MorvikRelease.h"
 
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 
 #include <optional>
@@ -36,6 +39,13 @@ QString stageFolder(const QString& application, const MorvikRelease& release);
 std::optional<QString> sha256Hex(const QString& path, qint64* size = nullptr);
 
 Result stage(const Input& input);
+
+// The values of a staged Info.json's text: its object, empty when the text
+// is larger than a mebibyte or no JSON object.
+std::optional<QJsonObject> decodeInfo(const QByteArray& text);
+// The build number of an Info.json's "CFBundleVersion": a whole number, or
+// a decimal text; empty for anything else.
+std::optional<qint64> buildOf(const QJsonValue& value);
 
 } // namespace UpdateStager
 
