@@ -93,11 +93,11 @@ std::optional<QStringList> safeEntries(const QByteArray& names, const QByteArray
         const QStringList fields = line.simplified().split(u' ');
         bool ok = false;
         const qint64 size = fields.size() > 3 ? fields[3].toLongLong(&ok) : 0;
-        if (!ok || size < 0)
+        // Compared before adding: a stated size near the 64-bit limit must
+        // not wrap the total around.
+        if (!ok || size < 0 || size > maxUnpackedBytes - total)
             return std::nullopt;
         total += size;
-        if (total > maxUnpackedBytes)
-            return std::nullopt;
     }
     return entries;
 }
