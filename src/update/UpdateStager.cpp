@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace tessaly::UpdateStager {
@@ -46,8 +48,10 @@ std::optional<QJsonObject> decodeInfo(const QByteArray& text)
 std::optional<qint64> buildOf(const QJsonValue& value)
 {
     if (value.isDouble()) {
+        // A whole number a 64-bit integer holds; anything beyond it is no
+        // build number (and converting it would be undefined).
         const double d = value.toDouble();
-        if (d != static_cast<double>(static_cast<qint64>(d)))
+        if (!(std::fabs(d) < 9223372036854775808.0) || std::trunc(d) != d)
             return std::nullopt;
         return static_cast<qint64>(d);
     }
