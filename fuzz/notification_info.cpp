@@ -75,7 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(requests.size() == 1);
     const Notifier::Meeting reminded = Notifier::meetingOf(requests[0].userInfo);
     checkMeeting(reminded);
-    check(reminded.url == event->meetingURL);
+    // The same address as the browser gets it (a "#" inside a fragment
+    // comes back encoded: another QUrl, the same address).
+    check(reminded.url.has_value());
+    check(reminded.url->toString(QUrl::FullyEncoded) == event->meetingURL->toString(QUrl::FullyEncoded));
     check(reminded.title == event->title);
     check(reminded.start == event->start && reminded.end == event->end);
     return 0;
