@@ -1,13 +1,17 @@
 // Feeds arbitrary bytes to the decoding of Google's replies other than
 // events: the token endpoint's answer, error answers of the token endpoint
 // and the Calendar API (with the texts the user is shown for them), and a
-// page of the calendar list. Decoding either succeeds or throws JsonError;
+// page of the calendar list, and the reply to a created event. Decoding either succeeds or throws JsonError;
 // an error answer always decodes to something to show.
 #include "core/Json.h"
 #include "google/CalendarListPage.h"
 #include "google/GoogleAPIFailure.h"
 #include "google/GoogleAuth.h"
+#include "google/GoogleCalendarAPI.h"
 #include "google/GoogleError.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const CalendarInfo& calendar : page.items)
             (void)calendar.shownName();
     } catch (const JsonError&) {
+    }
+
+    if (const std::optional<QString> id = GoogleCalendarAPI::createdEventID(bytes)) {
+        // Only an object's text "id" names the new event.
+        if (!(QJsonDocument::fromJson(bytes).object().value(QLatin1String("id")).toString() == *id))
+            __builtin_trap();
     }
     return 0;
 }

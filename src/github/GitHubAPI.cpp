@@ -84,6 +84,11 @@ QCoro::Task<GitHubAPI::Reply> GitHubAPI::exchange(GitHubAPI api, QString query, 
         if (answer.status == 401)
             throw GitHubError::unauthorized(GitHubText::fromUtf8(answer.body));
     }
+    co_return decodeReply(answer);
+}
+
+GitHubAPI::Reply GitHubAPI::decodeReply(const HttpResponse& answer)
+{
     if (answer.status != 200) {
         throwIfRateLimited(answer, false);
         throw GitHubError::http(answer.status, GitHubText::fromUtf8(answer.body));
@@ -106,7 +111,7 @@ QCoro::Task<GitHubAPI::Reply> GitHubAPI::exchange(GitHubAPI api, QString query, 
         reply.errors = messages;
     }
     reply.body = GitHubText::fromUtf8(answer.body);
-    co_return reply;
+    return reply;
 }
 
 void GitHubAPI::throwIfRateLimited(const HttpResponse& answer, bool named)

@@ -132,12 +132,22 @@ public:
     static ListedIssue issueFromReply(const JsonObject& node, const QString& nameWithOwner);
     static GitHubMilestone milestoneFromReply(const JsonObject& node, const QString& nameWithOwner);
 
-private:
+    // A GraphQL answer as read from its envelope.
     struct Reply {
         std::optional<JsonObject> data;
         std::optional<QStringList> errors; // GitHub's messages
         QString body;
     };
+    // The envelope of an answer other than 401: throws GitHubError::http
+    // (or rateLimited) for a status other than 200, rateLimited for errors
+    // that name the rate limit when no data came, JsonError when the
+    // envelope does not decode.
+    static Reply decodeReply(const HttpResponse& answer);
+    // Throws GitHubError::rateLimited when `answer` is GitHub refusing a
+    // client over its rate limit; `named` when a GraphQL error says so.
+    static void throwIfRateLimited(const HttpResponse& answer, bool named);
+
+private:
 
     // "Bearer " and the token; throws GitHubError::unauthorized for a token
     // that cannot go into a header.
@@ -162,9 +172,6 @@ private:
     // A mutation's result field must be there: null (with GitHub's errors)
     // means GitHub refused it.
     static void requireResult(const Reply& reply, QLatin1StringView field);
-    // Throws GitHubError::rateLimited when `answer` is GitHub refusing a
-    // client over its rate limit; `named` when a GraphQL error says so.
-    static void throwIfRateLimited(const HttpResponse& answer, bool named);
 
     Options m_options;
 };

@@ -115,38 +115,48 @@ QCoro::Task<> GitHubAuth::waitForTokenWith(GitHubAuth auth, GitHubDeviceCode cod
         co_await waitAtLeast(&clock, lastAnswer, wait, cancel);
         const Answer answer = co_await post(tokenUrl, form, cancel);
         lastAnswer = microseconds(&clock);
-        const QString text = GitHubText::fromUtf8(answer.body);
-        if (answer.status != 200)
-            throw GitHubError::http(answer.status, text);
-        const JsonObject reply = JsonObject::parse(answer.body);
-        const std::optional<QString> token = reply.optString("access_token"_L1);
-        const std::optional<QString> error = reply.optString("error"_L1);
-        const std::optional<qint64> interval = reply.optInteger("interval"_L1);
-        if (token) {
-            // The token goes into every request's Authorization header.
-            if (!isUsableBearerToken(*token))
-                throw JsonError(u"access_token"_s, u"not a usable token"_s);
+        const Poll poll = readPoll(answer.status, answer.body, wait, over());
+        if (poll.token) {
             // Without the token in the keyring the next sync would find the
             // user signed out: say so now rather than report success.
-            if (!Keychain::write(tokenAccount, *token))
+            if (!Keychain::write(tokenAccount, *poll.token))
                 throw GitHubError::tokenNotStored();
             co_return;
         }
-        if (error == u"authorization_pending"_s) {
-            if (over())
-                throw GitHubError::expired();
-        } else if (error == u"slow_down"_s) {
-            wait = boundedWait(interval.value_or(wait + 5));
-            if (over())
-                throw GitHubError::expired();
-        } else if (error == u"expired_token"_s) {
-            throw GitHubError::expired();
-        } else if (error == u"access_denied"_s) {
-            throw GitHubError::denied();
-        } else {
-            throw GitHubError::http(200, text);
-        }
+        wait = poll.wait;
     }
+}
+
+GitHubAuth::Poll GitHubAuth::readPoll(int status, const QByteArray& body, qint64 wait, bool expired)
+{
+    const QString text = GitHubText::fromUtf8(body);
+    if (status != 200)
+        throw GitHubError::http(status, text);
+    const JsonObject reply = JsonObject::parse(body);
+    const std::optional<QString> token = reply.optString("access_token"_L1);
+    const std::optional<QString> error = reply.optString("error"_L1);
+    const std::optional<qint64> interval = reply.optInteger("interval"_L1);
+    if (token) {
+        // The token goes into every request's Authorization header.
+        if (!isUsableBearerToken(*token))
+            throw JsonError(u"access_token"_s, u"not a usable token"_s);
+        return {token, wait};
+    }
+    if (error == u"authorization_pending"_s) {
+        if (expired)
+            throw GitHubError::expired();
+    } else if (error == u"slow_down"_s) {
+        wait = boundedWait(interval.value_or(wait + 5));
+        if (expired)
+            throw GitHubError::expired();
+    } else if (error == u"expired_token"_s) {
+        throw GitHubError::expired();
+    } else if (error == u"access_denied"_s) {
+        throw GitHubError::denied();
+    } else {
+        throw GitHubError::http(200, text);
+    }
+    return {std::nullopt, wait};
 }
 
 } // namespace tessaly

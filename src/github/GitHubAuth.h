@@ -43,6 +43,17 @@ public:
     // Returns once the token is in the keyring.
     QCoro::Task<> waitForToken(GitHubDeviceCode code, CancelFlag cancel = {}) const;
 
+    // What one answer of the token endpoint means while waiting: the token
+    // (a usable bearer token), or another poll `wait` seconds after this
+    // answer. `wait` is the wait so far, `expired` whether the code's
+    // lifetime is over. Throws GitHubError (http, expired, denied) and
+    // JsonError.
+    struct Poll {
+        std::optional<QString> token;
+        qint64 wait = 0;
+    };
+    static Poll readPoll(int status, const QByteArray& body, qint64 wait, bool expired);
+
 private:
     struct Answer {
         QByteArray body;

@@ -84,9 +84,7 @@ QHash<QString, QString> scan()
         const std::optional<QString> config = readSmallTextFile(folder + u"/.git/config"_s, ScrivelLink::MaxConfigBytes);
         if (!config)
             continue;
-        auto matches = remotePattern().globalMatch(*config);
-        while (matches.hasNext()) {
-            const QString key = matches.next().captured(1).toLower();
+        for (const QString& key : ScrivelLink::remotes(*config)) {
             if (!found.contains(key))
                 found.insert(key, folder);
         }
@@ -135,6 +133,15 @@ QString ScrivelLink::workRequest(const GitHubIssue& issue)
 {
     return u"GitHub のイシュー "_s + issue.repo + u'#' + QString::number(issue.number) + u"「"_s + issue.title
         + u"」に取りかかってください。\n"_s + issue.url;
+}
+
+QStringList ScrivelLink::remotes(const QString& config)
+{
+    QStringList keys;
+    auto matches = remotePattern().globalMatch(config);
+    while (matches.hasNext())
+        keys.append(matches.next().captured(1).toLower());
+    return keys;
 }
 
 QUrl ScrivelLink::url(const GitHubIssue& issue, const std::optional<QString>& folder)

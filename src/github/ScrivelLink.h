@@ -3,6 +3,7 @@
 #include "github/GitHubIssue.h"
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -46,6 +47,10 @@ public:
     // The hand-off URL; query values percent-encoded as UTF-8 (all but
     // letters, digits and "-._~"), "repo" as the issue has it.
     static QUrl url(const GitHubIssue& issue, const std::optional<QString>& folder);
+
+    // The GitHub repositories a .git/config's remotes name, lower-cased
+    // owner/name, in the order of the text.
+    static QStringList remotes(const QString& config);
 
     // Tests see the URLs open() would start Scrivel with; an empty function
     // puts the desktop's handler of the scheme back.

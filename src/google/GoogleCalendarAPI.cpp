@@ -251,11 +251,16 @@ QCoro::Task<std::optional<QString>> GoogleCalendarAPI::createWith(GoogleCalendar
     const QByteArray reply = co_await send(api, "POST"_ba, target, std::move(body), std::move(accepted));
     // The event exists now; a reply without a readable id only means the
     // caller cannot refer to it.
+    co_return createdEventID(reply);
+}
+
+std::optional<QString> GoogleCalendarAPI::createdEventID(const QByteArray& reply)
+{
     const QJsonDocument doc = QJsonDocument::fromJson(reply);
     const QJsonValue id = doc.object().value("id"_L1);
     if (doc.isObject() && id.isString())
-        co_return id.toString();
-    co_return std::nullopt;
+        return id.toString();
+    return std::nullopt;
 }
 
 QCoro::Task<> GoogleCalendarAPI::update(EventDraft draft, QString eventID, bool notify) const

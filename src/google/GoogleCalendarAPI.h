@@ -74,6 +74,9 @@ public:
     // Inserts the draft into its calendar; the new event's Google id, or none
     // when the reply does not name it (the event was created all the same).
     QCoro::Task<std::optional<QString>> create(EventDraft draft) const;
+    // The new event's id in the reply to an insert: its text "id", none for
+    // any other reply.
+    static std::optional<QString> createdEventID(const QByteArray& reply);
     // Patches event `eventID` of the draft's calendar with the draft's body.
     QCoro::Task<> update(EventDraft draft, QString eventID, bool notify) const;
     QCoro::Task<> patch(QString calendarID, QString eventID, QJsonObject body, bool notify) const;

@@ -91,16 +91,21 @@ public:
     static QUrl authorizationUrl(const QString& clientID, const QString& redirectUri, const QString& challenge,
                                  const QString& state);
 
-private:
+    // What the token endpoint answers with 200: a usable access token, its
+    // lifetime in seconds and, when Zoom sent one, the next refresh token.
     struct TokenReply {
         QString accessToken;
         qint64 expiresIn = 0;
         std::optional<QString> refreshToken;
     };
+    // Throws JsonError for a body that is not such an answer, or whose
+    // tokens could not go into a header.
+    static TokenReply decodeTokenReply(const QByteArray& body);
+
+private:
     using Form = QList<QPair<QString, QString>>;
 
     static QCoro::Task<TokenReply> tokenRequest(QString clientID, Form form, CancelFlag cancel);
-    static TokenReply decodeTokenReply(const QByteArray& body);
     QCoro::Task<QString> refresh(CancelFlag session);
     void remember(const TokenReply& reply);
     // The in-memory part of forget(): sign-ins and refreshes end, the

@@ -125,7 +125,18 @@ QCoro::Task<> Notifier::rebuild()
 
 void Notifier::respond(const NotificationResponse& response)
 {
-    const QVariantMap& info = response.userInfo;
+    const auto [url, title, start, end] = meetingOf(response.userInfo);
+    if (response.actionIdentifier == u"join"_s && url) {
+        UrlOpener::open(*url);
+        if (start && end)
+            MeetingJoin::openNurrel(title, *start, *end);
+        return;
+    }
+    AppActivation::bringToFront();
+}
+
+Notifier::Meeting Notifier::meetingOf(const QVariantMap& info)
+{
     std::optional<QUrl> url;
     const QVariant urlValue = info.value(u"url"_s);
     if (urlValue.typeId() == QMetaType::QString) {
@@ -149,14 +160,7 @@ void Notifier::respond(const NotificationResponse& response)
     };
     const std::optional<QDateTime> start = instant(u"start"_s);
     const std::optional<QDateTime> end = instant(u"end"_s);
-
-    if (response.actionIdentifier == u"join"_s && url) {
-        UrlOpener::open(*url);
-        if (start && end)
-            MeetingJoin::openNurrel(title, *start, *end);
-        return;
-    }
-    AppActivation::bringToFront();
+    return {url, title, start, end};
 }
 
 } // namespace tessaly

@@ -8,8 +8,11 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
+#include <QVariantMap>
 
 #include <chrono>
+#include <optional>
 
 namespace tessaly {
 
@@ -45,6 +48,17 @@ public:
     void schedule();
     // What a click on a shown notification does.
     void respond(const NotificationResponse& response);
+
+    // The meeting a notification's user info names: its web address (http
+    // or https with a host; none otherwise), its title ("会議" when it has
+    // none) and its start and end (seconds since 1970, within reach).
+    struct Meeting {
+        std::optional<QUrl> url;
+        QString title;
+        std::optional<QDateTime> start;
+        std::optional<QDateTime> end;
+    };
+    static Meeting meetingOf(const QVariantMap& userInfo);
 
 Q_SIGNALS:
     // A rebuild ran to its end (also when it had nothing to add).

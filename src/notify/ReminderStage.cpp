@@ -44,7 +44,9 @@ NotificationRequest requestOf(const Alert& alert, const QLocale& japanese)
     if (event.meetingURL) {
         request.category = ReminderStage::meetingCategory;
         request.userInfo = {
-            {u"url"_s, event.meetingURL->toString()},
+            // Fully encoded: the click reads it back strictly, and a
+            // decoded "%20" would be a blank no strict address holds.
+            {u"url"_s, event.meetingURL->toString(QUrl::FullyEncoded)},
             {u"title"_s, event.title},
             {u"start"_s, event.start.toMSecsSinceEpoch() / 1000.0},
             {u"end"_s, event.end.toMSecsSinceEpoch() / 1000.0},

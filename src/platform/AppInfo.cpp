@@ -22,10 +22,15 @@ QJsonObject load()
     QFile file(QCoreApplication::applicationDirPath() + QStringLiteral("/Info.json"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QJsonDocument doc = QJsonDocument::fromJson(file.read(1024 * 1024));
-    return doc.isObject() ? doc.object() : QJsonObject();
+    return decode(file.read(1024 * 1024));
 }
 } // namespace
+
+QJsonObject decode(const QByteArray& text)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(text);
+    return doc.isObject() ? doc.object() : QJsonObject();
+}
 
 QJsonObject all()
 {

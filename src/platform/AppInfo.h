@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -17,6 +18,8 @@ std::optional<QString> string(const QString& key);
 // A whole number; empty when missing, not a number or not whole.
 std::optional<qint64> integer(const QString& key);
 QJsonObject all();
+// The values of an Info.json's text: its object, empty when it is none.
+QJsonObject decode(const QByteArray& text);
 void setForTesting(const QJsonObject& values);
 
 // "CFBundleIdentifier": the application identifier ("app.tessaly.Tessaly").

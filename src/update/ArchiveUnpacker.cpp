@@ -93,19 +93,13 @@ struct Entry {
     qint64 size = 0;
 };
 
-// The archive's entries, each checked; empty when the listing fails or any
-// entry is unsafe, or when they add up to more than the limit.
-std::optional<QList<Entry>> listing(const QString& zipPath)
+// The entries of unzip's two listings of an archive, each checked; empty
+// when any entry is unsafe or they add up to more than the limit.
+std::optional<QList<Entry>> listing(const QByteArray& names, const QByteArray& details)
 {
-    // Names one per line, then the long listing: the kind of each entry
-    // (the first letter of its mode) and its unpacked size.
-    const std::optional<QByteArray> names = run({u"-Z1"_s, zipPath});
-    const std::optional<QByteArray> details = run({u"-Zl"_s, zipPath});
-    if (!names || !details)
-        return std::nullopt;
-    const QStringList entries = QString::fromUtf8(*names).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList entries = QString::fromUtf8(names).split(u'\n', Qt::SkipEmptyParts);
     QStringList lines;
-    for (const QString& line : QString::fromUtf8(*details).split(u'\n', Qt::SkipEmptyParts)) {
+    for (const QString& line : QString::fromUtf8(details).split(u'\n', Qt::SkipEmptyParts)) {
         // Entry lines start with the mode; the header and the total do not.
         if (QStringLiteral("-dlbcps?").contains(line.front()))
             lines.append(line);
@@ -124,16 +118,29 @@ std::optional<QList<Entry>> listing(const QString& zipPath)
         const QStringList fields = line.simplified().split(u' ');
         bool ok = false;
         const qint64 size = fields.size() > 3 ? fields[3].toLongLong(&ok) : 0;
-        if (!ok || size < 0)
+        // Compared before adding: a stated size near the 64-bit limit must
+        // not wrap the total around.
+        if (!ok || size < 0 || size > maxUnpackedBytes - total)
             return std::nullopt;
         total += size;
-        if (total > maxUnpackedBytes)
-            return std::nullopt;
         const QString mode = fields[0];
         const bool folder = kind == u'd' || entries[i].endsWith(u'/');
         result.append({entries[i], folder, mode.size() >= 10 && mode.mid(1, 9).contains(u'x'), size});
     }
     return result;
+}
+
+// The archive's entries, each checked; empty when the listing fails or any
+// entry is unsafe, or when they add up to more than the limit.
+std::optional<QList<Entry>> listing(const QString& zipPath)
+{
+    // Names one per line, then the long listing: the kind of each entry
+    // (the first letter of its mode) and its unpacked size.
+    const std::optional<QByteArray> names = run({u"-Z1"_s, zipPath});
+    const std::optional<QByteArray> details = run({u"-Zl"_s, zipPath});
+    if (!names || !details)
+        return std::nullopt;
+    return listing(*names, *details);
 }
 
 // The entry's name as a pattern for unzip that matches only itself: its
@@ -201,6 +208,17 @@ bool unpackFile(const QString& zipPath, const Entry& entry, const QString& path,
         && file.flush();
 }
 } // namespace
+
+std::optional<QStringList> safeEntries(const QByteArray& names, const QByteArray& details)
+{
+    const std::optional<QList<Entry>> entries = listing(names, details);
+    if (!entries)
+        return std::nullopt;
+    QStringList result;
+    for (const Entry& entry : *entries)
+        result.append(entry.name);
+    return result;
+}
 
 std::optional<QStringList> safeEntries(const QString& zipPath)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,9 @@ namespace ArchiveUnpacker {
 // The archive's entry names, each checked; empty when the listing fails or
 // any entry is unsafe.
 std::optional<QStringList> safeEntries(const QString& zipPath);
+// The same from unzip's two listings of an archive: the names one per line
+// ("-Z1") and the long listing ("-Zl").
+std::optional<QStringList> safeEntries(const QByteArray& names, const QByteArray& details);
 enum class Unpacked { Done, Refused, NoRoom };
 // Unpacks into `folder` (which should be new and empty). Refused when the
 // archive is unsafe, unzip fails, or the unpacked tree holds anything other

@@ -162,6 +162,47 @@ private Q_SLOTS:
         QCOMPARE(requestIds(w.center.pending()), (QStringList{u"other-1"_s, w.reminder(30)}));
     }
 
+    // The reminder of an event with a meeting: its "参加" opens that very
+    // meeting, whatever the link holds percent-encoded.
+    void joinOpensTheMeetingOfTheReminder_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("plain") << u"https://meet.example.com/abc-defg-hij"_s;
+        QTest::newRow("encoded blank in the query") << u"https://zoom.example/j/1?pwd=a%20b"_s;
+        QTest::newRow("encoded blank in the path") << u"https://meet.example.com/room%20one"_s;
+        QTest::newRow("encoded Japanese") << u"https://meet.example.com/%E4%BC%9A%E8%AD%B0"_s;
+    }
+    void joinOpensTheMeetingOfTheReminder()
+    {
+        QFETCH(QString, link);
+        ModelTestBed bed;
+        bed.google.calendar().addEvent(
+            ModelTestBed::Primary,
+            {{u"summary"_s, u"定例"_s},
+             {u"start"_s, QJsonObject{{u"dateTime"_s, RawEvent::iso(at(wednesday, 10))}}},
+             {u"end"_s, QJsonObject{{u"dateTime"_s, RawEvent::iso(at(wednesday, 10, 30))}}},
+             {u"hangoutLink"_s, link}});
+        bed.makeModel();
+        RecordingPresenter presenter;
+        NotificationCenter center(presenter, bed.clock);
+        GitHubModel github(bed.clock);
+        Notifier notifier(center, bed.clock);
+        notifier.start(*bed.model, github);
+        bed.clock.advance(1s);
+        const QList<NotificationRequest> pending = center.pending();
+        const auto meeting = std::find_if(pending.begin(), pending.end(), [](const NotificationRequest& r) {
+            return r.category == u"meeting"_s;
+        });
+        QVERIFY(meeting != pending.end());
+
+        OpenedUrls urls;
+        RecordingDesktop desktop;
+        desktop.handler = true;
+        presenter.click(u"join"_s, meeting->userInfo);
+        QCOMPARE(urls.urls.size(), 1);
+        QCOMPARE(urls.urls.value(0).toString(QUrl::FullyEncoded), link);
+    }
+
     void respond_data()
     {
         QTest::addColumn<QString>("action");

@@ -298,6 +298,7 @@ void MorvikUpdaterStageTest::failures_data()
     QTest::newRow("another identifier") << u"otherId"_s << otherApp;
     QTest::newRow("build other than announced") << u"otherBuild"_s << otherBuild;
     QTest::newRow("build missing") << u"noBuild"_s << otherBuild;
+    QTest::newRow("build beyond any whole number") << u"hugeBuild"_s << otherBuild;
     QTest::newRow("running build reached it meanwhile") << u"runningMovedOn"_s << otherBuild;
     QTest::newRow("running build unreadable") << u"runningUnreadable"_s << otherBuild;
     QTest::newRow("executable missing") << u"noExe"_s << badExecutable;
@@ -338,7 +339,7 @@ void MorvikUpdaterStageTest::failures()
     } else if (fault == "twoFolders"_L1) {
         zip.addFolder(u"extra"_s);
     } else if (fault == "noInfo"_L1 || fault == "badInfo"_L1 || fault == "otherId"_L1 || fault == "otherBuild"_L1
-               || fault == "noBuild"_L1 || fault == "noExe"_L1 || fault == "exeMode"_L1 || fault == "exeFolder"_L1) {
+               || fault == "noBuild"_L1 || fault == "hugeBuild"_L1 || fault == "noExe"_L1 || fault == "exeMode"_L1 || fault == "exeFolder"_L1) {
         zip = ZipWriter();
         zip.addFolder(u"tessaly"_s);
         QByteArray info = UpdateWorld::info(11);
@@ -350,6 +351,8 @@ void MorvikUpdaterStageTest::failures()
             info = UpdateWorld::info(12);
         if (fault == "noBuild"_L1)
             info = R"({"CFBundleIdentifier": "app.tessaly.Tessaly"})";
+        if (fault == "hugeBuild"_L1)
+            info = R"({"CFBundleIdentifier": "app.tessaly.Tessaly", "CFBundleVersion": 1e300})";
         if (fault != "noInfo"_L1)
             zip.addFile(u"tessaly/Info.json"_s, info);
         if (fault == "exeMode"_L1)

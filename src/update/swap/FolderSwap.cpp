@@ -119,7 +119,11 @@ std::optional<Identity> identityOf(const QString& folder)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.read(maxInfoBytes + 1);
+    return identityOfText(file.read(maxInfoBytes + 1));
+}
+
+std::optional<Identity> identityOfText(const QByteArray& bytes)
+{
     if (bytes.size() > maxInfoBytes)
         return std::nullopt;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes);

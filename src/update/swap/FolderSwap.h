@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonValue>
 #include <QString>
 
@@ -36,6 +37,8 @@ struct Identity {
 // "CFBundleIdentifier"); empty otherwise. "CFBundleVersion" counts only as a
 // whole number of at most 2^53 in size, or as decimal text.
 std::optional<Identity> identityOf(const QString& folder);
+// The same from the text of an Info.json.
+std::optional<Identity> identityOfText(const QByteArray& bytes);
 std::optional<qint64> buildOf(const QJsonValue& value);
 
 // Whether `folder` has the shape of an installed application called
