@@ -23,6 +23,10 @@ class NotificationCenter;
 // reminders before events followed by the morning digests. Rebuilds never
 // overlap in effect: one that a newer rebuild overtook adds nothing.
 //
+// Every rebuild also writes its requests as the pending set
+// (PendingSet::path()), from which the reminder agent shows them at their
+// time whether the application runs or not.
+//
 // A click on a meeting reminder's "参加" opens the meeting (http or https
 // only) and hands it to Nurrel; a click on a notification itself brings the
 // application to the front.
@@ -54,9 +58,11 @@ private:
     QCoro::Task<> debounce(CancelFlag cancel);
     QCoro::Task<> rebuild();
     void removeOwn();
+    void handOver(const QList<NotificationRequest>& requests);
 
     NotificationCenter& m_center;
     Clock& m_clock;
+    QString m_pendingPath;
     QPointer<CalendarModel> m_model;
     QPointer<GitHubModel> m_github;
     QList<QMetaObject::Connection> m_observers;

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "notify/NotificationRequest.h"
+
+#include <functional>
+
+namespace tessaly {
+
+// What a click on a shown notification does, the same in the application and
+// in the reminder agent: "join" on a meeting reminder opens the meeting
+// (http or https only) and hands it to Nurrel when its start and end are
+// known; anything else (a click on the notification, "開く", "join" without
+// a usable URL) calls `activate`, which brings Tessaly to the front.
+class ReminderResponse {
+public:
+    ReminderResponse() = delete;
+
+    static void handle(const NotificationResponse& response, const std::function<void()>& activate);
+};
+
+} // namespace tessaly
