@@ -36,6 +36,9 @@ int ReminderAgentProcess::run(QCoreApplication& app)
         qInfo("tessaly-reminders: already running in this session");
         return 0;
     }
+    // The session is over when its bus goes: so is the agent.
+    bus.connect(QString(), u"/org/freedesktop/DBus/Local"_s, u"org.freedesktop.DBus.Local"_s, u"Disconnected"_s, &app,
+                SLOT(quit()));
     const QString pending = PendingSet::path();
     if (pending.isEmpty()) {
         qWarning("tessaly-reminders: the data folder cannot be made");
