@@ -24,7 +24,9 @@ ReminderAgent::ReminderAgent(NotificationPresenter& presenter, WallClockAlarm& c
     connect(&m_clock, &WallClockAlarm::rang, this, &ReminderAgent::check);
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &ReminderAgent::reload);
     connect(&m_presenter, &NotificationPresenter::responded, this,
-            [this](const NotificationResponse& response) { ReminderResponse::handle(response, m_activate); });
+            [this](const NotificationResponse& response) {
+                ReminderResponse::handle(response, m_activate, m_handOff);
+            });
 }
 
 ReminderAgent::~ReminderAgent() = default;

@@ -3,6 +3,7 @@
 #include "notify/DeliveredLog.h"
 #include "notify/NotificationPresenter.h"
 #include "notify/NotificationRequest.h"
+#include "notify/ReminderResponse.h"
 #include "notify/WallClockAlarm.h"
 
 #include <QDateTime>
@@ -39,6 +40,8 @@ public:
     // the alarm for the next request.
     void start();
     void setActivate(std::function<void()> activate) { m_activate = std::move(activate); }
+    // How "参加" hands the meeting to Nurrel; MeetingJoin's by default.
+    void setHandOff(ReminderResponse::HandOff handOff) { m_handOff = std::move(handOff); }
 
     // The requests still to be shown, in the order of the pending set.
     QList<NotificationRequest> pending() const { return m_pending; }
@@ -67,6 +70,7 @@ private:
     DeliveredLog m_delivered;
     QFileSystemWatcher m_watcher;
     std::function<void()> m_activate;
+    ReminderResponse::HandOff m_handOff;
     // As last read from the file, to tell a change from a rewrite.
     QList<NotificationRequest> m_loaded;
     bool m_hasLoaded = false;

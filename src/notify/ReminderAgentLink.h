@@ -1,5 +1,7 @@
 #pragma once
 
+#include "notify/ReminderAgentProcess.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -22,7 +24,7 @@ class ReminderAgentLink : public QObject {
     Q_OBJECT
 public:
     // The agent's name on the session bus: one agent per session.
-    static inline const QString serviceName = QStringLiteral("app.tessaly.Tessaly.Reminders");
+    static inline const QString& serviceName = ReminderAgentProcess::serviceName;
     static constexpr int CallTimeoutMs = 2000;
 
     ReminderAgentLink(QDBusConnection bus, NotificationCenter& center, QObject* parent = nullptr);

@@ -10,7 +10,8 @@ using namespace Qt::StringLiterals;
 
 namespace tessaly {
 
-void ReminderResponse::handle(const NotificationResponse& response, const std::function<void()>& activate)
+void ReminderResponse::handle(const NotificationResponse& response, const std::function<void()>& activate,
+                              const HandOff& handOff)
 {
     const QVariantMap& info = response.userInfo;
     std::optional<QUrl> url;
@@ -39,8 +40,12 @@ void ReminderResponse::handle(const NotificationResponse& response, const std::f
 
     if (response.actionIdentifier == u"join"_s && url) {
         UrlOpener::open(*url);
-        if (start && end)
-            MeetingJoin::openNurrel(title, *start, *end);
+        if (start && end) {
+            if (handOff)
+                handOff(title, *start, *end);
+            else
+                MeetingJoin::openNurrel(title, *start, *end);
+        }
         return;
     }
     if (activate)

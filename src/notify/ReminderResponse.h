@@ -15,7 +15,11 @@ class ReminderResponse {
 public:
     ReminderResponse() = delete;
 
-    static void handle(const NotificationResponse& response, const std::function<void()>& activate);
+    // How the meeting goes to Nurrel; MeetingJoin::openNurrel when empty.
+    using HandOff = std::function<void(const QString& title, const QDateTime& start, const QDateTime& end)>;
+
+    static void handle(const NotificationResponse& response, const std::function<void()>& activate,
+                       const HandOff& handOff = {});
 };
 
 } // namespace tessaly

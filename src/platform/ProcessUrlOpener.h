@@ -7,9 +7,9 @@
 namespace tessaly {
 
 // Opens URLs by starting a program with the URL as its one argument:
-// xdg-open, or the program TESSALY_URL_OPENER names. For processes without a
-// GUI (the reminder agent), where the desktop services of Qt Gui are not
-// there.
+// xdg-open, or the program TESSALY_URL_OPENER names. The desktop's way of
+// opening a URL, with no need of Qt Gui, so the reminder agent opens URLs as
+// the application does.
 class ProcessUrlOpener final : public UrlOpener {
 public:
     ProcessUrlOpener();
