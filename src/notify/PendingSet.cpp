@@ -201,8 +201,10 @@ bool PendingSet::write(const QString& path, const QList<NotificationRequest>& re
     if (path.isEmpty())
         return false;
     const QByteArray bytes = encode(requests);
+    const QFileInfo info(path);
     QFile current(path);
-    if (current.open(QIODevice::ReadOnly) && current.size() == bytes.size() && current.readAll() == bytes)
+    if (info.isFile() && !info.isSymLink() && info.size() == bytes.size() && current.open(QIODevice::ReadOnly)
+        && current.readAll() == bytes)
         return true;
     current.close();
     return AppPaths::writeAtomically(path, bytes);

@@ -84,8 +84,10 @@ void ReminderAgentLink::updateAutostart()
                                "NoDisplay=true\n"
                                "Terminal=false\n"
                                "X-GNOME-Autostart-enabled=true\n";
+    const QFileInfo info(path);
     QFile current(path);
-    if (current.open(QIODevice::ReadOnly) && current.size() == entry.size() && current.readAll() == entry)
+    if (info.isFile() && !info.isSymLink() && info.size() == entry.size() && current.open(QIODevice::ReadOnly)
+        && current.readAll() == entry)
         return;
     current.close();
     QDir().mkpath(QFileInfo(path).absolutePath());
