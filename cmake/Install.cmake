@@ -1,16 +1,17 @@
 # cmake --install: the application as a self-contained folder
-# <prefix>/lib/tessaly (the executable and its two libraries beside its
-# Info.json, which it reads from its own folder, and the swap program the
-# self-updater's install script runs), a command
+# <prefix>/lib/tessaly (the executable, the reminder agent tessaly-reminders
+# and the project's three libraries beside its Info.json, which it reads from
+# its own folder, and the swap program the self-updater's install script
+# runs), a command
 # <prefix>/bin/tessaly linking to it, and the desktop entry and icon where the desktop looks for them.
 include(GNUInstallDirs)
 set(TESSALY_INSTALL_APPDIR ${CMAKE_INSTALL_LIBDIR}/tessaly)
 
 # The project's shared libraries sit beside the executable, which finds them
 # through its own folder ($ORIGIN), so the folder stays self-contained.
-set_target_properties(tessaly PROPERTIES INSTALL_RPATH "$ORIGIN")
-set_target_properties(tessaly_views PROPERTIES INSTALL_RPATH "$ORIGIN")
-install(TARGETS tessaly tessaly-swap tessaly_views tessaly_data
+set_target_properties(tessaly tessaly-reminders PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(tessaly_views tessaly_data PROPERTIES INSTALL_RPATH "$ORIGIN")
+install(TARGETS tessaly tessaly-reminders tessaly-swap tessaly_views tessaly_data tessaly_reminders
         RUNTIME DESTINATION ${TESSALY_INSTALL_APPDIR}
         LIBRARY DESTINATION ${TESSALY_INSTALL_APPDIR})
 install(FILES ${CMAKE_BINARY_DIR}/bin/Info.json DESTINATION ${TESSALY_INSTALL_APPDIR})

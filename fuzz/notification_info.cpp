@@ -7,7 +7,7 @@
 // with a meeting opens that very meeting.
 #include "FuzzText.h"
 #include "google/RawEvent.h"
-#include "notify/Notifier.h"
+#include "notify/ReminderResponse.h"
 #include "notify/ReminderStage.h"
 
 #include <cstddef>
@@ -19,7 +19,7 @@ using tessaly::fuzz::check;
 
 namespace {
 
-void checkMeeting(const Notifier::Meeting& meeting)
+void checkMeeting(const ReminderResponse::Meeting& meeting)
 {
     if (meeting.url) {
         check(meeting.url->isValid() && !meeting.url->host().isEmpty());
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         info.insert(u"title"_s, QString::fromUtf8(parts[1]));
     info.insert(u"start"_s, valueOf(parts[2]));
     info.insert(u"end"_s, valueOf(parts[3]));
-    const Notifier::Meeting meeting = Notifier::meetingOf(info);
+    const ReminderResponse::Meeting meeting = ReminderResponse::meetingOf(info);
     checkMeeting(meeting);
     check(meeting.title == (parts[1] == "-" ? u"会議"_s : QString::fromUtf8(parts[1])));
 
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QDateTime now(QDate(2026, 12, 9), QTime(9, 0), Qt::UTC);
     const QList<NotificationRequest> requests = ReminderStage::requests(now, {*event}, {}, {}, 10);
     check(requests.size() == 1);
-    const Notifier::Meeting reminded = Notifier::meetingOf(requests[0].userInfo);
+    const ReminderResponse::Meeting reminded = ReminderResponse::meetingOf(requests[0].userInfo);
     checkMeeting(reminded);
     // The same address as the browser gets it (a "#" inside a fragment
     // comes back encoded: another QUrl, the same address).

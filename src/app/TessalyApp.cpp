@@ -10,6 +10,8 @@
 #include "github/GitHubModel.h"
 #include "meetings/ZoomModel.h"
 #include "model/CalendarModel.h"
+#include "notify/NotificationCenter.h"
+#include "notify/ReminderAgentLink.h"
 #include "platform/SingleInstance.h"
 #include "update/MorvikUpdater.h"
 
@@ -73,6 +75,11 @@ void TessalyApp::start(ConsentGate* consent, MorvikFeedback* feedback, MorvikUpd
     m_window->setCentralWidget(m_root);
     m_window->resize(DefaultWidth, DefaultHeight);
     m_window->show();
+
+    // The reminder agent shows the reminders, also once Tessaly has quit;
+    // while it runs, the application shows none itself.
+    auto* reminders = new ReminderAgentLink(QDBusConnection::sessionBus(), NotificationCenter::shared(), this);
+    reminders->start();
 }
 
 QWidget* TessalyApp::makeSettingsWindow()

@@ -85,6 +85,7 @@ QList<NotificationRequest> DigestStage::requests(const QDateTime& now, const QLi
         request.body = lines.join(u'\n');
         request.fireDate = day;
         request.fireTime = time;
+        request.lateUntil = QDateTime(day.addDays(1), QTime(0, 0));
         requests.append(request);
     }
     return requests;

@@ -1,6 +1,7 @@
 #include "notify/NotificationCenter.h"
 
 #include "core/Detach.h"
+#include "notify/DeliveredLog.h"
 #include "notify/FreedesktopNotifications.h"
 
 #include <QCoreApplication>
@@ -28,6 +29,8 @@ NotificationCenter& NotificationCenter::shared()
     static auto* presenter = new FreedesktopNotifications(QDBusConnection::sessionBus(),
                                                           FreedesktopNotifications::CallTimeoutMs, qApp);
     static auto* center = new NotificationCenter(*presenter, Clock::system(), qApp);
+    static DeliveredLog log(DeliveredLog::defaultPath());
+    center->setDeliveredLog(&log);
     return *center;
 }
 
@@ -84,11 +87,17 @@ void NotificationCenter::deliverDue()
         due.append(r);
         return true;
     });
-    if (due.isEmpty())
+    if (due.isEmpty() || m_handedOff)
         return;
     std::stable_sort(due.begin(), due.end(), [](const NotificationRequest& a, const NotificationRequest& b) {
         return a.fireAt() < b.fireAt();
     });
+    if (m_delivered) {
+        m_delivered->reload();
+        due.removeIf([&](const NotificationRequest& r) { return m_delivered->contains(r.identifier); });
+        for (const NotificationRequest& r : std::as_const(due))
+            m_delivered->add(r.identifier);
+    }
     m_outbox.append(due);
     if (!m_sending)
         detach(send());

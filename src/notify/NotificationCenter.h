@@ -13,6 +13,8 @@
 
 namespace tessaly {
 
+class DeliveredLog;
+
 // The application's schedule of local notifications: requests by identifier
 // (a new one replaces the pending one of the same identifier), each shown
 // through the presenter once its wall-clock time has come, in the order they
@@ -22,6 +24,12 @@ namespace tessaly {
 // time-zone changes, so the wall clock is looked at again at least every
 // RecheckInterval; a request whose time passed meanwhile is shown once, late.
 // The schedule lives in memory: every start builds it afresh.
+//
+// While the reminder agent runs, it shows the requests (from the pending
+// set the notifier writes) and the center is handed off: requests that come
+// due are let go without being shown. Otherwise the center shows them itself
+// and notes each in the delivered log, so the agent, started later, does not
+// show it again.
 class NotificationCenter : public QObject {
     Q_OBJECT
 public:
@@ -41,6 +49,13 @@ public:
 
     QCoro::Task<NotificationPresenter::Authorisation> authorisation();
 
+    // Whether the reminder agent shows the requests instead.
+    void setHandedOff(bool handedOff) { m_handedOff = handedOff; }
+    bool isHandedOff() const { return m_handedOff; }
+    // Where the center notes what it showed itself (not owned); none by
+    // default.
+    void setDeliveredLog(DeliveredLog* log) { m_delivered = log; }
+
 Q_SIGNALS:
     // The user clicked a shown notification or one of its buttons.
     void responded(const tessaly::NotificationResponse& response);
@@ -56,6 +71,8 @@ private:
     QList<NotificationRequest> m_pending;
     QList<NotificationRequest> m_outbox;
     bool m_sending = false;
+    bool m_handedOff = false;
+    DeliveredLog* m_delivered = nullptr;
     CancelFlag m_watch;
 };
 

@@ -23,6 +23,10 @@ struct NotificationRequest {
     bool sound = true;
     QDate fireDate;
     QTime fireTime;
+    // Until when a request missed while nothing could show it (the machine
+    // slept, no one was running) is still worth showing late: the end of a
+    // reminder's event, the end of a digest's day. Invalid: no limit.
+    QDateTime lateUntil;
 
     // The instant the request is due in the current time zone.
     QDateTime fireAt() const { return QDateTime(fireDate, fireTime); }

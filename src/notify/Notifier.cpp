@@ -2,19 +2,17 @@
 
 #include "core/Detach.h"
 #include "github/GitHubModel.h"
-#include "meetings/MeetingJoin.h"
 #include "model/CalendarModel.h"
 #include "notify/DigestStage.h"
 #include "notify/NotificationCenter.h"
 #include "notify/NotifySettings.h"
+#include "notify/PendingSet.h"
+#include "notify/ReminderResponse.h"
 #include "notify/ReminderStage.h"
 #include "platform/AppActivation.h"
-#include "platform/UrlOpener.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
-
-#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -24,6 +22,7 @@ Notifier::Notifier(NotificationCenter& center, Clock& clock, QObject* parent)
     : QObject(parent)
     , m_center(center)
     , m_clock(clock)
+    , m_pendingPath(PendingSet::path())
 {
     connect(&m_center, &NotificationCenter::responded, this, &Notifier::respond);
 }
@@ -85,6 +84,14 @@ void Notifier::removeOwn()
         m_center.remove(own);
 }
 
+void Notifier::handOver(const QList<NotificationRequest>& requests)
+{
+    // The reminder agent shows them at their time, also once the
+    // application has quit.
+    if (!PendingSet::write(m_pendingPath, requests))
+        qWarning("tessaly: the pending reminders could not be written to %s", qPrintable(m_pendingPath));
+}
+
 QCoro::Task<> Notifier::rebuild()
 {
     if (!m_model)
@@ -97,6 +104,7 @@ QCoro::Task<> Notifier::rebuild()
 
     removeOwn();
     if (!eventsOn && !duesOn) {
+        handOver({});
         Q_EMIT rebuilt();
         co_return;
     }
@@ -105,6 +113,7 @@ QCoro::Task<> Notifier::rebuild()
     if (!self || generation != m_generation || !m_model)
         co_return;
     if (authorisation == NotificationPresenter::Authorisation::Denied) {
+        handOver({});
         Q_EMIT rebuilt();
         co_return;
     }
@@ -118,49 +127,16 @@ QCoro::Task<> Notifier::rebuild()
         requests += DigestStage::requests(now, m_github->dues(), NotifySettings::dueHour(),
                                           NotifySettings::dueMinute(), NotifySettings::dayBefore());
     removeOwn();
-    for (qsizetype i = 0; i < std::min<qsizetype>(requests.size(), MaxAdditions); ++i)
-        m_center.add(requests.at(i));
+    requests = requests.mid(0, MaxAdditions);
+    for (const NotificationRequest& request : std::as_const(requests))
+        m_center.add(request);
+    handOver(requests);
     Q_EMIT rebuilt();
 }
 
 void Notifier::respond(const NotificationResponse& response)
 {
-    const auto [url, title, start, end] = meetingOf(response.userInfo);
-    if (response.actionIdentifier == u"join"_s && url) {
-        UrlOpener::open(*url);
-        if (start && end)
-            MeetingJoin::openNurrel(title, *start, *end);
-        return;
-    }
-    AppActivation::bringToFront();
-}
-
-Notifier::Meeting Notifier::meetingOf(const QVariantMap& info)
-{
-    std::optional<QUrl> url;
-    const QVariant urlValue = info.value(u"url"_s);
-    if (urlValue.typeId() == QMetaType::QString) {
-        const QUrl parsed(urlValue.toString(), QUrl::StrictMode);
-        const QString scheme = parsed.scheme().toLower();
-        // Only web meetings are opened from a notification.
-        if (parsed.isValid() && (scheme == u"http"_s || scheme == u"https"_s) && !parsed.host().isEmpty())
-            url = parsed;
-    }
-    const QVariant titleValue = info.value(u"title"_s);
-    const QString title = titleValue.typeId() == QMetaType::QString ? titleValue.toString() : u"会議"_s;
-    const auto instant = [&](const QString& key) -> std::optional<QDateTime> {
-        const QVariant value = info.value(key);
-        if (value.typeId() != QMetaType::Double)
-            return std::nullopt;
-        const double seconds = value.toDouble();
-        // Far beyond any meeting (year 5000 and more): not a usable time.
-        if (!std::isfinite(seconds) || std::abs(seconds) > 1e11)
-            return std::nullopt;
-        return QDateTime::fromMSecsSinceEpoch(qint64(seconds * 1000.0), Qt::UTC);
-    };
-    const std::optional<QDateTime> start = instant(u"start"_s);
-    const std::optional<QDateTime> end = instant(u"end"_s);
-    return {url, title, start, end};
+    ReminderResponse::handle(response, [] { AppActivation::bringToFront(); });
 }
 
 } // namespace tessaly

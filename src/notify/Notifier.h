@@ -26,6 +26,10 @@ class NotificationCenter;
 // reminders before events followed by the morning digests. Rebuilds never
 // overlap in effect: one that a newer rebuild overtook adds nothing.
 //
+// Every rebuild also writes its requests as the pending set
+// (PendingSet::path()), from which the reminder agent shows them at their
+// time whether the application runs or not.
+//
 // A click on a meeting reminder's "参加" opens the meeting (http or https
 // only) and hands it to Nurrel; a click on a notification itself brings the
 // application to the front.
@@ -49,17 +53,6 @@ public:
     // What a click on a shown notification does.
     void respond(const NotificationResponse& response);
 
-    // The meeting a notification's user info names: its web address (http
-    // or https with a host; none otherwise), its title ("会議" when it has
-    // none) and its start and end (seconds since 1970, within reach).
-    struct Meeting {
-        std::optional<QUrl> url;
-        QString title;
-        std::optional<QDateTime> start;
-        std::optional<QDateTime> end;
-    };
-    static Meeting meetingOf(const QVariantMap& userInfo);
-
 Q_SIGNALS:
     // A rebuild ran to its end (also when it had nothing to add).
     void rebuilt();
@@ -68,9 +61,11 @@ private:
     QCoro::Task<> debounce(CancelFlag cancel);
     QCoro::Task<> rebuild();
     void removeOwn();
+    void handOver(const QList<NotificationRequest>& requests);
 
     NotificationCenter& m_center;
     Clock& m_clock;
+    QString m_pendingPath;
     QPointer<CalendarModel> m_model;
     QPointer<GitHubModel> m_github;
     QList<QMetaObject::Connection> m_observers;

@@ -58,6 +58,7 @@ NotificationRequest requestOf(const Alert& alert, const QLocale& japanese)
     request.fireDate = fire.date();
     const QTime time = fire.time();
     request.fireTime = QTime(time.hour(), time.minute(), time.second());
+    request.lateUntil = event.end;
     return request;
 }
 

@@ -1,17 +1,12 @@
 #include "platform/UrlOpener.h"
 
-#include <QDesktopServices>
+#include "platform/ProcessUrlOpener.h"
 
 using namespace Qt::StringLiterals;
 
 namespace tessaly {
 
 namespace {
-
-class DesktopUrlOpener final : public UrlOpener {
-protected:
-    bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
-};
 
 UrlOpener*& current()
 {
@@ -21,7 +16,7 @@ UrlOpener*& current()
 
 UrlOpener& desktop()
 {
-    static DesktopUrlOpener opener;
+    static ProcessUrlOpener opener;
     return opener;
 }
 

@@ -11,8 +11,9 @@ namespace tessaly {
 // mailto URLs and our hand-off schemes ("scrivel", "nurrel") are opened;
 // anything else from outside is refused.
 //
-// The process-wide instance opens through the desktop; tests put their own
-// in place to see what would have been opened.
+// The process-wide instance opens through the desktop (xdg-open, see
+// ProcessUrlOpener); tests put their own in place to see what would have been
+// opened.
 class UrlOpener {
 public:
     virtual ~UrlOpener() = default;

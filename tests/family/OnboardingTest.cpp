@@ -454,7 +454,7 @@ void OnboardingTest::calendarTexts()
     view->forwardButton()->click();
     auto* usage = qobject_cast<CalendarUsage*>(view->pageContent());
     QVERIFY(usage);
-    QCOMPARE(texts(usage).last(), u"初めて通知を出すときに、通知の許可を求めます。「許可」を選んでください。"_s);
+    QCOMPARE(texts(usage).last(), u"通知はデスクトップの通知エリアに出ます。Tessaly を閉じているあいだも届きます。いらないときは設定（Ctrl+,）で切れます。"_s);
     QVERIFY(texts(usage).contains(u"このあとの画面で、orbana.example の Google アカウントでログインします。"_s));
     view->forwardButton()->click();
     // No extra note: the revocation note follows the checkbox directly.

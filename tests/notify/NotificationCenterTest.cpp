@@ -1,5 +1,6 @@
 #include "notify/NotificationCenter.h"
 
+#include "notify/DeliveredLog.h"
 #include "support/ManualClock.h"
 #include "support/RecordingPresenter.h"
 #include "support/TestHome.h"
@@ -29,6 +30,36 @@ NotificationRequest requestAt(const QString& id, int hour, int minute, int secon
 class NotificationCenterTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void handedOffShowsNothingAndSelfShownAreRemembered()
+    {
+        ManualClock clock; // 09:00
+        RecordingPresenter presenter;
+        NotificationCenter center(presenter, clock);
+        DeliveredLog log(DeliveredLog::defaultPath());
+        center.setDeliveredLog(&log);
+        center.setHandedOff(true);
+        center.add(requestAt(u"event-a"_s, 9, 1));
+        center.add(requestAt(u"event-b"_s, 9, 2));
+        clock.advance(61s);
+        QVERIFY(presenter.shown.isEmpty());
+        QCOMPARE(center.pending().size(), 1);
+        // The agent went away: the application shows what comes due itself,
+        // and notes it for an agent that starts later.
+        center.setHandedOff(false);
+        clock.advance(60s);
+        QTest::qWait(10);
+        QCOMPARE(presenter.shown, QStringList{u"event-b"_s});
+        DeliveredLog fresh(DeliveredLog::defaultPath());
+        QVERIFY(fresh.contains(u"event-b"_s));
+        QVERIFY(!fresh.contains(u"event-a"_s));
+        // Already shown by the agent: not again.
+        fresh.add(u"event-c"_s);
+        center.add(requestAt(u"event-c"_s, 9, 3));
+        clock.advance(60s);
+        QTest::qWait(10);
+        QCOMPARE(presenter.shown, QStringList{u"event-b"_s});
+    }
+
     void showsEachInFireOrderAtItsTime()
     {
         ManualClock clock; // 09:00

@@ -6,6 +6,7 @@
 #include "github/GitHubModel.h"
 #include "model/ModelTestBed.h"
 #include "notify/NotificationCenter.h"
+#include "notify/PendingSet.h"
 #include "support/OpenedUrls.h"
 #include "support/RecordingDesktop.h"
 #include "support/RecordingPresenter.h"
@@ -103,6 +104,32 @@ private Q_SLOTS:
         w.bed.clock.advance(1s);
         QCOMPARE(requestIds(w.center.pending()), QStringList{u"other-1"_s});
         QCOMPARE(w.presenter.questions, questions);
+    }
+
+    void everyRebuildHandsItsRequestsToTheAgent()
+    {
+        World w;
+        QFile::remove(PendingSet::path());
+        w.notifier->start(*w.bed.model, *w.github);
+        w.bed.clock.advance(1s);
+        std::optional<QList<NotificationRequest>> handed = PendingSet::read(PendingSet::path());
+        QVERIFY(handed);
+        // The application's own requests only, as the schedule holds them.
+        QCOMPARE(requestIds(*handed), QStringList{w.reminder(10)});
+        QCOMPARE(handed->first(), w.center.pending().last());
+        // Shown late only until the event ends (10:30 JST).
+        QCOMPARE(handed->first().lateUntil, QDateTime(QDate(2026, 12, 9), QTime(1, 30), Qt::UTC));
+        QFileInfo file(PendingSet::path());
+        QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                 QFile::Permissions());
+
+        set("notifyMinutesBefore", 30);
+        w.bed.clock.advance(1s);
+        QCOMPARE(requestIds(*PendingSet::read(PendingSet::path())), QStringList{w.reminder(30)});
+        set("notifyEvents", false);
+        set("notifyDues", false);
+        w.bed.clock.advance(1s);
+        QCOMPARE(PendingSet::read(PendingSet::path()), std::optional(QList<NotificationRequest>()));
     }
 
     void deniedRemovesOwnAndAddsNothing()

@@ -87,7 +87,7 @@ QList<CalendarUsage::Step> CalendarUsage::steps()
 
 QString CalendarUsage::notificationNote()
 {
-    return u"初めて通知を出すときに、通知の許可を求めます。「許可」を選んでください。"_s;
+    return u"通知はデスクトップの通知エリアに出ます。Tessaly を閉じているあいだも届きます。いらないときは設定（Ctrl+,）で切れます。"_s;
 }
 
 CalendarUsage::CalendarUsage(QWidget* parent)

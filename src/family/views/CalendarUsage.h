@@ -5,8 +5,9 @@
 namespace tessaly {
 
 // The usage page of Tessaly's first-run pages: three numbered steps (sign
-// in to Google, connect GitHub, the settings shortcut) and a note that the
-// desktop will ask once to allow notifications.
+// in to Google, connect GitHub, the settings shortcut) and a note on where
+// notifications appear: the desktop's notification area, also while Tessaly
+// is closed, and that the settings turn them off.
 class CalendarUsage : public QWidget {
     Q_OBJECT
 public:

@@ -1,0 +1,162 @@
+// The reminder agent's cost while it waits, as a user's session has it: the
+// real tessaly-reminders (beside this program) on a private session bus with
+// a fake notification server, a pending set of one reminder due in two
+// seconds and one in ten minutes. It prints
+//   - how late the first reminder reached the server;
+//   - the agent's resident memory (and its peak) after that delivery,
+//     beside the target of 15 MB;
+//   - its wake-ups (context switches of all its threads) over an idle
+//     stretch before the next reminder, beside the target of none;
+//   - its resident memory after a click on "参加" (the URL goes to /bin/true).
+// Settings and data live in a temporary home.
+#include "fakes/FakeNotificationServer.h"
+#include "notify/PendingSet.h"
+#include "support/Await.h"
+#include "support/TestHome.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace tessaly;
+using namespace tessaly::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr double TargetMB = 15.0;
+constexpr int IdleSeconds = 20;
+
+// A field of /proc/<pid>/status in kB ("VmRSS", "VmHWM").
+qint64 statusKB(qint64 pid, const QByteArray& field)
+{
+    QFile file(u"/proc/%1/status"_s.arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// Voluntary and involuntary context switches of every thread of `pid`.
+qint64 switches(qint64 pid)
+{
+    qint64 total = 0;
+    const QDir tasks(u"/proc/%1/task"_s.arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(tasks.filePath(task) + u"/status"_s);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    return total;
+}
+
+NotificationRequest benchReminder(const QString& id, const QDateTime& fire)
+{
+    NotificationRequest r;
+    r.identifier = u"event-"_s + id;
+    r.title = u"定例"_s;
+    r.body = u"10:00–10:30・あと10分"_s;
+    r.category = u"meeting"_s;
+    r.userInfo = {{u"url"_s, u"https://zoom.example/j/1"_s}, {u"title"_s, u"定例"_s},
+                  {u"start"_s, double(fire.toSecsSinceEpoch() + 60)}, {u"end"_s, double(fire.toSecsSinceEpoch() + 1860)}};
+    r.fireDate = fire.date();
+    r.fireTime = fire.time();
+    r.lateUntil = fire.addSecs(1800);
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // A private session bus first: the bus address must be set before Qt
+    // connects to it.
+    QTemporaryDir busDir;
+    QFile config(busDir.filePath(u"bus.conf"_s));
+    if (!config.open(QIODevice::WriteOnly))
+        return 1;
+    config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\" "
+                 "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n<busconfig><type>session</type>"
+                 "<listen>unix:dir="
+                 + busDir.path().toUtf8()
+                 + "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                   "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+    config.close();
+    QProcess bus;
+    bus.setProgram(u"dbus-daemon"_s);
+    bus.setArguments({u"--config-file="_s + config.fileName(), u"--nofork"_s, u"--print-address=1"_s});
+    bus.start();
+    if (!bus.waitForReadyRead(5000)) {
+        std::fprintf(stderr, "ReminderAgentBench: dbus-daemon did not start\n");
+        return 1;
+    }
+    const QByteArray address = bus.readLine().trimmed();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    qputenv("TESSALY_PRIVATE_BUS", "1");
+
+    QCoreApplication app(argc, argv);
+    TestHome home;
+    FakeNotificationServer server;
+    if (!server.start()) {
+        std::fprintf(stderr, "ReminderAgentBench: no notification server on the private bus %s (%s)\n",
+                     address.constData(), qgetenv("DBUS_SESSION_BUS_ADDRESS").constData());
+        return 1;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime first = QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch() + 3);
+    PendingSet::write(PendingSet::path(),
+                      {benchReminder(u"soon"_s, first), benchReminder(u"later"_s, now.addSecs(600))});
+
+    qputenv("TESSALY_URL_OPENER", "/bin/true");
+    qputenv("TESSALY_APP_PROGRAM", "/bin/true");
+    QProcess agent;
+    agent.setProcessChannelMode(QProcess::ForwardedChannels);
+    agent.start(QCoreApplication::applicationDirPath() + u"/tessaly-reminders"_s, {});
+    if (!agent.waitForStarted(5000)) {
+        std::fprintf(stderr, "ReminderAgentBench: tessaly-reminders did not start\n");
+        return 1;
+    }
+    const qint64 pid = agent.processId();
+    if (!waitUntil([&] { return !server.notifications.isEmpty(); }, std::chrono::seconds(15))) {
+        std::fprintf(stderr, "ReminderAgentBench: the first reminder never came\n");
+        agent.kill();
+        return 1;
+    }
+    const double lateMs = double(first.msecsTo(QDateTime::currentDateTime()));
+    // Let the delivery's replies settle before the idle stretch begins.
+    QTest::qWait(1000);
+    const double rssMB = statusKB(pid, "VmRSS") / 1024.0;
+    const qint64 before = switches(pid);
+    QElapsedTimer idle;
+    idle.start();
+    QTest::qWait(IdleSeconds * 1000);
+    const qint64 wakeups = switches(pid) - before;
+    const double peakMB = statusKB(pid, "VmHWM") / 1024.0;
+    server.invoke(server.notifications.first().id, u"join"_s);
+    QTest::qWait(1500);
+    const double joinedMB = statusKB(pid, "VmRSS") / 1024.0;
+
+    std::printf("first reminder shown %.0f ms after its time\n", lateMs);
+    std::printf("resident memory: %.1f MB (peak %.1f MB), target < %.0f MB: %s\n", rssMB, peakMB, TargetMB,
+                peakMB < TargetMB ? "met" : "MISSED");
+    std::printf("resident memory after a click on 参加: %.1f MB\n", joinedMB);
+    std::printf("wake-ups while idle for %lld s before the next reminder: %lld, target 0: %s\n",
+                qint64(idle.elapsed() / 1000), wakeups, wakeups == 0 ? "met" : "MISSED");
+
+    agent.terminate();
+    agent.waitForFinished(5000);
+    bus.terminate();
+    bus.waitForFinished(5000);
+    return 0;
+}

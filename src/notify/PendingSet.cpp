@@ -1,0 +1,229 @@
+#include "notify/PendingSet.h"
+
+#include "notify/DigestStage.h"
+#include "notify/ReminderStage.h"
+#include "platform/AppPaths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+namespace {
+
+constexpr auto dateFormat = "yyyy-MM-dd";
+constexpr auto timeFormat = "HH:mm:ss";
+// Longer texts than any request of ours carries.
+constexpr qsizetype MaxText = 8192;
+
+bool ownIdentifier(const QString& identifier)
+{
+    return identifier.startsWith(ReminderStage::prefix) || identifier.startsWith(DigestStage::prefix);
+}
+
+QJsonObject encodeUserInfo(const QVariantMap& info)
+{
+    QJsonObject object;
+    for (const QString& key : {u"url"_s, u"title"_s})
+        if (info.value(key).typeId() == QMetaType::QString)
+            object.insert(key, info.value(key).toString());
+    for (const QString& key : {u"start"_s, u"end"_s})
+        if (info.value(key).typeId() == QMetaType::Double)
+            object.insert(key, info.value(key).toDouble());
+    return object;
+}
+
+struct Reader {
+    QString problem;
+
+    bool fail(const QString& why)
+    {
+        if (problem.isEmpty())
+            problem = why;
+        return false;
+    }
+
+    bool text(const QJsonObject& object, const QString& key, QString& out, bool required = true)
+    {
+        const QJsonValue value = object.value(key);
+        if (value.isUndefined() && !required)
+            return true;
+        if (!value.isString())
+            return fail(u"\""_s + key + u"\" is not text"_s);
+        out = value.toString();
+        if (out.size() > MaxText)
+            return fail(u"\""_s + key + u"\" is too long"_s);
+        return true;
+    }
+
+    bool userInfo(const QJsonObject& object, QVariantMap& out)
+    {
+        const QJsonValue value = object.value(u"userInfo"_s);
+        if (value.isUndefined())
+            return true;
+        if (!value.isObject())
+            return fail(u"\"userInfo\" is not an object"_s);
+        const QJsonObject info = value.toObject();
+        for (auto it = info.begin(); it != info.end(); ++it) {
+            if (it.key() == u"url"_s || it.key() == u"title"_s) {
+                QString t;
+                if (!text(info, it.key(), t))
+                    return false;
+                out.insert(it.key(), t);
+            } else if (it.key() == u"start"_s || it.key() == u"end"_s) {
+                if (!it.value().isDouble() || !std::isfinite(it.value().toDouble()))
+                    return fail(u"\""_s + it.key() + u"\" is not a number"_s);
+                // Kept as floating point, as the reminders carry it.
+                out.insert(it.key(), it.value().toDouble());
+            } else {
+                return fail(u"unknown user info \""_s + it.key() + u"\""_s);
+            }
+        }
+        return true;
+    }
+
+    std::optional<NotificationRequest> request(const QJsonValue& value)
+    {
+        if (!value.isObject()) {
+            fail(u"a request is not an object"_s);
+            return std::nullopt;
+        }
+        const QJsonObject object = value.toObject();
+        NotificationRequest r;
+        QString date, time;
+        if (!text(object, u"identifier"_s, r.identifier) || !text(object, u"title"_s, r.title)
+            || !text(object, u"body"_s, r.body) || !text(object, u"category"_s, r.category, false)
+            || !text(object, u"fireDate"_s, date) || !text(object, u"fireTime"_s, time) || !userInfo(object, r.userInfo))
+            return std::nullopt;
+        if (!ownIdentifier(r.identifier)) {
+            fail(u"identifier \""_s + r.identifier.left(80) + u"\" is not one of ours"_s);
+            return std::nullopt;
+        }
+        r.fireDate = QDate::fromString(date, QLatin1StringView(dateFormat));
+        r.fireTime = QTime::fromString(time, QLatin1StringView(timeFormat));
+        if (!r.fireDate.isValid() || !r.fireTime.isValid()) {
+            fail(u"the time of \""_s + r.identifier.left(80) + u"\" is not a time"_s);
+            return std::nullopt;
+        }
+        const QJsonValue sound = object.value(u"sound"_s);
+        if (!sound.isBool()) {
+            fail(u"\"sound\" is not a Boolean"_s);
+            return std::nullopt;
+        }
+        r.sound = sound.toBool();
+        const QJsonValue late = object.value(u"lateUntil"_s);
+        if (late.isDouble() && std::isfinite(late.toDouble()) && std::abs(late.toDouble()) < 1e11) {
+            r.lateUntil = QDateTime::fromMSecsSinceEpoch(qint64(late.toDouble() * 1000.0), Qt::UTC);
+        } else if (!late.isUndefined() && !late.isNull()) {
+            fail(u"\"lateUntil\" is not a time"_s);
+            return std::nullopt;
+        }
+        return r;
+    }
+};
+
+} // namespace
+
+QString PendingSet::path()
+{
+    const QString folder = AppPaths::supportFolder();
+    return folder.isEmpty() ? QString() : folder + u"/reminders-pending.json"_s;
+}
+
+QByteArray PendingSet::encode(const QList<NotificationRequest>& requests)
+{
+    QJsonArray list;
+    for (const NotificationRequest& r : requests) {
+        if (!ownIdentifier(r.identifier) || list.size() >= MaxRequests)
+            continue;
+        QJsonObject object{
+            {u"identifier"_s, r.identifier},
+            {u"title"_s, r.title.left(MaxText)},
+            {u"body"_s, r.body.left(MaxText)},
+            {u"sound"_s, r.sound},
+            {u"fireDate"_s, r.fireDate.toString(QLatin1StringView(dateFormat))},
+            {u"fireTime"_s, r.fireTime.toString(QLatin1StringView(timeFormat))},
+        };
+        if (!r.category.isEmpty())
+            object.insert(u"category"_s, r.category);
+        const QJsonObject info = encodeUserInfo(r.userInfo);
+        if (!info.isEmpty())
+            object.insert(u"userInfo"_s, info);
+        if (r.lateUntil.isValid())
+            object.insert(u"lateUntil"_s, r.lateUntil.toMSecsSinceEpoch() / 1000.0);
+        list.append(object);
+    }
+    const QJsonObject root{{u"format"_s, Format}, {u"requests"_s, list}};
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+std::optional<QList<NotificationRequest>> PendingSet::decode(const QByteArray& bytes, QString* problem)
+{
+    const auto refuse = [&](const QString& why) -> std::optional<QList<NotificationRequest>> {
+        if (problem)
+            *problem = why;
+        return std::nullopt;
+    };
+    if (bytes.size() > MaxBytes)
+        return refuse(u"larger than %1 bytes"_s.arg(MaxBytes));
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return refuse(u"not a JSON object"_s);
+    const QJsonObject root = document.object();
+    if (!root.value(u"format"_s).isDouble() || root.value(u"format"_s).toInt() != Format)
+        return refuse(u"unknown format"_s);
+    const QJsonValue list = root.value(u"requests"_s);
+    if (!list.isArray())
+        return refuse(u"\"requests\" is not a list"_s);
+    if (list.toArray().size() > MaxRequests)
+        return refuse(u"more than %1 requests"_s.arg(MaxRequests));
+    Reader reader;
+    QList<NotificationRequest> requests;
+    for (const QJsonValue& value : list.toArray()) {
+        std::optional<NotificationRequest> r = reader.request(value);
+        if (!r)
+            return refuse(reader.problem);
+        requests.append(*r);
+    }
+    return requests;
+}
+
+bool PendingSet::write(const QString& path, const QList<NotificationRequest>& requests)
+{
+    if (path.isEmpty())
+        return false;
+    const QByteArray bytes = encode(requests);
+    const QFileInfo info(path);
+    QFile current(path);
+    if (info.isFile() && !info.isSymLink() && info.size() == bytes.size() && current.open(QIODevice::ReadOnly)
+        && current.readAll() == bytes)
+        return true;
+    current.close();
+    return AppPaths::writeAtomically(path, bytes);
+}
+
+std::optional<QList<NotificationRequest>> PendingSet::read(const QString& path, QString* problem)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return QList<NotificationRequest>();
+    QFile file(path);
+    // Only a regular file: a pipe put there would never end.
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        if (problem)
+            *problem = u"cannot be read"_s;
+        return std::nullopt;
+    }
+    // One byte more than allowed tells an oversized file from a full one.
+    return decode(file.read(MaxBytes + 1), problem);
+}
+
+} // namespace tessaly

@@ -1,0 +1,76 @@
+#include "notify/ReminderAgentProcess.h"
+
+#include "meetings/MeetingJoin.h"
+#include "notify/DeliveredLog.h"
+#include "notify/FreedesktopNotifications.h"
+#include "notify/PendingSet.h"
+#include "notify/ReminderAgent.h"
+#include "notify/WallClockAlarm.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QProcess>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+void ReminderAgentProcess::startTessaly()
+{
+    const QString program =
+        qEnvironmentVariable("TESSALY_APP_PROGRAM", QCoreApplication::applicationDirPath() + u"/tessaly"_s);
+    if (!QProcess::startDetached(program, {}))
+        qWarning("tessaly-reminders: %s could not be started", qPrintable(program));
+}
+
+void ReminderAgentProcess::startHandOff(const QString& title, const QDateTime& start, const QDateTime& end)
+{
+    const QStringList arguments{u"--hand-off"_s, title, QString::number(start.toSecsSinceEpoch()),
+                                QString::number(end.toSecsSinceEpoch())};
+    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments))
+        qWarning("tessaly-reminders: the hand-off to Nurrel could not be started");
+}
+
+int ReminderAgentProcess::run(QCoreApplication& app)
+{
+    app.setApplicationName(u"Tessaly"_s);
+    const QStringList arguments = app.arguments();
+    if (arguments.size() == 5 && arguments.at(1) == u"--hand-off"_s) {
+        bool startRead = false;
+        bool endRead = false;
+        const qint64 start = arguments.at(3).toLongLong(&startRead);
+        const qint64 end = arguments.at(4).toLongLong(&endRead);
+        if (!startRead || !endRead)
+            return 2;
+        MeetingJoin::openNurrel(arguments.at(2), QDateTime::fromSecsSinceEpoch(start, Qt::UTC),
+                                QDateTime::fromSecsSinceEpoch(end, Qt::UTC));
+        return 0;
+    }
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        qWarning("tessaly-reminders: no D-Bus session bus; nothing can be shown");
+        return 1;
+    }
+    if (!bus.registerService(serviceName)) {
+        qInfo("tessaly-reminders: already running in this session");
+        return 0;
+    }
+    // The session is over when its bus goes: so is the agent.
+    bus.connect(QString(), u"/org/freedesktop/DBus/Local"_s, u"org.freedesktop.DBus.Local"_s, u"Disconnected"_s, &app,
+                SLOT(quit()));
+    const QString pending = PendingSet::path();
+    if (pending.isEmpty()) {
+        qWarning("tessaly-reminders: the data folder cannot be made");
+        return 1;
+    }
+
+    FreedesktopNotifications presenter(bus);
+    const std::unique_ptr<WallClockAlarm> clock = WallClockAlarm::system();
+    ReminderAgent agent(presenter, *clock, pending, DeliveredLog::defaultPath());
+    agent.setActivate(&ReminderAgentProcess::startTessaly);
+    agent.setHandOff(&ReminderAgentProcess::startHandOff);
+    agent.start();
+    return app.exec();
+}
+
+} // namespace tessaly

@@ -1,0 +1,72 @@
+#include "notify/WallClockAlarm.h"
+
+#include <QSocketNotifier>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+namespace tessaly {
+
+namespace {
+
+// A timerfd on CLOCK_REALTIME: absolute, cancelled (and so reported) when
+// the clock is set.
+class RealTimeAlarm final : public WallClockAlarm {
+public:
+    RealTimeAlarm()
+        : m_fd(::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC))
+    {
+        if (m_fd < 0) {
+            qWarning("tessaly-reminders: no real-time timer (errno %d)", errno);
+            return;
+        }
+        m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, [this] {
+            std::uint64_t expirations = 0;
+            // ECANCELED: the clock was set; either way the owner looks again.
+            [[maybe_unused]] const ssize_t got = ::read(m_fd, &expirations, sizeof expirations);
+            Q_EMIT rang();
+        });
+    }
+    ~RealTimeAlarm() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+
+    void setAlarm(const QDateTime& when) override
+    {
+        if (m_fd < 0)
+            return;
+        // Without a time, a year ahead: the timer must be armed to hear of
+        // the clock being set.
+        const qint64 ms = when.isValid() ? when.toMSecsSinceEpoch()
+                                         : QDateTime::currentDateTimeUtc().addDays(365).toMSecsSinceEpoch();
+        itimerspec spec{};
+        // Zero would disarm the timer: the earliest time that keeps it armed.
+        spec.it_value.tv_sec = std::max<qint64>(ms / 1000, 0);
+        spec.it_value.tv_nsec = std::max<qint64>(ms % 1000, 0) * 1000000;
+        if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0)
+            spec.it_value.tv_nsec = 1;
+        if (::timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) != 0)
+            qWarning("tessaly-reminders: the real-time timer could not be set (errno %d)", errno);
+    }
+
+private:
+    int m_fd = -1;
+    QSocketNotifier* m_notifier = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<WallClockAlarm> WallClockAlarm::system()
+{
+    return std::make_unique<RealTimeAlarm>();
+}
+
+} // namespace tessaly

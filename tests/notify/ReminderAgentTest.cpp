@@ -1,0 +1,325 @@
+// The reminder agent with a clock of the test's own: on time, never twice
+// (also across restarts), late after a gap while it still makes sense, a
+// changed pending set, and pending files it must refuse.
+
+#include "notify/ReminderAgent.h"
+
+#include "notify/DeliveredLog.h"
+#include "notify/PendingSet.h"
+#include "support/OpenedUrls.h"
+#include "support/RecordingDesktop.h"
+#include "support/RecordingPresenter.h"
+#include "support/TestHome.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using namespace tessaly;
+using namespace tessaly::test;
+
+namespace {
+
+// Wall time that moves only when the test says so; the alarm rings when
+// the time is moved to or past it, as the real one does after a sleep.
+class ManualAlarm final : public WallClockAlarm {
+public:
+    QDateTime current = QDateTime(QDate(2026, 12, 9), QTime(9, 0));
+    QDateTime alarm;
+    int armed = 0;
+
+    QDateTime now() const override { return current; }
+    void setAlarm(const QDateTime& when) override
+    {
+        alarm = when;
+        ++armed;
+    }
+    // Moves the clock to `when`; rings if the alarm's time has come.
+    void moveTo(const QDateTime& when)
+    {
+        current = when;
+        if (alarm.isValid() && alarm <= current)
+            Q_EMIT rang();
+    }
+};
+
+QDateTime dec9(int hour, int minute, int second = 0)
+{
+    return QDateTime(QDate(2026, 12, 9), QTime(hour, minute, second));
+}
+
+// A reminder of an event from `start` to `end`, firing at `fire`.
+NotificationRequest agentReminder(const QString& id, const QDateTime& fire, const QDateTime& end)
+{
+    NotificationRequest r;
+    r.identifier = u"event-"_s + id;
+    r.title = u"予定 "_s + id;
+    r.body = u"10:00–10:30・あと10分"_s;
+    r.category = u"event"_s;
+    r.fireDate = fire.date();
+    r.fireTime = fire.time();
+    r.lateUntil = end;
+    return r;
+}
+
+NotificationRequest agentDigest(const QDate& day)
+{
+    NotificationRequest r;
+    r.identifier = u"due-"_s + day.toString(u"yyyy-MM-dd"_s);
+    r.title = u"締め切り：今日が期日 1件"_s;
+    r.body = u"widgets#1 直す"_s;
+    r.fireDate = day;
+    r.fireTime = QTime(9, 0);
+    r.lateUntil = QDateTime(day.addDays(1), QTime(0, 0));
+    return r;
+}
+
+QStringList agentIds(const QList<NotificationRequest>& requests)
+{
+    QStringList out;
+    for (const auto& r : requests)
+        out << r.identifier;
+    return out;
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile::remove(path);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The agent over the data folder of the test's home.
+struct AgentBed {
+    ManualAlarm clock;
+    RecordingPresenter presenter;
+    QString pendingPath = PendingSet::path();
+    QString deliveredPath = DeliveredLog::defaultPath();
+    std::unique_ptr<ReminderAgent> agent;
+
+    AgentBed() { QFile::remove(deliveredPath); }
+    void write(const QList<NotificationRequest>& requests) { QVERIFY(PendingSet::write(pendingPath, requests)); }
+    void startAgent()
+    {
+        agent = std::make_unique<ReminderAgent>(presenter, clock, pendingPath, deliveredPath);
+        agent->start();
+    }
+    // Lets the folder watch report a change and the presenter be called.
+    void settle() const { QTest::qWait(150); }
+};
+
+} // namespace
+
+class ReminderAgentTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void firesEachAtItsTimeInOrder()
+    {
+        AgentBed bed;
+        bed.write({agentReminder(u"b"_s, dec9(9, 2), dec9(10, 30)), agentReminder(u"a"_s, dec9(9, 1), dec9(10, 30)),
+                   agentDigest(QDate(2026, 12, 10))});
+        bed.startAgent();
+        QVERIFY(bed.presenter.shown.isEmpty());
+        QCOMPARE(bed.clock.alarm, dec9(9, 1));
+        bed.clock.moveTo(dec9(9, 0, 59));
+        QVERIFY(bed.presenter.shown.isEmpty());
+        bed.clock.moveTo(dec9(9, 1));
+        bed.settle();
+        QCOMPARE(bed.presenter.shown, QStringList{u"event-a"_s});
+        QCOMPARE(bed.clock.alarm, dec9(9, 2));
+        bed.clock.moveTo(dec9(9, 2, 1));
+        bed.settle();
+        QCOMPARE(bed.presenter.shown, (QStringList{u"event-a"_s, u"event-b"_s}));
+        // Nothing else wakes it before tomorrow's digest.
+        QCOMPARE(bed.clock.alarm, QDateTime(QDate(2026, 12, 10), QTime(9, 0)));
+        bed.clock.moveTo(QDateTime(QDate(2026, 12, 10), QTime(9, 0)));
+        bed.settle();
+        QCOMPARE(bed.presenter.shown, (QStringList{u"event-a"_s, u"event-b"_s, u"due-2026-12-10"_s}));
+        QVERIFY(!bed.clock.alarm.isValid());
+    }
+
+    void neverTwiceNotAfterARestart()
+    {
+        AgentBed bed;
+        bed.write({agentReminder(u"a"_s, dec9(9, 1), dec9(10, 30)), agentReminder(u"b"_s, dec9(9, 5), dec9(10, 30))});
+        bed.startAgent();
+        bed.clock.moveTo(dec9(9, 1));
+        bed.settle();
+        QCOMPARE(bed.presenter.shown, QStringList{u"event-a"_s});
+        // The application writes the same set again (a rebuild that changed
+        // nothing of it): still once.
+        bed.write({agentReminder(u"a"_s, dec9(9, 1), dec9(10, 30)), agentReminder(u"b"_s, dec9(9, 5), dec9(10, 30)),
+                   agentReminder(u"c"_s, dec9(9, 6), dec9(10, 30))});
+        bed.settle();
+        bed.clock.moveTo(dec9(9, 2));
+        bed.settle();
+        QCOMPARE(bed.presenter.shown, QStringList{u"event-a"_s});
+
+        // The agent ends (logout) and starts again a minute later.
+        bed.agent.reset();
+        bed.presenter.shown.clear();
+        bed.clock.current = dec9(9, 3);
+        bed.startAgent();
+        bed.settle();
+        QVERIFY(bed.presenter.shown.isEmpty());
+        QCOMPARE(agentIds(bed.agent->pending()), (QStringList{u"event-b"_s, u"event-c"_s}));
+        bed.clock.moveTo(dec9(9, 6));
+        bed.settle();
+        QCOMPARE(bed.presenter.shown, (QStringList{u"event-b"_s, u"event-c"_s}));
+    }
+
+    void afterAGap_data()
+    {
+        QTest::addColumn<QDateTime>("wake");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("dropped");
+        // Reminder at 09:50 of an event 10:00–10:30; today's digest at 09:00
+        // (the agent last looked at 08:00).
+        QTest::newRow("woke during the event: both, late, once")
+            << dec9(10, 15) << QStringList{u"due-2026-12-09"_s, u"event-m"_s} << QStringList{};
+        QTest::newRow("woke after the event, same day: the digest only")
+            << dec9(11, 0) << QStringList{u"due-2026-12-09"_s} << QStringList{u"event-m"_s};
+        QTest::newRow("woke the next day: neither")
+            << QDateTime(QDate(2026, 12, 10), QTime(7, 0)) << QStringList{}
+            << QStringList{u"event-m"_s, u"due-2026-12-09"_s};
+    }
+    void afterAGap()
+    {
+        QFETCH(QDateTime, wake);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, dropped);
+        AgentBed bed;
+        bed.clock.current = dec9(8, 0);
+        bed.write({agentReminder(u"m"_s, dec9(9, 50), dec9(10, 30)), agentDigest(QDate(2026, 12, 9))});
+        bed.startAgent();
+        QSignalSpy drops(bed.agent.get(), &ReminderAgent::dropped);
+        // The machine sleeps through both and wakes at `wake`.
+        bed.clock.moveTo(wake);
+        bed.settle();
+        QCOMPARE(bed.presenter.shown, shown);
+        QStringList got;
+        for (const auto& d : drops)
+            got << d.at(0).toString();
+        QCOMPARE(got, dropped);
+        QVERIFY(bed.agent->pending().isEmpty());
+        // Another look at the clock shows nothing more.
+        bed.clock.moveTo(wake.addSecs(60));
+        Q_EMIT bed.clock.rang();
+        bed.settle();
+        QCOMPARE(bed.presenter.shown, shown);
+    }
+
+    void lateStartShowsWhatStillMakesSense()
+    {
+        // Written yesterday evening by the application; the session starts
+        // at 10:10 today.
+        AgentBed bed;
+        bed.write({agentReminder(u"over"_s, dec9(8, 50), dec9(9, 30)), agentReminder(u"now"_s, dec9(9, 50), dec9(10, 30)),
+                   agentDigest(QDate(2026, 12, 8)), agentDigest(QDate(2026, 12, 9)),
+                   agentReminder(u"later"_s, dec9(11, 50), dec9(12, 30))});
+        bed.clock.current = dec9(10, 10);
+        bed.startAgent();
+        bed.settle();
+        QCOMPARE(bed.presenter.shown, (QStringList{u"due-2026-12-09"_s, u"event-now"_s}));
+        QCOMPARE(agentIds(bed.agent->pending()), QStringList{u"event-later"_s});
+        QCOMPARE(bed.clock.alarm, dec9(11, 50));
+    }
+
+    void changedSetReplacesTheTimers()
+    {
+        AgentBed bed;
+        bed.write({agentReminder(u"a"_s, dec9(9, 1), dec9(10, 30)), agentReminder(u"b"_s, dec9(9, 2), dec9(10, 30))});
+        bed.startAgent();
+        QCOMPARE(bed.clock.alarm, dec9(9, 1));
+        // The lead time changed in the settings: the application's rebuild
+        // writes other reminders of the same event.
+        bed.write({agentReminder(u"b"_s, dec9(9, 2), dec9(10, 30)), agentReminder(u"a30"_s, dec9(9, 30), dec9(10, 30))});
+        QVERIFY(QTest::qWaitFor([&] { return bed.clock.alarm == dec9(9, 2); }, 2000));
+        QCOMPARE(agentIds(bed.agent->pending()), (QStringList{u"event-b"_s, u"event-a30"_s}));
+        bed.clock.moveTo(dec9(9, 1, 30));
+        bed.settle();
+        QVERIFY(bed.presenter.shown.isEmpty());
+        bed.clock.moveTo(dec9(9, 30));
+        bed.settle();
+        QCOMPARE(bed.presenter.shown, (QStringList{u"event-b"_s, u"event-a30"_s}));
+        // Everything switched off: an empty set, and no alarm.
+        bed.write({agentReminder(u"c"_s, dec9(9, 40), dec9(10, 30))});
+        QVERIFY(QTest::qWaitFor([&] { return bed.clock.alarm == dec9(9, 40); }, 2000));
+        bed.write({});
+        QVERIFY(QTest::qWaitFor([&] { return !bed.clock.alarm.isValid(); }, 2000));
+        QVERIFY(bed.agent->pending().isEmpty());
+    }
+
+    void badFilesAreRefusedAndNothingIsLost_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray good = PendingSet::encode({agentReminder(u"x"_s, dec9(9, 1), dec9(10, 30))});
+        QTest::newRow("not JSON") << QByteArray("{\"format\":1,\"requests\":[");
+        QTest::newRow("cut short") << good.left(good.size() / 2);
+        QTest::newRow("other format") << QByteArray("{\"format\":2,\"requests\":[]}");
+        QTest::newRow("oversized") << QByteArray("{\"format\":1,\"requests\":[],\"pad\":\"")
+                                              + QByteArray(300 * 1024, 'x') + QByteArray("\"}");
+        QByteArray foreign = good;
+        foreign.replace("event-x", "other-x");
+        QTest::newRow("someone else's request") << foreign;
+        QByteArray badTime = good;
+        badTime.replace("09:01:00", "25:01:00");
+        QTest::newRow("no time") << badTime;
+        QByteArray textStart = PendingSet::encode({agentReminder(u"x"_s, dec9(9, 1), dec9(10, 30))});
+        textStart.replace("\"sound\":true", "\"sound\":\"yes\"");
+        QTest::newRow("sound as text") << textStart;
+        QList<NotificationRequest> many;
+        for (int i = 0; i < 51; ++i)
+            many << agentReminder(QString::number(i), dec9(9, 1), dec9(10, 30));
+        QByteArray tooMany = PendingSet::encode(many.mid(0, 50));
+        tooMany.replace("]}", ",{\"identifier\":\"event-51\"}]}");
+        QTest::newRow("more than fifty") << tooMany;
+    }
+    void badFilesAreRefusedAndNothingIsLost()
+    {
+        QFETCH(QByteArray, bytes);
+        AgentBed bed;
+        bed.write({agentReminder(u"a"_s, dec9(9, 1), dec9(10, 30))});
+        bed.startAgent();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^tessaly-reminders: refused .*reminders-pending\\.json "
+                                                              u"\\(.+\\); the 1 reminders known before stay$"_s));
+        QVERIFY(writeBytes(bed.pendingPath, bytes));
+        bed.settle();
+        QCOMPARE(agentIds(bed.agent->pending()), QStringList{u"event-a"_s});
+        QCOMPARE(bed.clock.alarm, dec9(9, 1));
+        bed.clock.moveTo(dec9(9, 1));
+        bed.settle();
+        QCOMPARE(bed.presenter.shown, QStringList{u"event-a"_s});
+    }
+
+    void theAnswersOfItsNotifications()
+    {
+        AgentBed bed;
+        bed.startAgent();
+        int activations = 0;
+        bed.agent->setActivate([&] { ++activations; });
+        OpenedUrls urls;
+        RecordingDesktop desktop;
+        desktop.handler = true;
+        const QVariantMap info{{u"url"_s, u"https://zoom.example/j/1"_s}, {u"title"_s, u"定例"_s},
+                               {u"start"_s, 1796778000.0}, {u"end"_s, 1796779800.0}};
+        bed.presenter.click(u"join"_s, info);
+        QCOMPARE(urls.urls, QList<QUrl>{QUrl(u"https://zoom.example/j/1"_s)});
+        QCOMPARE(desktop.calls.last(), u"open nurrel://prepare?title=%E5%AE%9A%E4%BE%8B"
+                                       u"&start=2026-12-09T01:00:00Z&end=2026-12-09T01:30:00Z"_s);
+        QCOMPARE(activations, 0);
+        bed.presenter.click(u"default"_s, info);
+        QCOMPARE(activations, 1);
+        QVariantMap file = info;
+        file[u"url"_s] = u"file:///etc/passwd"_s;
+        bed.presenter.click(u"join"_s, file);
+        QCOMPARE(urls.urls.size(), 1);
+        QCOMPARE(activations, 2);
+    }
+};
+
+TESSALY_TEST_MAIN(ReminderAgentTest)
+#include "ReminderAgentTest.moc"
