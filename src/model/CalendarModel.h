@@ -221,7 +221,8 @@ public:
     // (MiniWidth x MiniHeight), keeping its top-right corner.
     void toggleMini();
     // Signs in to Google through the browser, then loads with the calendar
-    // list. Nothing without a Google configuration. (Hides QObject::connect
+    // list; a selected event of an earlier session is let go. Nothing
+    // without a Google configuration. (Hides QObject::connect
     // inside this class: signal connections here use QObject::connect.)
     void connect();
     // Signs out, forgets the account's calendars, events and what waits on
@@ -380,7 +381,8 @@ private:
         QDateTime loadedAt;
     };
 
-    // Setters of the published fields: store and signal, nothing else.
+    // Setters of the published fields: store and signal. The three event
+    // lists also bring a selected event up to date (followSelection()).
     void setPhase(Phase phase);
     void setAnchor(const QDateTime& anchor);
     void setWeekEvents(QList<CalendarEvent> events);
@@ -394,6 +396,10 @@ private:
     void setVisibility(QMap<QString, bool> visibility);
     void setSearchResults(std::optional<QList<CalendarEvent>> results);
     void setSearching(bool searching);
+    // Selects the version of the selected event that `events` holds, when
+    // it holds one that differs: the selection follows the newest version
+    // of its event by id.
+    void followSelection(QList<CalendarEvent> events);
 
     // State.
     static int readWeekStart();
