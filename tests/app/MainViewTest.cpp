@@ -9,6 +9,12 @@
 #include "github_ui/GitHubNavigator.h"
 #include "github_ui/GitHubSidebar.h"
 #include "github_ui/IssueListView.h"
+#include "github_ui/IssueRows.h"
+#include "issues/views/CloseIssueSheet.h"
+#include "panels/DetailLine.h"
+#include "panels/DetailPanel.h"
+#include "panels/DueLine.h"
+#include "panels/IssueDetail.h"
 #include "panels/RightPanel.h"
 #include "model/ModelTestBed.h"
 #include "panels/CalendarToggleRow.h"
@@ -21,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -116,6 +123,7 @@ private Q_SLOTS:
     void milestoneHookOnArrival_data();
     void milestoneHookOnArrival();
     void githubTabHasItsScreen();
+    void issueClosedFromItsRowIsNotOfferedAgain();
 };
 
 void MainViewTest::calendarBannerCloses()
@@ -600,6 +608,84 @@ void MainViewTest::githubTabHasItsScreen()
     QCOMPARE(list->titleLabel()->text(), u"すべてのイシュー"_s);
     QVERIFY(qobject_cast<GitHubSidebar*>(view->sidebar())->isSelected(
         *qobject_cast<GitHubSidebar*>(view->sidebar())->rowOf(GitHubScope::all())));
+    delete view;
+    h.stop();
+}
+
+void MainViewTest::issueClosedFromItsRowIsNotOfferedAgain()
+{
+    GitHubModelHarness h;
+    QVERIFY(h.start());
+    h.fake->seedDemo(QDate(2026, 12, 9));
+    h.signIn();
+    GitHubModel github(*h.clock);
+    QVERIFY(GitHubModelHarness::settle(github));
+    UserDefaults::standard().setValue(u"mainTab"_s, u"github"_s);
+    MainScene s;
+    // The calendar's bed made a keyring of its own: the GitHub token goes in.
+    h.signIn();
+    QWidget window;
+    auto* view = new MainView(s.model(), github, &window);
+    window.resize(1180, 760);
+    view->resize(window.size());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    view->findChild<GitHubNavigator*>()->setScope(GitHubScope::all());
+    auto* list = qobject_cast<IssueListView*>(view->centre());
+    QVERIFY(list);
+    IssueRows* rows = list->rows();
+    const QString title = u"Fix the login page"_s;
+    const auto rowOf = [&]() -> qsizetype {
+        for (qsizetype i = 0; i < rows->entries().size(); ++i)
+            if (rows->entries()[i].issue && rows->entries()[i].issue->title == title)
+                return i;
+        return -1;
+    };
+    QVERIFY(waitUntil([&] { return rowOf() >= 0; }));
+    const QString id = rows->entries()[rowOf()].issue->id;
+    const qsizetype commentsBefore = h.fake->issue(id)->comments.size();
+
+    // The row selected: the detail shows the issue with its close button.
+    const QRect row = rows->entryRect(rowOf());
+    QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(row.left() + 300, row.center().y()));
+    DetailPanel* panel = nullptr;
+    QVERIFY(waitUntil([&] {
+        panel = view->findChild<DetailPanel*>();
+        return panel && panel->issueDetail() && panel->isVisible();
+    }));
+    QPointer<IssueDetail> detail = panel->issueDetail();
+    QCOMPARE(detail->issue().id, id);
+    QVERIFY(detail->closeButton()->isVisible());
+    QVERIFY(detail->dueLine()->isEnabled());
+
+    // "イシューを閉じる…" of the row, a memo, "メモを残して閉じる".
+    QVERIFY(rows->closeButton());
+    QTest::mouseClick(rows->closeButton(), Qt::LeftButton);
+    CloseIssueSheet* sheet = list->closeSheet();
+    QVERIFY(sheet);
+    sheet->memoEditor()->setPlainText(u"直した"_s);
+    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return !list->closeSheet() && rowOf() < 0; }));
+
+    // The detail still shown follows the store: closed, nothing to close or
+    // change any more.
+    QVERIFY(detail);
+    QCOMPARE(panel->issueDetail(), detail.data());
+    QCOMPARE(detail->numberLine()->symbol(), u"checkmark.circle.fill"_s);
+    QVERIFY(detail->numberLine()->value().endsWith(u"（閉じています）"_s));
+    QVERIFY(detail->closeButton()->isHidden());
+    detail->openCloseSheet();
+    QVERIFY(!detail->closeSheet());
+    QVERIFY(!detail->dueLine()->isEnabled());
+    QVERIFY(waitUntil([&] { return detail->detail().has_value(); }));
+    QVERIFY(!detail->hintShown());
+    detail->startEditing();
+    QVERIFY(!detail->editing());
+
+    // GitHub got the memo once, and the issue is closed there.
+    QCOMPARE(h.fake->issue(id)->comments.size(), commentsBefore + 1);
+    QCOMPARE(h.fake->issue(id)->comments.last().body, u"直した"_s);
+    QVERIFY(h.fake->issue(id)->closed);
     delete view;
     h.stop();
 }
