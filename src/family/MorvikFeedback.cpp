@@ -6,11 +6,15 @@
 #include "family/FeedbackFormState.h"
 #include "family/MorvikFeedbackService.h"
 #include "platform/AppInfo.h"
+#include "platform/AppPaths.h"
 #include "platform/SystemVersion.h"
 #include "platform/UrlOpener.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
 #include <QRandomGenerator>
 
 #include <array>
@@ -21,6 +25,7 @@ using namespace std::chrono_literals;
 namespace tessaly {
 
 namespace {
+// Where an earlier version kept the sent list, in the settings.
 const QString sentKey = u"MorvikFeedback.sent"_s;
 const QString deviceKey = u"MorvikFeedback.device"_s;
 const QString testVariable = u"MORVIK_FEEDBACK_TEST"_s;
@@ -39,13 +44,77 @@ MorvikFeedback& MorvikFeedback::shared()
     return *client;
 }
 
+QString MorvikFeedback::defaultSentPath()
+{
+    const QString folder = AppPaths::supportFolder();
+    return folder.isEmpty() ? QString() : folder + u"/feedback-sent.json"_s;
+}
+
 MorvikFeedback::MorvikFeedback(UserDefaults& defaults, Clock& clock, QObject* parent)
+    : MorvikFeedback(defaults, defaultSentPath(), clock, parent)
+{
+}
+
+MorvikFeedback::MorvikFeedback(UserDefaults& defaults, QString sentPath, Clock& clock, QObject* parent)
     : QObject(parent)
     , m_defaults(defaults)
+    , m_sentPath(std::move(sentPath))
     , m_clock(clock)
-    , m_sent(Sent::decodeList(defaults.value(sentKey)))
+    , m_sent(loadSent())
     , m_form(new FeedbackFormState(*this, this))
 {
+}
+
+QList<MorvikFeedback::Sent> MorvikFeedback::loadSent()
+{
+    if (!m_sentPath.isEmpty()) {
+        AppPaths::removeLeftovers(m_sentPath);
+        QFile file(m_sentPath);
+        if (file.exists()) {
+            // A file larger than its bound was not written here: it is not
+            // read, and stays until the next change replaces it.
+            QJsonValue stored;
+            if (file.open(QIODevice::ReadOnly) && file.size() <= MaxSentFileBytes) {
+                const QJsonDocument document = QJsonDocument::fromJson(file.read(MaxSentFileBytes + 1));
+                if (document.isArray())
+                    stored = document.array();
+            }
+            // The list has moved already; an entry the settings still hold
+            // (their write failed after the move) is left over.
+            if (m_defaults.contains(sentKey))
+                m_defaults.remove(sentKey);
+            return Sent::decodeList(stored);
+        }
+    }
+
+    // An earlier version kept the list in the settings: it moves into the
+    // file once, as it was stored (an item that cannot be read stays until
+    // the next change), or as much of its newest items as the file holds.
+    if (!m_defaults.contains(sentKey))
+        return {};
+    const QJsonValue stored = m_defaults.value(sentKey);
+    QList<Sent> list = Sent::decodeList(stored);
+    if (m_sentPath.isEmpty())
+        return list;
+    QByteArray bytes;
+    if (stored.isArray()) {
+        bytes = QJsonDocument(stored.toArray()).toJson(QJsonDocument::Compact);
+        if (bytes.size() > MaxSentFileBytes) {
+            list = Sent::fitting(std::move(list), MaxSentFileBytes);
+            bytes = QJsonDocument(Sent::encodeList(list)).toJson(QJsonDocument::Compact);
+        }
+    }
+    // Nothing readable to move (not a list): the entry only goes.
+    if (bytes.isEmpty() || writeSent(bytes))
+        m_defaults.remove(sentKey);
+    return list;
+}
+
+bool MorvikFeedback::writeSent(const QByteArray& bytes) const
+{
+    if (m_sentPath.isEmpty() || !AppPaths::ensurePrivateFolder(QFileInfo(m_sentPath).absolutePath()))
+        return false;
+    return AppPaths::writeAtomically(m_sentPath, bytes);
 }
 
 MorvikFeedback::~MorvikFeedback()
@@ -55,8 +124,9 @@ MorvikFeedback::~MorvikFeedback()
 
 void MorvikFeedback::setSent(QList<Sent> sent)
 {
-    m_sent = std::move(sent);
-    m_defaults.setValue(sentKey, Sent::encodeList(m_sent));
+    // What the list shows is what the next start reads back.
+    m_sent = Sent::fitting(std::move(sent), MaxSentFileBytes);
+    writeSent(QJsonDocument(Sent::encodeList(m_sent)).toJson(QJsonDocument::Compact));
     Q_EMIT sentChanged();
 }
 

@@ -22,8 +22,15 @@ class UserDefaults;
 
 // The feedback client of the Morvik tool family: sends a wish or a problem
 // report to the maker's feedback service, keeps the list of items sent from
-// this installation (the newest 100, in the settings under
-// "MorvikFeedback.sent") and asks the service what became of them.
+// this installation (the newest 100) and asks the service what became of
+// them.
+//
+// The list grows with every text sent, so it lives in a file of its own,
+// "feedback-sent.json" in the application's data folder (written
+// atomically, 0600), never in the settings file, and the file is bounded:
+// at most MaxSentFileBytes, the oldest items going first (fitting()). A list
+// that an earlier version kept in the settings under "MorvikFeedback.sent"
+// moves into the file once, at the first start, and leaves the settings.
 //
 // One process-wide instance, shared(); main thread only. The windows live on
 // the view side: showForm() and showList() only ask for them through
@@ -37,14 +44,25 @@ public:
     // system clock; lives as long as the process.
     static MorvikFeedback& shared();
 
-    // A client on the given settings and clock; `sent` is read from the
-    // settings once, here.
+    // The most bytes the sent list's file holds.
+    static constexpr qint64 MaxSentFileBytes = 1024 * 1024;
+    // "feedback-sent.json" in the application's data folder; empty when the
+    // folder cannot be made.
+    static QString defaultSentPath();
+
+    // A client on the given settings and clock, keeping its sent list in
+    // `sentPath` (the default one in the first form); the list is read once,
+    // here.
     MorvikFeedback(UserDefaults& defaults, Clock& clock, QObject* parent = nullptr);
+    MorvikFeedback(UserDefaults& defaults, QString sentPath, Clock& clock, QObject* parent = nullptr);
     ~MorvikFeedback() override;
 
     // Given to configure(); empty until then, and every send fails.
     QString appID() const { return m_appID; }
-    // Newest first, at most 100. Every change is stored and signalled.
+    // The file of the sent list.
+    QString sentPath() const { return m_sentPath; }
+    // Newest first, at most 100, within MaxSentFileBytes once stored. Every
+    // change is stored and signalled.
     const QList<Sent>& sent() const { return m_sent; }
     // The state of the one feedback form (kind, text, name, sending,
     // problem, done); it outlives the form's window.
@@ -92,12 +110,16 @@ Q_SIGNALS:
 
 private:
     void setSent(QList<Sent> sent);
+    // The list from the file, or moved there from the settings.
+    QList<Sent> loadSent();
+    bool writeSent(const QByteArray& bytes) const;
     static QCoro::Task<std::optional<QString>> sendWith(QPointer<MorvikFeedback> self, QUrl url, QJsonObject item,
                                                         QString kind, QString text, CancelFlag cancel);
     static QCoro::Task<> refreshWith(QPointer<MorvikFeedback> self, std::optional<QUrl> url, CancelFlag cancel);
     static QCoro::Task<> runTestHook(QPointer<MorvikFeedback> self, QString text);
 
     UserDefaults& m_defaults;
+    QString m_sentPath;
     Clock& m_clock;
     QString m_appID;
     QList<Sent> m_sent;

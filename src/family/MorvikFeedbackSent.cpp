@@ -2,6 +2,8 @@
 
 #include "core/Json.h"
 
+#include <QJsonDocument>
+
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -11,6 +13,15 @@ namespace tessaly {
 namespace {
 // Stored dates further than this from 2001 (about 3000 years) are damage.
 constexpr double maxStoredSeconds = 1e11;
+// The most bytes one character of a text takes in compact JSON: a control
+// character is written as a six-character escape.
+constexpr qint64 maxCharacterBytes = 6;
+
+// The bytes of one item in the stored list, without the comma between items.
+qint64 sentStoredSize(const MorvikFeedbackSent& item)
+{
+    return QJsonDocument(QJsonArray{item.toJson()}).toJson(QJsonDocument::Compact).size() - 2;
+}
 } // namespace
 
 MorvikFeedbackSent::Standing MorvikFeedbackSent::standing() const
@@ -98,6 +109,37 @@ QList<MorvikFeedbackSent> MorvikFeedbackSent::decodeList(const QJsonValue& store
     for (const QJsonValue& element : array) {
         if (std::optional<MorvikFeedbackSent> item = fromJson(element))
             list.append(std::move(*item));
+    }
+    return list;
+}
+
+QList<MorvikFeedbackSent> MorvikFeedbackSent::fitting(QList<MorvikFeedbackSent> list, qint64 maxBytes)
+{
+    qint64 total = 2; // the brackets
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const qint64 size = sentStoredSize(list[i]) + (i > 0 ? 1 : 0);
+        if (total + size <= maxBytes) {
+            total += size;
+            continue;
+        }
+        if (i > 0) {
+            list.resize(i);
+            return list;
+        }
+        // The newest alone is too large: the start of its text.
+        MorvikFeedbackSent bare = list[0];
+        bare.text.clear();
+        const qint64 room = maxBytes - total - sentStoredSize(bare);
+        if (room < 0)
+            return {};
+        QString& text = list[0].text;
+        qsizetype keep = qsizetype(room / maxCharacterBytes);
+        // A surrogate pair stays whole.
+        if (keep > 0 && keep < text.size() && text.at(keep - 1).isHighSurrogate())
+            --keep;
+        text.truncate(keep);
+        list.resize(1);
+        return list;
     }
     return list;
 }

@@ -12,9 +12,10 @@
 namespace tessaly {
 
 // One feedback item sent from this installation and accepted by the
-// service. Kept in the settings under "MorvikFeedback.sent" as an array of
-// objects with the members "id", "date" (seconds since 2001-01-01 00:00 UTC,
-// with fraction), "kind", "text", "status" and, when known, "issueURL".
+// service. The list is kept as an array of objects with the members "id",
+// "date" (seconds since 2001-01-01 00:00 UTC, with fraction), "kind",
+// "text", "status" and, when known, "issueURL" (MorvikFeedback keeps it in
+// a file of its own).
 struct MorvikFeedbackSent {
     // How the list shows a status: only "approved" and "rejected" (exactly,
     // case included) are decided; everything else is still pending.
@@ -47,6 +48,13 @@ struct MorvikFeedbackSent {
     // A stored list: an array of items. An item that cannot be read is
     // left out on its own; anything but an array gives an empty list.
     static QList<MorvikFeedbackSent> decodeList(const QJsonValue& stored);
+
+    // The newest items of `list` whose stored form (encodeList() as compact
+    // JSON text) takes at most `maxBytes`: the oldest go first. The newest
+    // item stays even when it alone is too large, keeping as much of the
+    // start of its text as fits (no item stays when not even an empty text
+    // would).
+    static QList<MorvikFeedbackSent> fitting(QList<MorvikFeedbackSent> list, qint64 maxBytes);
 
     // `list` with the "items" of a status reply applied, in reply order: an
     // item names an entry by its text "id" (the first entry with that id;

@@ -110,6 +110,7 @@ void GitHubModel::newSession()
 {
     m_session.cancel();
     m_session = CancelFlag();
+    m_closedIssues.clear();
     // A cancelled sync publishes nothing, so it cannot end the loading
     // state itself.
     if (m_loading)

@@ -81,6 +81,10 @@ public:
     const QList<RepoSummary>& repos() const { return m_repos; }
     // The open issues of the active repositories; each id occurs once.
     const QList<GitHubIssue>& issues() const { return m_issues; }
+    // The store's copy of the issue with this id: the open one in issues(),
+    // else one closed through close() in this session (closed true); none
+    // when the store holds neither. Views that show an issue follow it here.
+    std::optional<GitHubIssue> issue(const QString& id) const;
     // The open milestones of the active repositories.
     const QList<GitHubMilestone>& milestones() const { return m_milestones; }
     // True while a sync runs.
@@ -269,6 +273,9 @@ private:
     std::optional<DueEditing> m_editing;
     // By issue id: the comment GitHub took for a close that then failed.
     QHash<QString, QString> m_postedMemos;
+    // By issue id: the issues closed through close() in this session, as
+    // they were when closed (closed true).
+    QHash<QString, GitHubIssue> m_closedIssues;
 
     // The memo of dues() with each item's day; dropped whenever the issues
     // or milestones change.

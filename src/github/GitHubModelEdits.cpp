@@ -23,6 +23,15 @@ GitHubAPI GitHubModel::signedInAPI(const CancelFlag& session) const
     return GitHubAPI(*token, GitHubAPI::Options{&m_clock, session});
 }
 
+std::optional<GitHubIssue> GitHubModel::issue(const QString& id) const
+{
+    if (const qsizetype i = indexOfIssue(id); i >= 0)
+        return m_issues[i];
+    if (const auto closed = m_closedIssues.constFind(id); closed != m_closedIssues.cend())
+        return *closed;
+    return std::nullopt;
+}
+
 qsizetype GitHubModel::indexOfIssue(const QString& id) const
 {
     for (qsizetype i = 0; i < m_issues.size(); ++i) {
@@ -163,6 +172,11 @@ QCoro::Task<> GitHubModel::close(GitHubIssue issue, QString comment)
     if (self)
         m_postedMemos.remove(issue.id);
     stillCurrent(self, session);
+    GitHubIssue closed = issue;
+    if (const qsizetype i = indexOfIssue(issue.id); i >= 0)
+        closed = m_issues[i];
+    closed.closed = true;
+    m_closedIssues.insert(issue.id, closed);
     QList<GitHubIssue> rest = m_issues;
     rest.removeIf([&](const GitHubIssue& it) { return it.id == issue.id; });
     setIssues(std::move(rest));

@@ -124,18 +124,34 @@ void CalendarModel::setWeekEvents(QList<CalendarEvent> events)
 {
     m_weekEvents = std::move(events);
     Q_EMIT weekEventsChanged();
+    followSelection(m_weekEvents);
 }
 
 void CalendarModel::setTodayEvents(QList<CalendarEvent> events)
 {
     m_todayEvents = std::move(events);
     Q_EMIT todayEventsChanged();
+    followSelection(m_todayEvents);
 }
 
 void CalendarModel::setUpcomingEvents(QList<CalendarEvent> events)
 {
     m_upcomingEvents = std::move(events);
     Q_EMIT upcomingEventsChanged();
+    followSelection(m_upcomingEvents);
+}
+
+void CalendarModel::followSelection(QList<CalendarEvent> events)
+{
+    // The selected event as the list just published has it: a reload or a
+    // change made elsewhere reaches the views that show the selection.
+    if (!m_selected || !m_selected->event())
+        return;
+    const QString id = m_selected->event()->id;
+    const auto found
+        = std::find_if(events.cbegin(), events.cend(), [&](const CalendarEvent& e) { return e.id == id; });
+    if (found != events.cend() && !(*found == *m_selected->event()))
+        setSelected(Selected(*found));
 }
 
 void CalendarModel::setCalendars(QList<CalendarInfo> calendars)

@@ -221,7 +221,8 @@ public:
     // (MiniWidth x MiniHeight), keeping its top-right corner.
     void toggleMini();
     // Signs in to Google through the browser, then loads with the calendar
-    // list. Nothing without a Google configuration. (Hides QObject::connect
+    // list; a selected event of an earlier session is let go. Nothing
+    // without a Google configuration. (Hides QObject::connect
     // inside this class: signal connections here use QObject::connect.)
     void connect();
     // Signs out, forgets the account's calendars, events and what waits on
@@ -244,6 +245,11 @@ public:
     // calling view (GoogleError, ZoomError, NetworkError; Cancelled when the
     // session ended or the model went: show nothing then). The other writes
     // never throw: their failures end in problem().
+    //
+    // The operations take their events, moves and edits by value: a view
+    // may hand back the model's own state (askNotify(), pendingEdit(), an
+    // element of weekEvents()), which the operation itself replaces before
+    // it is done with the value.
     //
     // Files: CalendarModelWrites.cpp (drafts, saving, inline edits,
     // deletion), CalendarModelMeetings.cpp, CalendarModelMoves.cpp and
@@ -292,7 +298,9 @@ public:
     // The user declined an edit waiting in pendingEdit(): nothing is sent,
     // the question goes (when it is still this one), and editCancelled()
     // tells the views holding the edit to show the event as it is.
-    void cancelEdit(const PendingEdit& edit);
+    // Takes its own copy: the caller may hand in pendingEdit() itself, which
+    // this clears.
+    void cancelEdit(PendingEdit edit);
     // Deletes the event (clearing confirmDelete()) with an undo step and a
     // notice, and takes it out of the lists and the selection. Failures end
     // in problem().
@@ -318,14 +326,15 @@ public:
     // another event is sent (or asked about) at once instead of being
     // dropped. With guests, askNotify() asks first; questions about several
     // events are asked one after the other, oldest first.
-    void move(const CalendarEvent& event, const QDateTime& start);
+    void move(CalendarEvent event, QDateTime start);
     // Sends a move asked about (the answer to askNotify()). On failure the
     // event goes back and problem() tells why. A move that is not an open
     // question (answered already, or dropped with its session) sends nothing.
     QCoro::Task<> send(PendingMove move, bool notify);
     // The user declined to answer: the event goes back, nothing is sent.
-    // Nothing happens for a move that is not an open question.
-    void cancelMove(const PendingMove& move);
+    // Nothing happens for a move that is not an open question. Takes its own
+    // copy: the caller may hand in askNotify() itself, which this replaces.
+    void cancelMove(PendingMove move);
     // Alt+arrow keys: moves the selected event by minutes (timed events
     // only) or days; the shown week follows the event.
     void moveSelected(int minutes, int days);
@@ -375,7 +384,8 @@ private:
         QDateTime loadedAt;
     };
 
-    // Setters of the published fields: store and signal, nothing else.
+    // Setters of the published fields: store and signal. The three event
+    // lists also bring a selected event up to date (followSelection()).
     void setPhase(Phase phase);
     void setAnchor(const QDateTime& anchor);
     void setWeekEvents(QList<CalendarEvent> events);
@@ -389,6 +399,10 @@ private:
     void setVisibility(QMap<QString, bool> visibility);
     void setSearchResults(std::optional<QList<CalendarEvent>> results);
     void setSearching(bool searching);
+    // Selects the version of the selected event that `events` holds, when
+    // it holds one that differs: the selection follows the newest version
+    // of its event by id.
+    void followSelection(QList<CalendarEvent> events);
 
     // State.
     static int readWeekStart();
@@ -442,9 +456,9 @@ private:
     };
     void setAskNotify(std::optional<PendingMove> move);
     // Selects the reloaded version of the event, when the week holds it.
-    void reselect(const QString& id);
+    void reselect(QString id);
     // Swaps the event's new value into the three lists and the selection.
-    void replace(const CalendarEvent& event);
+    void replace(CalendarEvent event);
     // The meeting's text after the notes d (HTML or plain).
     static QString withMeetingText(const QString& d, const ZoomMeeting& meeting);
     QCoro::Task<> debounceMove(PendingMove move, CancelFlag task);
@@ -453,12 +467,12 @@ private:
     // Whether `move` is one of the open questions.
     bool isAsked(const PendingMove& move) const;
     // What a move's debounce ends in: a question or the send.
-    void deliverMove(const PendingMove& move);
+    void deliverMove(PendingMove move);
     // The move waiting out its debounce goes on at once.
     void flushWaitingMove();
-    void clearMoveOrigin(const QString& id);
+    void clearMoveOrigin(QString id);
     // Takes the event's move out of the line of questions.
-    void dropQuestion(const QString& id);
+    void dropQuestion(QString id);
 
     Clock& m_clock;
 

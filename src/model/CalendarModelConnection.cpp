@@ -80,6 +80,11 @@ void CalendarModel::connect()
     if (!m_auth)
         return;
     setProblem(std::nullopt);
+    // An event selected before is one of the last session's (of another
+    // account, perhaps): the new session starts without it. A due item of
+    // GitHub stays.
+    if (m_selected && m_selected->event())
+        setSelected(std::nullopt);
     setPhase(Phase::SigningIn);
     renewSession();
     detach(signIn(m_session));

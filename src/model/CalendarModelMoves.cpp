@@ -32,7 +32,7 @@ QString movedTo(const CalendarEvent& event)
 
 } // namespace
 
-void CalendarModel::move(const CalendarEvent& event, const QDateTime& start)
+void CalendarModel::move(CalendarEvent event, QDateTime start)
 {
     if (!canWrite(event) || start == event.start)
         return;
@@ -103,7 +103,7 @@ void CalendarModel::flushWaitingMove()
     deliverMove(waiting);
 }
 
-void CalendarModel::deliverMove(const PendingMove& move)
+void CalendarModel::deliverMove(PendingMove move)
 {
     if (!hasGuests(move.event)) {
         detach(sendMove(move, false));
@@ -124,7 +124,7 @@ void CalendarModel::deliverMove(const PendingMove& move)
         setAskNotify(move);
 }
 
-void CalendarModel::dropQuestion(const QString& id)
+void CalendarModel::dropQuestion(QString id)
 {
     // Questions about other events stay open.
     if (m_questions.removeIf([&](const PendingMove& m) { return m.id() == id; }) == 0)
@@ -132,7 +132,7 @@ void CalendarModel::dropQuestion(const QString& id)
     setAskNotify(m_questions.isEmpty() ? std::nullopt : std::optional(m_questions.first()));
 }
 
-void CalendarModel::clearMoveOrigin(const QString& id)
+void CalendarModel::clearMoveOrigin(QString id)
 {
     // A chain of another event that began meanwhile keeps its origin.
     if (m_moveOrigin && m_moveOrigin->id == id)
@@ -194,7 +194,7 @@ QCoro::Task<> CalendarModel::sendMove(PendingMove move, bool notify)
     m_weekCache.clear();
 }
 
-void CalendarModel::cancelMove(const PendingMove& move)
+void CalendarModel::cancelMove(PendingMove move)
 {
     // A late answer (the question went with its session) changes nothing.
     if (!isAsked(move))
@@ -225,7 +225,7 @@ bool CalendarModel::layMovesOver(QList<CalendarEvent>& events) const
     return laid;
 }
 
-void CalendarModel::replace(const CalendarEvent& event)
+void CalendarModel::replace(CalendarEvent event)
 {
     const auto swapIn = [&](QList<CalendarEvent>& list) {
         const auto found = std::find_if(list.begin(), list.end(), [&](const CalendarEvent& e) { return e.id == event.id; });

@@ -87,7 +87,7 @@ bool CalendarModel::canWrite(const CalendarEvent& event) const
     return *calendar->accessRole == u"owner"_s || *calendar->accessRole == u"writer"_s;
 }
 
-void CalendarModel::reselect(const QString& id)
+void CalendarModel::reselect(QString id)
 {
     const auto found = std::find_if(m_weekEvents.cbegin(), m_weekEvents.cend(),
                                     [&](const CalendarEvent& e) { return e.id == id; });
@@ -242,7 +242,7 @@ QCoro::Task<> CalendarModel::applyEdit(CalendarEvent event, QJsonObject body, bo
     co_await sendEdit(std::move(event), std::move(body), false);
 }
 
-void CalendarModel::cancelEdit(const PendingEdit& edit)
+void CalendarModel::cancelEdit(PendingEdit edit)
 {
     if (m_pendingEdit && m_pendingEdit->id() == edit.id())
         setPendingEdit(std::nullopt);

@@ -39,6 +39,11 @@ QString DetailLine::symbol() const
     return m_symbol->symbol();
 }
 
+void DetailLine::setSymbol(const QString& symbol)
+{
+    m_symbol->setSymbol(symbol);
+}
+
 QString DetailLine::value() const
 {
     return m_value->text();

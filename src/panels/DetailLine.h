@@ -23,6 +23,7 @@ public:
                QWidget* parent = nullptr);
 
     QString symbol() const;
+    void setSymbol(const QString& symbol);
     QString value() const;
     void setValue(const QString& value);
     QLabel* label() const { return m_value; }

@@ -124,7 +124,7 @@ QString DueLine::text() const
 {
     const std::optional<QDateTime> day = readDay();
     if (!day)
-        return u"期日なし（押すと付けられます）"_s;
+        return isEnabled() ? u"期日なし（押すと付けられます）"_s : u"期日なし"_s;
     static const QLocale japanese(QLocale::Japanese, QLocale::Japan);
     QString out = u"期日 "_s + japanese.toString(day->date(), u"MMMd日(ddd)"_s);
     if (overdue())
@@ -141,6 +141,8 @@ QColor DueLine::textColour() const
 
 QString DueLine::help() const
 {
+    if (!isEnabled())
+        return QString();
     return m_due ? u"押すと期日を変えられます"_s : u"押すと期日を付けられます"_s;
 }
 
@@ -197,8 +199,22 @@ void DueLine::paintEvent(QPaintEvent*)
 void DueLine::enterEvent(QEnterEvent* event)
 {
     QWidget::enterEvent(event);
-    m_hover = true;
+    m_hover = isEnabled();
     update();
+}
+
+void DueLine::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::EnabledChange)
+        return;
+    // A line that takes no clicks neither invites them.
+    if (!isEnabled()) {
+        m_hover = false;
+        if (m_popover)
+            m_popover->close();
+    }
+    refresh();
 }
 
 void DueLine::leaveEvent(QEvent* event)

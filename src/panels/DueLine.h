@@ -23,6 +23,9 @@ class Clock;
 // the row or the calendar is open; a small progress indicator while the
 // owner saves.
 //
+// A disabled line (an item that may not be changed) shows the day only:
+// "期日なし" without the invitation, no tooltip, no chevron, no calendar.
+//
 // The line keeps nothing of its own: a picked day, or none from
 // "期日を外す", goes to `pick`, and the owner decides what follows (the new
 // day shows once the owner calls setDue()).
@@ -65,6 +68,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace tessaly {
@@ -35,12 +37,17 @@ namespace {
 // `side` pixels in from it.
 constexpr int issueReach = 6;
 
-QString numberText(const GitHubIssue& issue)
+QString numberText(const GitHubIssue& issue, bool closed)
 {
     QString text = issue.repo + u'#' + QString::number(issue.number);
-    if (issue.closed.value_or(false))
+    if (closed)
         text += u"（閉じています）"_s;
     return text;
+}
+
+QString numberSymbol(bool closed)
+{
+    return closed ? u"checkmark.circle.fill"_s : u"number"_s;
 }
 
 } // namespace
@@ -68,8 +75,8 @@ IssueDetail::IssueDetail(GitHubModel& github, GitHubIssue issue, std::function<v
     , m_issue(std::move(issue))
     , m_done(std::move(done))
     , m_title(new QLabel)
-    , m_number(new DetailLine(m_issue.closed.value_or(false) ? u"checkmark.circle.fill"_s : u"number"_s,
-                              numberText(m_issue)))
+    , m_number(new DetailLine(numberSymbol(m_issue.closed.value_or(false)),
+                              numberText(m_issue, m_issue.closed.value_or(false))))
     , m_dueLine(new DueLine(std::nullopt, false, [this](std::optional<QDateTime> day) { setDue(std::move(day)); },
                             github.clock()))
     , m_labels(new DetailLine(u"tag"_s, QString()))
@@ -153,8 +160,6 @@ IssueDetail::IssueDetail(GitHubModel& github, GitHubIssue issue, std::function<v
     column->addWidget(m_bodyArea);
     column->addLayout(detailview::inset(m_commentsBox, issueReach));
     column->addStretch(1);
-    // Once placed (a widget without a parent would show as a window).
-    m_close->setVisible(!m_issue.closed.value_or(false));
 
     auto recolour = [this] {
         QPalette palette = m_title->palette();
@@ -173,6 +178,7 @@ IssueDetail::IssueDetail(GitHubModel& github, GitHubIssue issue, std::function<v
 
     // The due day shown first is the store's.
     m_due = current().due;
+    m_wasListed = listed();
     connect(&github, &GitHubModel::issuesChanged, this, &IssueDetail::followStore);
     refresh();
     load();
@@ -192,11 +198,30 @@ IssueDetail::~IssueDetail()
 GitHubIssue IssueDetail::current() const
 {
     if (m_github) {
-        for (const GitHubIssue& it : m_github->issues())
-            if (it.id == m_issue.id)
-                return it;
+        if (std::optional<GitHubIssue> stored = m_github->issue(m_issue.id))
+            return *stored;
     }
     return m_issue;
+}
+
+bool IssueDetail::closed() const
+{
+    return m_issue.closed.value_or(false) || current().closed.value_or(false);
+}
+
+bool IssueDetail::listed() const
+{
+    if (!m_github)
+        return false;
+    const QList<GitHubIssue>& open = m_github->issues();
+    return std::any_of(open.cbegin(), open.cend(), [&](const GitHubIssue& it) { return it.id == m_issue.id; });
+}
+
+bool IssueDetail::editable() const
+{
+    // An issue the store never listed (one of a milestone's, say) is taken
+    // as given; one it listed and no longer does was closed or went.
+    return m_github && !closed() && (listed() || !m_wasListed);
 }
 
 QString IssueDetail::draft() const
@@ -231,6 +256,7 @@ QList<CommentView*> IssueDetail::comments() const
 
 void IssueDetail::followStore()
 {
+    m_wasListed = m_wasListed || listed();
     // The store's due day, unless a due change of this view is on its way
     // (its end decides what is shown).
     if (m_dueSaves == 0)
@@ -243,9 +269,15 @@ void IssueDetail::refresh()
     if (m_leaving)
         return;
     const GitHubIssue now = current();
+    const bool isClosed = closed();
+    const bool canEdit = editable();
     m_title->setText(now.title);
+    m_number->setSymbol(numberSymbol(isClosed));
+    m_number->setValue(numberText(now, isClosed));
+    m_close->setVisible(canEdit);
     m_dueLine->setDue(m_due);
     m_dueLine->setSaving(savingDue());
+    m_dueLine->setEnabled(canEdit);
     const bool hasLabels = now.labels && !now.labels->isEmpty();
     m_labels->setVisible(hasLabels);
     m_labels->setValue(hasLabels ? now.labels->join(u'・') : QString());
@@ -266,7 +298,7 @@ void IssueDetail::showBody()
 {
     const bool loaded = m_detail.has_value();
     m_bodyProgress->setVisible(savingBody());
-    m_hint->setVisible(loaded && !m_editing);
+    m_hint->setVisible(loaded && !m_editing && editable());
     m_loading->setVisible(!loaded && !m_loadFailure);
     m_loadFailureLabel->setVisible(!loaded && m_loadFailure);
     m_loadFailureLabel->setText(m_loadFailure.value_or(QString()));

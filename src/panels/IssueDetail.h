@@ -47,8 +47,11 @@ class WrapLabel;
 // banner. The editor still open when the view goes is sent.
 //
 // Everything is read from and written through the GitHub store; the store's
-// latest copy of the issue (current()) gives the title, labels, milestone
-// and the due day shown while no due change of this view is running.
+// latest copy of the issue (current(), by id) gives the title, number line,
+// labels, milestone and the due day shown while no due change of this view
+// is running. An issue closed meanwhile (from its row in the list, say)
+// shows as closed and offers no close; one that left the store's open
+// issues offers no edits: no close, no due change, no body editor.
 // `done` is called once a close started here succeeded.
 class IssueDetail : public QWidget {
     Q_OBJECT
@@ -61,6 +64,12 @@ public:
     const GitHubIssue& issue() const { return m_issue; }
     // The store's copy of the issue, or the one given when the store has none.
     GitHubIssue current() const;
+    // Closed: as given, or as the store has it now.
+    bool closed() const;
+    // Whether the close, the due change and the body editor are offered:
+    // not for a closed issue, nor for one the store listed as open while
+    // this view was up and no longer lists.
+    bool editable() const;
 
     const std::optional<IssueDetailData>& detail() const { return m_detail; }
     const std::optional<QString>& loadFailure() const { return m_loadFailure; }
@@ -117,6 +126,8 @@ protected:
 
 private:
     void followStore();
+    // The store lists the issue among the open ones now.
+    bool listed() const;
     void refresh();
     void showBody();
     void showComments();
@@ -133,6 +144,8 @@ private:
 
     QPointer<GitHubModel> m_github;
     GitHubIssue m_issue;
+    // The store has listed the issue as open since the view came.
+    bool m_wasListed = false;
     std::function<void()> m_done;
 
     std::optional<IssueDetailData> m_detail;

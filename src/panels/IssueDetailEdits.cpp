@@ -90,7 +90,7 @@ QCoro::Task<> IssueDetail::loadInto(QPointer<IssueDetail> self, QPointer<GitHubM
 
 void IssueDetail::startEditing()
 {
-    if (!m_detail || m_editing || savingBody())
+    if (!m_detail || m_editing || savingBody() || !editable())
         return;
     m_editing = true;
     m_editor->setPlainText(m_original);
@@ -206,6 +206,8 @@ bool IssueDetail::eventFilter(QObject* watched, QEvent* event)
 
 void IssueDetail::setDue(std::optional<QDateTime> day)
 {
+    if (!editable())
+        return;
     ++m_dueSaves;
     m_failure.reset();
     refresh();
@@ -246,6 +248,10 @@ QCoro::Task<> IssueDetail::saveDue(QPointer<IssueDetail> self, QPointer<GitHubMo
 
 void IssueDetail::openCloseSheet()
 {
+    // Only an issue the store lists as open is offered for closing: a copy
+    // closed meanwhile from elsewhere would get a second memo.
+    if (!editable())
+        return;
     // A sheet still there from before (dismissed while its close ran) goes.
     if (m_sheet) {
         if (m_sheet->isVisible())

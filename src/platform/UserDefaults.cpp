@@ -85,15 +85,25 @@ void UserDefaults::setValue(const QString& key, const QJsonValue& value)
         remove(key);
         return;
     }
-    m_values.insert(key, value);
-    save();
+    QJsonObject next = m_values;
+    next.insert(key, value);
+    const QByteArray bytes = encode(next);
+    if (bytes.size() > MaxFileBytes) {
+        // Written, the file could not be read back, and every setting would
+        // be lost at the next start: this one change is refused instead.
+        qWarning("tessaly: the setting %s was not changed: the settings file %s would grow beyond %lld bytes",
+                 qPrintable(key), qPrintable(m_path), static_cast<long long>(MaxFileBytes));
+        return;
+    }
+    m_values = std::move(next);
+    write(bytes);
     Q_EMIT changed(key);
 }
 
 void UserDefaults::remove(const QString& key)
 {
     m_values.remove(key);
-    save();
+    write(encode(m_values));
     Q_EMIT changed(key);
 }
 
@@ -143,11 +153,16 @@ std::optional<QJsonObject> UserDefaults::object(const QString& key) const
     return v.toObject();
 }
 
-void UserDefaults::save()
+QByteArray UserDefaults::encode(const QJsonObject& values)
+{
+    return QJsonDocument(values).toJson(QJsonDocument::Indented);
+}
+
+void UserDefaults::write(const QByteArray& bytes)
 {
     const QFileInfo info(m_path);
     AppPaths::ensurePrivateFolder(info.absolutePath());
-    AppPaths::writeAtomically(m_path, QJsonDocument(m_values).toJson(QJsonDocument::Indented));
+    AppPaths::writeAtomically(m_path, bytes);
 }
 
 } // namespace tessaly

@@ -17,7 +17,10 @@ namespace tessaly {
 //
 // A file that cannot be read as settings (damaged, not a JSON object, larger
 // than MaxFileBytes) is renamed to "<file>.broken" when it is read, replacing
-// an older one, and a warning names both; the defaults apply.
+// an older one, and a warning names both; the defaults apply. So that no
+// change can bring that about, a setValue() that would make the file larger
+// than MaxFileBytes is refused (with a warning) and changes nothing; what
+// grows with use keeps a file of its own.
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
@@ -52,7 +55,8 @@ Q_SIGNALS:
     void changed(const QString& key);
 
 private:
-    void save();
+    static QByteArray encode(const QJsonObject& values);
+    void write(const QByteArray& bytes);
     void keepAside();
 
     QString m_path;

@@ -85,6 +85,8 @@ private Q_SLOTS:
     void moveNotice_data();
     void moveNotice();
     void answeredMoveIsNeverPutBack();
+    void dismissedMoveComesBackWhole_data();
+    void dismissedMoveComesBackWhole();
     void nextQuestionFollowsTheAnswer();
     void withdrawnQuestionTakesTheDialogAway();
     void messageShowsWholeAboveTheButtons_data();
@@ -328,6 +330,81 @@ void ConfirmationDialogsTest::answeredMoveIsNeverPutBack()
     QCOMPARE(stored(s.bed, s.event()).value(u"start"_s).toObject().value(u"dateTime"_s).toString(),
              u"2026-12-09T11:00:00+09:00"_s);
     QCOMPARE(sendUpdates(s.bed), QStringList{u"PATCH all"_s});
+}
+
+void ConfirmationDialogsTest::dismissedMoveComesBackWhole_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::addColumn<bool>("twoQuestions");
+    QTest::newRow("Escape") << true << false;
+    QTest::newRow("window closed") << false << false;
+    QTest::newRow("Escape, another question waiting") << true << true;
+    QTest::newRow("window closed, another question waiting") << false << true;
+}
+
+void ConfirmationDialogsTest::dismissedMoveComesBackWhole()
+{
+    // An event with everything a put-back copy could lose, and guests.
+    QFETCH(bool, escape);
+    QFETCH(bool, twoQuestions);
+    ModelTestBed bed;
+    QJsonObject rich = attendees(true);
+    rich.insert(u"location"_s, u"本社 3F 会議室"_s);
+    rich.insert(u"description"_s, u"<b>議題</b><br>来期の計画"_s);
+    rich.insert(u"hangoutLink"_s, u"https://meet.google.com/abc-defg-hij"_s);
+    rich.insert(u"colorId"_s, u"11"_s);
+    addEvent(bed, ModelTestBed::Primary, u"A"_s, at(wednesday, 10), at(wednesday, 11), rich);
+    addEvent(bed, ModelTestBed::Primary, u"B"_s, at(wednesday, 13), at(wednesday, 14), attendees(true));
+    CalendarModel& model = bed.makeModel();
+    QWidget window;
+    window.resize(600, 400);
+    auto* dialogs = new ConfirmationDialogs(model, &window);
+    window.show();
+
+    const CalendarEvent a = shown(model, u"A"_s);
+    const CalendarEvent b = shown(model, u"B"_s);
+    QCOMPARE(a.location, std::optional<QString>(u"本社 3F 会議室"_s));
+    QVERIFY(a.notes && a.rawNotes && a.meetingURL && a.link && a.colorHex);
+
+    // A's question first; with B moved too, B's waits behind it.
+    model.move(a, a.start.addSecs(3600));
+    if (twoQuestions)
+        model.move(b, b.start.addSecs(1800));
+    bed.clock.advance(std::chrono::milliseconds(700));
+    QVERIFY(waitUntil([&] { return dialogs->moveDialog() != nullptr; }));
+    QVERIFY(dialogs->moveDialog()->message().contains(u"「A」"_s));
+    QCOMPARE(model.askNotify()->id(), a.id);
+
+    if (escape)
+        QTest::keyClick(dialogs->moveDialog(), Qt::Key_Escape);
+    else
+        dialogs->moveDialog()->close();
+
+    // A stands where it stood, with all it had.
+    QCOMPARE(shown(model, u"A"_s), a);
+    if (twoQuestions) {
+        // B stays moved and is asked about now.
+        QVERIFY(waitUntil([&] {
+            return dialogs->moveDialog() && dialogs->moveDialog()->message().contains(u"「B」"_s);
+        }));
+        QCOMPARE(model.askNotify()->id(), b.id);
+        QCOMPARE(shown(model, u"B"_s).start, b.start.addSecs(1800));
+        dialogs->moveDialog()->button(u"知らせない"_s)->click();
+    } else {
+        QVERIFY(waitUntil([&] { return !dialogs->moveDialog(); }));
+        QVERIFY(!model.askNotify());
+    }
+    bed.settle();
+    QCOMPARE(sendUpdates(bed), twoQuestions ? QStringList{u"PATCH none"_s} : QStringList{});
+    QCOMPARE(stored(bed, a).value(u"location"_s).toString(), u"本社 3F 会議室"_s);
+    QCOMPARE(stored(bed, a).value(u"description"_s).toString(), u"<b>議題</b><br>来期の計画"_s);
+
+    // The screen and Google agree: a load brings nothing new.
+    const QList<CalendarEvent> onScreen = model.weekEvents();
+    bed.reload(false, true);
+    QCOMPARE(model.weekEvents(), onScreen);
+    QCOMPARE(shown(model, u"A"_s), a);
+    QCOMPARE(shown(model, u"B"_s).start, twoQuestions ? b.start.addSecs(1800) : b.start);
 }
 
 void ConfirmationDialogsTest::nextQuestionFollowsTheAnswer()

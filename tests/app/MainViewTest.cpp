@@ -13,6 +13,10 @@
 #include "github_ui/IssueRows.h"
 #include "github_ui/WaitingForCode.h"
 #include "panels/DetailPanel.h"
+#include "panels/IssueDetail.h"
+#include "panels/DueLine.h"
+#include "panels/DetailLine.h"
+#include "issues/views/CloseIssueSheet.h"
 #include "panels/GitHubLinkButton.h"
 #include "panels/RightPanel.h"
 #include "model/ModelTestBed.h"
@@ -25,6 +29,7 @@
 #include "week/WeekGrid.h"
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
@@ -117,6 +122,7 @@ private Q_SLOTS:
     void overviewOffersGitHub();
     void leavingPanelKeepsItsDetail();
     void usableAtTheSmallestWindow();
+    void issueClosedFromItsRowIsNotOfferedAgain();
     void escapeInTheSearchFieldEmptiesItFirst();
     void editorKeysActWhereverTheFocusIs_data();
     void editorKeysActWhereverTheFocusIs();
@@ -821,6 +827,84 @@ void MainViewTest::usableAtTheSmallestWindow()
     const QRect chip = rows->chipRect(selected);
     const int buttonsLeft = rows->linkButton()->geometry().left();
     QVERIFY2(buttonsLeft - chip.right() >= 120, qPrintable(QString::number(buttonsLeft - chip.right())));
+    delete view;
+    h.stop();
+}
+
+void MainViewTest::issueClosedFromItsRowIsNotOfferedAgain()
+{
+    GitHubModelHarness h;
+    QVERIFY(h.start());
+    h.fake->seedDemo(QDate(2026, 12, 9));
+    h.signIn();
+    GitHubModel github(*h.clock);
+    QVERIFY(GitHubModelHarness::settle(github));
+    UserDefaults::standard().setValue(u"mainTab"_s, u"github"_s);
+    MainScene s;
+    // The calendar's bed made a keyring of its own: the GitHub token goes in.
+    h.signIn();
+    QWidget window;
+    auto* view = new MainView(s.model(), github, &window);
+    window.resize(1180, 760);
+    view->resize(window.size());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    view->findChild<GitHubNavigator*>()->setScope(GitHubScope::all());
+    auto* list = qobject_cast<IssueListView*>(view->centre());
+    QVERIFY(list);
+    IssueRows* rows = list->rows();
+    const QString title = u"Fix the login page"_s;
+    const auto rowOf = [&]() -> qsizetype {
+        for (qsizetype i = 0; i < rows->entries().size(); ++i)
+            if (rows->entries()[i].issue && rows->entries()[i].issue->title == title)
+                return i;
+        return -1;
+    };
+    QVERIFY(waitUntil([&] { return rowOf() >= 0; }));
+    const QString id = rows->entries()[rowOf()].issue->id;
+    const qsizetype commentsBefore = h.fake->issue(id)->comments.size();
+
+    // The row selected: the detail shows the issue with its close button.
+    const QRect row = rows->entryRect(rowOf());
+    QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(row.left() + 300, row.center().y()));
+    DetailPanel* panel = nullptr;
+    QVERIFY(waitUntil([&] {
+        panel = view->findChild<DetailPanel*>();
+        return panel && panel->issueDetail() && panel->isVisible();
+    }));
+    QPointer<IssueDetail> detail = panel->issueDetail();
+    QCOMPARE(detail->issue().id, id);
+    QVERIFY(detail->closeButton()->isVisible());
+    QVERIFY(detail->dueLine()->isEnabled());
+
+    // "イシューを閉じる…" of the row, a memo, "メモを残して閉じる".
+    QVERIFY(rows->closeButton());
+    QTest::mouseClick(rows->closeButton(), Qt::LeftButton);
+    CloseIssueSheet* sheet = list->closeSheet();
+    QVERIFY(sheet);
+    sheet->memoEditor()->setPlainText(u"直した"_s);
+    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return !list->closeSheet() && rowOf() < 0; }));
+
+    // The detail still shown follows the store: closed, nothing to close or
+    // change any more.
+    QVERIFY(detail);
+    QCOMPARE(panel->issueDetail(), detail.data());
+    QCOMPARE(detail->numberLine()->symbol(), u"checkmark.circle.fill"_s);
+    QVERIFY(detail->numberLine()->value().endsWith(u"（閉じています）"_s));
+    QVERIFY(detail->closeButton()->isHidden());
+    detail->openCloseSheet();
+    QVERIFY(!detail->closeSheet());
+    QVERIFY(!detail->dueLine()->isEnabled());
+    QVERIFY(waitUntil([&] { return detail->detail().has_value(); }));
+    QVERIFY(!detail->hintShown());
+    detail->startEditing();
+    QVERIFY(!detail->editing());
+
+    // GitHub got the memo once, and the issue is closed there.
+    QCOMPARE(h.fake->issue(id)->comments.size(), commentsBefore + 1);
+    QCOMPARE(h.fake->issue(id)->comments.last().body, u"直した"_s);
+    QVERIFY(h.fake->issue(id)->closed);
     delete view;
     h.stop();
 }

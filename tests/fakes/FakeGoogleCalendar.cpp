@@ -165,6 +165,20 @@ QJsonObject FakeGoogleCalendar::addEvent(const QString& calendarId, QJsonObject 
     return event;
 }
 
+bool FakeGoogleCalendar::changeEvent(const QString& calendarId, const QString& eventId, const QJsonObject& changes)
+{
+    Calendar* calendar = find(calendarId);
+    if (!calendar)
+        return false;
+    const auto it = findEvent(*calendar, eventId);
+    if (it == calendar->events.end())
+        return false;
+    for (auto change = changes.constBegin(); change != changes.constEnd(); ++change)
+        it->insert(change.key(), *change);
+    stamp(*it, *calendar);
+    return true;
+}
+
 std::optional<QJsonObject> FakeGoogleCalendar::event(const QString& calendarId, const QString& eventId) const
 {
     if (const Calendar* c = find(calendarId)) {

@@ -45,6 +45,10 @@ public:
     // server fields filled in, a timed series given the calendar's zone when
     // it names none. Returns the stored object.
     QJsonObject addEvent(const QString& calendarId, QJsonObject event);
+    // An edit made elsewhere (on the web, on a phone): the members of
+    // `changes` replace the stored event's, which is stamped anew. False
+    // when there is no such event.
+    bool changeEvent(const QString& calendarId, const QString& eventId, const QJsonObject& changes);
     // An event by id, cancelled ones included.
     std::optional<QJsonObject> event(const QString& calendarId, const QString& eventId) const;
     // A calendar's events in insertion order.

@@ -1,7 +1,8 @@
 #pragma once
 
 // A world for feedback client tests: the fake feedback service on
-// 127.0.0.1 (MORVIK_FEEDBACK_URL points at it), a settings file of its own,
+// 127.0.0.1 (MORVIK_FEEDBACK_URL points at it), a settings file and a sent
+// list file of its own,
 // a manual clock at 2026-12-09 09:00 Asia/Tokyo, version "0.1.0" build 7,
 // and a client configured as "tessaly". Header-only, for tests/family/.
 
@@ -11,7 +12,9 @@
 #include "platform/UserDefaults.h"
 #include "support/ManualClock.h"
 
+#include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
@@ -44,16 +47,20 @@ public:
     MorvikFeedback& client()
     {
         if (!m_client) {
-            m_client = std::make_unique<MorvikFeedback>(*defaults, clock);
+            m_client = std::make_unique<MorvikFeedback>(*defaults, sentPath(), clock);
             m_client->configure(u"tessaly"_s, {}, u"/usr/lib/tessaly"_s);
         }
         return *m_client;
     }
-    // The client gone and made again from the settings file (a restart).
+    // The file of the client's sent list, beside the settings file.
+    QString sentPath() const { return m_dir.filePath(u"feedback-sent.json"_s); }
+    QString settingsPath() const { return m_dir.filePath(u"settings.json"_s); }
+
+    // The client gone and made again from its files (a restart).
     MorvikFeedback& restart()
     {
         m_client.reset();
-        defaults = std::make_unique<UserDefaults>(m_dir.filePath(u"settings.json"_s));
+        defaults = std::make_unique<UserDefaults>(settingsPath());
         return client();
     }
 
@@ -68,7 +75,7 @@ public:
         return item;
     }
     // `count` stored items "old-0" (newest) … "old-<count-1>", each also
-    // known to the service from this installation.
+    // known to the service from this installation, in the sent list's file.
     void storeItems(int count)
     {
         QJsonArray list;
@@ -76,7 +83,10 @@ public:
             list.append(stored(u"old-"_s + QString::number(i)));
             knowOnService(u"old-"_s + QString::number(i));
         }
-        defaults->setValue(u"MorvikFeedback.sent"_s, list);
+        QFile file(sentPath());
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || file.write(QJsonDocument(list).toJson()) < 0)
+            qWarning("could not write %s", qPrintable(sentPath()));
     }
     void knowOnService(const QString& id, const QString& status = u"pending"_s)
     {
@@ -89,7 +99,15 @@ public:
         item.status = status;
         service.add(item);
     }
-    QJsonValue storedList() const { return defaults->value(u"MorvikFeedback.sent"_s); }
+    // The sent list as its file holds it; undefined without a file.
+    QJsonValue storedList() const
+    {
+        QFile file(sentPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return QJsonValue(QJsonValue::Undefined);
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+        return document.isArray() ? QJsonValue(document.array()) : QJsonValue(QJsonValue::Null);
+    }
 
     // The installation's identifier, fixed so the service knows the items.
     const QString device = u"0123456789abcdef0123456789abcdef"_s;

@@ -2,11 +2,13 @@
 // shows it, and which issue addresses are offered for opening.
 
 #include "family/FeedbackWorld.h"
+#include "family/MorvikConsent.h"
 #include "support/Await.h"
 #include "support/OpenedUrls.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -49,6 +51,11 @@ private Q_SLOTS:
     void issueLink_data();
     void issueLink();
     void openIssueOpensOnlyHttps();
+
+    void longTextsLeaveTheSettingsAlone();
+    void settingsEntryMovesIntoItsFileOnce();
+    void fittingDropsTheOldestFirst();
+    void newestTooLargeKeepsTheStartOfItsText();
 };
 
 void MorvikFeedbackSentTest::storedForm()
@@ -201,6 +208,101 @@ void MorvikFeedbackSentTest::openIssueOpensOnlyHttps()
     QVERIFY(!MorvikFeedback::openIssue(item(u"b"_s, u"http://github.com/o/r/issues/3"_s)));
     QVERIFY(!MorvikFeedback::openIssue(item(u"c"_s)));
     QCOMPARE(opened.urls, QList<QUrl>{QUrl(u"https://github.com/o/r/issues/3"_s)});
+}
+
+void MorvikFeedbackSentTest::longTextsLeaveTheSettingsAlone()
+{
+    FeedbackWorld w;
+    QVERIFY(w.listening);
+    w.fixDevice();
+    MorvikConsent::save(*w.defaults, w.clock);
+    w.defaults->setValue(u"mainTab"_s, u"github"_s);
+    MorvikFeedback& client = w.client();
+
+    // A hundred reports, each with a terminal's output pasted raw: its
+    // escape characters take six bytes each once written as JSON, some
+    // 60 KB a report, 6 MB in all.
+    const auto textOf = [](int i) { return u"端末の出力 "_s + QString::number(i) + u'\n' + QString(9900, QChar(0x1b)); };
+    for (int i = 1; i <= 100; ++i) {
+        QCOMPARE(await(client.send(u"不具合"_s, textOf(i), QString())), std::nullopt);
+        QCOMPARE(client.sent().constFirst().id, u"fb-"_s + QString::number(i));
+    }
+    const QList<MorvikFeedback::Sent> shown = client.sent();
+
+    // The settings file stays small, within its 4 MiB.
+    QVERIFY(QFileInfo(w.settingsPath()).size() < 64 * 1024);
+    QVERIFY(!w.defaults->contains(u"MorvikFeedback.sent"_s));
+
+    // A restart: every setting and the consent are there, and so is the
+    // list as it was shown, newest first, its file within 1 MiB.
+    MorvikFeedback& again = w.restart();
+    QVERIFY(!QFile::exists(w.settingsPath() + u".broken"_s));
+    QVERIFY(MorvikConsent::accepted(*w.defaults));
+    QCOMPARE(w.defaults->string(u"mainTab"_s), std::optional(u"github"_s));
+    QCOMPARE(w.defaults->string(u"MorvikFeedback.device"_s), std::optional(w.device));
+    QCOMPARE(again.sent(), shown);
+    QVERIFY(!shown.isEmpty());
+    QVERIFY(shown.size() < 100);
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        QCOMPARE(shown[i].id, u"fb-"_s + QString::number(100 - i));
+    QCOMPARE(shown.constFirst().text, textOf(100));
+    QVERIFY(QFileInfo(w.sentPath()).size() <= 1024 * 1024);
+    QCOMPARE(QFileInfo(w.sentPath()).permissions() & 0x0077, QFile::Permissions());
+}
+
+void MorvikFeedbackSentTest::settingsEntryMovesIntoItsFileOnce()
+{
+    // Left in the settings by an earlier version, beside the consent.
+    FeedbackWorld w;
+    QVERIFY(w.listening);
+    MorvikConsent::save(*w.defaults, w.clock);
+    const QJsonArray earlier{FeedbackWorld::stored(u"fb-2"_s), FeedbackWorld::stored(u"fb-1"_s)};
+    w.defaults->setValue(u"MorvikFeedback.sent"_s, earlier);
+
+    QCOMPARE(sentIds(w.client().sent()), (QStringList{u"fb-2"_s, u"fb-1"_s}));
+    QVERIFY(!w.defaults->contains(u"MorvikFeedback.sent"_s));
+    QCOMPARE(w.storedList(), QJsonValue(earlier));
+    QCOMPARE(QFileInfo(w.sentPath()).permissions() & 0x0077, QFile::Permissions());
+
+    // The next start reads the file; the settings keep only what is theirs.
+    QCOMPARE(sentIds(w.restart().sent()), (QStringList{u"fb-2"_s, u"fb-1"_s}));
+    QVERIFY(!w.defaults->contains(u"MorvikFeedback.sent"_s));
+    QVERIFY(MorvikConsent::accepted(*w.defaults));
+    QCOMPARE(UserDefaults(w.settingsPath()).value(u"MorvikFeedback.sent"_s), QJsonValue(QJsonValue::Undefined));
+}
+
+void MorvikFeedbackSentTest::fittingDropsTheOldestFirst()
+{
+    QList<MorvikFeedback::Sent> list;
+    for (int i = 0; i < 5; ++i) {
+        MorvikFeedback::Sent s = item(u"fb-"_s + QString::number(5 - i));
+        s.text = QString(1000, u'あ');
+        list.append(s);
+    }
+    const auto bytesOf = [](const QList<MorvikFeedback::Sent>& items) {
+        QJsonArray array;
+        for (const MorvikFeedback::Sent& s : items)
+            array.append(s.toJson());
+        return qint64(QJsonDocument(array).toJson(QJsonDocument::Compact).size());
+    };
+    const qint64 three = bytesOf(list.mid(0, 3));
+    QCOMPARE(MorvikFeedback::Sent::fitting(list, bytesOf(list)), list);
+    QCOMPARE(MorvikFeedback::Sent::fitting(list, three), list.mid(0, 3));
+    QCOMPARE(MorvikFeedback::Sent::fitting(list, three - 1), list.mid(0, 2));
+}
+
+void MorvikFeedbackSentTest::newestTooLargeKeepsTheStartOfItsText()
+{
+    MorvikFeedback::Sent huge = item(u"fb-9"_s);
+    huge.text = u"始まり"_s + QString(400 * 1024, QChar(0x1b));
+    const QList<MorvikFeedback::Sent> fitted
+        = MorvikFeedback::Sent::fitting({huge, item(u"fb-8"_s)}, 1024 * 1024);
+    QCOMPARE(fitted.size(), 1);
+    QCOMPARE(fitted.first().id, u"fb-9"_s);
+    QVERIFY(fitted.first().text.startsWith(u"始まり"_s));
+    QVERIFY(fitted.first().text.size() < huge.text.size());
+    QVERIFY(huge.text.startsWith(fitted.first().text));
+    QVERIFY(QJsonDocument(QJsonArray{fitted.first().toJson()}).toJson(QJsonDocument::Compact).size() <= 1024 * 1024);
 }
 
 TESSALY_TEST_MAIN(MorvikFeedbackSentTest)

@@ -63,7 +63,7 @@ void MorvikFeedbackTest::cleanup()
 
 void MorvikFeedbackTest::sendBeforeConfigureMakesNoRequest()
 {
-    MorvikFeedback client(*w->defaults, w->clock);
+    MorvikFeedback client(*w->defaults, w->sentPath(), w->clock);
     QCOMPARE(client.appID(), QString());
     const std::optional<QString> problem = await(client.send(u"要望"_s, u"週の始まりを選びたい"_s, QString()));
     QCOMPARE(problem, std::optional<QString>(u"送り先が決まっていません"_s));
@@ -312,7 +312,7 @@ void MorvikFeedbackTest::testHook()
     QFETCH(QString, folder);
     QFETCH(bool, variable);
     QFETCH(bool, runs);
-    MorvikFeedback client(*w->defaults, w->clock);
+    MorvikFeedback client(*w->defaults, w->sentPath(), w->clock);
     QStringList shown;
     connect(&client, &MorvikFeedback::listRequested, this, [&] { shown << u"list"_s; });
     connect(&client, &MorvikFeedback::formRequested, this, [&] { shown << u"form"_s; });

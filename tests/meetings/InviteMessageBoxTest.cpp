@@ -100,6 +100,7 @@ private Q_SLOTS:
     void storedTemplateIsUsed();
     void resetPutsTheTemplateBack();
     void newMeetingLinkRendersAgain();
+    void untouchedTextFollowsTheEvent();
     void mailButtonOnlyWithOtherGuests_data();
     void mailButtonOnlyWithOtherGuests();
     void mailKeepsEverythingWhole_data();
@@ -159,6 +160,31 @@ void InviteMessageBoxTest::newMeetingLinkRendersAgain()
     QVERIFY(box.text().contains(u"ミーティングID：999 8888 7777\n"_s));
     QVERIFY(box.text().contains(u"パスコード：pass1\n"_s));
     QVERIFY(box.text().startsWith(u"お世話になっております。\n「週次定例（改）」"_s));
+}
+
+void InviteMessageBoxTest::untouchedTextFollowsTheEvent()
+{
+    CalendarEvent e = meetingEvent();
+    InviteMessageBox box(e);
+    box.show();
+    QCOMPARE(box.text(), rendered);
+
+    // Moved an hour later and renamed elsewhere: the text nobody touched
+    // is the invitation for the event as it is now.
+    e.title = u"週次定例（改）"_s;
+    e.start = e.start.addSecs(3600);
+    e.end = e.end.addSecs(3600);
+    box.setEvent(e);
+    QVERIFY(box.text() != rendered);
+    QVERIFY(box.text().startsWith(u"お世話になっております。\n「週次定例（改）」"_s));
+    QVERIFY(box.text().contains(u"日時：2026年12月9日(水) 10:05〜11:00\n"_s));
+
+    // Once the user writes in it, a newer version leaves the text alone.
+    box.editor()->setPlainText(u"書きかけ"_s);
+    e.start = e.start.addSecs(3600);
+    e.end = e.end.addSecs(3600);
+    box.setEvent(e);
+    QCOMPARE(box.text(), u"書きかけ"_s);
 }
 
 void InviteMessageBoxTest::mailButtonOnlyWithOtherGuests_data()

@@ -7,6 +7,7 @@
 #include "github/GitHubModel.h"
 #include "meetings/MeetingService.h"
 #include "meetings/ZoomError.h"
+#include "meetings/views/InviteMessageBox.h"
 #include "model/WriteHelpers.h"
 #include "panels/DetailPanel.h"
 #include "panels/EventDetail.h"
@@ -122,6 +123,8 @@ private Q_SLOTS:
     void headings();
     void freshEditorPerEventAndNewerVersions();
     void timeEditAfterAMoveKeepsTheMove();
+    void followsTheNewestVersionOfTheSelectedEvent();
+    void disconnectForgetsTheSelectedEvent();
     void closeButtonAndEscape();
     void closingCommitsTheEditor();
     void titleThatFailedAsThePanelClosedIsKept();
@@ -209,6 +212,56 @@ void DetailPanelTest::timeEditAfterAMoveKeepsTheMove()
     QTest::mouseClick(w.panel->closeButton(), Qt::LeftButton);
     w.bed.settle();
     QCOMPARE(patches(w.bed, event).size(), 2);
+}
+
+void DetailPanelTest::followsTheNewestVersionOfTheSelectedEvent()
+{
+    World w;
+    const CalendarEvent before = w.event(u"顧客打ち合わせ"_s);
+    w.select(u"顧客打ち合わせ"_s);
+    QPointer<EventDetail> detail = w.panel->eventDetail();
+    QVERIFY(detail);
+    QCOMPARE(detail->whenPicker()->start(), at(wednesday, 15));
+    QVERIFY(w.meeting()->inviteBox()->text().contains(u"15:00〜16:00"_s));
+
+    // Moved an hour later elsewhere (on the web); the next load brings it.
+    QVERIFY(w.bed.google.calendar().changeEvent(
+        before.calendarID, before.googleEventID(),
+        {{u"start"_s, QJsonObject{{u"dateTime"_s, RawEvent::iso(at(wednesday, 16))}}},
+         {u"end"_s, QJsonObject{{u"dateTime"_s, RawEvent::iso(at(wednesday, 17))}}},
+         {u"location"_s, u"大阪支社"_s}}));
+    w.bed.reload(false, true);
+
+    // The same editor, showing the event as Google has it now; the
+    // invitation built from it carries the new times.
+    QCOMPARE(w.panel->eventDetail(), detail.data());
+    QCOMPARE(w.model->selected()->event()->start, at(wednesday, 16));
+    QCOMPARE(detail->event().start, at(wednesday, 16));
+    QCOMPARE(detail->whenPicker()->start(), at(wednesday, 16));
+    QCOMPARE(detail->whenPicker()->end(), at(wednesday, 17));
+    QCOMPARE(detail->locationField()->text(), u"大阪支社"_s);
+    const QString invitation = w.meeting()->inviteBox()->text();
+    QVERIFY2(invitation.contains(u"16:00〜17:00"_s), qPrintable(invitation));
+    QVERIFY2(!invitation.contains(u"15:00"_s), qPrintable(invitation));
+    // Following it wrote nothing back.
+    w.bed.settle();
+    QVERIFY(patches(w.bed, before).isEmpty());
+}
+
+void DetailPanelTest::disconnectForgetsTheSelectedEvent()
+{
+    World w;
+    w.select(u"設計レビュー"_s);
+    QVERIFY(w.panel->eventDetail());
+
+    // Disconnected and connected again: the next session starts without
+    // the event selected before, its events loaded afresh.
+    w.model->disconnect();
+    FakeBrowser browser;
+    w.bed.reconnect(browser);
+    QVERIFY(isShown(*w.model, u"設計レビュー"_s));
+    QVERIFY(!w.model->selected());
+    QVERIFY(!w.panel->content());
 }
 
 void DetailPanelTest::closeButtonAndEscape()

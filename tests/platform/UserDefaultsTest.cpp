@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -40,6 +41,7 @@ private Q_SLOTS:
     void damagedFileIsKeptAside();
     void olderBrokenFileIsReplaced();
     void goodFileIsLeftAlone();
+    void changeBeyondTheBoundIsRefused();
 
 private:
     QString path() const { return m_dir->filePath(u"Tessaly/settings.json"_s); }
@@ -112,6 +114,30 @@ void UserDefaultsTest::goodFileIsLeftAlone()
     QVERIFY(writeFile(path(), ""));
     defaults.reload();
     QVERIFY(!QFile::exists(path() + u".broken"_s));
+}
+
+void UserDefaultsTest::changeBeyondTheBoundIsRefused()
+{
+    {
+        UserDefaults defaults(path());
+        defaults.setValue(u"weekStart"_s, 2);
+        defaults.setValue(u"notes"_s, QString(1024 * 1024, u'x'));
+        // One more text that would take the file past 4 MiB: refused, and
+        // everything else stays as it was.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"the setting huge was not changed"_s));
+        defaults.setValue(u"huge"_s, QString(3 * 1024 * 1024 + 512 * 1024, u'y'));
+        QVERIFY(!defaults.contains(u"huge"_s));
+        QCOMPARE(defaults.integer(u"weekStart"_s), std::optional<qint64>(2));
+        // Later changes are still written.
+        defaults.setValue(u"mainTab"_s, u"github"_s);
+    }
+    QVERIFY(QFileInfo(path()).size() <= 4 * 1024 * 1024);
+    UserDefaults again(path());
+    QVERIFY(!QFile::exists(path() + u".broken"_s));
+    QCOMPARE(again.integer(u"weekStart"_s), std::optional<qint64>(2));
+    QCOMPARE(again.string(u"mainTab"_s), std::optional(u"github"_s));
+    QCOMPARE(again.string(u"notes"_s)->size(), 1024 * 1024);
+    QVERIFY(!again.contains(u"huge"_s));
 }
 
 TESSALY_TEST_MAIN(UserDefaultsTest)

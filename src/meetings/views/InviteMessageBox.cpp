@@ -92,11 +92,17 @@ InviteMessageBox::InviteMessageBox(const CalendarEvent& event, QWidget* parent)
 
 void InviteMessageBox::setEvent(const CalendarEvent& event)
 {
+    const bool untouched = m_editor->toPlainText() == m_rendered;
     m_event = event;
-    if (m_event.meetingURL != m_renderedFor)
+    if (m_event.meetingURL != m_renderedFor || (untouched && rendered() != m_rendered))
         reset();
     else
         refresh();
+}
+
+QString InviteMessageBox::rendered() const
+{
+    return InviteTemplate::render(m_event, InviteTemplate::current(UserDefaults::standard()));
 }
 
 QString InviteMessageBox::text() const
@@ -107,7 +113,8 @@ QString InviteMessageBox::text() const
 void InviteMessageBox::reset()
 {
     m_renderedFor = m_event.meetingURL;
-    m_editor->setPlainText(InviteTemplate::render(m_event, InviteTemplate::current(UserDefaults::standard())));
+    m_rendered = rendered();
+    m_editor->setPlainText(m_rendered);
     refresh();
 }
 

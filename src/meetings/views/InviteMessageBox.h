@@ -22,7 +22,9 @@ class WrapLabel;
 // "テンプレートに戻す" (the rendered template again, over whatever was typed).
 //
 // The text is rendered when the box is made and again whenever the event's
-// meeting link changes (a new Zoom meeting), replacing the user's edits.
+// meeting link changes (a new Zoom meeting), replacing the user's edits. A
+// text the user has not touched also follows a newer version of the event
+// (new times after a reload, a new title), so it never carries stale ones.
 class InviteMessageBox : public QWidget {
     Q_OBJECT
 public:
@@ -55,8 +57,12 @@ public:
 private:
     void refresh();
 
+    QString rendered() const;
+
     CalendarEvent m_event;
     std::optional<QUrl> m_renderedFor;
+    // The text as last rendered into the editor.
+    QString m_rendered;
     // Set by each copy; the first copy's notice to end clears it.
     bool m_copied = false;
 
