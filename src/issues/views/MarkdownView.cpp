@@ -170,16 +170,24 @@ void MarkdownView::build(const QList<Block>& blocks)
 
 void MarkdownView::showMore(qsizetype count, qsizetype chars)
 {
+    if (m_shown >= m_entries.size())
+        return;
+    // Each batch comes in a frame of its own: laying out a new batch leaves
+    // the ones before alone, where a view of thousands of blocks side by
+    // side would lay out, move and paint all of them again for each.
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    auto* batch = new Frame;
+    QVBoxLayout* blocks = column(batch, 0);
     const qsizetype end = qMin(m_entries.size(), m_shown + count);
     qsizetype laid = 0;
     for (; m_shown < end && (laid < chars || laid == 0); ++m_shown) {
         const Entry& entry = m_entries[m_shown];
         if (m_shown > 0)
-            layout->insertSpacing(layout->count() - 1, entry.follows ? int(markdownLineSpacing) : blockSpacing);
-        layout->insertWidget(layout->count() - 1, view(entry));
+            blocks->addSpacing(entry.follows ? int(markdownLineSpacing) : blockSpacing);
+        blocks->addWidget(view(entry));
         laid += qMax<qsizetype>(entry.chars, 1);
     }
+    layout->insertWidget(layout->count() - 1, batch);
     // A widget not shown yet tells no one that its size changed; the
     // layouts around a view shown in part (quotes inside quotes, the page
     // it is on) would go on with the height they knew.

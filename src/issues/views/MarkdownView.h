@@ -57,10 +57,10 @@ public:
     // line break where it has one (a line longer than twice that is cut
     // within).
     bool complete() const;
-    static constexpr int firstBatch = 48;
-    static constexpr int laterBatch = 48;
-    static constexpr qsizetype firstBatchChars = 12 * 1024;
-    static constexpr qsizetype laterBatchChars = 12 * 1024;
+    static constexpr int firstBatch = 32;
+    static constexpr int laterBatch = 16;
+    static constexpr qsizetype firstBatchChars = 8 * 1024;
+    static constexpr qsizetype laterBatchChars = 4 * 1024;
     static constexpr qsizetype pieceChars = 2048;
 
 Q_SIGNALS:
