@@ -167,13 +167,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "GitHubTabBench: no GitHub tab\n");
         return 1;
     }
-    const QList<GitHubNavigator::Item> items = nav->items(github);
-    qsizetype largeAt = -1;
-    for (qsizetype i = 0; i < items.size() && largeAt < 0; ++i)
-        if (const GitHubIssue* issue = items[i].issue(); issue && issue->title == u"表示の崩れ 0"_s)
-            largeAt = i;
-    qsizetype from = largeAt > 45 ? 0 : largeAt + 1;
-    nav->select(items[from], calendar);
+    QList<GitHubNavigator::Item> items = nav->items(github);
+    nav->select(items[0], calendar);
     settle(500);
     std::vector<double> arrows;
     for (int i = 0; i < 40; ++i) {
@@ -209,16 +204,30 @@ int main(int argc, char** argv)
     list->searchField()->clearFocus();
     settle(200);
 
-    // The large issue.
-    if (largeAt < 1) {
-        std::printf("the large issue is not in the list\n");
+    // The large issue, in the scope of all issues.
+    nav->setScope(GitHubScope::all());
+    settle(500);
+    items = nav->items(github);
+    qsizetype largeAt = -1;
+    for (qsizetype i = 0; i < items.size() && largeAt < 0; ++i)
+        if (const GitHubIssue* issue = items[i].issue(); issue && issue->title == u"表示の崩れ 0"_s)
+            largeAt = i;
+    if (largeAt < 0 || items.size() < 2) {
+        qsizetype inStore = 0;
+        for (const GitHubIssue& issue : github.issues())
+            inStore += issue.title.startsWith(u"表示の崩れ 0"_s) ? 1 : 0;
+        std::printf("the large issue is not in the list (%lld rows; %lld like it in the store)\n",
+                    static_cast<long long>(items.size()), static_cast<long long>(inStore));
     } else {
         std::vector<double> first, longest, again;
         for (int run = 0; run < 3; ++run) {
-            nav->select(items[largeAt - 1], calendar);
+            // From the row above it (below, for the first row) by arrow.
+            const Qt::Key onto = largeAt > 0 ? Qt::Key_Down : Qt::Key_Up;
+            const Qt::Key away = largeAt > 0 ? Qt::Key_Up : Qt::Key_Down;
+            nav->select(items[largeAt > 0 ? largeAt - 1 : largeAt + 1], calendar);
             settle(800);
             const QString id = items[largeAt].issue()->id;
-            first.push_back(timer.time([&] { keys.click(handle, Qt::Key_Down); },
+            first.push_back(timer.time([&] { keys.click(handle, onto); },
                                        [&] { return GitHubNavigator::selectionID(calendar) == id; }));
             longest.push_back(longestPass([&] {
                 auto* detail = window->findChild<IssueDetail*>();
@@ -227,11 +236,11 @@ int main(int argc, char** argv)
             // Up and back down, the large detail closed and made again.
             settle(300);
             const auto up = GitHubNavigator::selectionID(calendar);
-            again.push_back(timer.time([&] { keys.click(handle, Qt::Key_Up); },
+            again.push_back(timer.time([&] { keys.click(handle, away); },
                                        [&] { return GitHubNavigator::selectionID(calendar) != up; }));
             settle(300);
         }
-        line("large issue: first frame (↓)", first, LargeTarget, bare);
+        line("large issue: first frame (arrow)", first, LargeTarget, bare);
         line("large issue: longest pass after", longest, LargeTarget, bare);
         line("arrow away from the large issue", again, FrameTarget, bare);
 
