@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace tessaly {
@@ -122,9 +123,61 @@ public:
     QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QWidget::sizeHint(); }
 };
 
+// A column that remembers its height at the last few widths until it is
+// invalidated. A box layout keeps one: the layouts around a long text ask
+// at the width they give and at the width they would like, in turn, and
+// each change of width would add up every block again.
+class Column : public QVBoxLayout {
+public:
+    explicit Column(QWidget* widget)
+        : QVBoxLayout(widget)
+    {
+    }
+
+    int heightForWidth(int width) const override
+    {
+        return remembered(m_heights, width, [this](int w) { return QVBoxLayout::heightForWidth(w); });
+    }
+    int minimumHeightForWidth(int width) const override
+    {
+        return remembered(m_minimums, width, [this](int w) {
+            // The box layout reads the minimum off its own height for `w`,
+            // which it asks of heightForWidth(): lay out at `w` first.
+            (void)QVBoxLayout::heightForWidth(w);
+            return QVBoxLayout::minimumHeightForWidth(w);
+        });
+    }
+    void invalidate() override
+    {
+        m_heights = {};
+        m_minimums = {};
+        QVBoxLayout::invalidate();
+    }
+
+private:
+    struct Heights {
+        std::array<std::pair<int, int>, 4> known{{{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}};
+        size_t next = 0;
+    };
+
+    template <typename Ask>
+    static int remembered(Heights& heights, int width, Ask ask)
+    {
+        for (const auto& [known, height] : heights.known)
+            if (known == width)
+                return height;
+        const int height = ask(width);
+        heights.known[heights.next++ % heights.known.size()] = {width, height};
+        return height;
+    }
+
+    mutable Heights m_heights;
+    mutable Heights m_minimums;
+};
+
 QVBoxLayout* column(QWidget* widget, int spacing)
 {
-    auto* layout = new QVBoxLayout(widget);
+    auto* layout = new Column(widget);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     return layout;
