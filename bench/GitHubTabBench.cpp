@@ -8,6 +8,8 @@
 // same run:
 //   GitHub tab by key     Ctrl+2 from the calendar tab (target 16 ms)
 //   calendar tab by key   Ctrl+1 back (target 16 ms)
+//   next week by key      Ctrl+→ and Ctrl+← on the calendar tab, the first
+//                         step included (16 ms)
 //   list arrow            ↓ in the issue list: the next issue selected,
 //                         the list and the issue's detail painted (16 ms)
 //   search typing/erasing a letter typed in the search field, and erased
@@ -159,6 +161,22 @@ int main(int argc, char** argv)
     }
     line("GitHub tab by key (Ctrl+2)", toGitHub, FrameTarget, bare);
     line("calendar tab by key (Ctrl+1)", toCalendar, FrameTarget, bare);
+
+    // The week step by key on the calendar tab, the first one too.
+    std::vector<double> weekSteps;
+    {
+        keys.click(handle, Qt::Key_1, Qt::ControlModifier);
+        settle(500);
+        for (int i = 0; i < 11; ++i) {
+            const QDateTime before = calendar.weekRange().start;
+            weekSteps.push_back(timer.time([&] { keys.click(handle, i % 2 ? Qt::Key_Left : Qt::Key_Right, Qt::ControlModifier); },
+                                           [&] { return calendar.weekRange().start != before && !calendar.loading(); }));
+            settle(300);
+        }
+        line("next week by key (Ctrl+→/←)", weekSteps, FrameTarget, bare);
+        keys.click(handle, Qt::Key_2, Qt::ControlModifier);
+        settle(500);
+    }
 
     // Arrows in the list: from the first issue down.
     auto* nav = window->findChild<GitHubNavigator*>();
