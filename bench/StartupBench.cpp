@@ -144,8 +144,9 @@ private:
 };
 
 // A bare Qt window's start in a process of its own (run with
-// --bare-window): from after the QApplication to the window mapped and to
-// its first paint, in milliseconds, and the peak memory.
+// --bare-window): from the QApplication's construction to the window mapped
+// and to its first paint, in milliseconds, and the peak memory. The
+// application's figures beside it count from its QApplication too.
 class BarePaint : public QWidget {
 public:
     std::optional<Steady::time_point> painted;
@@ -163,10 +164,10 @@ protected:
 
 int bareWindow(int argc, char** argv)
 {
+    const auto start = Steady::now();
     QApplication qapp(argc, argv);
     PaintWatch watch;
     qapp.installEventFilter(&watch);
-    const auto start = Steady::now();
     BarePaint window;
     window.resize(1180, 760);
     window.show();
@@ -246,7 +247,7 @@ int fillGitHubCache()
 
 // The start-up with a large GitHub account, its cache filled by another
 // process.
-int githubStartup(PaintWatch& watch, qsizetype issues, const Bare& bare)
+int githubStartup(PaintWatch& watch, qsizetype issues, const Bare& bare, double appMs)
 {
     QTextStream out(stdout);
     QProcess filler;
@@ -300,10 +301,11 @@ int githubStartup(PaintWatch& watch, qsizetype issues, const Bare& bare)
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    out << "platform: " << QGuiApplication::platformName() << "; the fakes in a process of their own\n";
+    out << "platform: " << QGuiApplication::platformName()
+        << "; the fakes in a process of their own; times from the QApplication's construction\n";
     out << "start-up to the window mapped:          "
-        << beside(watch.mapped ? msBetween(start, *watch.mapped) : -1, bare.mapped, 1.3) << '\n';
-    out << "start-up to first painted main window:  " << beside(msBetween(start, firstPaint), bare.painted, 2)
+        << beside(watch.mapped ? appMs + msBetween(start, *watch.mapped) : -1, bare.mapped, 1.3) << '\n';
+    out << "start-up to first painted main window:  " << beside(appMs + msBetween(start, firstPaint), bare.painted, 2)
         << '\n';
     out << "start-up to " << github.issues().size() << " cached issues shown: "
         << QString::number(msBetween(start, cacheShown), 'f', 1) << " ms (painted "
@@ -373,8 +375,10 @@ int main(int argc, char** argv)
     qapp.installEventFilter(&watch);
     const Bare bare = bareFigures(5);
     if (githubIssues > 0)
-        return githubStartup(watch, githubIssues, bare);
+        return githubStartup(watch, githubIssues, bare, msBetween(beforeApp, afterApp));
 
+    // The QApplication's construction, then the application's own start.
+    const double appMs = msBetween(beforeApp, afterApp);
     const auto start = Steady::now();
     TessalyApp app;
     app.start();
@@ -398,15 +402,16 @@ int main(int argc, char** argv)
     getrusage(RUSAGE_SELF, &usage);
 
     QTextStream out(stdout);
-    out << "platform: " << QGuiApplication::platformName() << "; the fakes in a process of their own\n";
+    out << "platform: " << QGuiApplication::platformName()
+        << "; the fakes in a process of their own; times from the QApplication's construction\n";
     out << "QApplication construction:              " << QString::number(msBetween(beforeApp, afterApp), 'f', 1)
         << " ms\n";
     out << "start-up to the window mapped:          "
-        << beside(watch.mapped ? msBetween(start, *watch.mapped) : -1, bare.mapped, 1.3) << '\n';
-    out << "start-up to first painted main window:  " << QString::number(msBetween(start, *watch.first), 'f', 1)
+        << beside(watch.mapped ? appMs + msBetween(start, *watch.mapped) : -1, bare.mapped, 1.3) << '\n';
+    out << "start-up to first painted main window:  " << QString::number(appMs + msBetween(start, *watch.first), 'f', 1)
         << " ms\n";
     out << "start-up to the painted week of " << model.weekEvents().size()
-        << " events: " << beside(msBetween(start, weekShown), bare.painted, 2) << '\n';
+        << " events: " << beside(appMs + msBetween(start, weekShown), bare.painted, 2) << '\n';
     out << "peak memory:                            " << QString::number(usage.ru_maxrss / 1024.0, 'f', 1)
         << " MB (target < 48; bare Qt window " << QString::number(bare.memory, 'f', 1) << " MB)\n";
     return 0;
