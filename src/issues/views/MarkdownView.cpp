@@ -9,6 +9,7 @@
 #include "issues/views/MarkdownTextBlock.h"
 
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -223,7 +224,7 @@ void MarkdownView::build(const QList<Block>& blocks)
 
 void MarkdownView::showMore(qsizetype count, qsizetype chars)
 {
-    if (m_shown >= m_entries.size())
+    if (m_shown >= m_entries.size() || m_disposed)
         return;
     // Each batch comes in a frame of its own: laying out a new batch leaves
     // the ones before alone, where a view of thousands of blocks side by
@@ -241,6 +242,7 @@ void MarkdownView::showMore(qsizetype count, qsizetype chars)
         laid += qMax<qsizetype>(entry.chars, 1);
     }
     layout->insertWidget(layout->count() - 1, batch);
+    m_batches.append(batch);
     // A widget not shown yet tells no one that its size changed; the
     // layouts around a view shown in part (quotes inside quotes, the page
     // it is on) would go on with the height they knew.
@@ -356,6 +358,32 @@ QWidget* MarkdownView::rule()
     layout->setContentsMargins(0, 2, 0, 2);
     layout->addWidget(new OrbanaPanelDivider(false));
     return frame;
+}
+
+void MarkdownView::dispose(QWidget* widget)
+{
+    auto* view = qobject_cast<MarkdownView*>(widget);
+    if (!view || view->m_batches.size() <= 1) {
+        delete widget;
+        return;
+    }
+    view->m_disposed = true;
+    view->disconnect();
+    view->m_texts.clear();
+    view->m_quotes.clear();
+    view->hide();
+    view->setParent(nullptr);
+    auto* pass = new QTimer(view);
+    pass->setInterval(0);
+    connect(pass, &QTimer::timeout, view, [view, pass] {
+        if (view->m_batches.isEmpty()) {
+            pass->stop();
+            view->deleteLater();
+            return;
+        }
+        delete view->m_batches.takeLast();
+    });
+    pass->start();
 }
 
 void MarkdownView::setTextSelectable(bool selectable)
