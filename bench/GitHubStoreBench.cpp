@@ -107,7 +107,8 @@ int main(int argc, char** argv)
 {
     TestHome home;
     QApplication app(argc, argv);
-    AppInfo::setForTesting({});
+    // GitHub counts as configured only with a client id.
+    AppInfo::setForTesting({{u"TessalyGitHubClientID"_s, u"bench-github-client"_s}});
     QTextStream out(stdout);
 
     FakeGitHub fake;
@@ -130,8 +131,9 @@ int main(int argc, char** argv)
     {
         GitHubModel model(clock);
         waitUntil([&] { return !model.loading(); }, 120s);
-        if (model.problem()) {
-            out << "first sync failed: " << model.problem()->message << '\n';
+        if (model.problem() || model.issues().size() != issueCount) {
+            out << "first sync failed: " << (model.problem() ? model.problem()->message : QString()) << " ("
+                << model.issues().size() << " issues)\n";
             return 1;
         }
         const Counts c = count(fake);
@@ -162,7 +164,10 @@ int main(int argc, char** argv)
             dueCount = model->dues().size();
             done = t.nsecsElapsed();
         });
-        waitUntil([&] { return done >= 0; }, 60s);
+        if (!waitUntil([&] { return done >= 0; }, 60s)) {
+            out << "start-up: the cached issues were never shown\n";
+            return 1;
+        }
         loads.push_back(done / 1e6);
         duesOnly.push_back((done - loaded) / 1e6);
         waitUntil([&] { return !model->loading(); }, 60s);

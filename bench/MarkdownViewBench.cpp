@@ -1,93 +1,83 @@
 // Prints what it costs to show a 200 KB issue body in the Markdown view,
 // beside the targets, for the rich body and the hostile ones of
-// MarkdownBodies.h:
+// MarkdownBodies.h. The view goes into a scroll area 700 pixels wide and
+// 900 high, the detail panel's body, shown on the display (xcb when DISPLAY
+// is set, else offscreen), as the detail panel shows it:
 //   (read)   for information: the text read into blocks and runs alone,
 //            which "make" does too
 //   make     the view made from the text (reading it, and a widget and a
 //            laid-out text for each of its first blocks)
-//   lay out  the view laid out at 700 pixels wide, the width of the detail
-//            panel's body
-//   paint    the first paint: the top 700 × 900 of it, what a scroll area
-//            shows first
-//   (rest)   for information: the later blocks, added a batch at a time
-//            while the event loop runs, and the view laid out again
-// Each figure is the median of a few runs, in milliseconds. Target: the
-// first paint (make, lay out, paint) within 50 ms. Runs offscreen unless
-// a display is set.
+//   first    from making the view to the end of the event loop pass that
+//            painted it in the scroll area: the first frame (target 50 ms)
+//   longest  the longest event loop pass after it while the later blocks
+//            are added a batch at a time: the longest frame the user waits
+//            for (target 50 ms)
+//   scroll   the longest frame of ten page steps of the scroll bar, once
+//            the whole body is shown (target 50 ms)
+//   (rest)   for information: from the first frame to the whole body shown
+// Each figure is the median of three runs, in milliseconds; the peak memory
+// of the process comes last.
 #include "MarkdownBodies.h"
+
+#include "BenchScreen.h"
 
 #include "issues/views/MarkdownView.h"
 
 #include <QApplication>
-#include <QLayout>
-#include <QPixmap>
+#include <QScrollArea>
+#include <QScrollBar>
 
-#include <algorithm>
-#include <chrono>
+#include <sys/resource.h>
+
 #include <cstdio>
-#include <memory>
 
 using namespace tessaly;
 using namespace tessaly::bench;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double since(Clock::time_point t0)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-double median(std::vector<double> runs)
-{
-    std::sort(runs.begin(), runs.end());
-    return runs[runs.size() / 2];
-}
-
 int report(const char* name, const QString& text, double target)
 {
-    std::vector<double> rest, read, make, layout, paint, total;
+    std::vector<double> read, make, first, longest, scroll, rest;
     int blocks = 0;
     int height = 0;
-    for (int run = 0; run < 5; ++run) {
-        auto t0 = Clock::now();
+    for (int run = 0; run < 3; ++run) {
+        auto t0 = Steady::now();
         const auto document = MarkdownDocument::build(text, u"octo/tessaly"_s);
-        read.push_back(since(t0));
-        t0 = Clock::now();
-        auto view = std::make_unique<MarkdownView>(text, u"octo/tessaly"_s);
-        make.push_back(since(t0));
-        t0 = Clock::now();
-        height = view->heightForWidth(700);
-        view->resize(700, height);
-        view->ensurePolished();
-        if (QLayout* l = view->layout())
-            l->activate();
-        // What the event loop would do next: the layout requests and
-        // polish events the new widgets posted.
-        QCoreApplication::sendPostedEvents();
-        layout.push_back(since(t0));
-        t0 = Clock::now();
-        QPixmap first = view->grab(QRect(0, 0, 700, 900));
-        paint.push_back(since(t0));
-        total.push_back(make.back() + layout.back() + paint.back());
-        // The rest of a long body, shown while the event loop runs.
-        t0 = Clock::now();
-        while (!view->complete())
-            QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents();
-        height = view->heightForWidth(700);
-        view->resize(700, height);
-        rest.push_back(since(t0));
+        read.push_back(msSince(t0));
+
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area.resize(700 + area.verticalScrollBar()->sizeHint().width(), 900);
+        area.show();
+        if (!QTest::qWaitForWindowExposed(&area))
+            return 1;
+        settle(100);
+        FrameTimer frames(&area);
+
+        t0 = Steady::now();
+        auto* view = new MarkdownView(text, u"octo/tessaly"_s);
+        make.push_back(msSince(t0));
+        first.push_back(make.back() + frames.time([&] { area.setWidget(view); }, [] { return true; }));
+        const auto shown = Steady::now();
+        longest.push_back(longestPass([&] { return view->complete(); }));
+        settle(50);
+        rest.push_back(msSince(shown));
+        QScrollBar* bar = area.verticalScrollBar();
+        double worst = 0;
+        for (int step = 0; step < 10; ++step) {
+            const int to = bar->value() + bar->pageStep();
+            worst = std::max(worst, frames.time([&] { bar->setValue(to); }, [] { return true; }, 5000));
+        }
+        scroll.push_back(worst);
         blocks = view->blockCount();
-        view.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        height = view->height();
     }
-    const double sum = median(total);
-    const bool ok = sum <= target;
-    std::printf("%-24s %6d %7d %8.1f %8.1f %8.1f %8.1f %8.1f /%4.0f  %-4s %8.1f\n", name, blocks, height,
-                median(read), median(make), median(layout), median(paint), sum, target, ok ? "ok" : "OVER",
-                median(rest));
+    const bool ok = median(first) <= target && median(longest) <= target && median(scroll) <= target;
+    std::printf("%-24s %6d %7d %8.1f %8.1f %8.1f %8.1f %8.1f /%4.0f  %-4s %8.1f\n", name, blocks, height, median(read),
+                median(make), median(first), median(longest), median(scroll), target, ok ? "ok" : "OVER", median(rest));
+    std::fflush(stdout);
     return ok ? 0 : 1;
 }
 
@@ -95,13 +85,14 @@ int report(const char* name, const QString& text, double target)
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
-    std::printf("Markdown view, 200 KB bodies at 700 px wide (median of 5 runs, milliseconds)\n\n");
-    std::printf("%-24s %6s %7s %8s %8s %8s %8s %14s %9s\n", "body", "blocks", "height", "(read)", "make", "lay out", "paint",
-                "first/target", "(rest)");
+    std::printf("Markdown view, 200 KB bodies in a 700 × 900 scroll area on %s (median of 3 runs, milliseconds)\n\n",
+                qPrintable(QGuiApplication::platformName()));
+    std::printf("%-24s %6s %7s %8s %8s %8s %8s %8s %6s %13s\n", "body", "blocks", "height", "(read)", "make", "first",
+                "longest", "scroll", "target", "(rest)");
     // A word as the first argument runs only the bodies whose names hold it.
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     int over = 0;
@@ -110,6 +101,8 @@ int main(int argc, char** argv)
     for (const Hostile& h : hostile())
         if (QString::fromUtf8(h.name).contains(only))
             over += report(h.name, h.text, 50);
-    std::printf("\n%s\n", over == 0 ? "all within target" : "some over target");
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("\npeak memory %.1f MB\n%s\n", usage.ru_maxrss / 1024.0, over == 0 ? "all within target" : "some over target");
     return over == 0 ? 0 : 1;
 }

@@ -7,8 +7,11 @@
 //   - the process's peak memory.
 // With --github-issues N the fakes also hold a GitHub account of N open
 // issues (N/20 milestones): GitHub is connected and its first sync (timed)
-// fills the cache; then the start-up is measured to the first painted main
-// window, to the N cached issues shown and to the end of the sync it starts.
+// fills the cache, in a process of its own (this program again, with
+// --fill-github-cache), so that the measured start-up is this process's
+// first, as a user's is; then the start-up is measured to the first painted
+// main window, to the N cached issues shown and to the end of the sync it
+// starts.
 // The fakes run in a process of their own (tessaly-fakes, beside this
 // program), so their memory is not counted as the application's. With a
 // display (DISPLAY set) the window goes to it (xcb, under Xvfb say);
@@ -19,6 +22,7 @@
 #include "app/TessalyApp.h"
 #include "fakes/GoogleBenchData.h"
 #include "github/GitHubModel.h"
+#include "github/GitHubAuth.h"
 #include "google/GoogleAuth.h"
 #include "model/CalendarModel.h"
 #include "platform/AppInfo.h"
@@ -30,6 +34,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPainter>
 #include <QProcess>
 #include <QTextStream>
 #include <QUuid>
@@ -37,7 +42,9 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <optional>
 
 using namespace tessaly;
@@ -58,6 +65,7 @@ double msBetween(Steady::time_point a, Steady::time_point b)
 // Notes the moment of every paint of the main view.
 class PaintWatch : public QObject {
 public:
+    std::optional<Steady::time_point> mapped; // the first window exposed
     std::optional<Steady::time_point> first;
     Steady::time_point last;
     int paints = 0;
@@ -65,6 +73,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (!mapped && event->type() == QEvent::Expose && watched->isWindowType())
+            mapped = Steady::now();
         if (event->type() == QEvent::Paint && qobject_cast<MainView*>(watched)) {
             last = Steady::now();
             if (!first)
@@ -133,36 +143,135 @@ private:
     QProcess m_process;
 };
 
-// The start-up with a large GitHub account. The first sync runs in a
-// GitHub store of its own, without a window (so the measured start-up is
-// this process's first, as a user's is), and fills the cache; then the
-// application starts and shows it.
-int githubStartup(PaintWatch& watch, qsizetype issues)
+// A bare Qt window's start in a process of its own (run with
+// --bare-window): from the QApplication's construction to the window mapped
+// and to its first paint, in milliseconds, and the peak memory. The
+// application's figures beside it count from its QApplication too.
+class BarePaint : public QWidget {
+public:
+    std::optional<Steady::time_point> painted;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().window());
+        painter.drawText(rect(), Qt::AlignCenter, u"TESSALY"_s);
+        if (!painted)
+            painted = Steady::now();
+    }
+};
+
+int bareWindow(int argc, char** argv)
+{
+    const auto start = Steady::now();
+    QApplication qapp(argc, argv);
+    PaintWatch watch;
+    qapp.installEventFilter(&watch);
+    BarePaint window;
+    window.resize(1180, 760);
+    window.show();
+    waitUntil([&] { return window.painted.has_value() && watch.mapped.has_value(); }, std::chrono::seconds(30));
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("bare %.1f %.1f %.1f\n", watch.mapped ? msBetween(start, *watch.mapped) : -1.0,
+                window.painted ? msBetween(start, *window.painted) : -1.0, usage.ru_maxrss / 1024.0);
+    return 0;
+}
+
+// Runs the bare window `runs` times; the medians of its figures.
+struct Bare {
+    double mapped = -1;
+    double painted = -1;
+    double memory = -1;
+};
+Bare bareFigures(int runs)
+{
+    std::vector<double> mapped, painted, memory;
+    for (int i = 0; i < runs; ++i) {
+        QProcess bare;
+        bare.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        bare.start(QCoreApplication::applicationFilePath(), {u"--bare-window"_s});
+        if (!bare.waitForFinished(60000))
+            continue;
+        const QStringList words = QString::fromUtf8(bare.readAllStandardOutput()).trimmed().split(u' ');
+        if (words.size() == 4 && words[0] == u"bare"_s) {
+            mapped.push_back(words[1].toDouble());
+            painted.push_back(words[2].toDouble());
+            memory.push_back(words[3].toDouble());
+        }
+    }
+    const auto mid = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? -1.0 : v[v.size() / 2];
+    };
+    return {mid(mapped), mid(painted), mid(memory)};
+}
+
+// "X ms (bare Qt window Y ms: R×, target ≤ T×: met)".
+QString beside(double ms, double bare, double target)
+{
+    const double ratio = bare > 0 ? ms / bare : 0;
+    return QString::number(ms, 'f', 1) + u" ms (bare Qt window "_s + QString::number(bare, 'f', 1) + u" ms: "_s
+        + QString::number(ratio, 'f', 1) + u"×, target ≤ "_s + QString::number(target, 'f', 1) + u"×: "_s
+        + (ratio > 0 && ratio <= target ? u"met"_s : u"NOT met"_s) + u")"_s;
+}
+
+// The first sync of a large GitHub account, in a process of its own (run
+// with --fill-github-cache, in the home and against the fakes of the
+// program that started it): signs in (the fake approves the device sign-in
+// at the first poll, after five seconds), syncs into the cache and prints
+// the token and the sync's figures.
+int fillGitHubCache()
+{
+    AppInfo::setForTesting({{u"TessalyGitHubClientID"_s, u"bench-github-client"_s}});
+    Keychain::setStore(std::make_unique<MemorySecretStore>());
+    GitHubModel github;
+    github.connect();
+    if (!waitUntil([&] { return github.phase() == GitHubModel::Phase::Ready; }, std::chrono::seconds(60))) {
+        std::fprintf(stderr, "StartupBench: GitHub was not connected\n");
+        return 1;
+    }
+    const auto syncStart = Steady::now();
+    if (!waitUntil([&] { return !github.loading(); }, std::chrono::seconds(600)) || github.problem()) {
+        std::fprintf(stderr, "StartupBench: the first GitHub sync did not end\n");
+        return 1;
+    }
+    QTextStream out(stdout);
+    out << "token " << Keychain::read(GitHubAuth::tokenAccount).value_or(QString()) << '\n'
+        << "first GitHub sync of " << github.issues().size() << " issues, " << github.milestones().size()
+        << " milestones: " << QString::number(msBetween(syncStart, Steady::now()), 'f', 1) << " ms\n"
+        << Qt::flush;
+    return 0;
+}
+
+// The start-up with a large GitHub account, its cache filled by another
+// process.
+int githubStartup(PaintWatch& watch, qsizetype issues, const Bare& bare, double appMs)
 {
     QTextStream out(stdout);
+    QProcess filler;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    filler.setProcessEnvironment(environment);
+    filler.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    filler.start(QCoreApplication::applicationFilePath(), {u"--fill-github-cache"_s});
+    if (!filler.waitForFinished(700000) || filler.exitCode() != 0) {
+        std::fprintf(stderr, "StartupBench: the first GitHub sync failed\n");
+        return 1;
+    }
+    QString token;
+    for (const QString& line : QString::fromUtf8(filler.readAllStandardOutput()).split(u'\n')) {
+        if (line.startsWith(u"token "_s))
+            token = line.mid(6);
+        else if (!line.isEmpty())
+            out << line << '\n';
+    }
+    out << Qt::flush;
     AppInfo::setForTesting({{u"TessalyGoogleClientID"_s, u"bench.apps.googleusercontent.com"_s},
                             {u"TessalyGoogleClientSecret"_s, u"bench-secret"_s},
                             {u"TessalyGitHubClientID"_s, u"bench-github-client"_s}});
-    {
-        GitHubModel github;
-        // The fake approves the device sign-in at the first poll (after five
-        // seconds); the first sync follows at once.
-        github.connect();
-        if (!waitUntil([&] { return github.phase() == GitHubModel::Phase::Ready; }, std::chrono::seconds(60))) {
-            std::fprintf(stderr, "StartupBench: GitHub was not connected\n");
-            return 1;
-        }
-        const auto syncStart = Steady::now();
-        if (!waitUntil([&] { return !github.loading(); }, std::chrono::seconds(300)) || github.problem()
-            || github.issues().size() < issues) {
-            std::fprintf(stderr, "StartupBench: the first GitHub sync did not end (%lld issues%s)\n",
-                         static_cast<long long>(github.issues().size()), github.problem() ? ", failed" : "");
-            return 1;
-        }
-        out << "first GitHub sync of " << github.issues().size() << " issues, " << github.milestones().size()
-            << " milestones: " << QString::number(msBetween(syncStart, Steady::now()), 'f', 1) << " ms\n"
-            << Qt::flush;
-    }
+    Keychain::write(GitHubAuth::tokenAccount, token);
 
     const auto start = Steady::now();
     TessalyApp app;
@@ -192,17 +301,20 @@ int githubStartup(PaintWatch& watch, qsizetype issues)
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    out << "platform: " << QGuiApplication::platformName() << "; the fakes in a process of their own\n";
-    out << "start-up to first painted main window:  " << QString::number(msBetween(start, firstPaint), 'f', 1)
-        << " ms (target < 400)\n";
+    out << "platform: " << QGuiApplication::platformName()
+        << "; the fakes in a process of their own; times from the QApplication's construction\n";
+    out << "start-up to the window mapped:          "
+        << beside(watch.mapped ? appMs + msBetween(start, *watch.mapped) : -1, bare.mapped, 1.3) << '\n';
+    out << "start-up to first painted main window:  " << beside(appMs + msBetween(start, firstPaint), bare.painted, 2)
+        << '\n';
     out << "start-up to " << github.issues().size() << " cached issues shown: "
         << QString::number(msBetween(start, cacheShown), 'f', 1) << " ms (painted "
         << QString::number(msBetween(start, cachePainted), 'f', 1) << " ms)"
         << (syncing ? "" : " [the sync had already ended]") << '\n';
     out << "start-up to the end of its sync:        " << QString::number(msBetween(start, synced), 'f', 1)
         << " ms\n";
-    out << "peak memory (with the first sync):      " << QString::number(usage.ru_maxrss / 1024.0, 'f', 1)
-        << " MB\n";
+    out << "peak memory:                            " << QString::number(usage.ru_maxrss / 1024.0, 'f', 1)
+        << " MB (target < 48; bare Qt window " << QString::number(bare.memory, 'f', 1) << " MB)\n";
     return 0;
 }
 
@@ -210,6 +322,14 @@ int githubStartup(PaintWatch& watch, qsizetype issues)
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--bare-window") == 0)
+            return bareWindow(argc, argv);
+        if (qstrcmp(argv[i], "--fill-github-cache") == 0) {
+            QApplication qapp(argc, argv);
+            return fillGitHubCache();
+        }
+    }
     // The home is a temporary one; the platform is the display's, if any.
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     const bool display = !qEnvironmentVariableIsEmpty("DISPLAY");
@@ -253,9 +373,12 @@ int main(int argc, char** argv)
 
     PaintWatch watch;
     qapp.installEventFilter(&watch);
+    const Bare bare = bareFigures(5);
     if (githubIssues > 0)
-        return githubStartup(watch, githubIssues);
+        return githubStartup(watch, githubIssues, bare, msBetween(beforeApp, afterApp));
 
+    // The QApplication's construction, then the application's own start.
+    const double appMs = msBetween(beforeApp, afterApp);
     const auto start = Steady::now();
     TessalyApp app;
     app.start();
@@ -279,14 +402,17 @@ int main(int argc, char** argv)
     getrusage(RUSAGE_SELF, &usage);
 
     QTextStream out(stdout);
-    out << "platform: " << QGuiApplication::platformName() << "; the fakes in a process of their own\n";
+    out << "platform: " << QGuiApplication::platformName()
+        << "; the fakes in a process of their own; times from the QApplication's construction\n";
     out << "QApplication construction:              " << QString::number(msBetween(beforeApp, afterApp), 'f', 1)
         << " ms\n";
-    out << "start-up to first painted main window:  " << QString::number(msBetween(start, *watch.first), 'f', 1)
-        << " ms (target < 400)\n";
+    out << "start-up to the window mapped:          "
+        << beside(watch.mapped ? appMs + msBetween(start, *watch.mapped) : -1, bare.mapped, 1.3) << '\n';
+    out << "start-up to first painted main window:  " << QString::number(appMs + msBetween(start, *watch.first), 'f', 1)
+        << " ms\n";
     out << "start-up to the painted week of " << model.weekEvents().size()
-        << " events: " << QString::number(msBetween(start, weekShown), 'f', 1) << " ms\n";
+        << " events: " << beside(appMs + msBetween(start, weekShown), bare.painted, 2) << '\n';
     out << "peak memory:                            " << QString::number(usage.ru_maxrss / 1024.0, 'f', 1)
-        << " MB (target < 120)\n";
+        << " MB (target < 48; bare Qt window " << QString::number(bare.memory, 'f', 1) << " MB)\n";
     return 0;
 }

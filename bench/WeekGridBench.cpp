@@ -10,12 +10,18 @@
 //                   (mostly the hour area's layout and first paint of the
 //                   new week's blocks, as HourAreaBench's "new week" shows)
 //   key to painted week
-//                   the step as a user makes it: Ctrl+→ or Ctrl+← sent to
-//                   the main window (toolbar, sidebar, grid), events
-//                   processed until the grid has painted the new week;
-//                   target one frame, under 16 ms
-// The hour area's own figures (hover and drag moves) are in HourAreaBench.
-// Runs offscreen unless QT_QPA_PLATFORM says otherwise.
+//                   the step as a user makes it: Ctrl+→ or Ctrl+← through
+//                   the window system (the X server when there is a
+//                   display) to the main window (toolbar, sidebar, grid),
+//                   until the end of the event loop pass that painted the
+//                   new week, the first step included; target one frame,
+//                   under 16 ms, beside a bare Qt window's key to frame
+// The hour area's own figures (hover and drag moves) are in HourAreaBench;
+// the whole application's week step, against the fakes in their own
+// process, is in GitHubTabBench. Runs on the display when DISPLAY is set
+// (under `xvfb-run -a` say), else offscreen.
+#include "BenchScreen.h"
+
 #include "app/MainView.h"
 #include "app/design/OrbanaAppearance.h"
 #include "fakes/FakeGitHub.h"
@@ -76,29 +82,6 @@ double msSince(Steady::time_point t0)
     return std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
 }
 
-// Notes whether `watched` has been painted since the last reset().
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(QWidget* watched)
-        : m_watched(watched)
-    {
-        qApp->installEventFilter(this);
-    }
-    void reset() { painted = false; }
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        if (object == m_watched && event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-
-private:
-    QWidget* m_watched;
-};
-
 double mean(int runs, const std::function<void(int)>& work)
 {
     work(0);
@@ -112,9 +95,12 @@ double mean(int runs, const std::function<void(int)>& work)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The temporary home sets the offscreen platform; the display's wins.
+    QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty())
+        platform = qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb";
     TestHome home;
+    qputenv("QT_QPA_PLATFORM", platform);
     for (const char* name : {"TESSALY_PERF", "TESSALY_BENCH"})
         qunsetenv(name);
     QApplication::setAttribute(Qt::AA_Use96Dpi, true);
@@ -200,30 +186,34 @@ int main(int argc, char** argv)
         return 1;
     }
     auto* mainGrid = qobject_cast<WeekGrid*>(window.centre());
-    PaintWatch watch(mainGrid->hourArea());
-    double worst = 0;
-    double keySteps = 0;
+    bench::WindowKeys keys;
+    const double bare = bench::bareKeyFrame(keys, window.size());
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window)) {
+        std::fprintf(stderr, "WeekGridBench: the main window did not become active again\n");
+        return 1;
+    }
+    bench::settle(300);
+    bench::FrameTimer frames(&window);
+    std::vector<double> keySteps;
     for (int i = 0; i <= Steps; ++i) {
         const QDateTime before = model.weekRange().start;
-        watch.reset();
-        const auto t0 = Steady::now();
-        QTest::keyPress(&window, i % 2 == 0 ? Qt::Key_Right : Qt::Key_Left, Qt::ControlModifier);
-        if (!spinUntil([&] {
-                return watch.painted && model.weekRange().start != before
+        const double step = frames.time(
+            [&] { keys.click(window.windowHandle(), i % 2 == 0 ? Qt::Key_Right : Qt::Key_Left, Qt::ControlModifier); },
+            [&] {
+                return model.weekRange().start != before
                     && mainGrid->hourArea()->days().constFirst().start == model.weekDays().constFirst();
-            }, true)) {
+            });
+        if (step < 0) {
             std::fprintf(stderr, "WeekGridBench: a week step by key was not painted\n");
             return 1;
         }
-        const double step = msSince(t0);
-        QTest::keyRelease(&window, i % 2 == 0 ? Qt::Key_Right : Qt::Key_Left, Qt::ControlModifier);
-        QApplication::processEvents();
-        if (i == 0) // the first step warms the window up
-            continue;
-        keySteps += step;
-        worst = std::max(worst, step);
+        keySteps.push_back(step);
+        bench::settle(100);
     }
-    std::printf("%-38s %8.3f ms (worst %.3f ms; target < 16 ms: %s)\n", "key to painted week (Ctrl+→/←)",
-                keySteps / Steps, worst, keySteps / Steps < 16 ? "met" : "NOT met");
+    const double mid = bench::median(keySteps);
+    std::printf("%-38s %8.3f ms (first %.1f, worst %.1f ms; target < 16 ms: %s; bare Qt window %.1f ms; %s)\n",
+                "key to painted week (Ctrl+→/←)", mid, keySteps.front(), bench::maximum(keySteps),
+                mid < 16 && bench::maximum(keySteps) < 16 ? "met" : "NOT met", bare, keys.path());
     return 0;
 }

@@ -153,6 +153,24 @@ KeyMonitor::Facts KeyMonitor::factsFor(QWidget* receiver, const QKeyEvent& event
     return facts;
 }
 
+KeyMonitor::Decision KeyMonitor::decisionFor(QWidget* receiver, const QKeyEvent& event)
+{
+    // The same event passed on from the widget before: the facts are the
+    // same (gathering them walks every window of the application).
+    if (&event == m_lastEvent && event.type() == m_lastType && event.key() == m_lastKey
+        && event.modifiers() == m_lastModifiers && m_lastReceiver && receiver == m_lastReceiver->parentWidget()) {
+        m_lastReceiver = receiver;
+        return m_lastDecision;
+    }
+    m_lastDecision = decide(factsFor(receiver, event));
+    m_lastEvent = &event;
+    m_lastType = event.type();
+    m_lastKey = event.key();
+    m_lastModifiers = event.modifiers();
+    m_lastReceiver = receiver;
+    return m_lastDecision;
+}
+
 bool KeyMonitor::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
@@ -164,7 +182,7 @@ bool KeyMonitor::eventFilter(QObject* watched, QEvent* event)
     if (!widget || !m_model)
         return false;
     const auto& key = static_cast<const QKeyEvent&>(*event);
-    const Decision decision = decide(factsFor(widget, key));
+    const Decision decision = decisionFor(widget, key);
 
     if (type == QEvent::ShortcutOverride) {
         // Keep shortcuts from taking a key that is ours: the press then

@@ -86,7 +86,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The decision for the key event at `receiver`: a key event that a
+    // widget leaves goes on to its parent, and each parent passes this
+    // filter; the facts are gathered once, at the first widget.
+    Decision decisionFor(QWidget* receiver, const QKeyEvent& event);
+
     bool m_installed = false;
+    // The key event last decided on, where it was, and the decision.
+    const QEvent* m_lastEvent = nullptr;
+    int m_lastType = 0;
+    int m_lastKey = 0;
+    Qt::KeyboardModifiers m_lastModifiers;
+    QPointer<QWidget> m_lastReceiver;
+    Decision m_lastDecision;
     QPointer<CalendarModel> m_model;
     QPointer<GitHubModel> m_github;
     QPointer<QObject> m_navigator;

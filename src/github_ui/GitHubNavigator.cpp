@@ -367,6 +367,23 @@ qsizetype GitHubNavigator::Rows::indexOf(const QString& id) const
 
 GitHubNavigator::Rows GitHubNavigator::rows(const Source& source) const
 {
+    const GitHubScope::Kind kind = m_scope.kind();
+    if (kind != GitHubScope::Kind::Due && kind != GitHubScope::Kind::All && kind != GitHubScope::Kind::Repo)
+        return makeRows(source);
+    // These rows come from the issues, the scope, the query and the day
+    // alone. A list held here shares its items with the store's until the
+    // store changes its own, which then becomes another list.
+    const QString today = DayFormatter::local().format(source.now);
+    if (m_kept && m_kept->issues.constData() == source.issues.constData()
+        && m_kept->issues.size() == source.issues.size() && m_kept->scope == m_scope && m_kept->query == m_query
+        && m_kept->today == today)
+        return m_kept->rows;
+    m_kept = KeptRows{source.issues, m_scope, m_query, today, makeRows(source)};
+    return m_kept->rows;
+}
+
+GitHubNavigator::Rows GitHubNavigator::makeRows(const Source& source) const
+{
     Rows rows;
     const auto addGroups = [&rows](const QDateTime& now) {
         for (const std::vector<const GitHubIssue*>& group : groupRefs(rows.issues, now))

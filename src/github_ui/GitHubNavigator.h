@@ -57,8 +57,10 @@ size_t qHash(const GitHubScope& scope, size_t seed = 0);
 // sidebar lists and in what order, which issues a scope holds, the search,
 // the grouping by due day and the rows the arrow keys walk. The sidebar, the
 // list and the key monitor all go through these rules, so what is shown and
-// what the keyboard walks are the same. Nothing is cached: every rule reads
-// the store as it is at the call.
+// what the keyboard walks are the same. Every rule reads the store as it is
+// at the call; only the rows that the arrow keys walk in the due, all and
+// repository scopes are kept from one key to the next while the store's
+// issue list, the scope, the query and the local day stay the same.
 //
 // The collapsed sections live in the settings under "githubCollapsed";
 // scope, column and query start afresh with every run.
@@ -225,10 +227,24 @@ private:
         qsizetype indexOf(const QString& id) const;
     };
     Rows rows(const Source& source) const;
+    Rows makeRows(const Source& source) const;
     // The issues of each due group, in group order, as pointers into `issues`.
     static std::vector<std::vector<const GitHubIssue*>> groupRefs(const QList<GitHubIssue>& issues,
                                                                   const QDateTime& now);
     static const QStringList& groupNames();
+
+    // The last rows made in a scope that keeps them, and what they were
+    // made from: the store's issue list itself (held, so that it cannot
+    // change in place while it is compared), the scope, the query and the
+    // local day.
+    struct KeptRows {
+        QList<GitHubIssue> issues;
+        GitHubScope scope;
+        QString query;
+        QString today;
+        Rows rows;
+    };
+    mutable std::optional<KeptRows> m_kept;
 
     GitHubScope m_scope = GitHubScope::due();
     Column m_column = Column::Sidebar;

@@ -260,7 +260,17 @@ void IssueRows::setSelectionID(std::optional<QString> id)
         }
     }
     placeButtons();
-    update();
+    // Unless rows moved (a title that wraps once the row's buttons take
+    // their room), only the two rows are painted again.
+    if (moved) {
+        update();
+        return;
+    }
+    QRect dirty;
+    for (const qsizetype i : {before, after})
+        dirty |= entryRect(i);
+    if (!dirty.isNull())
+        update(dirty);
 }
 
 void IssueRows::setFocused(bool focused)

@@ -3,11 +3,14 @@
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaToolsDesign.h"
 #include "app/design/PlainToolTip.h"
+#include "issues/views/MarkdownView.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -23,9 +26,15 @@ IssueBodyArea::IssueBodyArea(QWidget* parent)
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
 }
 
+IssueBodyArea::~IssueBodyArea()
+{
+    // A long body is freed a piece at a time, after the area.
+    MarkdownView::dispose(std::exchange(m_content, nullptr));
+}
+
 void IssueBodyArea::setContent(QWidget* content)
 {
-    delete m_content;
+    MarkdownView::dispose(m_content);
     m_content = content;
     if (content)
         layout()->addWidget(content);

@@ -19,6 +19,8 @@ class IssueBodyArea : public QWidget {
 public:
     explicit IssueBodyArea(QWidget* parent = nullptr);
 
+    ~IssueBodyArea() override;
+
     // Replaces the content; the old one is deleted.
     void setContent(QWidget* content);
     QWidget* content() const { return m_content; }

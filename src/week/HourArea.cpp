@@ -234,18 +234,36 @@ void HourArea::setDays(QList<Day> days)
     if (days == m_days)
         return;
     m_days = std::move(days);
+    std::vector<Column> old = std::move(m_columns);
+    std::vector<bool> kept(old.size(), false);
     std::vector<Column> next(size_t(m_days.size()));
     for (int d = 0; d < m_days.size(); ++d) {
         Column& c = next[size_t(d)];
-        if (d < int(m_columns.size()) && m_columns[size_t(d)].input == m_days[d]) {
-            c = std::move(m_columns[size_t(d)]);
+        if (d < int(old.size()) && old[size_t(d)].input == m_days[d]) {
+            c = std::move(old[size_t(d)]);
+            kept[size_t(d)] = true;
             continue;
         }
-        c.input = m_days[d];
-        rebuild(c);
+        const auto recent = std::find_if(m_recent.begin(), m_recent.end(),
+                                         [&](const Column& r) { return r.input == m_days[d]; });
+        if (recent != m_recent.end()) {
+            c = std::move(*recent);
+            m_recent.erase(recent);
+            c.ghost.reset();
+            c.ghostKey.reset();
+        } else {
+            c.input = m_days[d];
+            rebuild(c);
+        }
         std::erase_if(m_motions, [d](const auto& m) { return m.first.first == d; });
     }
     m_columns = std::move(next);
+    for (size_t i = old.size(); i-- > 0;) {
+        if (!kept[i])
+            m_recent.insert(m_recent.begin(), std::move(old[i]));
+    }
+    if (m_recent.size() > recentColumns)
+        m_recent.resize(recentColumns);
     std::erase_if(m_motions, [n = int(m_columns.size())](const auto& m) { return m.first.first >= n; });
     rearrange();
     update();

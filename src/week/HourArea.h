@@ -226,6 +226,11 @@ private:
 
     QList<Day> m_days;
     std::vector<Column> m_columns;
+    // The columns of days shown lately and no longer (a week's worth, the
+    // latest first): a day shown again with the same events takes its
+    // column back, blocks and their drawn images with it.
+    std::vector<Column> m_recent;
+    static constexpr size_t recentColumns = 7;
     QDateTime m_now;
     QDate m_today; // the local date of m_now
     std::optional<QString> m_selectedID;

@@ -10,7 +10,22 @@ using namespace Qt::StringLiterals;
 
 namespace tessaly::test {
 
-void GitHubBenchData::seed(FakeGitHub& fake, QDate today, int issues, int milestones)
+QString GitHubBenchData::largeBody(qsizetype size)
+{
+    QString text;
+    for (int i = 0; text.size() < size; ++i)
+        text += u"## 手順 %1\n\n"
+                u"ログイン画面が**表示されない**ことがある。`make -j%1` のあと *再起動* で直る (#%1)。\n"
+                u"詳細は https://example.com/issues/%1 と [手順書](https://example.com/docs/%1) を参照。\n\n"
+                u"- [x] 調査\n- [ ] 修正 **急ぎ**\n  - 確認 _丁寧に_\n1. 一つ目\n2. 二つ目\n\n"
+                u"> 引用された **報告**\n> > 入れ子の引用\n\n"
+                u"| 項目 | 値 |\n| :-- | --: |\n| 件数 | %1 |\n\n"
+                u"```\nlet value = %1\n```\n\n---\n\n"_s.arg(i);
+    text.truncate(size);
+    return text;
+}
+
+void GitHubBenchData::seed(FakeGitHub& fake, QDate today, int issues, int milestones, qsizetype largeBody)
 {
     const QStringList kinds{u"表示の崩れ"_s, u"Fix crash on start"_s, u"設定の見直し"_s, u"Docs: new page"_s};
     const int repositories = std::max(1, (issues + IssuesPerRepository - 1) / IssuesPerRepository);
@@ -25,7 +40,8 @@ void GitHubBenchData::seed(FakeGitHub& fake, QDate today, int issues, int milest
         }
         const int last = std::min(issues, (r + 1) * IssuesPerRepository);
         for (int n = r * IssuesPerRepository; n < last; ++n) {
-            QString body = u"## 内容\n\n%1 の詳しい説明。\r\nSecond line."_s.arg(n);
+            QString body = n == 0 && largeBody > 0 ? GitHubBenchData::largeBody(largeBody)
+                                                   : u"## 内容\n\n%1 の詳しい説明。\r\nSecond line."_s.arg(n);
             if (n % 5 < 2) // two in five have a due day
                 body += u"\n\n<!-- tessaly-due: "_s + today.addDays(n % 40 - 10).toString(Qt::ISODate) + u" -->"_s;
             FakeGitHub::Issue& issue = fake.addIssue(repo, kinds[n % kinds.size()] + u' ' + QString::number(n), body);

@@ -12,12 +12,15 @@ class FakeGitHub;
 // carry labels, a milestone of their repository when it has one, a
 // project every fourth, and two in five a due day between ten days before
 // and thirty days after `today`; two in three milestones are due, around
-// `today`.
+// `today`. With `largeBody` the first issue's body is a Markdown text of
+// that many characters (headings, paragraphs, lists, quotes, tables, code,
+// links), as a long report holds.
 class GitHubBenchData {
 public:
     static constexpr int IssuesPerRepository = 100;
 
-    static void seed(FakeGitHub& github, QDate today, int issues, int milestones);
+    static void seed(FakeGitHub& github, QDate today, int issues, int milestones, qsizetype largeBody = 0);
+    static QString largeBody(qsizetype size);
 };
 
 } // namespace tessaly::test

@@ -169,6 +169,8 @@ private Q_SLOTS:
     void keys_data();
     void keys();
     void anotherScopeEmptiesTheQuery();
+    void arrowsFollowEveryChange_data();
+    void arrowsFollowEveryChange();
     void collapsedSectionsAreStored();
 
 private:
@@ -453,6 +455,61 @@ void GitHubNavigatorTest::anotherScopeEmptiesTheQuery()
     QVERIFY(nav.handle(Key::Up, world(), model));
     QCOMPARE(nav.scope(), GitHubScope::due());
     QCOMPARE(nav.query(), QString());
+}
+
+void GitHubNavigatorTest::arrowsFollowEveryChange_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("nothing") << QString();
+    QTest::newRow("a day changed in place") << u"day"_s;
+    QTest::newRow("an issue fewer") << u"fewer"_s;
+    QTest::newRow("another query") << u"query"_s;
+}
+
+void GitHubNavigatorTest::arrowsFollowEveryChange()
+{
+    // The rows the arrows walk after a change are those of a navigator
+    // that never saw the rows before it.
+    QFETCH(QString, change);
+    GitHubNavigator::Source s = world();
+    CalendarModel model(*m_clock);
+    GitHubNavigator nav;
+    nav.setScope(GitHubScope::due());
+    nav.setColumn(Column::List);
+    const QList<GitHubNavigator::Item> before = nav.items(s);
+    QVERIFY(before.size() > 3);
+    model.setSelected(selectionOf(s, before[0].id()));
+    QVERIFY(nav.handle(Key::Down, s, model));
+    QCOMPARE(GitHubNavigator::selectionID(model).value_or(QString()), before[1].id());
+    QVERIFY(nav.handle(Key::Up, s, model));
+    QCOMPARE(GitHubNavigator::selectionID(model).value_or(QString()), before[0].id());
+
+    // The row after the first one moves away, or goes.
+    const QString second = before[1].id();
+    for (qsizetype i = 0; i < s.issues.size(); ++i) {
+        if (s.issues[i].id != second)
+            continue;
+        if (change == u"day"_s)
+            s.issues[i].due = u"2027-03-01"_s;
+        else if (change == u"fewer"_s)
+            s.issues.removeAt(i);
+        break;
+    }
+    if (change == u"query"_s)
+        nav.setQuery(u"i"_s);
+    GitHubNavigator fresh;
+    fresh.setScope(GitHubScope::due());
+    fresh.setQuery(nav.query());
+    const QList<GitHubNavigator::Item> rows = fresh.items(s);
+    QVERIFY(!rows.isEmpty());
+    if (change.isEmpty())
+        QCOMPARE(rows, before);
+    else
+        QVERIFY(rows != before);
+    const qsizetype at = rows.indexOf(before[0]);
+    QVERIFY(at >= 0 && at + 1 < rows.size());
+    QVERIFY(nav.handle(Key::Down, s, model));
+    QCOMPARE(GitHubNavigator::selectionID(model).value_or(QString()), rows[at + 1].id());
 }
 
 void GitHubNavigatorTest::collapsedSectionsAreStored()

@@ -92,6 +92,23 @@ QPoint linePoint(const MarkdownTextBlock* block, int line, int index)
     return QPointF(x + block->padding().left(), top + row.y() + row.height() / 2 + block->padding().top()).toPoint();
 }
 
+// The text blocks a layout holds, in their order, in the layouts and
+// frames inside it too.
+QList<MarkdownTextBlock*> textsInOrder(const QLayout* layout)
+{
+    QList<MarkdownTextBlock*> texts;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (auto* block = qobject_cast<MarkdownTextBlock*>(item->widget()))
+            texts << block;
+        else if (item->widget() && item->widget()->layout())
+            texts << textsInOrder(item->widget()->layout());
+        else if (item->layout())
+            texts << textsInOrder(item->layout());
+    }
+    return texts;
+}
+
 bool hasColour(const QImage& image, const QColor& colour)
 {
     for (int y = 0; y < image.height(); ++y)
@@ -146,13 +163,10 @@ private Q_SLOTS:
         QVERIFY(!view.findChildren<MarkdownTextBlock*>().isEmpty());
         QVERIFY(view.findChildren<MarkdownTextBlock*>().size() < 500);
         QTRY_VERIFY(view.complete());
-        const QLayout* layout = view.layout();
         int shown = 0;
-        for (int i = 0; i < layout->count(); ++i) {
-            if (auto* block = qobject_cast<MarkdownTextBlock*>(layout->itemAt(i)->widget())) {
-                QCOMPARE(block->document()->toPlainText(), u"段落 %1"_s.arg(shown));
-                ++shown;
-            }
+        for (const MarkdownTextBlock* block : textsInOrder(view.layout())) {
+            QCOMPARE(block->document()->toPlainText(), u"段落 %1"_s.arg(shown));
+            ++shown;
         }
         QCOMPARE(shown, 500);
     }
@@ -171,16 +185,17 @@ private Q_SLOTS:
         view.show();
         QTRY_VERIFY(view.complete());
 
-        QList<MarkdownTextBlock*> pieces;
-        QLayout* layout = view.layout();
-        for (int i = 0; i < layout->count(); ++i)
-            if (auto* block = qobject_cast<MarkdownTextBlock*>(layout->itemAt(i)->widget()))
-                pieces << block;
+        const QList<MarkdownTextBlock*> pieces = textsInOrder(view.layout());
         QVERIFY(pieces.size() > 4);
         // A widget added to a shown layout is shown from the event loop, and
         // the layout leaves it out until then.
         QTRY_VERIFY(std::all_of(pieces.begin(), pieces.end(), [](const QWidget* w) { return w->isVisible(); }));
-        layout->activate();
+        // At the height it asks for, as the panels give it.
+        view.resize(600, view.heightForWidth(600));
+        view.layout()->activate();
+        for (QWidget* w : view.findChildren<QWidget*>())
+            if (w->layout())
+                w->layout()->activate();
         QString shown;
         for (const MarkdownTextBlock* piece : pieces)
             shown += piece->document()->toPlainText();
@@ -189,7 +204,8 @@ private Q_SLOTS:
         QVERIFY(pieces[1]->document()->toPlainText().startsWith(u"行 "_s));
         // One paragraph: a line's spacing between its pieces.
         for (qsizetype i = 1; i < pieces.size(); ++i)
-            QCOMPARE(pieces[i]->y() - pieces[i - 1]->geometry().bottom() - 1, 3);
+            QCOMPARE(pieces[i]->mapTo(&view, QPoint()).y() - pieces[i - 1]->mapTo(&view, QPoint(0, pieces[i - 1]->height())).y(),
+                     3);
     }
 
     void viewNotShownKnowsItsHeightOnceComplete()

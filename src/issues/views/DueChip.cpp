@@ -150,8 +150,14 @@ void DueChip::setSelectedID(std::optional<QString> selectedID)
 {
     if (selectedID == m_selectedID)
         return;
+    const bool was = isSelected();
     m_selectedID = std::move(selectedID);
-    refreshState();
+    // Only the ring and the fill follow the selection, and only on the
+    // chips it comes to or leaves: a list of many chips follows every
+    // selection change.
+    if (isSelected() == was)
+        return;
+    refreshRing();
     update();
 }
 
@@ -159,6 +165,11 @@ void DueChip::refreshState()
 {
     PlainToolTip::set(this, toolTipText(m_deadline));
     setAccessibleName(m_deadline.label() + u' ' + title());
+    refreshRing();
+}
+
+void DueChip::refreshRing()
+{
     if (isSelected() && !m_ring)
         m_ring = new SelectionRingFrame(this);
     if (m_ring)

@@ -90,6 +90,7 @@ protected:
 
 private:
     void refreshState();
+    void refreshRing();
     QStringList titleLines(qreal width) const;
 
     DueChipActions m_actions;

@@ -9,9 +9,11 @@
 #include "issues/views/MarkdownTextBlock.h"
 
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace tessaly {
@@ -122,9 +124,61 @@ public:
     QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QWidget::sizeHint(); }
 };
 
+// A column that remembers its height at the last few widths until it is
+// invalidated. A box layout keeps one: the layouts around a long text ask
+// at the width they give and at the width they would like, in turn, and
+// each change of width would add up every block again.
+class Column : public QVBoxLayout {
+public:
+    explicit Column(QWidget* widget)
+        : QVBoxLayout(widget)
+    {
+    }
+
+    int heightForWidth(int width) const override
+    {
+        return remembered(m_heights, width, [this](int w) { return QVBoxLayout::heightForWidth(w); });
+    }
+    int minimumHeightForWidth(int width) const override
+    {
+        return remembered(m_minimums, width, [this](int w) {
+            // The box layout reads the minimum off its own height for `w`,
+            // which it asks of heightForWidth(): lay out at `w` first.
+            (void)QVBoxLayout::heightForWidth(w);
+            return QVBoxLayout::minimumHeightForWidth(w);
+        });
+    }
+    void invalidate() override
+    {
+        m_heights = {};
+        m_minimums = {};
+        QVBoxLayout::invalidate();
+    }
+
+private:
+    struct Heights {
+        std::array<std::pair<int, int>, 4> known{{{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}};
+        size_t next = 0;
+    };
+
+    template <typename Ask>
+    static int remembered(Heights& heights, int width, Ask ask)
+    {
+        for (const auto& [known, height] : heights.known)
+            if (known == width)
+                return height;
+        const int height = ask(width);
+        heights.known[heights.next++ % heights.known.size()] = {width, height};
+        return height;
+    }
+
+    mutable Heights m_heights;
+    mutable Heights m_minimums;
+};
+
 QVBoxLayout* column(QWidget* widget, int spacing)
 {
-    auto* layout = new QVBoxLayout(widget);
+    auto* layout = new Column(widget);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
     return layout;
@@ -170,16 +224,25 @@ void MarkdownView::build(const QList<Block>& blocks)
 
 void MarkdownView::showMore(qsizetype count, qsizetype chars)
 {
+    if (m_shown >= m_entries.size() || m_disposed)
+        return;
+    // Each batch comes in a frame of its own: laying out a new batch leaves
+    // the ones before alone, where a view of thousands of blocks side by
+    // side would lay out, move and paint all of them again for each.
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    auto* batch = new Frame;
+    QVBoxLayout* blocks = column(batch, 0);
     const qsizetype end = qMin(m_entries.size(), m_shown + count);
     qsizetype laid = 0;
     for (; m_shown < end && (laid < chars || laid == 0); ++m_shown) {
         const Entry& entry = m_entries[m_shown];
         if (m_shown > 0)
-            layout->insertSpacing(layout->count() - 1, entry.follows ? int(markdownLineSpacing) : blockSpacing);
-        layout->insertWidget(layout->count() - 1, view(entry));
+            blocks->addSpacing(entry.follows ? int(markdownLineSpacing) : blockSpacing);
+        blocks->addWidget(view(entry));
         laid += qMax<qsizetype>(entry.chars, 1);
     }
+    layout->insertWidget(layout->count() - 1, batch);
+    m_batches.append(batch);
     // A widget not shown yet tells no one that its size changed; the
     // layouts around a view shown in part (quotes inside quotes, the page
     // it is on) would go on with the height they knew.
@@ -295,6 +358,32 @@ QWidget* MarkdownView::rule()
     layout->setContentsMargins(0, 2, 0, 2);
     layout->addWidget(new OrbanaPanelDivider(false));
     return frame;
+}
+
+void MarkdownView::dispose(QWidget* widget)
+{
+    auto* view = qobject_cast<MarkdownView*>(widget);
+    if (!view || view->m_batches.size() <= 1) {
+        delete widget;
+        return;
+    }
+    view->m_disposed = true;
+    view->disconnect();
+    view->m_texts.clear();
+    view->m_quotes.clear();
+    view->hide();
+    view->setParent(nullptr);
+    auto* pass = new QTimer(view);
+    pass->setInterval(0);
+    connect(pass, &QTimer::timeout, view, [view, pass] {
+        if (view->m_batches.isEmpty()) {
+            pass->stop();
+            view->deleteLater();
+            return;
+        }
+        delete view->m_batches.takeLast();
+    });
+    pass->start();
 }
 
 void MarkdownView::setTextSelectable(bool selectable)

@@ -40,6 +40,12 @@ public:
 
     QSize sizeHint() const override;
 
+    // Deletes `widget`, or, when it is a Markdown view of many blocks, takes
+    // it off the screen and frees it a batch of blocks at a time while the
+    // event loop runs: thousands of widgets freed at once would hold the
+    // window up as long as they took. It tells no one of links any more.
+    static void dispose(QWidget* widget);
+
     // The link under `point` (view coordinates), if any.
     QUrl linkAt(const QPoint& point) const;
 
@@ -57,10 +63,10 @@ public:
     // line break where it has one (a line longer than twice that is cut
     // within).
     bool complete() const;
-    static constexpr int firstBatch = 48;
-    static constexpr int laterBatch = 48;
-    static constexpr qsizetype firstBatchChars = 12 * 1024;
-    static constexpr qsizetype laterBatchChars = 12 * 1024;
+    static constexpr int firstBatch = 32;
+    static constexpr int laterBatch = 16;
+    static constexpr qsizetype firstBatchChars = 8 * 1024;
+    static constexpr qsizetype laterBatchChars = 4 * 1024;
     static constexpr qsizetype pieceChars = 2048;
 
 Q_SIGNALS:
@@ -96,6 +102,8 @@ private:
     QList<MarkdownDocument::Block> m_blocks;
     QList<Entry> m_entries;
     qsizetype m_shown = 0;
+    QList<QWidget*> m_batches;           // the frames of the batches shown so far
+    bool m_disposed = false;
     QList<MarkdownView*> m_quotes;       // the contents of the quotes shown so far
     QList<MarkdownTextBlock*> m_texts;   // the texts shown so far, code aside
     bool m_selectable = false;

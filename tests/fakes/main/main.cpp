@@ -116,6 +116,9 @@ int main(int argc, char** argv)
     parser.addOption({u"bench-milestones"_s,
                       u"With --bench-issues, this many open milestones spread over the repositories (default: one for every 20 issues)."_s,
                       u"count"_s});
+    parser.addOption({u"bench-large-body"_s,
+                      u"With --bench-issues, the first issue's body this many kilobytes of Markdown (for benchmarks)."_s,
+                      u"kilobytes"_s});
     parser.addOption({u"refresh-token"_s,
                       u"Also accept this Google refresh token, as if the application had signed in before (for benchmarks)."_s,
                       u"token"_s});
@@ -198,6 +201,16 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    qsizetype benchLargeBody = 0;
+    if (parser.isSet(u"bench-large-body"_s)) {
+        bool ok = false;
+        benchLargeBody = parser.value(u"bench-large-body"_s).toInt(&ok);
+        if (!ok || benchLargeBody < 1 || benchLargeBody > 10240 || benchIssues == 0) {
+            err << "tessaly-fakes: --bench-large-body wants --bench-issues and kilobytes from 1 to 10240\n";
+            return 2;
+        }
+        benchLargeBody *= 1024;
+    }
     if (parser.isSet(u"refresh-token"_s)) {
         const QString token = parser.value(u"refresh-token"_s);
         if (token.isEmpty()) {
@@ -230,7 +243,7 @@ int main(int argc, char** argv)
         // the clock would put every issue in each later incremental sync
         // (all changed "since" the last one), as GitHub never does.
         github->now = started.addSecs(-benchIssues);
-        GitHubBenchData::seed(*github, day, benchIssues, benchMilestones);
+        GitHubBenchData::seed(*github, day, benchIssues, benchMilestones, benchLargeBody);
         github->now = std::max(github->now, started);
     } else {
         github->seedDemo(day);

@@ -1,0 +1,305 @@
+#pragma once
+
+// What the benchmarks that measure the whole window share: the fakes in a
+// process of their own, keys sent through the window system, the time from
+// a key to the frame that shows its effect, the longest pass of the event
+// loop (a frame the user waits for), and a bare Qt window to measure beside
+// the application in the same run.
+//
+// Keys go through the X server (the XTEST extension) when the platform is
+// xcb, as a user's do: the window system delivers them to the active
+// window, which hands them to its focus widget after its shortcuts and
+// event filters. Elsewhere (offscreen) they are handed to the window's
+// platform window, the same path from the window system interface on.
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLibrary>
+#include <QPainter>
+#include <QProcess>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace tessaly::bench {
+
+using Steady = std::chrono::steady_clock;
+
+inline double msBetween(Steady::time_point a, Steady::time_point b)
+{
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+inline double msSince(Steady::time_point t0)
+{
+    return msBetween(t0, Steady::now());
+}
+
+inline double median(std::vector<double> runs)
+{
+    if (runs.empty())
+        return 0;
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+}
+
+inline double maximum(const std::vector<double>& runs)
+{
+    return runs.empty() ? 0 : *std::max_element(runs.begin(), runs.end());
+}
+
+// The fakes in their own process, on free ports; their variables are set
+// in this process's environment, and so in its children's.
+class FakesProcess {
+public:
+    ~FakesProcess()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(5000))
+                m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    bool start(const QStringList& arguments)
+    {
+        using namespace Qt::StringLiterals;
+        const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(u"tessaly-fakes"_s);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(program, QStringList{u"--google-port"_s, u"0"_s, u"--github-port"_s, u"0"_s,
+                                             u"--feedback-port"_s, u"0"_s, u"--zoom-port"_s, u"0"_s,
+                                             u"--updates-port"_s, u"0"_s}
+                                     + arguments);
+        if (!m_process.waitForStarted(10000)) {
+            std::fprintf(stderr, "%s does not start\n", qPrintable(program));
+            return false;
+        }
+        // "export NAME='value'" lines, the Zoom API's last.
+        QElapsedTimer waited;
+        waited.start();
+        bool done = false;
+        while (!done && waited.elapsed() < 120000) {
+            if (!m_process.canReadLine() && !m_process.waitForReadyRead(1000)) {
+                if (m_process.state() == QProcess::NotRunning)
+                    break;
+                continue;
+            }
+            while (m_process.canReadLine()) {
+                const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+                if (!line.startsWith(u"export "_s))
+                    continue;
+                const qsizetype equals = line.indexOf(u'=');
+                const QString name = line.mid(7, equals - 7);
+                QString value = line.mid(equals + 1);
+                if (value.startsWith(u'\'') && value.endsWith(u'\''))
+                    value = value.mid(1, value.size() - 2);
+                qputenv(name.toLatin1().constData(), value.toUtf8());
+                done = done || name == u"TESSALY_ZOOM_API_URL"_s;
+            }
+        }
+        if (!done)
+            std::fprintf(stderr, "tessaly-fakes did not say where it listens\n");
+        return done;
+    }
+
+private:
+    QProcess m_process;
+};
+
+// Keys as a user types them.
+class WindowKeys {
+public:
+    WindowKeys()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            return;
+        auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        m_display = x11 ? x11->display() : nullptr;
+        QLibrary xtst(QStringLiteral("Xtst"), 6);
+        QLibrary x11lib(QStringLiteral("X11"), 6);
+        m_fake = reinterpret_cast<FakeKey>(xtst.resolve("XTestFakeKeyEvent"));
+        m_keycode = reinterpret_cast<KeysymToKeycode>(x11lib.resolve("XKeysymToKeycode"));
+        m_flush = reinterpret_cast<Flush>(x11lib.resolve("XFlush"));
+        if (!m_display || !m_fake || !m_keycode || !m_flush)
+            m_fake = nullptr;
+    }
+
+    // Through the X server, or else through the window system interface.
+    bool throughX() const { return m_fake != nullptr; }
+    const char* path() const { return throughX() ? "keys through the X server (XTEST)" : "keys through the window system interface"; }
+
+    // A press and release of `key` (with `modifiers` held) to `window`,
+    // which must be the active window when the X server delivers them.
+    void click(QWindow* window, int key, Qt::KeyboardModifiers modifiers = {})
+    {
+        if (!throughX()) {
+            QTest::keyClick(window, Qt::Key(key), modifiers);
+            return;
+        }
+        std::vector<unsigned long> held;
+        if (modifiers & Qt::ControlModifier)
+            held.push_back(0xffe3); // Control_L
+        if (modifiers & Qt::ShiftModifier)
+            held.push_back(0xffe1); // Shift_L
+        for (unsigned long sym : held)
+            m_fake(m_display, m_keycode(m_display, sym), 1, 0);
+        const unsigned code = m_keycode(m_display, keysym(key));
+        m_fake(m_display, code, 1, 0);
+        m_fake(m_display, code, 0, 0);
+        for (auto it = held.rbegin(); it != held.rend(); ++it)
+            m_fake(m_display, m_keycode(m_display, *it), 0, 0);
+        m_flush(m_display);
+    }
+
+private:
+    static unsigned long keysym(int key)
+    {
+        switch (key) {
+        case Qt::Key_Up: return 0xff52;
+        case Qt::Key_Down: return 0xff54;
+        case Qt::Key_Left: return 0xff51;
+        case Qt::Key_Right: return 0xff53;
+        case Qt::Key_Return: return 0xff0d;
+        case Qt::Key_Backspace: return 0xff08;
+        case Qt::Key_Escape: return 0xff1b;
+        case Qt::Key_Space: return 0x20;
+        default:
+            if (key >= Qt::Key_A && key <= Qt::Key_Z)
+                return 'a' + (key - Qt::Key_A);
+            return key; // digits and other Latin-1 keys
+        }
+    }
+
+    using FakeKey = int (*)(Display*, unsigned, int, unsigned long);
+    using KeysymToKeycode = unsigned char (*)(Display*, unsigned long);
+    using Flush = int (*)(Display*);
+    Display* m_display = nullptr;
+    FakeKey m_fake = nullptr;
+    KeysymToKeycode m_keycode = nullptr;
+    Flush m_flush = nullptr;
+};
+
+// Times from an input to the frame that shows it: the first paint of a
+// widget of `window` at which `shown()` holds, to the end of the event
+// loop pass that painted it (the frame flushed to the window system).
+class FrameTimer : public QObject {
+public:
+    explicit FrameTimer(QWidget* window)
+        : m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~FrameTimer() override { qApp->removeEventFilter(this); }
+
+    // Runs `input` and then the event loop until the frame that shows it;
+    // its time in milliseconds, or a negative number after `limitMs`.
+    double time(const std::function<void()>& input, std::function<bool()> shown, int limitMs = 30000)
+    {
+        m_shown = std::move(shown);
+        m_painted = false;
+        const auto t0 = Steady::now();
+        input();
+        while (!m_painted) {
+            if (msSince(t0) > limitMs) {
+                m_shown = {};
+                return -1;
+            }
+            QApplication::processEvents(QEventLoop::AllEvents);
+        }
+        m_shown = {};
+        return msSince(t0);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (m_shown && !m_painted && event->type() == QEvent::Paint) {
+            auto* widget = qobject_cast<QWidget*>(object);
+            if (widget && widget->window() == m_window && m_shown())
+                m_painted = true;
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    std::function<bool()> m_shown;
+    bool m_painted = false;
+};
+
+// Runs the event loop until `done` (or `limitMs`), and gives the longest
+// pass it made: the longest the window could not answer or paint.
+inline double longestPass(const std::function<bool()>& done, int limitMs = 120000)
+{
+    double longest = 0;
+    const auto t0 = Steady::now();
+    while (!done() && msSince(t0) < limitMs) {
+        const auto pass = Steady::now();
+        QApplication::processEvents(QEventLoop::AllEvents);
+        longest = std::max(longest, msSince(pass));
+    }
+    return longest;
+}
+
+// Runs the event loop for `ms` milliseconds.
+inline void settle(int ms)
+{
+    const auto t0 = Steady::now();
+    while (msSince(t0) < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The bare Qt window: a top-level widget that paints a line of text and
+// counts the keys it gets.
+class BareWindow : public QWidget {
+public:
+    int keys = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        ++keys;
+        update();
+        event->accept();
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().window());
+        painter.drawText(rect(), Qt::AlignCenter, QString::number(keys));
+    }
+};
+
+// Key to painted frame in a bare Qt window of `size`, through the same
+// path as `keys` sends the application's: the medians of `runs`.
+inline double bareKeyFrame(WindowKeys& keys, QSize size, int runs = 30)
+{
+    BareWindow bare;
+    bare.resize(size);
+    bare.show();
+    bare.activateWindow();
+    if (!QTest::qWaitForWindowActive(&bare))
+        return -1;
+    settle(200);
+    FrameTimer timer(&bare);
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const int before = bare.keys;
+        times.push_back(timer.time([&] { keys.click(bare.windowHandle(), Qt::Key_Down); },
+                                   [&] { return bare.keys > before; }));
+        settle(10);
+    }
+    return median(times);
+}
+
+} // namespace tessaly::bench

@@ -1,0 +1,289 @@
+// The GitHub tab as a user meets it: the whole main window on the display
+// (xcb when DISPLAY is set: run under `xvfb-run -a -s "-screen 0 1280x800x24"`),
+// signed in to the fakes in a process of their own with 10,000 open issues
+// (`--issues N` for another count) and a busy week, one issue ("表示の崩れ 0")
+// with a 200 KB body. Every figure is from the key sent through the window system to the
+// end of the event loop pass that painted its effect, median and worst of
+// the runs, beside its target and a bare Qt window's key to frame in the
+// same run:
+//   GitHub tab by key     Ctrl+2 from the calendar tab (target 16 ms)
+//   calendar tab by key   Ctrl+1 back (target 16 ms)
+//   next week by key      Ctrl+→ and Ctrl+← on the calendar tab, the first
+//                         step included (16 ms)
+//   list arrow            ↓ in the issue list: the next issue selected,
+//                         the list and the issue's detail painted (16 ms)
+//   search typing/erasing a letter typed in the search field, and erased
+//                         with Backspace (16 ms)
+//   large issue           ↓ onto the issue with the 200 KB body: its first
+//                         frame (target 50 ms), then the longest event loop
+//                         pass until the whole body is shown (50 ms)
+//   arrow, large open     ↑ and ↓ in the list with the large issue's detail
+//                         just closed and opened (for information)
+//   next week, large open Ctrl+→ on the calendar tab with the large issue
+//                         open in the right panel (16 ms)
+// and the peak memory (target 48 MB).
+#include "BenchScreen.h"
+
+#include "app/MainTab.h"
+#include "app/RootView.h"
+#include "app/TessalyApp.h"
+#include "github/GitHubAuth.h"
+#include "github/GitHubModel.h"
+#include "github_ui/GitHubNavigator.h"
+#include "github_ui/IssueListView.h"
+#include "google/GoogleAuth.h"
+#include "issues/views/MarkdownView.h"
+#include "model/CalendarModel.h"
+#include "panels/IssueDetail.h"
+#include "platform/AppInfo.h"
+#include "platform/Keychain.h"
+#include "support/Await.h"
+#include "support/TestHome.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QUuid>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+
+using namespace tessaly;
+using namespace tessaly::bench;
+using namespace tessaly::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int Calendars = 22;
+constexpr double FrameTarget = 16;
+constexpr double LargeTarget = 50;
+constexpr double MemoryTarget = 48;
+
+void line(const char* what, const std::vector<double>& runs, double target, double bare)
+{
+    const double mid = median(runs);
+    std::printf("%-34s %8.1f ms (worst %6.1f, %2zu runs)  target %4.0f ms: %-7s  bare Qt window %5.1f ms\n", what,
+                mid, maximum(runs), runs.size(), target, mid >= 0 && mid <= target ? "met" : "NOT met", bare);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY");
+    TestHome home;
+    if (!platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform);
+    else
+        qputenv("QT_QPA_PLATFORM", display ? "xcb" : "offscreen");
+    qputenv("TESSALY_SKIP_ONBOARDING", "1");
+    QApplication qapp(argc, argv);
+    TessalyApp::configure(qapp);
+
+    int issues = 10000;
+    const QStringList arguments = QCoreApplication::arguments();
+    if (const qsizetype at = arguments.indexOf(u"--issues"_s); at >= 0) {
+        bool ok = false;
+        issues = arguments.value(at + 1).toInt(&ok);
+        if (!ok || issues < 10 || issues > 200000) {
+            std::fprintf(stderr, "GitHubTabBench: --issues wants a number from 10 to 200000\n");
+            return 2;
+        }
+    }
+
+    const QString refreshToken = u"1//0gbench-"_s + QUuid::createUuid().toString(QUuid::Id128);
+    FakesProcess fakes;
+    if (!fakes.start({u"--bench-calendars"_s, QString::number(Calendars), u"--week"_s,
+                      QDate::currentDate().toString(Qt::ISODate), u"--refresh-token"_s, refreshToken,
+                      u"--bench-issues"_s, QString::number(issues), u"--bench-large-body"_s, u"200"_s}))
+        return 1;
+    AppInfo::setForTesting({{u"TessalyGoogleClientID"_s, u"bench.apps.googleusercontent.com"_s},
+                            {u"TessalyGoogleClientSecret"_s, u"bench-secret"_s},
+                            {u"TessalyGitHubClientID"_s, u"bench-github-client"_s}});
+    Keychain::setStore(std::make_unique<MemorySecretStore>());
+    Keychain::write(QString::fromLatin1(GoogleAuth::RefreshTokenKey), refreshToken);
+
+    // Signed in to GitHub before, with the issues in the cache.
+    {
+        GitHubModel github;
+        github.connect(); // the fake approves at the first poll, after five seconds
+        if (!waitUntil([&] { return github.phase() == GitHubModel::Phase::Ready; }, std::chrono::seconds(60))
+            || !waitUntil([&] { return !github.loading(); }, std::chrono::seconds(600))
+            || github.issues().size() < issues) {
+            std::fprintf(stderr, "GitHubTabBench: the first GitHub sync did not end\n");
+            return 1;
+        }
+    }
+
+    TessalyApp app;
+    app.start();
+    QMainWindow* window = app.mainWindow();
+    CalendarModel& calendar = *app.calendar();
+    GitHubModel& github = *app.github();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowExposed(window) || !QTest::qWaitForWindowActive(window)) {
+        std::fprintf(stderr, "GitHubTabBench: the main window was not shown\n");
+        return 1;
+    }
+    if (!waitUntil([&] { return !github.loading() && github.issues().size() >= issues && !calendar.loading(); },
+                   std::chrono::seconds(600))) {
+        std::fprintf(stderr, "GitHubTabBench: the start-up sync did not end\n");
+        return 1;
+    }
+    settle(1500);
+
+    WindowKeys keys;
+    QWindow* handle = window->windowHandle();
+    std::printf("GitHub tab, %d open issues, window %d × %d, platform %s, %s\n\n", issues, window->width(),
+                window->height(), qPrintable(QGuiApplication::platformName()), keys.path());
+    const double bare = bareKeyFrame(keys, window->size());
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        std::fprintf(stderr, "GitHubTabBench: the main window is not active again\n");
+    settle(300);
+    FrameTimer timer(window);
+
+    // Tabs by key.
+    std::vector<double> toGitHub, toCalendar;
+    for (int i = 0; i < 8; ++i) {
+        toGitHub.push_back(timer.time([&] { keys.click(handle, Qt::Key_2, Qt::ControlModifier); },
+                                      [] { return MainTab::value() == MainTab::github(); }));
+        settle(150);
+        if (i < 7) {
+            toCalendar.push_back(timer.time([&] { keys.click(handle, Qt::Key_1, Qt::ControlModifier); },
+                                            [] { return MainTab::value() == MainTab::calendar(); }));
+            settle(150);
+        }
+    }
+    line("GitHub tab by key (Ctrl+2)", toGitHub, FrameTarget, bare);
+    line("calendar tab by key (Ctrl+1)", toCalendar, FrameTarget, bare);
+
+    // The week step by key on the calendar tab, the first one too.
+    std::vector<double> weekSteps;
+    {
+        keys.click(handle, Qt::Key_1, Qt::ControlModifier);
+        settle(500);
+        for (int i = 0; i < 11; ++i) {
+            const QDateTime before = calendar.weekRange().start;
+            weekSteps.push_back(timer.time([&] { keys.click(handle, i % 2 ? Qt::Key_Left : Qt::Key_Right, Qt::ControlModifier); },
+                                           [&] { return calendar.weekRange().start != before && !calendar.loading(); }));
+            settle(300);
+        }
+        line("next week by key (Ctrl+→/←)", weekSteps, FrameTarget, bare);
+        keys.click(handle, Qt::Key_2, Qt::ControlModifier);
+        settle(500);
+    }
+
+    // Arrows in the list: from the first issue down.
+    auto* nav = window->findChild<GitHubNavigator*>();
+    auto* list = window->findChild<IssueListView*>();
+    if (!nav || !list) {
+        std::fprintf(stderr, "GitHubTabBench: no GitHub tab\n");
+        return 1;
+    }
+    QList<GitHubNavigator::Item> items = nav->items(github);
+    nav->select(items[0], calendar);
+    settle(500);
+    std::vector<double> arrows;
+    for (int i = 0; i < 40; ++i) {
+        const auto before = GitHubNavigator::selectionID(calendar);
+        arrows.push_back(timer.time([&] { keys.click(handle, Qt::Key_Down); },
+                                    [&] { return GitHubNavigator::selectionID(calendar) != before; }));
+        settle(30);
+    }
+    line("list arrow (↓, list and detail)", arrows, FrameTarget, bare);
+
+    // Typing in the search field, and erasing.
+    list->searchField()->setFocus();
+    settle(200);
+    std::vector<double> typing, erasing;
+    const QString word = u"crash"_s;
+    for (int round = 0; round < 3; ++round) {
+        for (QChar c : word) {
+            const qsizetype size = list->searchField()->text().size();
+            typing.push_back(timer.time([&] { keys.click(handle, Qt::Key_A + (c.unicode() - 'a')); },
+                                        [&] { return list->searchField()->text().size() > size; }));
+            settle(30);
+        }
+        for (qsizetype n = 0; n < word.size(); ++n) {
+            const qsizetype size = list->searchField()->text().size();
+            erasing.push_back(timer.time([&] { keys.click(handle, Qt::Key_Backspace); },
+                                         [&] { return list->searchField()->text().size() < size; }));
+            settle(30);
+        }
+    }
+    line("search keystroke, typing", typing, FrameTarget, bare);
+    line("search keystroke, erasing", erasing, FrameTarget, bare);
+    window->setFocus();
+    list->searchField()->clearFocus();
+    settle(200);
+
+    // The large issue, in the scope of all issues.
+    nav->setScope(GitHubScope::all());
+    settle(500);
+    items = nav->items(github);
+    qsizetype largeAt = -1;
+    for (qsizetype i = 0; i < items.size() && largeAt < 0; ++i)
+        if (const GitHubIssue* issue = items[i].issue(); issue && issue->title == u"表示の崩れ 0"_s)
+            largeAt = i;
+    if (largeAt < 0 || items.size() < 2) {
+        qsizetype inStore = 0;
+        for (const GitHubIssue& issue : github.issues())
+            inStore += issue.title.startsWith(u"表示の崩れ 0"_s) ? 1 : 0;
+        std::printf("the large issue is not in the list (%lld rows; %lld like it in the store)\n",
+                    static_cast<long long>(items.size()), static_cast<long long>(inStore));
+    } else {
+        std::vector<double> first, longest, again;
+        for (int run = 0; run < 3; ++run) {
+            // From the row above it (below, for the first row) by arrow.
+            const Qt::Key onto = largeAt > 0 ? Qt::Key_Down : Qt::Key_Up;
+            const Qt::Key away = largeAt > 0 ? Qt::Key_Up : Qt::Key_Down;
+            nav->select(items[largeAt > 0 ? largeAt - 1 : largeAt + 1], calendar);
+            settle(800);
+            const QString id = items[largeAt].issue()->id;
+            first.push_back(timer.time([&] { keys.click(handle, onto); },
+                                       [&] { return GitHubNavigator::selectionID(calendar) == id; }));
+            longest.push_back(longestPass([&] {
+                auto* detail = window->findChild<IssueDetail*>();
+                return detail && detail->bodyView() && detail->bodyView()->complete();
+            }));
+            // Up and back down, the large detail closed and made again.
+            settle(300);
+            const auto up = GitHubNavigator::selectionID(calendar);
+            again.push_back(timer.time([&] { keys.click(handle, away); },
+                                       [&] { return GitHubNavigator::selectionID(calendar) != up; }));
+            settle(300);
+        }
+        line("large issue: first frame (arrow)", first, LargeTarget, bare);
+        line("large issue: longest pass after", longest, LargeTarget, bare);
+        line("arrow away from the large issue", again, FrameTarget, bare);
+
+        // The week step with the large issue open.
+        nav->select(items[largeAt], calendar);
+        longestPass([&] {
+            auto* detail = window->findChild<IssueDetail*>();
+            return detail && detail->bodyView() && detail->bodyView()->complete();
+        });
+        keys.click(handle, Qt::Key_1, Qt::ControlModifier);
+        settle(500);
+        std::vector<double> weeks;
+        for (int i = 0; i < 10; ++i) {
+            const QDateTime before = calendar.weekRange().start;
+            weeks.push_back(timer.time([&] { keys.click(handle, i % 2 ? Qt::Key_Left : Qt::Key_Right, Qt::ControlModifier); },
+                                       [&] { return calendar.weekRange().start != before && !calendar.loading(); }));
+            settle(300);
+        }
+        line("next week by key, large issue open", weeks, FrameTarget, bare);
+    }
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double peak = usage.ru_maxrss / 1024.0;
+    std::printf("%-34s %8.1f MB  target %4.0f MB: %s\n", "peak memory", peak, MemoryTarget,
+                peak <= MemoryTarget ? "met" : "NOT met");
+    return 0;
+}
