@@ -7,7 +7,7 @@
 //                  a day (the same two figures)
 // Targets on the reference machine: a full paint under 4 ms, a mouse move
 // under 1 ms.
-#include "app/design/OrbanaAppearance.h"
+#include "design/OrbanaAppearance.h"
 #include "week/HourArea.h"
 
 #include <QApplication>

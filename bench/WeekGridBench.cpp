@@ -23,7 +23,7 @@
 #include "BenchScreen.h"
 
 #include "app/MainView.h"
-#include "app/design/OrbanaAppearance.h"
+#include "design/OrbanaAppearance.h"
 #include "fakes/FakeGitHub.h"
 #include "fakes/FakeGoogle.h"
 #include "fakes/GoogleBenchData.h"

@@ -1,10 +1,10 @@
 #include "app/CalendarSearchField.h"
 
-#include "app/design/BusyIndicator.h"
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/PlainToolTip.h"
-#include "app/design/Symbol.h"
+#include "design/BusyIndicator.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/PlainToolTip.h"
+#include "design/Symbol.h"
 #include "model/CalendarModel.h"
 
 #include <QAbstractButton>

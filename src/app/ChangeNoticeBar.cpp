@@ -1,11 +1,11 @@
 #include "app/ChangeNoticeBar.h"
 
-#include "app/design/IconButton.h"
-#include "app/design/LineLabel.h"
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/SecondaryButtonStyle.h"
-#include "app/design/Symbol.h"
+#include "design/IconButton.h"
+#include "design/LineLabel.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/SecondaryButtonStyle.h"
+#include "design/Symbol.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

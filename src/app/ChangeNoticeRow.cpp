@@ -1,7 +1,7 @@
 #include "app/ChangeNoticeRow.h"
 
 #include "app/ChangeNoticeBar.h"
-#include "app/design/OrbanaPanelDivider.h"
+#include "design/OrbanaPanelDivider.h"
 #include "core/Detach.h"
 #include "model/CalendarModel.h"
 

@@ -1,6 +1,6 @@
 #include "app/ConfirmationDialogs.h"
 
-#include "app/design/ConfirmDialog.h"
+#include "design/ConfirmDialog.h"
 #include "core/Detach.h"
 #include "model/CalendarModel.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/design/ConfirmDialog.h"
+#include "design/ConfirmDialog.h"
 #include "model/PendingEdit.h"
 #include "model/PendingMove.h"
 

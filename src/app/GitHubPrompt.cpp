@@ -1,8 +1,8 @@
 #include "app/GitHubPrompt.h"
 
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/PrimaryButtonStyle.h"
-#include "app/design/WrapLabel.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/PrimaryButtonStyle.h"
+#include "design/WrapLabel.h"
 #include "github/GitHubModel.h"
 
 #include <QHBoxLayout>

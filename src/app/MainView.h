@@ -2,7 +2,7 @@
 
 #include "app/KeyMonitor.h"
 #include "app/SlidingPanel.h"
-#include "app/design/ProblemBanner.h"
+#include "design/ProblemBanner.h"
 #include "core/Problem.h"
 #include "github/GitHubMilestone.h"
 

@@ -1,9 +1,9 @@
 #include "app/OrbanaStatusBar.h"
 
 #include "app/WebsiteLink.h"
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/PlainToolTip.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/PlainToolTip.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "app/OrbanaToolsFooter.h"
 
 #include "app/WebsiteLink.h"
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/WrapLabel.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/WrapLabel.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

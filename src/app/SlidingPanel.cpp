@@ -1,6 +1,6 @@
 #include "app/SlidingPanel.h"
 
-#include "app/design/OrbanaToolsDesign.h"
+#include "design/OrbanaToolsDesign.h"
 
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>

@@ -2,7 +2,7 @@
 
 #include "app/RootView.h"
 #include "app/SettingsView.h"
-#include "app/design/OrbanaToolsDesign.h"
+#include "design/OrbanaToolsDesign.h"
 #include "family/ConsentGate.h"
 #include "family/MorvikFeedback.h"
 #include "family/views/MorvikFeedbackWindows.h"

@@ -1,8 +1,8 @@
 #include "app/WebsiteLink.h"
 
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/Symbol.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/Symbol.h"
 #include "platform/UrlOpener.h"
 
 #include <QPainter>

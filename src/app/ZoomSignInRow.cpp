@@ -1,11 +1,11 @@
 #include "app/ZoomSignInRow.h"
 
-#include "app/design/BusyIndicator.h"
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaPanelDivider.h"
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/SecondaryButtonStyle.h"
-#include "app/design/WrapLabel.h"
+#include "design/BusyIndicator.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaPanelDivider.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/SecondaryButtonStyle.h"
+#include "design/WrapLabel.h"
 #include "meetings/ZoomModel.h"
 
 #include <QEvent>

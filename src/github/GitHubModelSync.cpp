@@ -2,7 +2,7 @@
 #include "github/GitHubModel.h"
 
 #include "github/GitHubError.h"
-#include "model/Perf.h"
+#include "core/Perf.h"
 #include "platform/Keychain.h"
 
 #include <QHash>

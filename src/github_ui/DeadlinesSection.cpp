@@ -1,9 +1,9 @@
 #include "github_ui/DeadlinesSection.h"
 
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/SectionLabel.h"
-#include "app/design/TextButton.h"
-#include "app/design/WrapLabel.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/SectionLabel.h"
+#include "design/TextButton.h"
+#include "design/WrapLabel.h"
 #include "github/GitHubModel.h"
 #include "github_ui/WaitingForCode.h"
 #include "issues/views/DuesList.h"

@@ -1,9 +1,9 @@
 #include "github_ui/GitHubSidebar.h"
 
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/PlainToolTip.h"
-#include "app/design/Symbol.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/PlainToolTip.h"
+#include "design/Symbol.h"
 #include "core/DayFormatter.h"
 #include "github/GitHubModel.h"
 #include "platform/DesktopMotion.h"

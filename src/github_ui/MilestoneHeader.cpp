@@ -1,8 +1,8 @@
 #include "github_ui/MilestoneHeader.h"
 
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/WrapLabel.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/WrapLabel.h"
 #include "core/Detach.h"
 #include "core/Problem.h"
 #include "github/DueMarker.h"

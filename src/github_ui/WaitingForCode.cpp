@@ -1,10 +1,10 @@
 #include "github_ui/WaitingForCode.h"
 
-#include "app/design/BusyIndicator.h"
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/TextButton.h"
-#include "app/design/WrapLabel.h"
+#include "design/BusyIndicator.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/TextButton.h"
+#include "design/WrapLabel.h"
 #include "github/GitHubModel.h"
 
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 #include "core/Detach.h"
 #include "google/GoogleAuth.h"
 #include "google/GoogleClientConfig.h"
-#include "model/Perf.h"
+#include "core/Perf.h"
 #include "platform/Keychain.h"
 #include "platform/UserDefaults.h"
 

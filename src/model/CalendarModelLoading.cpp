@@ -8,7 +8,7 @@
 #include "core/LinkedCancel.h"
 #include "core/ScalarOrder.h"
 #include "google/GoogleError.h"
-#include "model/Perf.h"
+#include "core/Perf.h"
 
 #include <QTimer>
 

@@ -1,8 +1,8 @@
 #include "panels/CommentView.h"
 
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/WrapLabel.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/WrapLabel.h"
 #include "issues/views/MarkdownView.h"
 #include "panels/DetailLayout.h"
 #include "panels/GitHubLinkButton.h"

@@ -1,7 +1,7 @@
 #include "panels/DeadlinesPlaceholder.h"
 
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/SectionLabel.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/SectionLabel.h"
 
 #include <QVBoxLayout>
 

@@ -1,7 +1,7 @@
 #include "panels/DetailLayout.h"
 
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/WrapLabel.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/WrapLabel.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,9 +1,9 @@
 #include "panels/DetailLine.h"
 
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/SymbolMark.h"
-#include "app/design/WrapLabel.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/SymbolMark.h"
+#include "design/WrapLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "panels/DetailPanel.h"
 
-#include "app/design/IconButton.h"
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/WrapLabel.h"
+#include "design/IconButton.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/WrapLabel.h"
 #include "github/GitHubModel.h"
 #include "model/CalendarModel.h"
 #include "panels/EventDetail.h"

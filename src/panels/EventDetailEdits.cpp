@@ -3,8 +3,8 @@
 
 #include "panels/EventDetail.h"
 
-#include "app/design/ColourBar.h"
-#include "app/design/WrapLabel.h"
+#include "design/ColourBar.h"
+#include "design/WrapLabel.h"
 #include "core/Detach.h"
 #include "model/CalendarModel.h"
 #include "panels/DetailLine.h"

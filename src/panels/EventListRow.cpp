@@ -1,9 +1,9 @@
 #include "panels/EventListRow.h"
 
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/PlainToolTip.h"
-#include "app/design/WrapLabel.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/PlainToolTip.h"
+#include "design/WrapLabel.h"
 #include "google/EventTexts.h"
 #include "week/EventMenu.h"
 

@@ -1,6 +1,6 @@
 #include "panels/FieldPalette.h"
 
-#include "app/design/OrbanaToolsDesign.h"
+#include "design/OrbanaToolsDesign.h"
 
 #include <QPalette>
 #include <QWidget>

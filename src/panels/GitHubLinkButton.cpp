@@ -1,8 +1,8 @@
 #include "panels/GitHubLinkButton.h"
 
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/PlainToolTip.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/PlainToolTip.h"
 #include "platform/UrlOpener.h"
 
 #include <QPainter>

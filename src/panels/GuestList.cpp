@@ -1,10 +1,10 @@
 #include "panels/GuestList.h"
 
-#include "app/design/LineLabel.h"
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/PlainToolTip.h"
-#include "app/design/SymbolMark.h"
-#include "app/design/WrapLabel.h"
+#include "design/LineLabel.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/PlainToolTip.h"
+#include "design/SymbolMark.h"
+#include "design/WrapLabel.h"
 #include "panels/DetailLine.h"
 
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #include "panels/MilestoneIssueRow.h"
 
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/PlainToolTip.h"
-#include "app/design/SymbolMark.h"
-#include "app/design/WrapLabel.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/PlainToolTip.h"
+#include "design/SymbolMark.h"
+#include "design/WrapLabel.h"
 #include "core/Clock.h"
 #include "github/DueMarker.h"
 

@@ -1,11 +1,11 @@
 #include "panels/NextEventCard.h"
 
-#include "app/design/LineLabel.h"
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/PrimaryButtonStyle.h"
-#include "app/design/TextButton.h"
-#include "app/design/WrapLabel.h"
+#include "design/LineLabel.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/PrimaryButtonStyle.h"
+#include "design/TextButton.h"
+#include "design/WrapLabel.h"
 #include "core/Clock.h"
 #include "google/EventTexts.h"
 

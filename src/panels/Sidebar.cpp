@@ -1,6 +1,6 @@
 #include "panels/Sidebar.h"
 
-#include "app/design/SectionLabel.h"
+#include "design/SectionLabel.h"
 #include "core/Clock.h"
 #include "model/CalendarModel.h"
 #include "panels/CalendarToggleRow.h"

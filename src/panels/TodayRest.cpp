@@ -1,8 +1,8 @@
 #include "panels/TodayRest.h"
 
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/SectionLabel.h"
-#include "app/design/WrapLabel.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/SectionLabel.h"
+#include "design/WrapLabel.h"
 #include "core/Clock.h"
 #include "panels/EventListRow.h"
 

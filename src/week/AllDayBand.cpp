@@ -1,9 +1,9 @@
 #include "week/AllDayBand.h"
 
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/PlainToolTip.h"
-#include "app/design/SelectionRing.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/PlainToolTip.h"
+#include "design/SelectionRing.h"
 #include "google/EventTexts.h"
 #include "week/BandFrame.h"
 #include "week/DragState.h"

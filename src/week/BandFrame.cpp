@@ -1,6 +1,6 @@
 #include "week/BandFrame.h"
 
-#include "app/design/OrbanaToolsDesign.h"
+#include "design/OrbanaToolsDesign.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "week/ChipArrow.h"
 
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/Symbol.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/Symbol.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #include "week/ChipPopover.h"
 
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaToolsDesign.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>

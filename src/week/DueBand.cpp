@@ -1,8 +1,8 @@
 #include "week/DueBand.h"
 
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/PlainToolTip.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/PlainToolTip.h"
 #include "week/BandFrame.h"
 
 #include <QLabel>

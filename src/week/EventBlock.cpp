@@ -1,9 +1,9 @@
 #include "week/EventBlock.h"
 
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/SelectionRing.h"
-#include "app/design/Symbol.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/SelectionRing.h"
+#include "design/Symbol.h"
 #include "google/EventTexts.h"
 
 #include <QFontMetricsF>

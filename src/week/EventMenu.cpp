@@ -1,6 +1,6 @@
 #include "week/EventMenu.h"
 
-#include "app/design/TextButton.h"
+#include "design/TextButton.h"
 #include "google/EventTexts.h"
 
 using namespace Qt::StringLiterals;

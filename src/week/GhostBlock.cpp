@@ -1,6 +1,6 @@
 #include "week/GhostBlock.h"
 
-#include "app/design/OrbanaToolsDesign.h"
+#include "design/OrbanaToolsDesign.h"
 #include "google/EventTexts.h"
 #include "week/DayColumn.h"
 

@@ -1,7 +1,7 @@
 #include "week/HourArea.h"
 
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaToolsDesign.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
 #include "week/LocalCalendar.h"
 
 #include <QEasingCurve>

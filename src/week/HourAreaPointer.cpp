@@ -2,7 +2,7 @@
 // block or create an event, the block menu and tool tips.
 #include "week/HourArea.h"
 
-#include "app/design/PlainToolTip.h"
+#include "design/PlainToolTip.h"
 
 #include <QContextMenuEvent>
 #include <QHelpEvent>

@@ -1,9 +1,9 @@
 #include "week/MeetingRow.h"
 
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/SecondaryButtonStyle.h"
-#include "app/design/SymbolLabel.h"
-#include "app/design/WrapLabel.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/SecondaryButtonStyle.h"
+#include "design/SymbolLabel.h"
+#include "design/WrapLabel.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

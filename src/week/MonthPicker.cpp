@@ -1,8 +1,8 @@
 #include "week/MonthPicker.h"
 
-#include "app/design/IconButton.h"
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaToolsDesign.h"
+#include "design/IconButton.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
 #include "core/Clock.h"
 #include "platform/UserDefaults.h"
 #include "week/JaFormat.h"

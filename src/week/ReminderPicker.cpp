@@ -1,10 +1,10 @@
 #include "week/ReminderPicker.h"
 
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/PlainToolTip.h"
-#include "app/design/SymbolMark.h"
-#include "app/design/TextButton.h"
-#include "app/design/WrapLabel.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/PlainToolTip.h"
+#include "design/SymbolMark.h"
+#include "design/TextButton.h"
+#include "design/WrapLabel.h"
 #include "google/EventReminders.h"
 #include "platform/UserDefaults.h"
 

@@ -1,8 +1,8 @@
 #include "week/TimeChip.h"
 
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaPanelDivider.h"
-#include "app/design/OrbanaToolsDesign.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaPanelDivider.h"
+#include "design/OrbanaToolsDesign.h"
 #include "week/ChipPopover.h"
 #include "week/JaFormat.h"
 #include "week/TimeChoices.h"

@@ -1,6 +1,6 @@
 #include "week/TimeRowDelegate.h"
 
-#include "app/design/OrbanaToolsDesign.h"
+#include "design/OrbanaToolsDesign.h"
 
 #include <QPainter>
 

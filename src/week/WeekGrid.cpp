@@ -1,7 +1,7 @@
 #include "week/WeekGrid.h"
 
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaToolsDesign.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
 #include "github/GitHubModel.h"
 #include "issues/views/DueChipBinding.h"
 #include "model/CalendarModel.h"

@@ -1,7 +1,7 @@
 #include "week/WeekHeader.h"
 
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaToolsDesign.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
 #include "week/BandFrame.h"
 #include "week/JaFormat.h"
 

@@ -1,6 +1,6 @@
 #include "week/WhenPicker.h"
 
-#include "app/design/FlowLayout.h"
+#include "design/FlowLayout.h"
 #include "core/Clock.h"
 #include "week/ChipArrow.h"
 #include "week/DayChip.h"

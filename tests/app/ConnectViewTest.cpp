@@ -2,8 +2,8 @@
 // what it offers when there is no browser to hand Google's page to.
 
 #include "app/ConnectView.h"
-#include "app/design/ProblemBanner.h"
-#include "app/design/WrapLabel.h"
+#include "design/ProblemBanner.h"
+#include "design/WrapLabel.h"
 #include "fakes/FakeBrowser.h"
 #include "google/GoogleAuth.h"
 #include "google/LoopbackReceiver.h"

@@ -5,7 +5,7 @@
 #include "app/SearchResultsPanel.h"
 #include "app/Toolbar.h"
 #include "app/ToolbarWindow.h"
-#include "app/design/IconButton.h"
+#include "design/IconButton.h"
 #include "github/GitHubModel.h"
 #include "model/ModelTestBed.h"
 #include "support/TestHome.h"

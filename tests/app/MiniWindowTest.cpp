@@ -3,9 +3,9 @@
 
 #include "app/MiniView.h"
 #include "app/WidgetWindowFrame.h"
-#include "app/design/BusyIndicator.h"
-#include "app/design/IconButton.h"
-#include "app/design/ProblemBanner.h"
+#include "design/BusyIndicator.h"
+#include "design/IconButton.h"
+#include "design/ProblemBanner.h"
 #include "github/GitHubModel.h"
 #include "model/ModelTestBed.h"
 #include "panels/DeadlinesPlaceholder.h"

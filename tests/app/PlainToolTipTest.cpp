@@ -2,8 +2,8 @@
 // and issue titles) as they are written, never as markup.
 
 #include "app/SearchResultsPanel.h"
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/PlainToolTip.h"
+#include "design/OrbanaAppearance.h"
+#include "design/PlainToolTip.h"
 #include "github/Deadline.h"
 #include "issues/views/DueChip.h"
 #include "panels/EventListRow.h"

@@ -2,10 +2,10 @@
 // the template's reset, and withdrawing consent.
 
 #include "app/SettingsView.h"
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/SegmentedPicker.h"
-#include "app/design/SwitchToggle.h"
-#include "app/design/WrapLabel.h"
+#include "design/OrbanaAppearance.h"
+#include "design/SegmentedPicker.h"
+#include "design/SwitchToggle.h"
+#include "design/WrapLabel.h"
 #include "family/FeedbackWorld.h"
 #include "family/MorvikConsent.h"
 #include "family/views/MorvikFeedbackSettings.h"

@@ -12,7 +12,7 @@
 #include "app/MainView.h"
 #include "app/RootView.h"
 #include "app/TessalyApp.h"
-#include "app/design/LineLabel.h"
+#include "design/LineLabel.h"
 #include "fakes/FakeBrowser.h"
 #include "fakes/FakeGitHub.h"
 #include "fakes/FakeGoogle.h"

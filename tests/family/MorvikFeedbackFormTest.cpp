@@ -3,8 +3,8 @@
 // service's word in plain text with everything typed kept), and the
 // buttons of both pages with the windows they open and close.
 
-#include "app/design/SegmentedPicker.h"
-#include "app/design/WrapLabel.h"
+#include "design/SegmentedPicker.h"
+#include "design/WrapLabel.h"
 #include "family/FeedbackFormState.h"
 #include "family/FeedbackWorld.h"
 #include "family/views/MorvikFeedbackForm.h"

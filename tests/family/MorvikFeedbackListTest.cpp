@@ -3,7 +3,7 @@
 // service reports, the issue link only for https addresses, text cut after
 // four lines, scrolling beyond 420 pixels, and its two buttons.
 
-#include "app/design/WrapLabel.h"
+#include "design/WrapLabel.h"
 #include "family/FeedbackWorld.h"
 #include "family/views/MorvikFeedbackForm.h"
 #include "family/views/MorvikFeedbackList.h"

@@ -1,6 +1,6 @@
 #include "github/GitHubModelHarness.h"
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/SectionLabel.h"
+#include "design/OrbanaAppearance.h"
+#include "design/SectionLabel.h"
 #include "github_ui/DeadlinesSection.h"
 #include "github_ui/WaitingForCode.h"
 #include "issues/views/DuesList.h"

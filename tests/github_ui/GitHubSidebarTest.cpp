@@ -1,6 +1,6 @@
 #include "github/GitHubModelHarness.h"
 
-#include "app/design/OrbanaAppearance.h"
+#include "design/OrbanaAppearance.h"
 #include "github_ui/GitHubNavigator.h"
 #include "github_ui/GitHubSidebar.h"
 #include "model/CalendarModel.h"

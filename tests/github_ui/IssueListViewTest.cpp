@@ -1,9 +1,9 @@
 #include "github/GitHubModelHarness.h"
 
-#include "app/design/BusyIndicator.h"
-#include "app/design/LineLabel.h"
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/WrapLabel.h"
+#include "design/BusyIndicator.h"
+#include "design/LineLabel.h"
+#include "design/OrbanaAppearance.h"
+#include "design/WrapLabel.h"
 #include "github_ui/GitHubNavigator.h"
 #include "github_ui/ScopeMetaType.h"
 #include "github_ui/IssueListView.h"

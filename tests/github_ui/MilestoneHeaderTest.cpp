@@ -1,7 +1,7 @@
 #include "github/GitHubModelHarness.h"
 
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/WrapLabel.h"
+#include "design/OrbanaAppearance.h"
+#include "design/WrapLabel.h"
 #include "github_ui/MilestoneHeader.h"
 #include "issues/views/MarkdownView.h"
 #include "panels/DueLine.h"

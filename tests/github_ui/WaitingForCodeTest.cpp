@@ -3,7 +3,7 @@
 // open GitHub's page, copy the code again and give up.
 
 #include "app/GitHubPrompt.h"
-#include "app/design/OrbanaAppearance.h"
+#include "design/OrbanaAppearance.h"
 #include "github/GitHubModel.h"
 #include "github/GitHubModelHarness.h"
 #include "github_ui/WaitingForCode.h"

@@ -1,8 +1,8 @@
 #include "github/GitHubModelHarness.h"
 
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/WrapLabel.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/WrapLabel.h"
 #include "issues/views/CloseIssueSheet.h"
 #include "support/Pixels.h"
 #include "support/TestHome.h"

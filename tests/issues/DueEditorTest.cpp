@@ -1,9 +1,9 @@
 #include "github/GitHubModelHarness.h"
 
-#include "app/design/IconButton.h"
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/WrapLabel.h"
+#include "design/IconButton.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/WrapLabel.h"
 #include "github/DueMarker.h"
 #include "issues/views/DueCandidateList.h"
 #include "issues/views/DueEditor.h"

@@ -2,8 +2,8 @@
 // editor, the reset and re-render rules, the mail to the other guests (the
 // mailto URL as the mail program gets it) and the copy with its notice.
 
-#include "app/design/PlainToolTip.h"
-#include "app/design/WrapLabel.h"
+#include "design/PlainToolTip.h"
+#include "design/WrapLabel.h"
 #include "google/CalendarEvent.h"
 #include "meetings/views/InviteMessageBox.h"
 #include "platform/Pasteboard.h"

@@ -1,4 +1,4 @@
-#include "model/Perf.h"
+#include "core/Perf.h"
 #include "platform/AppPaths.h"
 #include "support/TestHome.h"
 

@@ -2,7 +2,7 @@
 // TESSALY_PERF and TESSALY_BENCH switched on for this whole process.
 
 #include "model/ModelTestBed.h"
-#include "model/Perf.h"
+#include "core/Perf.h"
 #include "support/TestHome.h"
 
 #include <QApplication>

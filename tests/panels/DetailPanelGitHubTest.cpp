@@ -6,8 +6,8 @@
 #include "github/GitHubModelHarness.h"
 #include "model/ModelTestBed.h"
 
-#include "app/design/IconButton.h"
-#include "app/design/OrbanaAppearance.h"
+#include "design/IconButton.h"
+#include "design/OrbanaAppearance.h"
 #include "issues/views/CloseIssueSheet.h"
 #include "panels/DetailPanel.h"
 #include "panels/IssueDetail.h"

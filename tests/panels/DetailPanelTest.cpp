@@ -3,7 +3,7 @@
 // by button and Escape; and the meeting block: links through the URL
 // opener, one meeting operation at a time, failures, another URL.
 
-#include "app/design/IconButton.h"
+#include "design/IconButton.h"
 #include "github/GitHubModel.h"
 #include "meetings/MeetingService.h"
 #include "meetings/ZoomError.h"

@@ -6,8 +6,8 @@
 
 #include "github/GitHubModelHarness.h"
 
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/WrapLabel.h"
+#include "design/OrbanaAppearance.h"
+#include "design/WrapLabel.h"
 #include "github/DueMarker.h"
 #include "issues/views/CloseIssueSheet.h"
 #include "issues/views/MarkdownView.h"

@@ -4,9 +4,9 @@
 
 #include "github/GitHubModelHarness.h"
 
-#include "app/design/BusyIndicator.h"
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/WrapLabel.h"
+#include "design/BusyIndicator.h"
+#include "design/OrbanaAppearance.h"
+#include "design/WrapLabel.h"
 #include "panels/DetailLine.h"
 #include "panels/DueLine.h"
 #include "panels/MilestoneDetail.h"

@@ -2,9 +2,9 @@
 // calendar model against the fake Google, a fresh editor per editing pass,
 // and the rest of today as a table and across the turn of a minute.
 
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/SectionLabel.h"
-#include "app/design/WrapLabel.h"
+#include "design/OrbanaAppearance.h"
+#include "design/SectionLabel.h"
+#include "design/WrapLabel.h"
 #include "github/GitHubModel.h"
 #include "model/WriteHelpers.h"
 #include "panels/DeadlinesPlaceholder.h"

@@ -5,7 +5,7 @@
 
 #include "ShotWorld.h"
 
-#include "app/design/OrbanaToolsDesign.h"
+#include "design/OrbanaToolsDesign.h"
 #include "panels/DetailPanel.h"
 
 using namespace tessaly;

@@ -6,7 +6,7 @@
 
 #include "GitHubShotWorld.h"
 
-#include "app/design/OrbanaAppearance.h"
+#include "design/OrbanaAppearance.h"
 #include "issues/views/DueEditor.h"
 #include "week/DueDayPicker.h"
 

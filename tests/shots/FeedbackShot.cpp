@@ -5,7 +5,7 @@
 
 #include "ShotApp.h"
 
-#include "app/design/OrbanaAppearance.h"
+#include "design/OrbanaAppearance.h"
 #include "family/FeedbackFormState.h"
 #include "family/FeedbackWorld.h"
 #include "family/views/MorvikFeedbackForm.h"

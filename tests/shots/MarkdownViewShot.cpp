@@ -6,7 +6,7 @@
 
 #include "ShotWorld.h"
 
-#include "app/design/OrbanaAppearance.h"
+#include "design/OrbanaAppearance.h"
 #include "issues/views/MarkdownView.h"
 
 #include <QScrollArea>

@@ -5,7 +5,7 @@
 
 #include "ShotWorld.h"
 
-#include "app/design/OrbanaToolsDesign.h"
+#include "design/OrbanaToolsDesign.h"
 #include "panels/DetailPanel.h"
 #include "panels/EventDetail.h"
 #include "panels/MeetingSection.h"

@@ -4,7 +4,7 @@
 #include "ShotWorld.h"
 
 #include "app/Toolbar.h"
-#include "app/design/OrbanaToolsDesign.h"
+#include "design/OrbanaToolsDesign.h"
 #include "google/RawEvent.h"
 
 #include <QJsonObject>

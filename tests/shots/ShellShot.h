@@ -6,7 +6,7 @@
 
 #include "app/RootView.h"
 #include "app/TessalyApp.h"
-#include "app/design/OrbanaAppearance.h"
+#include "design/OrbanaAppearance.h"
 #include "fakes/FakeGoogle.h"
 #include "fakes/GoogleDemoData.h"
 #include "family/ConsentGate.h"

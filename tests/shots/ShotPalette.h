@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/design/OrbanaToolsDesign.h"
+#include "design/OrbanaToolsDesign.h"
 
 #include <QPalette>
 #include <QPixmap>

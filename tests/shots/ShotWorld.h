@@ -6,8 +6,8 @@
 // light appearance. Header-only; included by the *Shot.cpp programs.
 
 #include "ShotApp.h"
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaToolsDesign.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
 #include "fakes/FakeGoogle.h"
 #include "fakes/GoogleDemoData.h"
 #include "github/GitHubModel.h"

@@ -4,7 +4,7 @@
 
 #include "ShotWorld.h"
 
-#include "app/design/OrbanaToolsDesign.h"
+#include "design/OrbanaToolsDesign.h"
 #include "panels/Sidebar.h"
 
 #include <QPainter>

@@ -7,7 +7,7 @@
 #include "ShotWorld.h"
 
 #include "app/SettingsView.h"
-#include "app/design/OrbanaAppearance.h"
+#include "design/OrbanaAppearance.h"
 #include "family/MorvikFeedback.h"
 #include "family/views/MorvikUpdateSettings.h"
 #include "family/views/MorvikUpdateWindow.h"

@@ -8,8 +8,8 @@
 #include "ShotDemo.h"
 #include "ShotPalette.h"
 
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaToolsDesign.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
 #include "github/GitHubModel.h"
 #include "model/CalendarModel.h"
 #include "support/TestHome.h"

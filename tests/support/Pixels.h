@@ -3,7 +3,7 @@
 // Looking at what a widget draws: colours compared within a tolerance, and a
 // widget rendered with its children over the window background.
 
-#include "app/design/OrbanaToolsDesign.h"
+#include "design/OrbanaToolsDesign.h"
 
 #include <QColor>
 #include <QImage>

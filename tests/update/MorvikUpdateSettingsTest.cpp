@@ -2,8 +2,8 @@
 // running version and the check button, and the time of the last check from
 // the feed's first reply on.
 
-#include "app/design/SwitchToggle.h"
-#include "app/design/WrapLabel.h"
+#include "design/SwitchToggle.h"
+#include "design/WrapLabel.h"
 #include "family/views/MorvikUpdateSettings.h"
 #include "support/TestHome.h"
 #include "update/UpdateWorld.h"

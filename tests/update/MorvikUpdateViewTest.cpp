@@ -2,8 +2,8 @@
 // the fake update feed: its texts, what else it shows, its buttons and the
 // one Return presses, and what the buttons do.
 
-#include "app/design/BusyIndicator.h"
-#include "app/design/WrapLabel.h"
+#include "design/BusyIndicator.h"
+#include "design/WrapLabel.h"
 #include "family/views/MorvikUpdateView.h"
 #include "support/TestHome.h"
 #include "update/UpdateWorld.h"

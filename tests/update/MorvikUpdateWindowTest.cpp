@@ -2,7 +2,7 @@
 // one window kept across closing, brought up by the checks that should show
 // it and taken down when the updater asks.
 
-#include "app/design/WrapLabel.h"
+#include "design/WrapLabel.h"
 #include "family/views/MorvikUpdateView.h"
 #include "family/views/MorvikUpdateWindow.h"
 #include "support/TestHome.h"

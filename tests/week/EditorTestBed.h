@@ -4,12 +4,12 @@
 // right panel's width, text typed as an input method commits it, a meetings
 // model without a network, and what the fake Google holds. Header-only.
 
-#include "app/design/BusyIndicator.h"
-#include "app/design/IconButton.h"
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/SwitchToggle.h"
-#include "app/design/WrapLabel.h"
+#include "design/BusyIndicator.h"
+#include "design/IconButton.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/SwitchToggle.h"
+#include "design/WrapLabel.h"
 #include "fakes/TestMeetings.h"
 #include "model/WriteHelpers.h"
 #include "support/TestHome.h"

@@ -1,5 +1,5 @@
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaToolsDesign.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
 #include "platform/UserDefaults.h"
 #include "support/ManualClock.h"
 #include "support/TestHome.h"
@@ -16,7 +16,7 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include "app/design/IconButton.h"
+#include "design/IconButton.h"
 #include <QVBoxLayout>
 #include <QtTest>
 

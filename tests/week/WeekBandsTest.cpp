@@ -1,5 +1,5 @@
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaToolsDesign.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
 #include "support/TestHome.h"
 #include "week/AllDayBand.h"
 #include "week/WeekHeader.h"

@@ -1,7 +1,7 @@
 #include "family/views/CalendarOnboarding.h"
 
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaToolsDesign.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
 #include "family/views/CalendarUsage.h"
 #include "family/views/MorvikOnboarding.h"
 #include "platform/AppInfo.h"

@@ -1,9 +1,9 @@
 #include "family/views/CalendarUsage.h"
 
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/SymbolLabel.h"
-#include "app/design/WrapLabel.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/SymbolLabel.h"
+#include "design/WrapLabel.h"
 #include "family/views/CalendarOnboarding.h"
 
 #include <QFontDatabase>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/WrapLabel.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/WrapLabel.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,8 +1,8 @@
 #include "family/views/MorvikFeedbackList.h"
 
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/TextButton.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/TextButton.h"
 #include "family/MorvikFeedback.h"
 #include "family/views/FeedbackLabels.h"
 #include "family/views/MorvikFeedbackRow.h"

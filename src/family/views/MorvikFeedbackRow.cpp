@@ -1,7 +1,7 @@
 #include "family/views/MorvikFeedbackRow.h"
 
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaToolsDesign.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
 #include "family/MorvikFeedback.h"
 #include "family/views/FeedbackLabels.h"
 

@@ -1,7 +1,7 @@
 #include "family/views/MorvikFeedbackSettings.h"
 
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/TextButton.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/TextButton.h"
 #include "family/MorvikFeedback.h"
 
 #include <QHBoxLayout>

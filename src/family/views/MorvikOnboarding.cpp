@@ -1,11 +1,11 @@
 #include "family/views/MorvikOnboarding.h"
 
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaPanelDivider.h"
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/SymbolLabel.h"
-#include "app/design/TextButton.h"
-#include "app/design/WrapLabel.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaPanelDivider.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/SymbolLabel.h"
+#include "design/TextButton.h"
+#include "design/WrapLabel.h"
 #include "family/views/TintedCheckBox.h"
 
 #include <QApplication>

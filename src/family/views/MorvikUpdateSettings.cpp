@@ -1,9 +1,9 @@
 #include "family/views/MorvikUpdateSettings.h"
 
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/SwitchToggle.h"
-#include "app/design/TextButton.h"
-#include "app/design/WrapLabel.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/SwitchToggle.h"
+#include "design/TextButton.h"
+#include "design/WrapLabel.h"
 #include "family/views/FeedbackLabels.h"
 #include "update/MorvikUpdater.h"
 

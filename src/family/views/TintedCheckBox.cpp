@@ -1,7 +1,7 @@
 #include "family/views/TintedCheckBox.h"
 
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaToolsDesign.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
 
 #include <QPainter>
 #include <QPainterPath>

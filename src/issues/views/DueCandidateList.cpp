@@ -1,7 +1,7 @@
 #include "issues/views/DueCandidateList.h"
 
-#include "app/design/OrbanaAppearance.h"
-#include "app/design/OrbanaToolsDesign.h"
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "issues/views/DuesList.h"
 
-#include "app/design/OrbanaToolsDesign.h"
-#include "app/design/WrapLabel.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/WrapLabel.h"
 #include "core/Clock.h"
 #include "github/GitHubModel.h"
 #include "issues/DueSections.h"

@@ -1,6 +1,6 @@
 #include "issues/views/MarkdownTextBlock.h"
 
-#include "app/design/OrbanaAppearance.h"
+#include "design/OrbanaAppearance.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #include "issues/views/MarkdownTextDocument.h"
 
-#include "app/design/OrbanaToolsDesign.h"
+#include "design/OrbanaToolsDesign.h"
 #include "issues/markdown/MarkdownLinks.h"
 
 #include <QAbstractTextDocumentLayout>

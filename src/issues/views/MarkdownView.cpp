@@ -1,7 +1,7 @@
 #include "issues/views/MarkdownView.h"
 
-#include "app/design/OrbanaPanelDivider.h"
-#include "app/design/OrbanaToolsDesign.h"
+#include "design/OrbanaPanelDivider.h"
+#include "design/OrbanaToolsDesign.h"
 #include "issues/views/MarkdownListMarker.h"
 #include "issues/views/MarkdownQuote.h"
 #include "issues/views/MarkdownSideScroll.h"

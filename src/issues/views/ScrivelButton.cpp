@@ -1,6 +1,6 @@
 #include "issues/views/ScrivelButton.h"
 
-#include "app/design/PlainToolTip.h"
+#include "design/PlainToolTip.h"
 #include "github/ScrivelLink.h"
 #include "platform/SchemeHandler.h"
 

@@ -1,0 +1,106 @@
+#include "design/SegmentedPicker.h"
+
+#include "design/OrbanaAppearance.h"
+#include "design/OrbanaToolsDesign.h"
+#include "design/TextButtonStyle.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace tessaly {
+
+namespace {
+
+class Segment : public QAbstractButton {
+public:
+    Segment(const QString& text, bool first, bool last)
+        : m_first(first)
+        , m_last(last)
+    {
+        setText(text);
+        setCheckable(true);
+        setFont(OrbanaToolsDesign::font(12));
+        setFocusPolicy(Qt::TabFocus);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF fm(font());
+        return {int(std::ceil(fm.horizontalAdvance(text()))) + 24, 24};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        if (!isEnabled())
+            painter.setOpacity(TextButtonStyle::disabledOpacity);
+        const QRectF box = QRectF(rect()).adjusted(m_first ? 0.5 : 0, 0.5, m_last ? -0.5 : 0, -0.5);
+        QPainterPath shape;
+        shape.addRoundedRect(box.adjusted(m_first ? 0 : -6, 0, m_last ? 0 : 6, 0), 5, 5);
+        QPainterPath clip;
+        clip.addRect(QRectF(rect()));
+        shape = shape.intersected(clip);
+        painter.fillPath(shape, isChecked() ? OrbanaToolsDesign::accent() : OrbanaToolsDesign::surface());
+        painter.setPen(QPen(OrbanaToolsDesign::divider(), 1));
+        painter.drawPath(shape);
+        painter.setPen(isChecked() ? OrbanaToolsDesign::background() : OrbanaToolsDesign::primary());
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    bool m_first;
+    bool m_last;
+};
+
+} // namespace
+
+SegmentedPicker::SegmentedPicker(const QList<QPair<QString, int>>& segments, QWidget* parent)
+    : QWidget(parent)
+    , m_group(new QButtonGroup(this))
+{
+    m_group->setExclusive(true);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        auto* segment = new Segment(segments[i].first, i == 0, i == segments.size() - 1);
+        m_group->addButton(segment, segments[i].second);
+        row->addWidget(segment);
+        connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, segment, qOverload<>(&QWidget::update));
+    }
+    connect(m_group, &QButtonGroup::idClicked, this, &SegmentedPicker::chosen);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+int SegmentedPicker::value() const
+{
+    return m_group->checkedId();
+}
+
+void SegmentedPicker::setValue(int value)
+{
+    if (QAbstractButton* b = m_group->button(value)) {
+        b->setChecked(true);
+        return;
+    }
+    m_group->setExclusive(false);
+    for (QAbstractButton* b : m_group->buttons())
+        b->setChecked(false);
+    m_group->setExclusive(true);
+}
+
+QAbstractButton* SegmentedPicker::segment(int index) const
+{
+    const auto buttons = m_group->buttons();
+    return index >= 0 && index < buttons.size() ? buttons[index] : nullptr;
+}
+
+} // namespace tessaly
