@@ -2,6 +2,7 @@
 
 #include "app/OrbanaToolsFooter.h"
 #include "app/design/BusyIndicator.h"
+#include "app/design/CopyableUrl.h"
 #include "app/design/OrbanaAppearance.h"
 #include "app/design/OrbanaPanelDivider.h"
 #include "app/design/OrbanaToolsDesign.h"
@@ -13,7 +14,6 @@
 #include "google/GoogleAuth.h"
 #include "google/LoopbackReceiver.h"
 #include "model/CalendarModel.h"
-#include "platform/Pasteboard.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -69,6 +69,11 @@ QString ConnectView::noBrowserText()
 {
     return u"ブラウザを開けませんでした。下の URL をコピーしてブラウザで開き、Google にログインしてください。"
            u"TESSALY はこのまま待っています。"_s;
+}
+
+QString ConnectView::byHandText()
+{
+    return u"ブラウザが開かないときは、この URL をコピーしてブラウザで開いてください。"_s;
 }
 
 ConnectView::ConnectView(CalendarModel& model, QWidget* parent)
@@ -138,7 +143,7 @@ ConnectView::ConnectView(CalendarModel& model, QWidget* parent)
     QObject::connect(&m_model, &CalendarModel::phaseChanged, this, &ConnectView::rebuildPhaseRow);
     QObject::connect(&m_model, &CalendarModel::problemChanged, this, &ConnectView::rebuildBanner);
     if (GoogleAuth* auth = m_model.auth())
-        QObject::connect(auth, &GoogleAuth::manualUrlChanged, this, &ConnectView::rebuildPhaseRow);
+        QObject::connect(auth, &GoogleAuth::signInPageChanged, this, &ConnectView::rebuildPhaseRow);
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -152,9 +157,9 @@ void ConnectView::rebuildPhaseRow()
     m_connect = nullptr;
     m_cancel = nullptr;
     m_notConfigured = nullptr;
+    m_waiting = nullptr;
     m_noBrowser = nullptr;
-    m_manualUrl = nullptr;
-    m_copyUrl = nullptr;
+    m_url = nullptr;
 
     m_phaseRow = new QWidget;
     auto* block = new QVBoxLayout(m_phaseRow);
@@ -205,49 +210,47 @@ void ConnectView::buildWaitingRow(QVBoxLayout* block)
     PlainToolTip::set(m_cancel, u"やめる（Esc）"_s);
     connect(m_cancel, &QPushButton::clicked, this, &ConnectView::cancelSignIn);
 
+    const GoogleAuth* auth = m_model.auth();
+    const std::optional<SignInPage> page = auth ? auth->signInPage() : std::nullopt;
+    const bool failed = page && page->browserFailed;
+
+    // When no browser took the page the note says so in place of the
+    // waiting text; the receiver keeps waiting for a browser started by hand.
+    auto* text = new WrapLabel(failed ? noBrowserText() : waitingText());
+    text->setFont(OrbanaToolsDesign::font(13));
+    text->setColour([] { return OrbanaToolsDesign::primary(); });
+    (failed ? m_noBrowser : m_waiting) = text;
+
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    const GoogleAuth* auth = m_model.auth();
-    const std::optional<QUrl> manual = auth ? auth->manualUrl() : std::nullopt;
-    if (!manual) {
-        row->addWidget(new BusyIndicator, 0, Qt::AlignVCenter);
-        auto* waiting = new WrapLabel(waitingText());
-        waiting->setFont(OrbanaToolsDesign::font(13));
-        waiting->setColour([] { return OrbanaToolsDesign::primary(); });
-        row->addWidget(waiting, 1, Qt::AlignVCenter);
-        row->addWidget(m_cancel, 0, Qt::AlignVCenter);
-        block->addLayout(row);
-        return;
-    }
-
-    // No browser took the page: the user opens it by hand while the
-    // receiver keeps waiting for that browser.
-    m_noBrowser = new WrapLabel(noBrowserText());
-    m_noBrowser->setFont(OrbanaToolsDesign::font(13));
-    m_noBrowser->setColour([] { return OrbanaToolsDesign::primary(); });
-    block->addWidget(m_noBrowser);
-
-    const QString url = manual->toString(QUrl::FullyEncoded);
-    m_manualUrl = new QLineEdit(url);
-    m_manualUrl->setReadOnly(true);
-    m_manualUrl->setFont(OrbanaToolsDesign::font(12));
-    m_manualUrl->setCursorPosition(0);
-    m_manualUrl->setAccessibleName(u"ログインの URL"_s);
-    block->addWidget(m_manualUrl);
-
-    m_copyUrl = new QPushButton(u"URL をコピー"_s);
-    PrimaryButtonStyle::apply(m_copyUrl);
-    m_copyUrl->setAutoDefault(false);
-    connect(m_copyUrl, &QPushButton::clicked, this, [this, url] {
-        Pasteboard::setText(url);
-        m_copyUrl->setText(u"コピーしました"_s);
-    });
     row->addWidget(new BusyIndicator, 0, Qt::AlignVCenter);
-    row->addWidget(m_copyUrl, 0, Qt::AlignVCenter);
-    row->addStretch(1);
+    row->addWidget(text, 1, Qt::AlignVCenter);
     row->addWidget(m_cancel, 0, Qt::AlignVCenter);
     block->addLayout(row);
+    if (!page)
+        return;
+
+    // xdg-open can report success with no browser appearing: the page is
+    // always there to open by hand.
+    if (!failed) {
+        auto* byHand = new WrapLabel(byHandText());
+        byHand->setFont(OrbanaToolsDesign::font(11.5));
+        byHand->setColour([] { return OrbanaToolsDesign::muted(); });
+        block->addWidget(byHand);
+    }
+    m_url = new CopyableUrl(page->url, u"ログインの URL"_s);
+    block->addWidget(m_url);
+}
+
+QLineEdit* ConnectView::urlField() const
+{
+    return m_url ? m_url->field() : nullptr;
+}
+
+QPushButton* ConnectView::copyUrlButton() const
+{
+    return m_url ? m_url->copyButton() : nullptr;
 }
 
 void ConnectView::rebuildBanner()

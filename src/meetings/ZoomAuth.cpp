@@ -133,8 +133,10 @@ QCoro::Task<> ZoomAuth::signIn()
             receiver->stop();
             receiver->deleteLater();
         }
-        if (self && self->m_receiver == receiver)
+        if (self && self->m_receiver == receiver) {
             self->m_receiver = nullptr;
+            self->setSignInPage(std::nullopt);
+        }
     });
 
     quint16 port = 0;
@@ -144,7 +146,16 @@ QCoro::Task<> ZoomAuth::signIn()
         throw ZoomError::portBusy(m_port, QString::fromStdString(e.what()));
     }
     const QString redirectUri = u"http://127.0.0.1:"_s + QString::number(port) + u"/callback"_s;
-    UrlOpener::open(authorizationUrl(m_clientID, redirectUri, codeChallenge, state));
+    // The page is offered to open by hand the whole time; when no browser
+    // takes it, that is said at once.
+    const QUrl consentPage = authorizationUrl(m_clientID, redirectUri, codeChallenge, state);
+    setSignInPage(SignInPage{consentPage, false});
+    const auto browserFailed = [self, receiver, consentPage] {
+        if (self && receiver && self->m_receiver == receiver)
+            self->setSignInPage(SignInPage{consentPage, true});
+    };
+    if (!UrlOpener::open(consentPage, browserFailed))
+        browserFailed();
 
     const QUrl redirect = co_await receiver->waitForRedirect();
     if (!self)
@@ -161,8 +172,9 @@ QCoro::Task<> ZoomAuth::signIn()
         throw ZoomError::badRedirect();
 
     // The browser is done with the receiver; the port is free again while
-    // the code is exchanged.
+    // the code is exchanged, and the page is no longer offered.
     receiver->stop();
+    setSignInPage(std::nullopt);
 
     // (Built apart from the co_await: GCC 12 cannot keep an initializer
     // list alive across a suspension.)
@@ -275,6 +287,14 @@ void ZoomAuth::remember(const TokenReply& reply)
 {
     m_accessToken = reply.accessToken;
     m_expiry = m_clock.now().addSecs(std::clamp<qint64>(reply.expiresIn - 60, 0, MaxLifetimeSeconds));
+}
+
+void ZoomAuth::setSignInPage(std::optional<SignInPage> page)
+{
+    if (m_signInPage == page)
+        return;
+    m_signInPage = std::move(page);
+    Q_EMIT signInPageChanged();
 }
 
 } // namespace tessaly

@@ -9,6 +9,7 @@
 #include "google/LoopbackReceiver.h"
 #include "model/ModelTestBed.h"
 #include "platform/Pasteboard.h"
+#include "support/StandInXdgOpen.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
@@ -25,13 +26,14 @@ using namespace Qt::StringLiterals;
 class ConnectViewTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void withABrowserOnlyTheWaitIsShown();
+    void withABrowserTheUrlIsOfferedBesideTheWait();
     void withoutABrowserTheUrlIsOfferedToCopy();
+    void openerThatFailsAfterStartingIsReportedAtOnce();
     void signInFinishesInABrowserStartedByHand();
     void listeningFailureShowsTheReceiversMessage();
 };
 
-void ConnectViewTest::withABrowserOnlyTheWaitIsShown()
+void ConnectViewTest::withABrowserTheUrlIsOfferedBesideTheWait()
 {
     ModelTestBed bed(ModelTestBed::Start::SignedOut);
     bed.makeModel();
@@ -41,13 +43,21 @@ void ConnectViewTest::withABrowserOnlyTheWaitIsShown()
     view.show();
     view.connectButton()->click();
     QVERIFY(browser.waitForOpened());
-    QTest::qWait(20);
+    QVERIFY(waitUntil([&] { return view.urlField() != nullptr; }));
     QVERIFY(view.cancelButton());
+    QCOMPARE(view.waitingLabel()->text(), u"ブラウザで Google にログインしてください"_s);
     QVERIFY(!view.noBrowserLabel());
-    QVERIFY(!view.manualUrlField());
-    QVERIFY(!view.copyUrlButton());
+    // The opener may say it handed the page over while no browser appears:
+    // the page is there to open by hand all the same.
+    QTRY_VERIFY(view.urlField()->isVisible());
+    QVERIFY(view.urlField()->isReadOnly());
+    QCOMPARE(QUrl(view.urlField()->text()), browser.lastOpened());
+    QTRY_VERIFY(view.copyUrlButton()->isVisible());
+    view.copyUrlButton()->click();
+    QCOMPARE(QUrl(Pasteboard::text()), browser.lastOpened());
     view.cancelButton()->click();
     QVERIFY(waitUntil([&] { return bed.model->phase() == CalendarModel::Phase::SignedOut; }));
+    QVERIFY(!view.urlField());
 }
 
 void ConnectViewTest::withoutABrowserTheUrlIsOfferedToCopy()
@@ -61,13 +71,13 @@ void ConnectViewTest::withoutABrowserTheUrlIsOfferedToCopy()
     view.show();
     view.connectButton()->click();
     QVERIFY(browser.waitForOpened());
-    QVERIFY(waitUntil([&] { return view.manualUrlField() != nullptr; }));
+    QVERIFY(waitUntil([&] { return view.urlField() != nullptr; }));
 
     // It says so, instead of waiting for a browser that never opens.
     QCOMPARE(view.noBrowserLabel()->text(),
              u"ブラウザを開けませんでした。下の URL をコピーしてブラウザで開き、Google にログインしてください。"
              u"TESSALY はこのまま待っています。"_s);
-    QLineEdit* field = view.manualUrlField();
+    QLineEdit* field = view.urlField();
     QTRY_VERIFY(view.noBrowserLabel()->isVisible());
     QTRY_VERIFY(field->isVisible());
     QTRY_VERIFY(view.copyUrlButton()->isVisible());
@@ -83,8 +93,35 @@ void ConnectViewTest::withoutABrowserTheUrlIsOfferedToCopy()
     QVERIFY(view.cancelButton());
     view.cancelButton()->click();
     QVERIFY(waitUntil([&] { return bed.model->phase() == CalendarModel::Phase::SignedOut; }));
-    QVERIFY(!view.manualUrlField());
+    QVERIFY(!view.urlField());
     QVERIFY(!bed.model->problem());
+}
+
+void ConnectViewTest::openerThatFailsAfterStartingIsReportedAtOnce()
+{
+    ModelTestBed bed(ModelTestBed::Start::SignedOut);
+    bed.makeModel();
+    // The desktop's own opener, with an xdg-open that finds no browser.
+    StandInXdgOpen xdgOpen(3);
+    ConnectView view(*bed.model);
+    view.resize(900, 600);
+    view.show();
+    view.connectButton()->click();
+    QVERIFY(waitUntil([&] { return view.noBrowserLabel() != nullptr; }));
+    QCOMPARE(view.noBrowserLabel()->text(),
+             u"ブラウザを開けませんでした。下の URL をコピーしてブラウザで開き、Google にログインしてください。"
+             u"TESSALY はこのまま待っています。"_s);
+    QVERIFY(!view.waitingLabel());
+    QCOMPARE(xdgOpen.opened().size(), 1);
+    QCOMPARE(QUrl(view.urlField()->text()), xdgOpen.opened().value(0));
+    QTRY_VERIFY(view.copyUrlButton()->isVisible());
+
+    // The sign-in still ends in a browser started by hand.
+    FakeBrowser hand;
+    const auto visit = test::await(hand.visit(QUrl(view.urlField()->text())));
+    QCOMPARE(visit.status, 200);
+    QVERIFY(waitUntil([&] { return bed.model->phase() == CalendarModel::Phase::Ready; }));
+    bed.settle();
 }
 
 void ConnectViewTest::signInFinishesInABrowserStartedByHand()
@@ -96,10 +133,10 @@ void ConnectViewTest::signInFinishesInABrowserStartedByHand()
     ConnectView view(*bed.model);
     view.show();
     view.connectButton()->click();
-    QVERIFY(waitUntil([&] { return view.manualUrlField() != nullptr; }));
+    QVERIFY(waitUntil([&] { return view.urlField() != nullptr; }));
 
     // The user pastes the URL into a browser of their own.
-    const auto visit = test::await(browser.visit(QUrl(view.manualUrlField()->text())));
+    const auto visit = test::await(browser.visit(QUrl(view.urlField()->text())));
     QCOMPARE(visit.status, 200);
     QCOMPARE(visit.body, LoopbackReceiver::returnPage());
     QVERIFY(waitUntil([&] { return bed.model->phase() == CalendarModel::Phase::Ready; }));
