@@ -262,6 +262,7 @@ QCoro::Task<ZoomAuth::TokenReply> ZoomAuth::tokenRequest(QString clientID, Form 
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     HttpOptions options;
     options.maxBody = MaxTokenReplyBytes;
+    options.service = u"Zoom"_s;
     const HttpResponse response = co_await httpSend(request, "POST"_ba, GoogleAuth::form(form), cancel, options);
     cancel.check();
     if (response.status != 200)

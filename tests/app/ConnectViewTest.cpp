@@ -160,8 +160,8 @@ void ConnectViewTest::listeningFailureShowsTheReceiversMessage()
     QCOMPARE(bed.model->phase(), CalendarModel::Phase::SignedOut);
     // The receiver's own words reach the banner, not a general message.
     const QString message = view.problemBanner()->problem().message;
-    QVERIFY2(message.startsWith(u"ブラウザからの戻りを受け取る準備ができませんでした（"_s), qPrintable(message));
-    QVERIFY(message.endsWith(u"）。"_s));
+    QCOMPARE(message, u"ブラウザからの戻りを受け取る準備ができませんでした（127.0.0.1:"_s
+                          + QString::number(holder.serverPort()) + u" はほかのプログラムが使っています）。"_s);
     QVERIFY(browser.opened().isEmpty());
 }
 
