@@ -1,6 +1,7 @@
 #include "week/EventEditor.h"
 
 #include "app/design/BusyIndicator.h"
+#include "app/design/DetailCopyButton.h"
 #include "app/design/IconButton.h"
 #include "app/design/LineLabel.h"
 #include "app/design/OrbanaPanelDivider.h"
@@ -152,6 +153,7 @@ QWidget* EventEditor::buildForm(const Clock& clock)
     m_failureLabel->setFont(OrbanaToolsDesign::font(11.5));
     m_failureLabel->setColour([] { return OrbanaToolsDesign::red(); });
     m_failureLabel->hide();
+    m_copyDetail = new DetailCopyButton;
 
     m_save = new QPushButton;
     PrimaryButtonStyle::apply(m_save);
@@ -185,6 +187,7 @@ QWidget* EventEditor::buildForm(const Clock& clock)
     rows->addWidget(labelled(u"説明"_s, m_notes));
     rows->addWidget(m_guests);
     rows->addWidget(m_failureLabel);
+    rows->addWidget(m_copyDetail, 0, Qt::AlignLeft);
     rows->addLayout(buttons);
     rows->addStretch(1);
     return form;
@@ -296,6 +299,7 @@ void EventEditor::refreshRows()
     m_guests->setVisible(m_draft.original && CalendarModel::hasGuests(*m_draft.original));
     m_failureLabel->setText(m_failure.value_or(QString()));
     m_failureLabel->setVisible(m_failure.has_value());
+    m_copyDetail->setDetail(m_failure ? m_failureDetail : std::nullopt);
     m_save->setEnabled(!m_saving);
     m_progress->setVisible(m_saving);
 }
@@ -309,6 +313,7 @@ void EventEditor::draftReplaced()
         return;
     m_draft = *current;
     m_failure.reset();
+    m_failureDetail.reset();
     m_saving = false;
     load();
     Q_EMIT failureChanged();
@@ -331,9 +336,10 @@ void EventEditor::setSaving(bool saving)
     Q_EMIT savingChanged();
 }
 
-void EventEditor::setFailure(std::optional<QString> failure)
+void EventEditor::setFailure(std::optional<QString> failure, std::optional<QString> detail)
 {
     m_failure = std::move(failure);
+    m_failureDetail = std::move(detail);
     refreshRows();
     if (m_failure)
         revealFailure();
@@ -372,6 +378,7 @@ QCoro::Task<> EventEditor::runSave(EventDraft draft)
     const QPointer<CalendarModel> model(&m_model);
     const QUuid pass = draft.id;
     std::optional<QString> failure;
+    std::optional<QString> detail;
     bool cancelled = false;
     try {
         co_await m_model.save(std::move(draft));
@@ -379,14 +386,16 @@ QCoro::Task<> EventEditor::runSave(EventDraft draft)
         // The session or the model ended: nothing to tell.
         cancelled = true;
     } catch (...) {
-        failure = problemFrom(std::current_exception()).message;
+        const Problem problem = problemFrom(std::current_exception());
+        failure = problem.message;
+        detail = problem.detail;
     }
     // The editor or the model went, or the editor moved on to another
     // editing pass meanwhile.
     if (!self || !model || m_draft.id != pass)
         co_return;
     if (failure) {
-        setFailure(failure);
+        setFailure(failure, detail);
         setSaving(false);
         co_return;
     }
