@@ -212,10 +212,14 @@ QWidget* EventEditor::labelled(const QString& label, QWidget* content)
 void EventEditor::connectFields()
 {
     // Every change but the editor's own loading is the user's (typing,
-    // pasting, undo).
+    // pasting, undo). Each goes back to the model's draft at once, so the
+    // week's preview follows the working copy; nothing is sent before the
+    // save.
     connect(m_title, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (!m_loading)
-            m_draft.title = text;
+        if (m_loading)
+            return;
+        m_draft.title = text;
+        publishDraft();
     });
     connect(m_title, &QLineEdit::returnPressed, this, &EventEditor::save);
     connect(m_allDay, &SwitchToggle::toggled, this, [this](bool on) {
@@ -224,26 +228,50 @@ void EventEditor::connectFields()
         m_draft.isAllDay = on;
         m_when->setAllDay(on);
         refreshRows();
+        publishDraft();
     });
-    connect(m_when, &WhenPicker::startEdited, this, [this](const QDateTime& start) { m_draft.start = start.toUTC(); });
-    connect(m_when, &WhenPicker::endEdited, this, [this](const QDateTime& end) { m_draft.end = end.toUTC(); });
+    connect(m_when, &WhenPicker::startEdited, this, [this](const QDateTime& start) {
+        m_draft.start = start.toUTC();
+        publishDraft();
+    });
+    connect(m_when, &WhenPicker::endEdited, this, [this](const QDateTime& end) {
+        m_draft.end = end.toUTC();
+        publishDraft();
+    });
     connect(m_calendar, &QComboBox::activated, this, [this](int index) {
         const QString id = m_calendar->itemData(index).toString();
-        if (!id.isEmpty())
-            m_draft.calendarID = id;
+        if (id.isEmpty())
+            return;
+        m_draft.calendarID = id;
+        publishDraft();
     });
-    connect(m_meeting, &MeetingRow::requestChanged, this, [this](bool requested) { m_draft.addZoom = requested; });
-    connect(m_reminder, &ReminderPicker::minutesPicked, this, [this] { m_draft.reminderMinutes = m_reminder->minutes(); });
+    connect(m_meeting, &MeetingRow::requestChanged, this, [this](bool requested) {
+        m_draft.addZoom = requested;
+        publishDraft();
+    });
+    connect(m_reminder, &ReminderPicker::minutesPicked, this, [this] {
+        m_draft.reminderMinutes = m_reminder->minutes();
+        publishDraft();
+    });
     connect(m_location, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (!m_loading)
-            m_draft.location = text;
+        if (m_loading)
+            return;
+        m_draft.location = text;
+        publishDraft();
     });
     connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_loading)
-            m_draft.notes = m_notes->toPlainText();
+        if (m_loading)
+            return;
+        m_draft.notes = m_notes->toPlainText();
+        publishDraft();
     });
     connect(m_save, &QPushButton::clicked, this, &EventEditor::save);
     connect(m_cancel, &QPushButton::clicked, this, &EventEditor::cancel);
+}
+
+void EventEditor::publishDraft()
+{
+    m_model.editDraft(m_draft);
 }
 
 QString EventEditor::headerText() const

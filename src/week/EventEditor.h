@@ -103,6 +103,8 @@ private:
     QWidget* buildForm(const Clock& clock);
     QWidget* labelled(const QString& label, QWidget* content);
     void connectFields();
+    // Writes the working copy back to the model's draft (the week's preview).
+    void publishDraft();
     // Puts the working copy into the controls.
     void load();
     void fillCalendars();
