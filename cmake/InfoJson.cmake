@@ -65,6 +65,12 @@ if(NOT _account_domain STREQUAL "")
   _info_json_string(_account_domain "${_account_domain}")
   string(JSON _info SET "${_info}" TessalyGoogleAccountDomain "${_account_domain}")
 endif()
+# Where the Google client file goes and the guide to making it, named by the
+# connect screen while Google is not configured.
+_info_json_string(_client_file "${_google_file}")
+string(JSON _info SET "${_info}" TessalyGoogleClientFile "${_client_file}")
+_info_json_string(_setup_guide "${CMAKE_SOURCE_DIR}/docs/google-setup.md")
+string(JSON _info SET "${_info}" TessalyGoogleSetupGuide "${_setup_guide}")
 string(JSON _info SET "${_info}" CFBundleIdentifier "\"${TESSALY_APP_IDENTIFIER}\"")
 string(JSON _info SET "${_info}" CFBundleDisplayName "\"${PROJECT_NAME}\"")
 string(JSON _info SET "${_info}" CFBundleShortVersionString "\"${PROJECT_VERSION}\"")

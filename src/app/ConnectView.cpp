@@ -14,8 +14,13 @@
 #include "google/GoogleAuth.h"
 #include "google/LoopbackReceiver.h"
 #include "model/CalendarModel.h"
+#include "platform/AppInfo.h"
+#include "platform/UrlOpener.h"
 
 #include <QEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -58,6 +63,16 @@ QString ConnectView::explanation()
 QString ConnectView::notConfiguredText()
 {
     return u"Google の設定ファイル（google-oauth.local.json）が見つかりません。docs/google-setup.md の手順で作ってください。"_s;
+}
+
+QString ConnectView::clientFilePath()
+{
+    return AppInfo::string(u"TessalyGoogleClientFile"_s).value_or(QString());
+}
+
+QString ConnectView::setupGuidePath()
+{
+    return AppInfo::string(u"TessalyGoogleSetupGuide"_s).value_or(QString());
 }
 
 QString ConnectView::waitingText()
@@ -157,6 +172,9 @@ void ConnectView::rebuildPhaseRow()
     m_connect = nullptr;
     m_cancel = nullptr;
     m_notConfigured = nullptr;
+    m_clientFile = nullptr;
+    m_guide = nullptr;
+    m_guideFailed = nullptr;
     m_waiting = nullptr;
     m_noBrowser = nullptr;
     m_url = nullptr;
@@ -177,15 +195,9 @@ void ConnectView::rebuildPhaseRow()
     case CalendarModel::Phase::SigningIn:
         buildWaitingRow(block);
         break;
-    case CalendarModel::Phase::NotConfigured: {
-        auto* row = newRow();
-        m_notConfigured = new WrapLabel(notConfiguredText());
-        m_notConfigured->setFont(OrbanaToolsDesign::font(13));
-        m_notConfigured->setColour([] { return OrbanaToolsDesign::muted(); });
-        row->addWidget(m_notConfigured, 1);
-        block->addLayout(row);
+    case CalendarModel::Phase::NotConfigured:
+        buildNotConfigured(block);
         break;
-    }
     case CalendarModel::Phase::SignedOut:
     case CalendarModel::Phase::Ready: {
         auto* row = newRow();
@@ -200,6 +212,59 @@ void ConnectView::rebuildPhaseRow()
     }
     }
     m_phaseSlot->addWidget(m_phaseRow);
+}
+
+void ConnectView::buildNotConfigured(QVBoxLayout* block)
+{
+    m_notConfigured = new WrapLabel(notConfiguredText());
+    m_notConfigured->setFont(OrbanaToolsDesign::font(13));
+    m_notConfigured->setColour([] { return OrbanaToolsDesign::muted(); });
+    block->addWidget(m_notConfigured);
+
+    // Where exactly the file goes, to copy; then a rebuild reads it.
+    const QString file = clientFilePath();
+    if (!file.isEmpty()) {
+        m_clientFile = new QLabel(u"置く場所：\n"_s + file + u"\n置いたら scripts/run でビルドし直してください。"_s);
+        m_clientFile->setTextFormat(Qt::PlainText);
+        m_clientFile->setWordWrap(true);
+        m_clientFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_clientFile->setFont(OrbanaToolsDesign::font(12));
+        const auto colour = [label = m_clientFile] {
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, OrbanaToolsDesign::primary());
+            label->setPalette(palette);
+        };
+        colour();
+        connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, m_clientFile, colour);
+        block->addWidget(m_clientFile);
+    }
+
+    const QString guide = setupGuidePath();
+    if (guide.isEmpty() || !QFileInfo(guide).isFile())
+        return;
+    m_guide = new QPushButton(u"設定の手順を開く"_s);
+    SecondaryButtonStyle::apply(m_guide);
+    m_guide->setAutoDefault(false);
+    m_guideFailed = new WrapLabel(u"手順を開けませんでした。"_s + guide + u" をテキストエディタで開いてください。"_s);
+    m_guideFailed->setFont(OrbanaToolsDesign::font(12));
+    m_guideFailed->setColour([] { return OrbanaToolsDesign::red(); });
+    m_guideFailed->hide();
+    connect(m_guide, &QPushButton::clicked, this, [this, guide] {
+        const QPointer<WrapLabel> note(m_guideFailed);
+        note->hide();
+        const auto failed = [note] {
+            if (note)
+                note->show();
+        };
+        if (!UrlOpener::openLocalFile(guide, failed))
+            failed();
+    });
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_guide, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    block->addLayout(row);
+    block->addWidget(m_guideFailed);
 }
 
 void ConnectView::buildWaitingRow(QVBoxLayout* block)

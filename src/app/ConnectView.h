@@ -34,6 +34,12 @@ public:
     QPushButton* connectButton() const { return m_connect; }
     QPushButton* cancelButton() const { return m_cancel; }
     WrapLabel* notConfiguredLabel() const { return m_notConfigured; }
+    // While Google is not configured: where the client file goes (its full
+    // path, selectable), and "設定の手順を開く", which opens the setup guide
+    // (present only when the guide is there). Null when not shown.
+    QLabel* clientFileLabel() const { return m_clientFile; }
+    QPushButton* guideButton() const { return m_guide; }
+    WrapLabel* guideFailedLabel() const { return m_guideFailed; }
     // While a sign-in waits: what it waits for, and the page to open by
     // hand. The no-browser note replaces the waiting text once the browser
     // could not be given the page.
@@ -45,6 +51,9 @@ public:
 
     static QString explanation();
     static QString notConfiguredText();
+    // Info.json's "TessalyGoogleClientFile" and "TessalyGoogleSetupGuide".
+    static QString clientFilePath();
+    static QString setupGuidePath();
     static QString waitingText();
     static QString noBrowserText();
     static QString byHandText();
@@ -55,6 +64,7 @@ protected:
 private:
     void rebuildPhaseRow();
     void buildWaitingRow(QVBoxLayout* block);
+    void buildNotConfigured(QVBoxLayout* block);
     void rebuildBanner();
     void cancelSignIn();
 
@@ -66,6 +76,9 @@ private:
     QPushButton* m_connect = nullptr;
     QPushButton* m_cancel = nullptr;
     WrapLabel* m_notConfigured = nullptr;
+    QLabel* m_clientFile = nullptr;
+    QPushButton* m_guide = nullptr;
+    WrapLabel* m_guideFailed = nullptr;
     WrapLabel* m_waiting = nullptr;
     WrapLabel* m_noBrowser = nullptr;
     CopyableUrl* m_url = nullptr;

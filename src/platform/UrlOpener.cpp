@@ -1,5 +1,6 @@
 #include "platform/UrlOpener.h"
 
+#include <QFileInfo>
 #include <QObject>
 #include <QProcess>
 #include <QSet>
@@ -109,6 +110,15 @@ bool UrlOpener::open(const QUrl& url, Failed failed)
     }
     UrlOpener* opener = current();
     return (opener ? *opener : desktop()).openUrl(url, std::move(failed));
+}
+
+bool UrlOpener::openLocalFile(const QString& path, Failed failed)
+{
+    const QFileInfo file(path);
+    if (!file.isAbsolute() || !file.isFile())
+        return false;
+    UrlOpener* opener = current();
+    return (opener ? *opener : desktop()).openUrl(QUrl::fromLocalFile(file.absoluteFilePath()), std::move(failed));
 }
 
 void UrlOpener::setInstance(UrlOpener* opener)

@@ -29,6 +29,11 @@ public:
     // the opener reports that it could not open the URL after all.
     static bool open(const QUrl& url, Failed failed = {});
     static bool isAllowed(const QUrl& url);
+    // Opens a local file that the application itself names (its own setup
+    // guide) with the desktop's program for it; never a path from outside.
+    // False when `path` is not an absolute path to an existing file, or as
+    // open().
+    static bool openLocalFile(const QString& path, Failed failed = {});
 
     // Makes `opener` the process-wide instance (not owned); nullptr puts the
     // desktop opener back.

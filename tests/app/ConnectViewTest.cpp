@@ -8,15 +8,22 @@
 #include "google/GoogleAuth.h"
 #include "google/LoopbackReceiver.h"
 #include "model/ModelTestBed.h"
+#include "platform/AppInfo.h"
 #include "platform/Pasteboard.h"
+#include "support/OpenedUrls.h"
 #include "support/StandInXdgOpen.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace tessaly;
@@ -31,6 +38,7 @@ private Q_SLOTS:
     void openerThatFailsAfterStartingIsReportedAtOnce();
     void signInFinishesInABrowserStartedByHand();
     void listeningFailureShowsTheReceiversMessage();
+    void notConfiguredNamesTheFileAndOpensTheGuide();
 };
 
 void ConnectViewTest::withABrowserTheUrlIsOfferedBesideTheWait()
@@ -163,6 +171,55 @@ void ConnectViewTest::listeningFailureShowsTheReceiversMessage()
     QCOMPARE(message, u"ブラウザからの戻りを受け取る準備ができませんでした（127.0.0.1:"_s
                           + QString::number(holder.serverPort()) + u" はほかのプログラムが使っています）。"_s);
     QVERIFY(browser.opened().isEmpty());
+}
+
+void ConnectViewTest::notConfiguredNamesTheFileAndOpensTheGuide()
+{
+    ModelTestBed bed(ModelTestBed::Start::NotConfigured);
+    QTemporaryDir source;
+    const QString clientFile = source.filePath(u"google-oauth.local.json"_s);
+    const QString guide = source.filePath(u"docs/google-setup.md"_s);
+    QVERIFY(QDir().mkpath(source.filePath(u"docs"_s)));
+    QFile guideFile(guide);
+    QVERIFY(guideFile.open(QIODevice::WriteOnly));
+    guideFile.write("# Google の設定\n");
+    guideFile.close();
+    AppInfo::setForTesting({{u"TessalyGoogleClientFile"_s, clientFile}, {u"TessalyGoogleSetupGuide"_s, guide}});
+    bed.makeModel();
+    QCOMPARE(bed.model->phase(), CalendarModel::Phase::NotConfigured);
+    ConnectView view(*bed.model);
+    view.resize(900, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    QCOMPARE(view.notConfiguredLabel()->text(),
+             u"Google の設定ファイル（google-oauth.local.json）が見つかりません。docs/google-setup.md の手順で作ってください。"_s);
+    // The full path where the file goes.
+    QVERIFY(view.clientFileLabel() && view.clientFileLabel()->isVisible());
+    QVERIFY(view.clientFileLabel()->text().contains(clientFile));
+    QCOMPARE(view.clientFileLabel()->textFormat(), Qt::PlainText);
+
+    // The guide opens with the desktop's program for it.
+    QVERIFY(view.guideButton() && view.guideButton()->isVisible());
+    QCOMPARE(view.guideButton()->text(), u"設定の手順を開く"_s);
+    {
+        OpenedUrls opened;
+        QTest::mouseClick(view.guideButton(), Qt::LeftButton);
+        QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(guide)});
+    }
+    QVERIFY(!view.guideFailedLabel()->isVisible());
+    // When no program takes it, that is said with the path.
+    StandInXdgOpen xdgOpen(3);
+    QTest::mouseClick(view.guideButton(), Qt::LeftButton);
+    QTRY_VERIFY(view.guideFailedLabel()->isVisible());
+    QCOMPARE(view.guideFailedLabel()->text(), u"手順を開けませんでした。"_s + guide + u" をテキストエディタで開いてください。"_s);
+    QCOMPARE(xdgOpen.opened(), QList<QUrl>{QUrl::fromLocalFile(guide)});
+
+    // Without the guide there is no button that leads nowhere.
+    QVERIFY(QFile::remove(guide));
+    ConnectView without(*bed.model);
+    QVERIFY(!without.guideButton());
+    QVERIFY(without.clientFileLabel());
 }
 
 TESSALY_TEST_MAIN(ConnectViewTest)
