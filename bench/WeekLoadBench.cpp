@@ -86,7 +86,7 @@ void spinFor(int ms)
 // at once, back to the application's loopback receiver.
 class BenchBrowser : public UrlOpener {
 protected:
-    bool openUrl(const QUrl& url) override
+    bool openUrl(const QUrl& url, Failed) override
     {
         QNetworkReply* reply = m_network.get(QNetworkRequest(url));
         QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);

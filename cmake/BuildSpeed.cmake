@@ -26,8 +26,12 @@ endif()
 
 # GNU ld took about 0.8 s for each test program, gold about 0.2 s: with some
 # 170 programs in each of the two trees that is minutes on two cores.
+# Not for the fuzz targets: clang links its sanitizer runtime statically and
+# exports the runtime's interface through a dynamic list, which names
+# symbols the runtime keeps local; gold warns about each of them ("Cannot
+# export local symbol '__asan_…'", about a thousand lines), GNU ld does not.
 option(TESSALY_GOLD "Link with gold when the compiler can" ON)
-if(TESSALY_GOLD)
+if(TESSALY_GOLD AND NOT TESSALY_FUZZ)
   include(CheckLinkerFlag)
   check_linker_flag(CXX -fuse-ld=gold TESSALY_HAS_GOLD)
   if(TESSALY_HAS_GOLD)

@@ -2,6 +2,7 @@
 
 #include "app/OrbanaToolsFooter.h"
 #include "design/BusyIndicator.h"
+#include "design/CopyableUrl.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaPanelDivider.h"
 #include "design/OrbanaToolsDesign.h"
@@ -13,9 +14,13 @@
 #include "google/GoogleAuth.h"
 #include "google/LoopbackReceiver.h"
 #include "model/CalendarModel.h"
-#include "platform/Pasteboard.h"
+#include "platform/AppInfo.h"
+#include "platform/UrlOpener.h"
 
 #include <QEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -60,6 +65,16 @@ QString ConnectView::notConfiguredText()
     return u"Google の設定ファイル（google-oauth.local.json）が見つかりません。docs/google-setup.md の手順で作ってください。"_s;
 }
 
+QString ConnectView::clientFilePath()
+{
+    return AppInfo::string(u"TessalyGoogleClientFile"_s).value_or(QString());
+}
+
+QString ConnectView::setupGuidePath()
+{
+    return AppInfo::string(u"TessalyGoogleSetupGuide"_s).value_or(QString());
+}
+
 QString ConnectView::waitingText()
 {
     return u"ブラウザで Google にログインしてください"_s;
@@ -69,6 +84,11 @@ QString ConnectView::noBrowserText()
 {
     return u"ブラウザを開けませんでした。下の URL をコピーしてブラウザで開き、Google にログインしてください。"
            u"TESSALY はこのまま待っています。"_s;
+}
+
+QString ConnectView::byHandText()
+{
+    return u"ブラウザが開かないときは、この URL をコピーしてブラウザで開いてください。"_s;
 }
 
 ConnectView::ConnectView(CalendarModel& model, QWidget* parent)
@@ -138,7 +158,7 @@ ConnectView::ConnectView(CalendarModel& model, QWidget* parent)
     QObject::connect(&m_model, &CalendarModel::phaseChanged, this, &ConnectView::rebuildPhaseRow);
     QObject::connect(&m_model, &CalendarModel::problemChanged, this, &ConnectView::rebuildBanner);
     if (GoogleAuth* auth = m_model.auth())
-        QObject::connect(auth, &GoogleAuth::manualUrlChanged, this, &ConnectView::rebuildPhaseRow);
+        QObject::connect(auth, &GoogleAuth::signInPageChanged, this, &ConnectView::rebuildPhaseRow);
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -152,9 +172,12 @@ void ConnectView::rebuildPhaseRow()
     m_connect = nullptr;
     m_cancel = nullptr;
     m_notConfigured = nullptr;
+    m_clientFile = nullptr;
+    m_guide = nullptr;
+    m_guideFailed = nullptr;
+    m_waiting = nullptr;
     m_noBrowser = nullptr;
-    m_manualUrl = nullptr;
-    m_copyUrl = nullptr;
+    m_url = nullptr;
 
     m_phaseRow = new QWidget;
     auto* block = new QVBoxLayout(m_phaseRow);
@@ -172,15 +195,9 @@ void ConnectView::rebuildPhaseRow()
     case CalendarModel::Phase::SigningIn:
         buildWaitingRow(block);
         break;
-    case CalendarModel::Phase::NotConfigured: {
-        auto* row = newRow();
-        m_notConfigured = new WrapLabel(notConfiguredText());
-        m_notConfigured->setFont(OrbanaToolsDesign::font(13));
-        m_notConfigured->setColour([] { return OrbanaToolsDesign::muted(); });
-        row->addWidget(m_notConfigured, 1);
-        block->addLayout(row);
+    case CalendarModel::Phase::NotConfigured:
+        buildNotConfigured(block);
         break;
-    }
     case CalendarModel::Phase::SignedOut:
     case CalendarModel::Phase::Ready: {
         auto* row = newRow();
@@ -197,6 +214,59 @@ void ConnectView::rebuildPhaseRow()
     m_phaseSlot->addWidget(m_phaseRow);
 }
 
+void ConnectView::buildNotConfigured(QVBoxLayout* block)
+{
+    m_notConfigured = new WrapLabel(notConfiguredText());
+    m_notConfigured->setFont(OrbanaToolsDesign::font(13));
+    m_notConfigured->setColour([] { return OrbanaToolsDesign::muted(); });
+    block->addWidget(m_notConfigured);
+
+    // Where exactly the file goes, to copy; then a rebuild reads it.
+    const QString file = clientFilePath();
+    if (!file.isEmpty()) {
+        m_clientFile = new QLabel(u"置く場所：\n"_s + file + u"\n置いたら scripts/run でビルドし直してください。"_s);
+        m_clientFile->setTextFormat(Qt::PlainText);
+        m_clientFile->setWordWrap(true);
+        m_clientFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_clientFile->setFont(OrbanaToolsDesign::font(12));
+        const auto colour = [label = m_clientFile] {
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, OrbanaToolsDesign::primary());
+            label->setPalette(palette);
+        };
+        colour();
+        connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, m_clientFile, colour);
+        block->addWidget(m_clientFile);
+    }
+
+    const QString guide = setupGuidePath();
+    if (guide.isEmpty() || !QFileInfo(guide).isFile())
+        return;
+    m_guide = new QPushButton(u"設定の手順を開く"_s);
+    SecondaryButtonStyle::apply(m_guide);
+    m_guide->setAutoDefault(false);
+    m_guideFailed = new WrapLabel(u"手順を開けませんでした。"_s + guide + u" をテキストエディタで開いてください。"_s);
+    m_guideFailed->setFont(OrbanaToolsDesign::font(12));
+    m_guideFailed->setColour([] { return OrbanaToolsDesign::red(); });
+    m_guideFailed->hide();
+    connect(m_guide, &QPushButton::clicked, this, [this, guide] {
+        const QPointer<WrapLabel> note(m_guideFailed);
+        note->hide();
+        const auto failed = [note] {
+            if (note)
+                note->show();
+        };
+        if (!UrlOpener::openLocalFile(guide, failed))
+            failed();
+    });
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_guide, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    block->addLayout(row);
+    block->addWidget(m_guideFailed);
+}
+
 void ConnectView::buildWaitingRow(QVBoxLayout* block)
 {
     m_cancel = new QPushButton(u"やめる"_s);
@@ -205,49 +275,47 @@ void ConnectView::buildWaitingRow(QVBoxLayout* block)
     PlainToolTip::set(m_cancel, u"やめる（Esc）"_s);
     connect(m_cancel, &QPushButton::clicked, this, &ConnectView::cancelSignIn);
 
+    const GoogleAuth* auth = m_model.auth();
+    const std::optional<SignInPage> page = auth ? auth->signInPage() : std::nullopt;
+    const bool failed = page && page->browserFailed;
+
+    // When no browser took the page the note says so in place of the
+    // waiting text; the receiver keeps waiting for a browser started by hand.
+    auto* text = new WrapLabel(failed ? noBrowserText() : waitingText());
+    text->setFont(OrbanaToolsDesign::font(13));
+    text->setColour([] { return OrbanaToolsDesign::primary(); });
+    (failed ? m_noBrowser : m_waiting) = text;
+
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    const GoogleAuth* auth = m_model.auth();
-    const std::optional<QUrl> manual = auth ? auth->manualUrl() : std::nullopt;
-    if (!manual) {
-        row->addWidget(new BusyIndicator, 0, Qt::AlignVCenter);
-        auto* waiting = new WrapLabel(waitingText());
-        waiting->setFont(OrbanaToolsDesign::font(13));
-        waiting->setColour([] { return OrbanaToolsDesign::primary(); });
-        row->addWidget(waiting, 1, Qt::AlignVCenter);
-        row->addWidget(m_cancel, 0, Qt::AlignVCenter);
-        block->addLayout(row);
-        return;
-    }
-
-    // No browser took the page: the user opens it by hand while the
-    // receiver keeps waiting for that browser.
-    m_noBrowser = new WrapLabel(noBrowserText());
-    m_noBrowser->setFont(OrbanaToolsDesign::font(13));
-    m_noBrowser->setColour([] { return OrbanaToolsDesign::primary(); });
-    block->addWidget(m_noBrowser);
-
-    const QString url = manual->toString(QUrl::FullyEncoded);
-    m_manualUrl = new QLineEdit(url);
-    m_manualUrl->setReadOnly(true);
-    m_manualUrl->setFont(OrbanaToolsDesign::font(12));
-    m_manualUrl->setCursorPosition(0);
-    m_manualUrl->setAccessibleName(u"ログインの URL"_s);
-    block->addWidget(m_manualUrl);
-
-    m_copyUrl = new QPushButton(u"URL をコピー"_s);
-    PrimaryButtonStyle::apply(m_copyUrl);
-    m_copyUrl->setAutoDefault(false);
-    connect(m_copyUrl, &QPushButton::clicked, this, [this, url] {
-        Pasteboard::setText(url);
-        m_copyUrl->setText(u"コピーしました"_s);
-    });
     row->addWidget(new BusyIndicator, 0, Qt::AlignVCenter);
-    row->addWidget(m_copyUrl, 0, Qt::AlignVCenter);
-    row->addStretch(1);
+    row->addWidget(text, 1, Qt::AlignVCenter);
     row->addWidget(m_cancel, 0, Qt::AlignVCenter);
     block->addLayout(row);
+    if (!page)
+        return;
+
+    // xdg-open can report success with no browser appearing: the page is
+    // always there to open by hand.
+    if (!failed) {
+        auto* byHand = new WrapLabel(byHandText());
+        byHand->setFont(OrbanaToolsDesign::font(11.5));
+        byHand->setColour([] { return OrbanaToolsDesign::muted(); });
+        block->addWidget(byHand);
+    }
+    m_url = new CopyableUrl(page->url, u"ログインの URL"_s);
+    block->addWidget(m_url);
+}
+
+QLineEdit* ConnectView::urlField() const
+{
+    return m_url ? m_url->field() : nullptr;
+}
+
+QPushButton* ConnectView::copyUrlButton() const
+{
+    return m_url ? m_url->copyButton() : nullptr;
 }
 
 void ConnectView::rebuildBanner()

@@ -11,6 +11,7 @@ class QVBoxLayout;
 namespace tessaly {
 
 class CalendarModel;
+class CopyableUrl;
 class ProblemBanner;
 class WrapLabel;
 
@@ -18,8 +19,9 @@ class WrapLabel;
 // title, what the application needs, and by the model's phase the connect
 // button (Return), a waiting row with "やめる" (Escape) while the browser
 // sign-in runs, or the note that the Google client configuration is
-// missing. When no browser could be given Google's page, the waiting row
-// says so and offers the page's URL to copy and open by hand. The last
+// missing. While the sign-in waits, Google's page is offered to copy and
+// open by hand; when no browser could be given it, the waiting row says so
+// at once. The last
 // sign-in's failure is shown below in a problem banner.
 // The content column is at most 380 pixels wide, centred vertically above
 // the tool family's footer. Keeps no state of its own.
@@ -32,16 +34,29 @@ public:
     QPushButton* connectButton() const { return m_connect; }
     QPushButton* cancelButton() const { return m_cancel; }
     WrapLabel* notConfiguredLabel() const { return m_notConfigured; }
-    // Shown only while a sign-in waits for a browser started by hand.
+    // While Google is not configured: where the client file goes (its full
+    // path, selectable), and "設定の手順を開く", which opens the setup guide
+    // (present only when the guide is there). Null when not shown.
+    QLabel* clientFileLabel() const { return m_clientFile; }
+    QPushButton* guideButton() const { return m_guide; }
+    WrapLabel* guideFailedLabel() const { return m_guideFailed; }
+    // While a sign-in waits: what it waits for, and the page to open by
+    // hand. The no-browser note replaces the waiting text once the browser
+    // could not be given the page.
+    WrapLabel* waitingLabel() const { return m_waiting; }
     WrapLabel* noBrowserLabel() const { return m_noBrowser; }
-    QLineEdit* manualUrlField() const { return m_manualUrl; }
-    QPushButton* copyUrlButton() const { return m_copyUrl; }
+    QLineEdit* urlField() const;
+    QPushButton* copyUrlButton() const;
     ProblemBanner* problemBanner() const { return m_banner; }
 
     static QString explanation();
     static QString notConfiguredText();
+    // Info.json's "TessalyGoogleClientFile" and "TessalyGoogleSetupGuide".
+    static QString clientFilePath();
+    static QString setupGuidePath();
     static QString waitingText();
     static QString noBrowserText();
+    static QString byHandText();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -49,6 +64,7 @@ protected:
 private:
     void rebuildPhaseRow();
     void buildWaitingRow(QVBoxLayout* block);
+    void buildNotConfigured(QVBoxLayout* block);
     void rebuildBanner();
     void cancelSignIn();
 
@@ -60,9 +76,12 @@ private:
     QPushButton* m_connect = nullptr;
     QPushButton* m_cancel = nullptr;
     WrapLabel* m_notConfigured = nullptr;
+    QLabel* m_clientFile = nullptr;
+    QPushButton* m_guide = nullptr;
+    WrapLabel* m_guideFailed = nullptr;
+    WrapLabel* m_waiting = nullptr;
     WrapLabel* m_noBrowser = nullptr;
-    QLineEdit* m_manualUrl = nullptr;
-    QPushButton* m_copyUrl = nullptr;
+    CopyableUrl* m_url = nullptr;
     ProblemBanner* m_banner = nullptr;
     QShortcut* m_returnKey;
     QShortcut* m_enterKey;

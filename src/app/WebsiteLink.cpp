@@ -23,7 +23,15 @@ WebsiteLink::WebsiteLink(qreal textPixels, qreal arrowPixels, int spacing, QWidg
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(text());
-    connect(this, &QAbstractButton::clicked, this, [] { UrlOpener::open(OrbanaToolsDesign::website()); });
+    connect(this, &QAbstractButton::clicked, this, [] {
+        if (const std::optional<QUrl> site = OrbanaToolsDesign::website())
+            UrlOpener::open(*site);
+    });
+    // No site, no link: nothing that leads nowhere.
+    if (!OrbanaToolsDesign::website()) {
+        setEnabled(false);
+        hide();
+    }
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
 }
 

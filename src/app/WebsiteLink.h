@@ -6,6 +6,7 @@ namespace tessaly {
 
 // The link to the maker's web site: its host name and an arrow pointing up
 // and right, in the accent colour. A click opens the site in the browser.
+// Without a configured site (OrbanaToolsDesign::website()) it stays hidden.
 class WebsiteLink : public QAbstractButton {
     Q_OBJECT
 public:

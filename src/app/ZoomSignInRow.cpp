@@ -1,11 +1,13 @@
 #include "app/ZoomSignInRow.h"
 
 #include "design/BusyIndicator.h"
+#include "design/CopyableUrl.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaPanelDivider.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/SecondaryButtonStyle.h"
 #include "design/WrapLabel.h"
+#include "meetings/ZoomAuth.h"
 #include "meetings/ZoomModel.h"
 
 #include <QEvent>
@@ -21,8 +23,9 @@ namespace tessaly {
 ZoomSignInRow::ZoomSignInRow(ZoomModel& zoom, QWidget* parent)
     : QWidget(parent)
     , m_zoom(&zoom)
-    , m_message(new WrapLabel(u"ブラウザで Zoom にログインして、許可してください"_s))
+    , m_message(new WrapLabel(waitingText()))
     , m_cancel(new QPushButton(u"やめる"_s))
+    , m_url(new CopyableUrl(QUrl(), u"Zoom のログインの URL"_s))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_message->setFont(OrbanaToolsDesign::font(13));
@@ -46,11 +49,48 @@ ZoomSignInRow::ZoomSignInRow(ZoomModel& zoom, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addLayout(row);
+    auto* page = new QHBoxLayout;
+    page->setContentsMargins(14, 0, 14, 7);
+    page->addWidget(m_url);
+    column->addLayout(page);
     column->addWidget(new OrbanaPanelDivider(false));
 
     connect(&zoom, &ZoomModel::phaseChanged, this, &ZoomSignInRow::follow);
+    if (ZoomAuth* auth = zoom.auth())
+        connect(auth, &ZoomAuth::signInPageChanged, this, &ZoomSignInRow::followPage);
+    followPage();
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
     follow();
+}
+
+QString ZoomSignInRow::waitingText()
+{
+    return u"ブラウザで Zoom にログインして、許可してください"_s;
+}
+
+QString ZoomSignInRow::noBrowserText()
+{
+    return u"ブラウザを開けませんでした。下の URL をコピーしてブラウザで開き、Zoom にログインして許可してください。"_s;
+}
+
+void ZoomSignInRow::followPage()
+{
+    const ZoomAuth* auth = m_zoom ? m_zoom->auth() : nullptr;
+    const std::optional<SignInPage> page = auth ? auth->signInPage() : std::nullopt;
+    m_message->setText(page && page->browserFailed ? noBrowserText() : waitingText());
+    if (page)
+        m_url->setUrl(page->url);
+    m_url->setVisible(page.has_value());
+}
+
+QLineEdit* ZoomSignInRow::urlField() const
+{
+    return m_url->isHidden() ? nullptr : m_url->field();
+}
+
+QPushButton* ZoomSignInRow::copyUrlButton() const
+{
+    return m_url->isHidden() ? nullptr : m_url->copyButton();
 }
 
 void ZoomSignInRow::follow()

@@ -115,10 +115,11 @@ QCoro::Task<HttpResponse> httpSend(QNetworkRequest request, QByteArray verb, QBy
 
     if (overDeadline)
         throw NetworkError(NetworkError::Kind::TimedOut, QNetworkReply::TimeoutError,
-                           QStringLiteral("no complete answer within %1 ms").arg(options.deadline.count()));
+                           QStringLiteral("%1 ミリ秒以内に答えが揃いませんでした").arg(options.deadline.count()),
+                           request.url(), options.service);
     if (tooLarge)
         throw NetworkError(NetworkError::Kind::TooLarge, QNetworkReply::UnknownContentError,
-                           QStringLiteral("response larger than %1 bytes").arg(options.maxBody), request.url(),
+                           QStringLiteral("答えが %1 バイトを超えました").arg(options.maxBody), request.url(),
                            options.service);
 
     // An answer cut off before its announced end has a status all the same;

@@ -24,45 +24,93 @@ QString about(const QString& service, const QString& particle)
     return service + (last.unicode() < 0x80 && last.isLetterOrNumber() ? u" "_s : QString()) + particle;
 }
 
-QString networkMessage(const NetworkError& error)
+// "www.googleapis.com", "127.0.0.1:47802"; empty when the address has none.
+QString hostOf(const QUrl& url)
 {
+    if (url.host().isEmpty())
+        return {};
+    return url.host() + (url.port() >= 0 ? u":"_s + QString::number(url.port()) : QString());
+}
+
+// The service and its host, and then `particle`: "Google カレンダー
+// （www.googleapis.com）への", "GitHub への", "127.0.0.1:47802 への".
+QString serviceAt(const NetworkError& error, const QString& particle)
+{
+    const QString host = hostOf(error.url());
     const QString service = error.service();
+    if (service.isEmpty())
+        return host.isEmpty() ? QString() : host + u" "_s + particle;
+    return about(service + (host.isEmpty() ? QString() : u"（"_s + host + u"）"_s), particle);
+}
+
+// "Google カレンダーのサーバ（www.googleapis.com）", "サーバ（127.0.0.1:47802）".
+QString serverOf(const NetworkError& error)
+{
+    const QString host = hostOf(error.url());
+    return about(error.service(), u"の"_s) + u"サーバ"_s + (host.isEmpty() ? QString() : u"（"_s + host + u"）"_s);
+}
+
+} // namespace
+
+QString networkDescription(const NetworkError& error)
+{
     switch (error.kind()) {
     case NetworkError::Kind::TimedOut:
-        return about(service, u"への"_s)
-               + u"要求がタイムアウトになりました。ネットワークの接続を確かめてから、もう一度試してください。"_s;
+        return serviceAt(error, u"への"_s) + u"要求がタイムアウトになりました"_s;
     case NetworkError::Kind::TooLarge:
-        return about(service, u"から"_s) + u"返ってきたデータが大きすぎるため、読み込みをやめました。"_s;
+        return serviceAt(error, u"から"_s) + u"返ってきたデータが大きすぎるため、読み込みをやめました"_s;
     case NetworkError::Kind::Transport:
         break;
     }
     switch (error.code()) {
     case QNetworkReply::HostNotFoundError:
-        return about(service, u"の"_s)
-               + u"サーバが見つかりませんでした。インターネットにつながっているか確かめてください。"_s;
+        return serverOf(error) + u"が見つかりませんでした"_s;
     case QNetworkReply::SslHandshakeFailedError:
-        return about(service, u"の"_s) + u"サーバと安全に接続できませんでした。"_s;
+        return serverOf(error) + u"と安全に接続できませんでした"_s;
     case QNetworkReply::InsecureRedirectError:
     case QNetworkReply::TooManyRedirectsError:
-        return about(service, u"の"_s) + u"サーバが要求を別のサーバへ転送しようとしたため、中止しました。"_s;
+        return serverOf(error) + u"が要求を別のサーバへ転送しようとしたため、中止しました"_s;
     default:
-        return about(service, u"の"_s)
-               + u"サーバに接続できませんでした。インターネットにつながっているか確かめてください。"_s;
+        return serverOf(error) + u"に接続できませんでした"_s;
+    }
+}
+
+namespace {
+
+QString networkMessage(const NetworkError& error)
+{
+    const QString what = networkDescription(error) + u"。"_s;
+    switch (error.kind()) {
+    case NetworkError::Kind::TimedOut:
+        return what + u"ネットワークの接続を確かめてから、もう一度試してください。"_s;
+    case NetworkError::Kind::TooLarge:
+        return what;
+    case NetworkError::Kind::Transport:
+        break;
+    }
+    switch (error.code()) {
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::InsecureRedirectError:
+    case QNetworkReply::TooManyRedirectsError:
+        return what;
+    default:
+        return what + u"インターネットにつながっているか確かめてください。"_s;
     }
 }
 
 // What the user copies to say which connection failed and how: the
-// service, the host (never the path or query) and the error.
+// service, the host (never the path or query) and the error, in Japanese
+// with Qt's name for it.
 QString networkDetail(const NetworkError& error)
 {
     QStringList lines;
     if (!error.service().isEmpty())
         lines << u"サービス："_s + error.service();
-    const QUrl url = error.url();
-    if (!url.host().isEmpty())
-        lines << u"ホスト："_s + url.host() + (url.port() >= 0 ? u":"_s + QString::number(url.port()) : QString());
+    const QString host = hostOf(error.url());
+    if (!host.isEmpty())
+        lines << u"ホスト："_s + host;
     const char* code = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error.code());
-    lines << u"エラー："_s + error.text() + (code ? u" ("_s + QLatin1StringView(code) + u")"_s : QString());
+    lines << u"エラー："_s + networkDescription(error) + (code ? u" ("_s + QLatin1StringView(code) + u")"_s : QString());
     return lines.join(u'\n');
 }
 

@@ -31,12 +31,19 @@ struct Problem {
 //   service needs no change here, only its error class deriving from
 //   ServiceError.
 // - NetworkError (no answer) gives a Japanese message of its own that
-//   names the service where it is known, and a detail naming the service,
-//   the host and the error. JsonError (an answer that does not decode) and
+//   names the service and its host where they are known, and a detail
+//   naming the service, the host and the error. JsonError (an answer that does not decode) and
 //   PageLimit::Exceeded (paging without end) give a message of their own,
 //   without detail.
 // - Anything else gives a general message.
 // Cancelled is no failure to show: callers leave it out before coming here.
 Problem problemFrom(std::exception_ptr error);
+
+class NetworkError;
+// What happened to a request that got no answer, in Japanese, naming the
+// service and its host where they are known ("GitHub のサーバ
+// （api.github.com）が見つかりませんでした"); no full stop, no advice. Qt's
+// own (English) text of the error is never part of it.
+QString networkDescription(const NetworkError& error);
 
 } // namespace tessaly

@@ -1,6 +1,7 @@
 #include "design/OrbanaToolsDesign.h"
 
 #include "design/OrbanaAppearance.h"
+#include "platform/AppInfo.h"
 
 #include <QApplication>
 
@@ -147,15 +148,21 @@ QColor OrbanaToolsDesign::red()
     return dynamic(rgb255(255, 69, 58), rgb255(255, 59, 48));
 }
 
-QUrl OrbanaToolsDesign::website()
+std::optional<QUrl> OrbanaToolsDesign::website()
 {
-    static const QUrl url(QStringLiteral("https://orbana.example/"));
+    const std::optional<QString> configured = AppInfo::string(QStringLiteral("TessalyWebsite"));
+    if (!configured)
+        return std::nullopt;
+    const QUrl url(configured->trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty() || !url.userInfo().isEmpty())
+        return std::nullopt;
     return url;
 }
 
 QString OrbanaToolsDesign::websiteHost()
 {
-    return website().host();
+    const std::optional<QUrl> url = website();
+    return url ? url->host() : QString();
 }
 
 namespace {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 namespace tessaly {
 
 // The colour tokens and type of the tool family. Every view takes its
@@ -46,8 +48,11 @@ public:
     // The desktop's standard red: overdue items and failure texts.
     static QColor red();
 
-    // The maker's web site, the target of the footer and status-bar links.
-    static QUrl website();
+    // The maker's web site, the target of the footer and status-bar links:
+    // Info.json's "TessalyWebsite" (the build setting TESSALY_WEBSITE) when
+    // it is an https address with a host; none otherwise, and then no link
+    // is shown. Its host name ("" without a site).
+    static std::optional<QUrl> website();
     static QString websiteHost();
 
     // The interface font at a size in device-independent pixels (sizes are

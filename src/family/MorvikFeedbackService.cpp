@@ -3,6 +3,7 @@
 #include "core/Endpoints.h"
 #include "core/Http.h"
 #include "core/LinkedCancel.h"
+#include "core/Problem.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -38,10 +39,27 @@ QCoro::Task<HttpResponse> sendWithDeadline(QNetworkRequest request, QByteArray v
         if (!late || cancel.isCancelled())
             throw;
     }
-    throw NetworkError(NetworkError::Kind::TimedOut, QNetworkReply::TimeoutError, u"Operation timed out"_s);
+    throw NetworkError(NetworkError::Kind::TimedOut, QNetworkReply::TimeoutError,
+                       QString::number(deadline.count()) + u" ミリ秒以内に答えが揃いませんでした"_s, request.url(),
+                       options.service);
+}
+
+// The feedback service's requests: named in their failures.
+HttpOptions feedbackOptions(std::chrono::milliseconds timeout, qint64 maxBody)
+{
+    HttpOptions options;
+    options.timeout = timeout;
+    options.maxBody = maxBody;
+    options.service = serviceName();
+    return options;
 }
 
 } // namespace
+
+QString serviceName()
+{
+    return u"要望・不具合の受付"_s;
+}
 
 QString noDestinationMessage()
 {
@@ -122,14 +140,14 @@ QCoro::Task<FeedbackPostResult> post(QUrl url, QJsonObject item, CancelFlag canc
     const QByteArray body = QJsonDocument(item).toJson(QJsonDocument::Compact);
     try {
         const HttpResponse response = co_await sendWithDeadline(
-            request, "POST"_ba, body, cancel, HttpOptions{deadline, maxPostReplyBytes}, deadline);
+            request, "POST"_ba, body, cancel, feedbackOptions(deadline, maxPostReplyBytes), deadline);
         co_return judge(response.status, response.body);
     } catch (const NetworkError& e) {
         // An answer too large to read was an answer all the same, just not
         // one that accepts the item.
         if (e.kind() == NetworkError::Kind::TooLarge)
             co_return FeedbackPostResult{std::nullopt, retryMessage()};
-        co_return FeedbackPostResult{std::nullopt, offlineMessage(e.text())};
+        co_return FeedbackPostResult{std::nullopt, offlineMessage(networkDescription(e))};
     }
 }
 
@@ -138,7 +156,7 @@ QCoro::Task<std::optional<QList<QJsonObject>>> status(QUrl url, CancelFlag cance
     const QNetworkRequest request(url);
     try {
         const HttpResponse response = co_await sendWithDeadline(
-            request, "GET"_ba, {}, cancel, HttpOptions{std::chrono::seconds(60), maxStatusReplyBytes}, statusDeadline);
+            request, "GET"_ba, {}, cancel, feedbackOptions(std::chrono::seconds(60), maxStatusReplyBytes), statusDeadline);
         co_return statusItems(response.body);
     } catch (const NetworkError&) {
         co_return std::nullopt;

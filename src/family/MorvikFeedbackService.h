@@ -58,6 +58,8 @@ FeedbackPostResult judge(int status, const QByteArray& body);
 // "items" is an array of objects only.
 std::optional<QList<QJsonObject>> statusItems(const QByteArray& body);
 
+// The service as its failures name it.
+QString serviceName();
 // The messages for the user.
 QString noDestinationMessage();
 QString retryMessage();

@@ -57,7 +57,16 @@ void GitHubModel::setLogin(std::optional<QString> login)
 void GitHubModel::setDeviceCode(std::optional<GitHubDeviceCode> code)
 {
     m_deviceCode = std::move(code);
+    setVerificationPageFailed(false);
     Q_EMIT deviceCodeChanged();
+}
+
+void GitHubModel::setVerificationPageFailed(bool failed)
+{
+    if (m_verificationPageFailed == failed)
+        return;
+    m_verificationPageFailed = failed;
+    Q_EMIT verificationPageFailedChanged();
 }
 
 void GitHubModel::setRepos(QList<RepoSummary> repos)
@@ -233,8 +242,15 @@ void GitHubModel::openVerificationPage()
     if (!m_deviceCode)
         return;
     const QUrl url(m_deviceCode->verification_uri, QUrl::StrictMode);
-    if (url.isValid() && !url.isRelative())
-        UrlOpener::open(url);
+    if (!url.isValid() || url.isRelative())
+        return;
+    // Only a failure for the code still shown counts.
+    const auto failed = [self = QPointer<GitHubModel>(this), code = *m_deviceCode] {
+        if (self && self->m_deviceCode == code)
+            self->setVerificationPageFailed(true);
+    };
+    if (!UrlOpener::open(url, failed))
+        failed();
 }
 
 } // namespace tessaly

@@ -77,6 +77,10 @@ public:
     std::optional<QString> login() const { return m_login; }
     // Set while a sign-in waits for the user to enter the code.
     std::optional<GitHubDeviceCode> deviceCode() const { return m_deviceCode; }
+    // Whether the browser could not be given the verification page of the
+    // shown device code (the opener reported failure); false again with
+    // every new device code.
+    bool verificationPageFailed() const { return m_verificationPageFailed; }
     // The user's repositories, in GitHub's order.
     const QList<RepoSummary>& repos() const { return m_repos; }
     // The open issues of the active repositories; each id occurs once.
@@ -110,7 +114,8 @@ public:
     void disconnect();
     // Puts the shown user code on the clipboard.
     void copyCode();
-    // Opens the shown verification page in the browser.
+    // Opens the shown verification page in the browser; when the browser
+    // cannot be given it, verificationPageFailed() turns true.
     void openVerificationPage();
 
     // Sync ----------------------------------------------------------------
@@ -177,6 +182,7 @@ Q_SIGNALS:
     void phaseChanged();
     void loginChanged();
     void deviceCodeChanged();
+    void verificationPageFailedChanged();
     void reposChanged();
     void issuesChanged();
     void milestonesChanged();
@@ -208,6 +214,7 @@ private:
     void setPhase(Phase phase);
     void setLogin(std::optional<QString> login);
     void setDeviceCode(std::optional<GitHubDeviceCode> code);
+    void setVerificationPageFailed(bool failed);
     void setRepos(QList<RepoSummary> repos);
     void setIssues(QList<GitHubIssue> issues);
     void setMilestones(QList<GitHubMilestone> milestones);
@@ -264,6 +271,7 @@ private:
     Phase m_phase = Phase::SignedOut;
     std::optional<QString> m_login;
     std::optional<GitHubDeviceCode> m_deviceCode;
+    bool m_verificationPageFailed = false;
     QList<RepoSummary> m_repos;
     QList<GitHubIssue> m_issues;
     QList<GitHubMilestone> m_milestones;

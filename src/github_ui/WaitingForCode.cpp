@@ -1,6 +1,7 @@
 #include "github_ui/WaitingForCode.h"
 
 #include "design/BusyIndicator.h"
+#include "design/CopyableUrl.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/TextButton.h"
@@ -57,6 +58,10 @@ WaitingForCode::WaitingForCode(GitHubModel& github, QWidget* parent)
     connect(m_open, &QPushButton::clicked, this, [this] { m_github.openVerificationPage(); });
     connect(m_copy, &QPushButton::clicked, this, [this] { m_github.copyCode(); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_github.cancelConnect(); });
+    m_url = new CopyableUrl(QUrl(), u"GitHub の画面の URL"_s);
+    m_noBrowser = new WrapLabel(noBrowserText());
+    m_noBrowser->setFont(OrbanaToolsDesign::font(11.5));
+    m_noBrowser->setColour([] { return OrbanaToolsDesign::primary(); });
 
     m_codePart = new QWidget;
     auto* code = new QVBoxLayout(m_codePart);
@@ -65,6 +70,8 @@ WaitingForCode::WaitingForCode(GitHubModel& github, QWidget* parent)
     code->addWidget(howTo);
     code->addWidget(m_code, 0, Qt::AlignLeft);
     code->addWidget(m_open, 0, Qt::AlignLeft);
+    code->addWidget(m_noBrowser);
+    code->addWidget(m_url);
     auto* more = new QHBoxLayout;
     more->setSpacing(6);
     more->addWidget(m_copy);
@@ -79,6 +86,7 @@ WaitingForCode::WaitingForCode(GitHubModel& github, QWidget* parent)
     column->addWidget(m_codePart);
 
     connect(&m_github, &GitHubModel::deviceCodeChanged, this, &WaitingForCode::follow);
+    connect(&m_github, &GitHubModel::verificationPageFailedChanged, this, &WaitingForCode::follow);
     follow();
 }
 
@@ -95,6 +103,28 @@ void WaitingForCode::follow()
     m_waitingRow->setHidden(code.has_value());
     m_codePart->setHidden(!code.has_value());
     m_code->setText(code ? code->user_code : QString());
+    m_url->setUrl(code ? QUrl(code->verification_uri) : QUrl());
+    m_noBrowser->setHidden(!code || !m_github.verificationPageFailed());
+}
+
+QString WaitingForCode::noBrowserText()
+{
+    return u"ブラウザを開けませんでした。下の URL をコピーしてブラウザで開き、コードを貼り付けてください。"_s;
+}
+
+QLineEdit* WaitingForCode::urlField() const
+{
+    return m_codePart->isHidden() ? nullptr : m_url->field();
+}
+
+QPushButton* WaitingForCode::copyUrlButton() const
+{
+    return m_codePart->isHidden() ? nullptr : m_url->copyButton();
+}
+
+QWidget* WaitingForCode::noBrowserNote() const
+{
+    return m_codePart->isHidden() || m_noBrowser->isHidden() ? nullptr : m_noBrowser;
 }
 
 QWidget* WaitingForCode::waitingRow() const

@@ -166,7 +166,7 @@ QCoro::Task<> GoogleAuth::signIn()
     QPointer<LoopbackReceiver> receiver = new LoopbackReceiver(loopbackPort(), this);
     receiver->setExpectedState(state);
     m_receiver = receiver;
-    setManualUrl(std::nullopt);
+    setSignInPage(std::nullopt);
     const auto cleanup = qScopeGuard([self, receiver] {
         if (receiver) {
             receiver->stop();
@@ -174,17 +174,23 @@ QCoro::Task<> GoogleAuth::signIn()
         }
         if (self && self->m_receiver == receiver) {
             self->m_receiver = nullptr;
-            self->setManualUrl(std::nullopt);
+            self->setSignInPage(std::nullopt);
         }
     });
 
     const quint16 port = receiver->start();
     const QString redirectUri = u"http://127.0.0.1:"_s + QString::number(port);
     const QUrl consentPage = authorizationUrl(m_config, redirectUri, codeChallenge, state);
-    // Without a browser to hand the page to, the user opens it by hand; the
-    // receiver waits for that browser the same way.
-    if (!UrlOpener::open(consentPage))
-        setManualUrl(consentPage);
+    // The page is offered to open by hand the whole time; when no browser
+    // takes it, that is said at once. The receiver waits for a browser
+    // started by hand the same way.
+    setSignInPage(SignInPage{consentPage, false});
+    const auto browserFailed = [self, receiver, consentPage] {
+        if (self && receiver && self->m_receiver == receiver)
+            self->setSignInPage(SignInPage{consentPage, true});
+    };
+    if (!UrlOpener::open(consentPage, browserFailed))
+        browserFailed();
 
     const QUrl redirect = co_await receiver->waitForRedirect();
     if (!self)
@@ -300,12 +306,12 @@ GoogleAuth::TokenResponse GoogleAuth::decodeTokenResponse(const QByteArray& body
     return reply;
 }
 
-void GoogleAuth::setManualUrl(std::optional<QUrl> url)
+void GoogleAuth::setSignInPage(std::optional<SignInPage> page)
 {
-    if (m_manualUrl == url)
+    if (m_signInPage == page)
         return;
-    m_manualUrl = std::move(url);
-    Q_EMIT manualUrlChanged();
+    m_signInPage = std::move(page);
+    Q_EMIT signInPageChanged();
 }
 
 void GoogleAuth::remember(const TokenResponse& reply)

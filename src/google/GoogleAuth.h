@@ -3,6 +3,7 @@
 #include "core/Cancel.h"
 #include "google/GoogleClientConfig.h"
 #include "google/LoopbackReceiver.h"
+#include "platform/SignInPage.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -45,10 +46,11 @@ public:
     // The receiver of a sign-in waiting for the browser; null otherwise.
     // cancel() on it gives up the wait.
     LoopbackReceiver* receiver() const { return m_receiver; }
-    // Google's consent page of the sign-in under way when no browser could
-    // be given it: the user opens it by hand, and the receiver waits for
-    // that browser all the same. Empty otherwise.
-    std::optional<QUrl> manualUrl() const { return m_manualUrl; }
+    // Google's consent page while a sign-in waits for the browser, and
+    // whether the browser could not be given it: the user can always open it
+    // by hand, and the receiver waits for that browser all the same. Empty
+    // otherwise.
+    std::optional<SignInPage> signInPage() const { return m_signInPage; }
 
     // Opens Google's consent page in the browser, waits for the redirect,
     // exchanges the code and stores the refresh token. A second call while
@@ -75,7 +77,7 @@ public:
     static QByteArray form(const QList<QPair<QString, QString>>& entries);
 
 Q_SIGNALS:
-    void manualUrlChanged();
+    void signInPageChanged();
 
 public:
     // A token endpoint's answer 200.
@@ -94,14 +96,14 @@ private:
     static QCoro::Task<TokenResponse> tokenRequest(GoogleClientConfig config, Form form, CancelFlag cancel);
     static QCoro::Task<> revoke(QString token);
     void remember(const TokenResponse& reply);
-    void setManualUrl(std::optional<QUrl> url);
+    void setSignInPage(std::optional<SignInPage> page);
 
     GoogleClientConfig m_config;
     Clock& m_clock;
     std::optional<QString> m_accessToken;
     QDateTime m_expiry;
     QPointer<LoopbackReceiver> m_receiver;
-    std::optional<QUrl> m_manualUrl;
+    std::optional<SignInPage> m_signInPage;
     CancelFlag m_signIn;
     quint64 m_signOuts = 0;
 };

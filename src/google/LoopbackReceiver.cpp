@@ -103,8 +103,19 @@ LoopbackReceiver::~LoopbackReceiver()
 
 quint16 LoopbackReceiver::start()
 {
-    if (!m_server->listen(QHostAddress::LocalHost, m_requestedPort.value_or(0)))
-        throw LoopbackError(m_server->errorString());
+    if (!m_server->listen(QHostAddress::LocalHost, m_requestedPort.value_or(0))) {
+        // Said in Japanese, with the address: Qt's own text is English.
+        const quint16 port = m_requestedPort.value_or(0);
+        const QString address = port ? u"127.0.0.1:"_s + QString::number(port) : u"127.0.0.1"_s;
+        switch (m_server->serverError()) {
+        case QAbstractSocket::AddressInUseError:
+            throw LoopbackError(address + u" はほかのプログラムが使っています"_s);
+        case QAbstractSocket::SocketAccessError:
+            throw LoopbackError(address + u" で待ち受けることが許されていません"_s);
+        default:
+            throw LoopbackError(address + u" で待ち受けられませんでした"_s);
+        }
+    }
     return m_server->serverPort();
 }
 

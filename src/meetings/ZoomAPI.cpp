@@ -87,6 +87,7 @@ QCoro::Task<ZoomMeeting> ZoomAPI::createMeeting(QPointer<ZoomAuth> auth, QString
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     HttpOptions options;
     options.maxBody = MaxApiReplyBytes;
+    options.service = u"Zoom"_s;
     const QByteArray body = QJsonDocument(requestBody(topic, start, minutes)).toJson(QJsonDocument::Compact);
     const HttpResponse response = co_await httpSend(request, "POST"_ba, body, cancel, options);
     cancel.check();

@@ -134,8 +134,10 @@ QCoro::Task<> ZoomAuth::signIn()
             receiver->stop();
             receiver->deleteLater();
         }
-        if (self && self->m_receiver == receiver)
+        if (self && self->m_receiver == receiver) {
             self->m_receiver = nullptr;
+            self->setSignInPage(std::nullopt);
+        }
     });
 
     quint16 port = 0;
@@ -145,7 +147,16 @@ QCoro::Task<> ZoomAuth::signIn()
         throw ZoomError::portBusy(m_port, QString::fromStdString(e.what()));
     }
     const QString redirectUri = u"http://127.0.0.1:"_s + QString::number(port) + u"/callback"_s;
-    UrlOpener::open(authorizationUrl(m_clientID, redirectUri, codeChallenge, state));
+    // The page is offered to open by hand the whole time; when no browser
+    // takes it, that is said at once.
+    const QUrl consentPage = authorizationUrl(m_clientID, redirectUri, codeChallenge, state);
+    setSignInPage(SignInPage{consentPage, false});
+    const auto browserFailed = [self, receiver, consentPage] {
+        if (self && receiver && self->m_receiver == receiver)
+            self->setSignInPage(SignInPage{consentPage, true});
+    };
+    if (!UrlOpener::open(consentPage, browserFailed))
+        browserFailed();
 
     const QUrl redirect = co_await receiver->waitForRedirect();
     if (!self)
@@ -162,8 +173,9 @@ QCoro::Task<> ZoomAuth::signIn()
         throw ZoomError::badRedirect();
 
     // The browser is done with the receiver; the port is free again while
-    // the code is exchanged.
+    // the code is exchanged, and the page is no longer offered.
     receiver->stop();
+    setSignInPage(std::nullopt);
 
     // (Built apart from the co_await: GCC 12 cannot keep an initializer
     // list alive across a suspension.)
@@ -271,6 +283,7 @@ QCoro::Task<ZoomAuth::TokenReply> ZoomAuth::tokenRequest(QString clientID, Form 
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     HttpOptions options;
     options.maxBody = MaxTokenReplyBytes;
+    options.service = u"Zoom"_s;
     const HttpResponse response = co_await httpSend(request, "POST"_ba, GoogleAuth::form(form), cancel, options);
     cancel.check();
     if (response.status != 200)
@@ -296,6 +309,14 @@ void ZoomAuth::remember(const TokenReply& reply)
 {
     m_accessToken = reply.accessToken;
     m_expiry = m_clock.now().addSecs(std::clamp<qint64>(reply.expiresIn - 60, 0, MaxLifetimeSeconds));
+}
+
+void ZoomAuth::setSignInPage(std::optional<SignInPage> page)
+{
+    if (m_signInPage == page)
+        return;
+    m_signInPage = std::move(page);
+    Q_EMIT signInPageChanged();
 }
 
 } // namespace tessaly

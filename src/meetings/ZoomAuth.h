@@ -3,6 +3,7 @@
 #include "core/Cancel.h"
 #include "core/SharedTask.h"
 #include "google/LoopbackReceiver.h"
+#include "platform/SignInPage.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -54,6 +55,10 @@ public:
     QDateTime expiry() const { return m_expiry; }
     // The receiver of a sign-in waiting for the browser; null otherwise.
     LoopbackReceiver* receiver() const { return m_receiver; }
+    // Zoom's consent page while a sign-in waits for the browser, offered to
+    // open by hand, and whether the browser could not be given it. Empty
+    // otherwise.
+    std::optional<SignInPage> signInPage() const { return m_signInPage; }
 
     // Opens Zoom's consent page in the browser, waits for the redirect,
     // exchanges the code and stores the refresh token. A second call while
@@ -102,6 +107,9 @@ public:
     // tokens could not go into a header.
     static TokenReply decodeTokenReply(const QByteArray& body);
 
+Q_SIGNALS:
+    void signInPageChanged();
+
 private:
     using Form = QList<QPair<QString, QString>>;
 
@@ -111,6 +119,7 @@ private:
     // The in-memory part of forget(): sign-ins and refreshes end, the
     // access token goes.
     void endSession();
+    void setSignInPage(std::optional<SignInPage> page);
 
     QString m_clientID;
     Clock& m_clock;
@@ -118,6 +127,7 @@ private:
     std::optional<QString> m_accessToken;
     QDateTime m_expiry;
     QPointer<LoopbackReceiver> m_receiver;
+    std::optional<SignInPage> m_signInPage;
     CancelFlag m_signIn;
     // Cancelled by forget(): the refreshes of the forgotten sign-in.
     CancelFlag m_session;

@@ -258,8 +258,13 @@ public:
     // How long a move waits for further moves of the same event.
     static constexpr std::chrono::milliseconds MoveDebounce{700};
 
-    // The open editor's draft; the editor writes it back as the user types.
+    // Opens (or, with none, closes) the editor on a draft.
     void setDraft(std::optional<EventDraft> draft);
+    // The open editor's working copy as edited so far, written back as the
+    // user types so that the week's preview follows it: replaces the draft
+    // of the same editing pass (nothing else) and announces draftEdited(),
+    // not draftChanged(), since the same editor stays. Nothing is sent.
+    void editDraft(const EventDraft& draft);
     // The main window drops an unanswered question this way.
     void setPendingEdit(std::optional<PendingEdit> edit);
     void setConfirmDelete(std::optional<CalendarEvent> event);
@@ -363,6 +368,7 @@ Q_SIGNALS:
     void changeNoticeChanged();
     void askNotifyChanged();
     void draftChanged();
+    void draftEdited();
     void confirmDeleteChanged();
     void pendingEditChanged();
     void showSidebarChanged();

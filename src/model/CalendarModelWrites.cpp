@@ -52,6 +52,14 @@ void CalendarModel::setDraft(std::optional<EventDraft> draft)
     Q_EMIT draftChanged();
 }
 
+void CalendarModel::editDraft(const EventDraft& draft)
+{
+    if (!m_draft || m_draft->id != draft.id)
+        return;
+    m_draft = draft;
+    Q_EMIT draftEdited();
+}
+
 void CalendarModel::setPendingEdit(std::optional<PendingEdit> edit)
 {
     m_pendingEdit = std::move(edit);

@@ -25,8 +25,13 @@ QString CommentView::deletedAccount()
 
 QString CommentView::timeText(const QDateTime& when)
 {
+    // The ja_JP form with the AM/PM marker: the hour counts 0 to 11 after
+    // "午前" or "午後" ("午後0:05" is five past noon).
     static const QLocale japanese(QLocale::Japanese, QLocale::Japan);
-    return japanese.toString(when.toLocalTime(), u"yyyy年M月d日 H:mm"_s);
+    const QDateTime local = when.toLocalTime();
+    const int hour = local.time().hour();
+    return japanese.toString(local.date(), u"yyyy年M月d日"_s) + u' ' + (hour < 12 ? japanese.amText() : japanese.pmText())
+        + QString::number(hour % 12) + u':' + japanese.toString(local.time(), u"mm"_s);
 }
 
 CommentView::CommentView(const IssueComment& comment, const QString& repo, QWidget* parent)

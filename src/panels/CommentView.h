@@ -30,7 +30,8 @@ public:
 
     // The author shown for a comment whose account is gone.
     static QString deletedAccount();
-    // "2026年12月9日 9:00": the local time of `when`.
+    // "2026年12月9日 午前9:00", "2026年12月9日 午後5:27": the local time of
+    // `when`.
     static QString timeText(const QDateTime& when);
 
 protected:

@@ -1,6 +1,7 @@
 #include "panels/EventDetail.h"
 
 #include "design/ColourBar.h"
+#include "design/DetailCopyButton.h"
 #include "design/LineLabel.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
@@ -55,6 +56,7 @@ EventDetail::EventDetail(CalendarModel& model, const CalendarEvent& event, Event
     , m_unsaved(new WrapLabel(unsavedText()))
     , m_hint(new WrapLabel(hintText()))
     , m_failure(new WrapLabel)
+    , m_copyDetail(new DetailCopyButton)
     , m_guests(new GuestList(event.attendees))
     , m_bottom(new QWidget)
     , m_delete(new QPushButton(u"削除…"_s))
@@ -116,6 +118,7 @@ EventDetail::EventDetail(CalendarModel& model, const CalendarEvent& event, Event
     column->addWidget(m_notesBox);
     column->addWidget(m_hint);
     column->addWidget(m_failure);
+    column->addWidget(m_copyDetail, 0, Qt::AlignLeft);
     column->addWidget(m_guests);
     column->addWidget(m_bottom);
     column->addStretch(1);
@@ -232,6 +235,7 @@ void EventDetail::refreshFailure()
     const auto& failure = m_meeting->failure();
     m_failure->setText(failure.value_or(QString()));
     m_failure->setVisible(failure.has_value());
+    m_copyDetail->setDetail(failure ? m_meeting->failureDetail() : std::nullopt);
 }
 
 } // namespace tessaly

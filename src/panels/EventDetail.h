@@ -20,6 +20,7 @@ namespace tessaly {
 
 class CalendarModel;
 class ColourBar;
+class DetailCopyButton;
 class DetailLine;
 class GuestList;
 class MeetingSection;
@@ -92,6 +93,8 @@ public:
     QString roomsLine() const;
     bool hintShown() const;
     QString failureShown() const;
+    // "詳細をコピー" under a meeting failure that has a detail to copy.
+    DetailCopyButton* copyDetailButton() const { return m_copyDetail; }
 
     // Text edits of this event that Google did not take, after this editor
     // or an earlier one of the same event sent them: `fields` holds the
@@ -151,6 +154,7 @@ private:
     WrapLabel* m_unsaved;
     WrapLabel* m_hint;
     WrapLabel* m_failure;
+    DetailCopyButton* m_copyDetail;
     GuestList* m_guests;
     QWidget* m_bottom;
     QPushButton* m_delete;

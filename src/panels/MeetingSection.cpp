@@ -277,6 +277,7 @@ void MeetingSection::run(QCoro::Task<> operation)
 {
     ++m_running;
     m_failure.reset();
+    m_failureDetail.reset();
     refresh();
     Q_EMIT failureChanged();
     Q_EMIT busyChanged();
@@ -287,18 +288,23 @@ QCoro::Task<> MeetingSection::follow(QCoro::Task<> operation)
 {
     QPointer<MeetingSection> self(this);
     std::optional<QString> failure;
+    std::optional<QString> detail;
     try {
         co_await std::move(operation);
     } catch (const Cancelled&) {
     } catch (...) {
-        failure = problemFrom(std::current_exception()).message;
+        const Problem problem = problemFrom(std::current_exception());
+        failure = problem.message;
+        detail = problem.detail;
     }
     // The operation goes on when the block is gone; then nothing is shown.
     if (!self)
         co_return;
     --m_running;
-    if (failure)
+    if (failure) {
         m_failure = failure;
+        m_failureDetail = detail;
+    }
     refresh();
     if (failure)
         Q_EMIT failureChanged();

@@ -45,6 +45,8 @@ public:
 
     bool busy() const { return m_running > 0; }
     const std::optional<QString>& failure() const { return m_failure; }
+    // What "詳細をコピー" copies for that failure; empty when it has none.
+    const std::optional<QString>& failureDetail() const { return m_failureDetail; }
     bool enteringURL() const { return m_enteringURL; }
 
     // Takes the typed URL: nothing unless it begins with "http" (exactly);
@@ -89,6 +91,7 @@ private:
     EventActions m_actions;
     int m_running = 0;
     std::optional<QString> m_failure;
+    std::optional<QString> m_failureDetail;
     bool m_enteringURL = false;
 
     WrapLabel* m_heading;

@@ -60,10 +60,12 @@ std::optional<QString> utcDay(const GitHubMilestone& milestone)
 
 std::optional<qint64> MilestoneDetail::openIssueNumber(const QString& value)
 {
-    if (value.isEmpty())
+    // An optional sign, then at least one ASCII digit and nothing else.
+    const qsizetype start = value.startsWith(u'+') || value.startsWith(u'-') ? 1 : 0;
+    if (value.size() == start)
         return std::nullopt;
-    for (const QChar c : value) {
-        if (c < u'0' || c > u'9')
+    for (qsizetype i = start; i < value.size(); ++i) {
+        if (value[i] < u'0' || value[i] > u'9')
             return std::nullopt;
     }
     bool ok = false;

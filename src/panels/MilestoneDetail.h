@@ -68,8 +68,8 @@ public:
     QString countsText() const;
     QString issuesHeading() const;
 
-    // The issue number that TESSALY_OPEN_ISSUE asks to open: ASCII digits
-    // only (no sign, no blanks), within 64 bits.
+    // The issue number that TESSALY_OPEN_ISSUE asks to open: an optional "+"
+    // or "-" and ASCII digits (no blanks), within the signed 64-bit range.
     static std::optional<qint64> openIssueNumber(const QString& value);
     // Whether an issue was opened for TESSALY_OPEN_ISSUE in this run.
     static bool openedForCheck();

@@ -2,6 +2,8 @@
 
 #include "platform/ProcessUrlOpener.h"
 
+#include <QFileInfo>
+
 using namespace Qt::StringLiterals;
 
 namespace tessaly {
@@ -25,7 +27,7 @@ public:
     std::function<bool(const QUrl&)> handler;
 
 protected:
-    bool openUrl(const QUrl& url) override { return handler(url); }
+    bool openUrl(const QUrl& url, Failed) override { return handler(url); }
 };
 
 FunctionUrlOpener& functionOpener()
@@ -46,14 +48,23 @@ bool UrlOpener::isAllowed(const QUrl& url)
     return scheme == "mailto"_L1 || scheme == "scrivel"_L1 || scheme == "nurrel"_L1;
 }
 
-bool UrlOpener::open(const QUrl& url)
+bool UrlOpener::open(const QUrl& url, Failed failed)
 {
     if (!isAllowed(url)) {
         qWarning("tessaly: refused to open a URL with scheme \"%s\"", qPrintable(url.scheme()));
         return false;
     }
     UrlOpener* opener = current();
-    return (opener ? *opener : desktop()).openUrl(url);
+    return (opener ? *opener : desktop()).openUrl(url, std::move(failed));
+}
+
+bool UrlOpener::openLocalFile(const QString& path, Failed failed)
+{
+    const QFileInfo file(path);
+    if (!file.isAbsolute() || !file.isFile())
+        return false;
+    UrlOpener* opener = current();
+    return (opener ? *opener : desktop()).openUrl(QUrl::fromLocalFile(file.absoluteFilePath()), std::move(failed));
 }
 
 void UrlOpener::setInstance(UrlOpener* opener)

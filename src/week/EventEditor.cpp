@@ -1,6 +1,7 @@
 #include "week/EventEditor.h"
 
 #include "design/BusyIndicator.h"
+#include "design/DetailCopyButton.h"
 #include "design/IconButton.h"
 #include "design/LineLabel.h"
 #include "design/OrbanaPanelDivider.h"
@@ -152,6 +153,7 @@ QWidget* EventEditor::buildForm(const Clock& clock)
     m_failureLabel->setFont(OrbanaToolsDesign::font(11.5));
     m_failureLabel->setColour([] { return OrbanaToolsDesign::red(); });
     m_failureLabel->hide();
+    m_copyDetail = new DetailCopyButton;
 
     m_save = new QPushButton;
     PrimaryButtonStyle::apply(m_save);
@@ -185,6 +187,7 @@ QWidget* EventEditor::buildForm(const Clock& clock)
     rows->addWidget(labelled(u"説明"_s, m_notes));
     rows->addWidget(m_guests);
     rows->addWidget(m_failureLabel);
+    rows->addWidget(m_copyDetail, 0, Qt::AlignLeft);
     rows->addLayout(buttons);
     rows->addStretch(1);
     return form;
@@ -209,10 +212,14 @@ QWidget* EventEditor::labelled(const QString& label, QWidget* content)
 void EventEditor::connectFields()
 {
     // Every change but the editor's own loading is the user's (typing,
-    // pasting, undo).
+    // pasting, undo). Each goes back to the model's draft at once, so the
+    // week's preview follows the working copy; nothing is sent before the
+    // save.
     connect(m_title, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (!m_loading)
-            m_draft.title = text;
+        if (m_loading)
+            return;
+        m_draft.title = text;
+        publishDraft();
     });
     connect(m_title, &QLineEdit::returnPressed, this, &EventEditor::save);
     connect(m_allDay, &SwitchToggle::toggled, this, [this](bool on) {
@@ -221,26 +228,50 @@ void EventEditor::connectFields()
         m_draft.isAllDay = on;
         m_when->setAllDay(on);
         refreshRows();
+        publishDraft();
     });
-    connect(m_when, &WhenPicker::startEdited, this, [this](const QDateTime& start) { m_draft.start = start.toUTC(); });
-    connect(m_when, &WhenPicker::endEdited, this, [this](const QDateTime& end) { m_draft.end = end.toUTC(); });
+    connect(m_when, &WhenPicker::startEdited, this, [this](const QDateTime& start) {
+        m_draft.start = start.toUTC();
+        publishDraft();
+    });
+    connect(m_when, &WhenPicker::endEdited, this, [this](const QDateTime& end) {
+        m_draft.end = end.toUTC();
+        publishDraft();
+    });
     connect(m_calendar, &QComboBox::activated, this, [this](int index) {
         const QString id = m_calendar->itemData(index).toString();
-        if (!id.isEmpty())
-            m_draft.calendarID = id;
+        if (id.isEmpty())
+            return;
+        m_draft.calendarID = id;
+        publishDraft();
     });
-    connect(m_meeting, &MeetingRow::requestChanged, this, [this](bool requested) { m_draft.addZoom = requested; });
-    connect(m_reminder, &ReminderPicker::minutesPicked, this, [this] { m_draft.reminderMinutes = m_reminder->minutes(); });
+    connect(m_meeting, &MeetingRow::requestChanged, this, [this](bool requested) {
+        m_draft.addZoom = requested;
+        publishDraft();
+    });
+    connect(m_reminder, &ReminderPicker::minutesPicked, this, [this] {
+        m_draft.reminderMinutes = m_reminder->minutes();
+        publishDraft();
+    });
     connect(m_location, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (!m_loading)
-            m_draft.location = text;
+        if (m_loading)
+            return;
+        m_draft.location = text;
+        publishDraft();
     });
     connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {
-        if (!m_loading)
-            m_draft.notes = m_notes->toPlainText();
+        if (m_loading)
+            return;
+        m_draft.notes = m_notes->toPlainText();
+        publishDraft();
     });
     connect(m_save, &QPushButton::clicked, this, &EventEditor::save);
     connect(m_cancel, &QPushButton::clicked, this, &EventEditor::cancel);
+}
+
+void EventEditor::publishDraft()
+{
+    m_model.editDraft(m_draft);
 }
 
 QString EventEditor::headerText() const
@@ -296,6 +327,7 @@ void EventEditor::refreshRows()
     m_guests->setVisible(m_draft.original && CalendarModel::hasGuests(*m_draft.original));
     m_failureLabel->setText(m_failure.value_or(QString()));
     m_failureLabel->setVisible(m_failure.has_value());
+    m_copyDetail->setDetail(m_failure ? m_failureDetail : std::nullopt);
     m_save->setEnabled(!m_saving);
     m_progress->setVisible(m_saving);
 }
@@ -309,6 +341,7 @@ void EventEditor::draftReplaced()
         return;
     m_draft = *current;
     m_failure.reset();
+    m_failureDetail.reset();
     m_saving = false;
     load();
     Q_EMIT failureChanged();
@@ -331,9 +364,10 @@ void EventEditor::setSaving(bool saving)
     Q_EMIT savingChanged();
 }
 
-void EventEditor::setFailure(std::optional<QString> failure)
+void EventEditor::setFailure(std::optional<QString> failure, std::optional<QString> detail)
 {
     m_failure = std::move(failure);
+    m_failureDetail = std::move(detail);
     refreshRows();
     if (m_failure)
         revealFailure();
@@ -372,6 +406,7 @@ QCoro::Task<> EventEditor::runSave(EventDraft draft)
     const QPointer<CalendarModel> model(&m_model);
     const QUuid pass = draft.id;
     std::optional<QString> failure;
+    std::optional<QString> detail;
     bool cancelled = false;
     try {
         co_await m_model.save(std::move(draft));
@@ -379,14 +414,16 @@ QCoro::Task<> EventEditor::runSave(EventDraft draft)
         // The session or the model ended: nothing to tell.
         cancelled = true;
     } catch (...) {
-        failure = problemFrom(std::current_exception()).message;
+        const Problem problem = problemFrom(std::current_exception());
+        failure = problem.message;
+        detail = problem.detail;
     }
     // The editor or the model went, or the editor moved on to another
     // editing pass meanwhile.
     if (!self || !model || m_draft.id != pass)
         co_return;
     if (failure) {
-        setFailure(failure);
+        setFailure(failure, detail);
         setSaving(false);
         co_return;
     }

@@ -19,6 +19,7 @@ namespace tessaly {
 class BusyIndicator;
 class CalendarModel;
 class Clock;
+class DetailCopyButton;
 class IconButton;
 class LineLabel;
 class MeetingRow;
@@ -61,6 +62,8 @@ public:
     bool isSaving() const { return m_saving; }
     // The message of the last failed save, until the next save starts.
     const std::optional<QString>& failure() const { return m_failure; }
+    // What "詳細をコピー" copies for that failure; empty when it has none.
+    const std::optional<QString>& failureDetail() const { return m_failureDetail; }
 
     // Hands the working copy to the model's save; nothing while a save runs.
     void save();
@@ -82,6 +85,7 @@ public:
     QPlainTextEdit* notesField() const { return m_notes; }
     WrapLabel* guestWarning() const { return m_guests; }
     WrapLabel* failureLabel() const { return m_failureLabel; }
+    DetailCopyButton* copyDetailButton() const { return m_copyDetail; }
     QPushButton* saveButton() const { return m_save; }
     QPushButton* cancelButton() const { return m_cancel; }
     BusyIndicator* progress() const { return m_progress; }
@@ -99,6 +103,8 @@ private:
     QWidget* buildForm(const Clock& clock);
     QWidget* labelled(const QString& label, QWidget* content);
     void connectFields();
+    // Writes the working copy back to the model's draft (the week's preview).
+    void publishDraft();
     // Puts the working copy into the controls.
     void load();
     void fillCalendars();
@@ -107,7 +113,7 @@ private:
     bool offersMeeting() const;
     void draftReplaced();
     void setSaving(bool saving);
-    void setFailure(std::optional<QString> failure);
+    void setFailure(std::optional<QString> failure, std::optional<QString> detail = std::nullopt);
     void revealFailure();
     QCoro::Task<> runSave(EventDraft draft);
 
@@ -115,6 +121,7 @@ private:
     EventDraft m_draft;
     bool m_saving = false;
     std::optional<QString> m_failure;
+    std::optional<QString> m_failureDetail;
     bool m_focusedOnce = false;
     bool m_loading = false;
 
@@ -132,6 +139,7 @@ private:
     QPlainTextEdit* m_notes = nullptr;
     WrapLabel* m_guests = nullptr;
     WrapLabel* m_failureLabel = nullptr;
+    DetailCopyButton* m_copyDetail = nullptr;
     QPushButton* m_save = nullptr;
     QPushButton* m_cancel = nullptr;
     BusyIndicator* m_progress = nullptr;

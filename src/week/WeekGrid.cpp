@@ -93,6 +93,7 @@ WeekGrid::WeekGrid(CalendarModel& model, GitHubModel& github, QWidget* parent)
     connect(&m_model, &CalendarModel::weekStartChanged, this, &WeekGrid::refreshWeek);
     connect(&m_model, &CalendarModel::selectedChanged, this, &WeekGrid::refreshSelection);
     connect(&m_model, &CalendarModel::draftChanged, this, &WeekGrid::refreshDraft);
+    connect(&m_model, &CalendarModel::draftEdited, this, &WeekGrid::refreshDraft);
     connect(&m_github, &GitHubModel::phaseChanged, this, &WeekGrid::refreshDues);
     connect(&m_github, &GitHubModel::issuesChanged, this, &WeekGrid::refreshDues);
     connect(&m_github, &GitHubModel::milestonesChanged, this, &WeekGrid::refreshDues);

@@ -256,9 +256,9 @@ void MainViewTest::networkDownTellsGoogleFromGitHub()
 
     // Two banners a user can tell apart, each with its detail to copy.
     QCOMPARE(calendar->problem().message,
-             u"Google カレンダーのサーバに接続できませんでした。インターネットにつながっているか確かめてください。"_s);
+             u"Google カレンダーのサーバ（127.0.0.1:9）に接続できませんでした。インターネットにつながっているか確かめてください。"_s);
     QCOMPARE(gitHub->problem().message,
-             u"GitHub のサーバに接続できませんでした。インターネットにつながっているか確かめてください。"_s);
+             u"GitHub のサーバ（127.0.0.1:9）に接続できませんでした。インターネットにつながっているか確かめてください。"_s);
     QVERIFY(calendar->copyButton() && gitHub->copyButton());
     const QString googleDetail = calendar->problem().detail.value_or(QString());
     QVERIFY2(googleDetail.startsWith(u"サービス：Google カレンダー\nホスト：127.0.0.1:9\nエラー："_s),

@@ -6,6 +6,7 @@
 #include "design/OrbanaPanelDivider.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/WrapLabel.h"
+#include "platform/AppInfo.h"
 #include "platform/UrlOpener.h"
 #include "support/GnomeColourScheme.h"
 #include "support/TestHome.h"
@@ -14,12 +15,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -47,6 +50,7 @@ private Q_SLOTS:
     void forcedAppearanceWinsAndSignals();
     void dividerIsOnePixelThick();
     void statusBarKeepsItsHeightAndTopLine();
+    void websiteLinkOpensTheSite_data();
     void websiteLinkOpensTheSite();
     void footerTaglineWrapsWithinItsColumn();
     void onlySafeSchemesOpen_data();
@@ -196,6 +200,8 @@ void OrbanaToolsDesignTest::dividerIsOnePixelThick()
 void OrbanaToolsDesignTest::statusBarKeepsItsHeightAndTopLine()
 {
     OrbanaAppearance::instance()->setForced(Mode::Light);
+    AppInfo::setForTesting({{u"TessalyWebsite"_s, u"https://tools.example.jp/"_s}});
+    const auto restore = qScopeGuard([] { AppInfo::setForTesting({}); });
     auto* tall = new QLabel(u"1\n2\n3\n4"_s);
     auto* trailing = new QLabel(u"読み込み済み"_s);
     OrbanaStatusBar bar(tall, trailing);
@@ -223,8 +229,26 @@ void OrbanaToolsDesignTest::statusBarKeepsItsHeightAndTopLine()
     QCOMPARE(trailing->palette().color(QPalette::WindowText), QColor::fromRgbF(1, 1, 1, 0.48f));
 }
 
+void OrbanaToolsDesignTest::websiteLinkOpensTheSite_data()
+{
+    QTest::addColumn<QJsonValue>("configured");
+    QTest::addColumn<QString>("host"); // empty: no link
+    QTest::newRow("configured") << QJsonValue(u"https://tools.example.jp/"_s) << u"tools.example.jp"_s;
+    QTest::newRow("not set") << QJsonValue() << QString();
+    QTest::newRow("empty") << QJsonValue(u""_s) << QString();
+    QTest::newRow("not https") << QJsonValue(u"http://tools.example.jp/"_s) << QString();
+    QTest::newRow("not an address") << QJsonValue(u"tools example"_s) << QString();
+}
+
 void OrbanaToolsDesignTest::websiteLinkOpensTheSite()
 {
+    QFETCH(QJsonValue, configured);
+    QFETCH(QString, host);
+    QJsonObject info;
+    if (!configured.isUndefined())
+        info.insert(u"TessalyWebsite"_s, configured);
+    AppInfo::setForTesting(info);
+    const auto restore = qScopeGuard([] { AppInfo::setForTesting({}); });
     QList<QUrl> opened;
     UrlOpener::setHandlerForTesting([&](const QUrl& url) {
         opened << url;
@@ -234,14 +258,28 @@ void OrbanaToolsDesignTest::websiteLinkOpensTheSite()
     footer.resize(500, 80);
     footer.show();
     QVERIFY(QTest::qWaitForWindowExposed(&footer));
-    QCOMPARE(footer.link()->text(), u"orbana.example"_s);
+    OrbanaStatusBar bar(nullptr, nullptr);
+    bar.resize(600, 26);
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    if (host.isEmpty()) {
+        // No dead link: neither the footer nor the status bar shows one.
+        QVERIFY(!footer.link()->isVisible());
+        QVERIFY(!bar.link()->isVisible());
+        QVERIFY(!OrbanaToolsDesign::website());
+        return;
+    }
+    QVERIFY(footer.link()->isVisible());
+    QVERIFY(bar.link()->isVisible());
+    QCOMPARE(footer.link()->text(), host);
     QTest::mouseClick(footer.link(), Qt::LeftButton);
-    QCOMPARE(opened, QList<QUrl>{OrbanaToolsDesign::website()});
-    QCOMPARE(OrbanaToolsDesign::website().scheme(), u"https"_s);
+    QCOMPARE(opened, QList<QUrl>{QUrl(configured.toString())});
 }
 
 void OrbanaToolsDesignTest::footerTaglineWrapsWithinItsColumn()
 {
+    AppInfo::setForTesting({{u"TessalyWebsite"_s, u"https://tools.example.jp/"_s}});
+    const auto restore = qScopeGuard([] { AppInfo::setForTesting({}); });
     OrbanaToolsFooter footer;
     footer.resize(900, 200);
     footer.show();

@@ -25,7 +25,10 @@
 #include "panels/RightPanel.h"
 #include "platform/AppInfo.h"
 #include "platform/Keychain.h"
+#include "platform/Pasteboard.h"
+#include "platform/UrlOpener.h"
 #include "platform/UserDefaults.h"
+#include "support/StandInXdgOpen.h"
 #include "support/TestHome.h"
 #include "week/EventEditor.h"
 #include "week/MeetingRow.h"
@@ -138,6 +141,7 @@ private Q_SLOTS:
     void joinHandsTheMeetingToNurrel();
     void miniWindowHandsTheMeetingToNurrel();
     void cancellingTheSignInShowsNothing();
+    void signInRowOffersThePageAndSaysWhenNoBrowserOpens();
     void deniedSignInShowsTheZoomBanner();
     void zoomMenuWhileConnected();
 };
@@ -269,6 +273,35 @@ void ZoomInTheWindowTest::cancellingTheSignInShowsNothing()
     QTRY_VERIFY(s.meeting()->failure().has_value());
     QCOMPARE(*s.meeting()->failure(), u"Zoom への接続が切れています。もう一度接続してください。"_s);
     QVERIFY(s.zoomServer.meetings().isEmpty());
+}
+
+void ZoomInTheWindowTest::signInRowOffersThePageAndSaysWhenNoBrowserOpens()
+{
+    ZoomScene s(false);
+    s.show();
+    s.model().setSelected(Selected(shown(s.model(), u"定例"_s)));
+    QTRY_VERIFY(s.meeting());
+    // The desktop's own opener, with an xdg-open that finds no browser.
+    StandInXdgOpen xdgOpen(3);
+    UrlOpener::setInstance(nullptr);
+    QTest::mouseClick(s.meeting()->addZoomButton(), Qt::LeftButton);
+    QTRY_VERIFY(s.view()->zoomSignInRow());
+    ZoomSignInRow* row = s.view()->zoomSignInRow();
+    QVERIFY(waitUntil([&] { return row->message()->text() != u"ブラウザで Zoom にログインして、許可してください"_s; }));
+    QCOMPARE(row->message()->text(),
+             u"ブラウザを開けませんでした。下の URL をコピーしてブラウザで開き、Zoom にログインして許可してください。"_s);
+    QCOMPARE(xdgOpen.opened().size(), 1);
+    QVERIFY(row->urlField());
+    QTRY_VERIFY(row->urlField()->isVisible());
+    QVERIFY(row->urlField()->isReadOnly());
+    QCOMPARE(QUrl(row->urlField()->text()), xdgOpen.opened().value(0));
+    row->copyUrlButton()->click();
+    QCOMPARE(QUrl(Pasteboard::text()), xdgOpen.opened().value(0));
+
+    // Opened by hand, the sign-in ends and the meeting is made.
+    QCOMPARE(test::await(s.browser.visit(xdgOpen.opened().value(0))).status, 200);
+    QTRY_VERIFY(!s.view()->zoomSignInRow());
+    QVERIFY(waitUntil([&] { return s.zoomServer.meetings().size() == 1; }));
 }
 
 void ZoomInTheWindowTest::deniedSignInShowsTheZoomBanner()

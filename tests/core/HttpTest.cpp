@@ -36,8 +36,11 @@ QNetworkRequest bearerRequest(const QUrl& url)
     return request;
 }
 
-const QString connectionFailure
-    = u"サーバに接続できませんでした。インターネットにつながっているか確かめてください。"_s;
+// "サーバ（127.0.0.1:port）"
+QString serverAt(const QUrl& url)
+{
+    return u"サーバ（127.0.0.1:"_s + QString::number(url.port()) + u"）"_s;
+}
 } // namespace
 
 class HttpTest : public QObject {
@@ -125,7 +128,7 @@ void HttpTest::redirectToAnotherOriginIsNotFollowed()
     QVERIFY(error);
     QCOMPARE(error->kind(), NetworkError::Kind::Transport);
     QCOMPARE(problemFrom(std::make_exception_ptr(*error)).message,
-             u"サーバが要求を別のサーバへ転送しようとしたため、中止しました。"_s);
+             serverAt(api.url()) + u"が要求を別のサーバへ転送しようとしたため、中止しました。"_s);
 }
 
 void HttpTest::redirectWithinTheOriginIsFollowed()
@@ -163,12 +166,18 @@ void HttpTest::tricklingAnswerEndsAtTheDeadline()
     QElapsedTimer elapsed;
     elapsed.start();
     const auto error = failureOf(QNetworkRequest(QUrl(server.url().toString() + u"/slow"_s)), "GET"_ba, {},
-                                 {.timeout = std::chrono::milliseconds(300), .deadline = std::chrono::seconds(1)});
+                                 {.timeout = std::chrono::milliseconds(300),
+                                  .deadline = std::chrono::seconds(1),
+                                  .service = u"GitHub"_s});
     QVERIFY(error);
     QCOMPARE(error->kind(), NetworkError::Kind::TimedOut);
     QVERIFY2(elapsed.elapsed() < 5000, QByteArray::number(elapsed.elapsed()).constData());
-    QCOMPARE(problemFrom(std::make_exception_ptr(*error)).message,
-             u"要求がタイムアウトになりました。ネットワークの接続を確かめてから、もう一度試してください。"_s);
+    // It names the service and its host, in Japanese.
+    const Problem problem = problemFrom(std::make_exception_ptr(*error));
+    QCOMPARE(problem.message, u"GitHub（127.0.0.1:"_s + QString::number(server.url().port())
+                                  + u"）への要求がタイムアウトになりました。ネットワークの接続を確かめてから、"
+                                    u"もう一度試してください。"_s);
+    QVERIFY2(!problem.detail.value_or(QString()).contains(u"within"_s), qPrintable(problem.detail.value_or(QString())));
 }
 
 void HttpTest::answerCutShortIsAConnectionFailure_data()
@@ -194,7 +203,9 @@ void HttpTest::answerCutShortIsAConnectionFailure()
     const auto error = failureOf(QNetworkRequest(QUrl(server.url().toString() + u"/cut"_s)), "GET"_ba, {});
     QVERIFY(error);
     QCOMPARE(error->kind(), NetworkError::Kind::Transport);
-    QCOMPARE(problemFrom(std::make_exception_ptr(*error)).message, connectionFailure);
+    const QString message = problemFrom(std::make_exception_ptr(*error)).message;
+    QVERIFY2(message.startsWith(serverAt(server.url())), qPrintable(message));
+    QVERIFY2(message.endsWith(u"インターネットにつながっているか確かめてください。"_s), qPrintable(message));
 }
 
 TESSALY_TEST_MAIN(HttpTest)

@@ -108,7 +108,7 @@ void ProblemTest::fromNetworkAndDecodingErrors()
 {
     const Problem timedOut = problemOf(NetworkError(NetworkError::Kind::TimedOut, QNetworkReply::TimeoutError, u"t"_s));
     QVERIFY(timedOut.message.contains(u"タイムアウト"_s));
-    QCOMPARE(timedOut.detail, std::optional(u"エラー：t (TimeoutError)"_s));
+    QCOMPARE(timedOut.detail, std::optional(u"エラー：要求がタイムアウトになりました (TimeoutError)"_s));
     const Problem noHost =
         problemOf(NetworkError(NetworkError::Kind::Transport, QNetworkReply::HostNotFoundError, u"h"_s));
     QVERIFY(noHost.message.contains(u"サーバが見つかりません"_s));
@@ -138,27 +138,44 @@ void ProblemTest::connectionFailureNamesServiceHostAndError_data()
     QTest::newRow("Google, refused")
         << NetworkError(NetworkError::Kind::Transport, QNetworkReply::ConnectionRefusedError, u"Connection refused"_s,
                         google, u"Google カレンダー"_s)
-        << u"Google カレンダーのサーバに接続できませんでした。インターネットにつながっているか確かめてください。"_s
-        << u"サービス：Google カレンダー\nホスト：www.googleapis.com\nエラー：Connection refused (ConnectionRefusedError)"_s;
+        << u"Google カレンダーのサーバ（www.googleapis.com）に接続できませんでした。インターネットにつながっているか確かめてください。"_s
+        << u"サービス：Google カレンダー\nホスト：www.googleapis.com\n"
+           u"エラー：Google カレンダーのサーバ（www.googleapis.com）に接続できませんでした (ConnectionRefusedError)"_s;
     QTest::newRow("GitHub, refused")
         << NetworkError(NetworkError::Kind::Transport, QNetworkReply::ConnectionRefusedError, u"Connection refused"_s,
                         github, u"GitHub"_s)
-        << u"GitHub のサーバに接続できませんでした。インターネットにつながっているか確かめてください。"_s
-        << u"サービス：GitHub\nホスト：127.0.0.1:47802\nエラー：Connection refused (ConnectionRefusedError)"_s;
+        << u"GitHub のサーバ（127.0.0.1:47802）に接続できませんでした。インターネットにつながっているか確かめてください。"_s
+        << u"サービス：GitHub\nホスト：127.0.0.1:47802\n"
+           u"エラー：GitHub のサーバ（127.0.0.1:47802）に接続できませんでした (ConnectionRefusedError)"_s;
     QTest::newRow("GitHub, no such host")
         << NetworkError(NetworkError::Kind::Transport, QNetworkReply::HostNotFoundError,
                         u"Host api.github.com not found"_s, QUrl(u"https://api.github.com/graphql"_s), u"GitHub"_s)
-        << u"GitHub のサーバが見つかりませんでした。インターネットにつながっているか確かめてください。"_s
-        << u"サービス：GitHub\nホスト：api.github.com\nエラー：Host api.github.com not found (HostNotFoundError)"_s;
+        << u"GitHub のサーバ（api.github.com）が見つかりませんでした。インターネットにつながっているか確かめてください。"_s
+        << u"サービス：GitHub\nホスト：api.github.com\n"
+           u"エラー：GitHub のサーバ（api.github.com）が見つかりませんでした (HostNotFoundError)"_s;
     QTest::newRow("Google, timed out")
         << NetworkError(NetworkError::Kind::TimedOut, QNetworkReply::TimeoutError, u"Socket operation timed out"_s,
                         google, u"Google カレンダー"_s)
-        << u"Google カレンダーへの要求がタイムアウトになりました。ネットワークの接続を確かめてから、もう一度試してください。"_s
-        << u"サービス：Google カレンダー\nホスト：www.googleapis.com\nエラー：Socket operation timed out (TimeoutError)"_s;
+        << u"Google カレンダー（www.googleapis.com）への要求がタイムアウトになりました。ネットワークの接続を確かめてから、もう一度試してください。"_s
+        << u"サービス：Google カレンダー\nホスト：www.googleapis.com\n"
+           u"エラー：Google カレンダー（www.googleapis.com）への要求がタイムアウトになりました (TimeoutError)"_s;
+    QTest::newRow("Zoom, idle time-out (Qt: Operation canceled)")
+        << NetworkError(NetworkError::Kind::TimedOut, QNetworkReply::OperationCanceledError, u"Operation canceled"_s,
+                        QUrl(u"https://api.zoom.us/v2/users/me/meetings"_s), u"Zoom"_s)
+        << u"Zoom（api.zoom.us）への要求がタイムアウトになりました。ネットワークの接続を確かめてから、もう一度試してください。"_s
+        << u"サービス：Zoom\nホスト：api.zoom.us\n"
+           u"エラー：Zoom（api.zoom.us）への要求がタイムアウトになりました (OperationCanceledError)"_s;
+    QTest::newRow("GitHub, insecure redirect")
+        << NetworkError(NetworkError::Kind::Transport, QNetworkReply::InsecureRedirectError, u"Insecure redirect"_s,
+                        github, u"GitHub"_s)
+        << u"GitHub のサーバ（127.0.0.1:47802）が要求を別のサーバへ転送しようとしたため、中止しました。"_s
+        << u"サービス：GitHub\nホスト：127.0.0.1:47802\n"
+           u"エラー：GitHub のサーバ（127.0.0.1:47802）が要求を別のサーバへ転送しようとしたため、中止しました "
+           u"(InsecureRedirectError)"_s;
     QTest::newRow("unknown service")
         << NetworkError(NetworkError::Kind::Transport, QNetworkReply::RemoteHostClosedError, u"closed"_s, github)
-        << u"サーバに接続できませんでした。インターネットにつながっているか確かめてください。"_s
-        << u"ホスト：127.0.0.1:47802\nエラー：closed (RemoteHostClosedError)"_s;
+        << u"サーバ（127.0.0.1:47802）に接続できませんでした。インターネットにつながっているか確かめてください。"_s
+        << u"ホスト：127.0.0.1:47802\nエラー：サーバ（127.0.0.1:47802）に接続できませんでした (RemoteHostClosedError)"_s;
 }
 
 void ProblemTest::connectionFailureNamesServiceHostAndError()
@@ -170,6 +187,9 @@ void ProblemTest::connectionFailureNamesServiceHostAndError()
     QCOMPARE(p.message, message);
     QCOMPARE(p.detail, std::optional(detail));
     QCOMPARE(p.action, std::nullopt);
+    // Qt's own English text never reaches the user.
+    QVERIFY(!p.message.contains(error.text()));
+    QVERIFY(!p.detail->contains(error.text()));
 }
 
 TESSALY_TEST_MAIN(ProblemTest)

@@ -24,7 +24,7 @@ FakeBrowser::~FakeBrowser()
     UrlOpener::setInstance(nullptr);
 }
 
-bool FakeBrowser::openUrl(const QUrl& url)
+bool FakeBrowser::openUrl(const QUrl& url, Failed)
 {
     m_opened.append(url);
     return available;

@@ -54,7 +54,7 @@ public:
     QCoro::Task<Visit> returnToApp(Pairs items);
 
 protected:
-    bool openUrl(const QUrl& url) override;
+    bool openUrl(const QUrl& url, Failed failed) override;
 
 private:
     QNetworkAccessManager m_network;

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void sendingShowsAndBlocks();
     void returnInTheNameFieldSends();
     void cancelKeepsWhatWasTyped();
+    void escapeIsTheCancelAction();
     void sendLandsWhileTheWindowIsClosed();
     void anotherKeepsTheKind();
     void closeEmptiesAndHides();
@@ -272,6 +273,31 @@ void MorvikFeedbackFormTest::cancelKeepsWhatWasTyped()
     QCOMPARE(form->textEditor()->toPlainText(), u"書きかけ"_s);
     QCOMPARE(form->nameField()->text(), u"ペモ"_s);
     QCOMPARE(form->kindPicker()->value(), 2);
+}
+
+void MorvikFeedbackFormTest::escapeIsTheCancelAction()
+{
+    MorvikFeedbackForm* form = openForm();
+    QVERIFY(form);
+    type(form, u"書きかけ"_s, u"ペモ"_s);
+    // Escape in the text being typed: "やめる".
+    form->textEditor()->setFocus();
+    QTest::keyClick(form->textEditor(), Qt::Key_Escape);
+    QTRY_VERIFY(!form->isVisible());
+    QCOMPARE(w->service.requests().size(), 0);
+    QCOMPARE(openForm(), form);
+    QCOMPARE(form->textEditor()->toPlainText(), u"書きかけ"_s);
+    QCOMPARE(form->nameField()->text(), u"ペモ"_s);
+    form->nameField()->setFocus();
+    QTest::keyClick(form->nameField(), Qt::Key_Escape);
+    QTRY_VERIFY(!form->isVisible());
+
+    // The list window closes on Escape too.
+    w->client().showList();
+    QWidget* list = windows->list().window();
+    QVERIFY(list && QTest::qWaitForWindowExposed(list));
+    QTest::keyClick(list, Qt::Key_Escape);
+    QTRY_VERIFY(!list->isVisible());
 }
 
 void MorvikFeedbackFormTest::sendLandsWhileTheWindowIsClosed()

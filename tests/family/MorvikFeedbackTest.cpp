@@ -198,9 +198,10 @@ void MorvikFeedbackTest::closedPortSaysToCheckTheNetwork()
     const std::optional<QString> result = await(w->client().send(u"要望"_s, u"届かない"_s, QString()));
     QVERIFY(result);
     QVERIFY2(result->startsWith(offlineText), qPrintable(*result));
-    QVERIFY(result->endsWith(u"）"_s));
-    // The reason of the failure stands between the brackets.
-    QVERIFY(result->size() > offlineText.size() + 1);
+    // The reason of the failure stands between the brackets, in Japanese,
+    // naming the service and its host.
+    QCOMPARE(*result, offlineText + u"要望・不具合の受付のサーバ（127.0.0.1:"_s + QString::number(port)
+                          + u"）に接続できませんでした）"_s);
     QVERIFY(w->client().sent().isEmpty());
     QVERIFY(!w->defaults->contains(u"MorvikFeedback.sent"_s));
 }
@@ -216,8 +217,9 @@ void MorvikFeedbackTest::slowServiceGivesUp()
     const FeedbackPostResult result = await(
         MorvikFeedbackService::post(w->service.url(u"/v1/feedback"_s), QJsonObject{{u"app"_s, u"tessaly"_s}}, {}, 300ms));
     QVERIFY(!result.accepted());
-    QVERIFY2(result.message.startsWith(offlineText), qPrintable(result.message));
-    QVERIFY(result.message.endsWith(u"）"_s));
+    QCOMPARE(result.message, offlineText + u"要望・不具合の受付（127.0.0.1:"_s
+                                 + QString::number(w->service.url(u"/v1/feedback"_s).port())
+                                 + u"）への要求がタイムアウトになりました）"_s);
     QVERIFY(timer.elapsed() >= 250); // coarse timers may fire a little early
     QVERIFY(timer.elapsed() < 10000);
 }

@@ -435,7 +435,7 @@ void OnboardingTest::calendarTexts()
     QCOMPARE(rows[2].symbol, u"bell"_s);
     QCOMPARE(rows[0].title, u"Google カレンダーの予定を、週の表で"_s);
     QCOMPARE(rows[0].detail,
-             u"orbana.example の Google アカウントでつなぐと、予定を週の表と小さな月で見られます。予定の作成・変更もここでできます。"_s);
+             u"Google アカウントでつなぐと、予定を週の表と小さな月で見られます。予定の作成・変更もここでできます。"_s);
     QCOMPARE(rows[1].title, u"GitHub のイシューの締め切りを、同じカレンダーに"_s);
     QCOMPARE(rows[2].title, u"予定の前と、締め切りの朝に知らせる"_s);
     QVERIFY(rows[0].id != rows[1].id && rows[1].id != rows[2].id && !rows[0].id.isNull());
@@ -455,7 +455,8 @@ void OnboardingTest::calendarTexts()
     auto* usage = qobject_cast<CalendarUsage*>(view->pageContent());
     QVERIFY(usage);
     QCOMPARE(texts(usage).last(), u"通知はデスクトップの通知エリアに出ます。Tessaly を閉じているあいだも届きます。いらないときは設定（Ctrl+,）で切れます。"_s);
-    QVERIFY(texts(usage).contains(u"このあとの画面で、orbana.example の Google アカウントでログインします。"_s));
+    // Without a configured domain the sentence names none.
+    QVERIFY(texts(usage).contains(u"このあとの画面で、Google アカウントでログインします。"_s));
     view->forwardButton()->click();
     // No extra note: the revocation note follows the checkbox directly.
     QCOMPARE(texts(view->pageContent()).size(), 2);
@@ -466,14 +467,14 @@ void OnboardingTest::calendarTexts()
 void OnboardingTest::accountDomainFromConfiguration_data()
 {
     QTest::addColumn<QJsonValue>("configured");
-    QTest::addColumn<QString>("domain");
-    QTest::newRow("absent") << QJsonValue() << u"orbana.example"_s;
+    QTest::addColumn<QString>("domain"); // empty: none
+    QTest::newRow("absent") << QJsonValue() << QString();
     QTest::newRow("host name") << QJsonValue(u"corp.example.co.jp"_s) << u"corp.example.co.jp"_s;
-    QTest::newRow("not text") << QJsonValue(5) << u"orbana.example"_s;
-    QTest::newRow("markup") << QJsonValue(u"<b>x</b>.com"_s) << u"orbana.example"_s;
-    QTest::newRow("no dot") << QJsonValue(u"localhost"_s) << u"orbana.example"_s;
-    QTest::newRow("spaces") << QJsonValue(u"example.com は"_s) << u"orbana.example"_s;
-    QTest::newRow("too long") << QJsonValue(u"a"_s.repeated(300) + u".com"_s) << u"orbana.example"_s;
+    QTest::newRow("not text") << QJsonValue(5) << QString();
+    QTest::newRow("markup") << QJsonValue(u"<b>x</b>.com"_s) << QString();
+    QTest::newRow("no dot") << QJsonValue(u"localhost"_s) << QString();
+    QTest::newRow("spaces") << QJsonValue(u"example.com は"_s) << QString();
+    QTest::newRow("too long") << QJsonValue(u"a"_s.repeated(300) + u".com"_s) << QString();
 }
 
 void OnboardingTest::accountDomainFromConfiguration()
@@ -484,9 +485,12 @@ void OnboardingTest::accountDomainFromConfiguration()
     if (!configured.isUndefined())
         info.insert(u"TessalyGoogleAccountDomain"_s, configured);
     AppInfo::setForTesting(info);
-    QCOMPARE(CalendarOnboarding::accountDomain(), domain);
+    QCOMPARE(CalendarOnboarding::accountDomain().value_or(QString()), domain);
     QCOMPARE(CalendarUsage::steps().first().detail,
-             u"このあとの画面で、"_s + domain + u" の Google アカウントでログインします。"_s);
+             domain.isEmpty() ? u"このあとの画面で、Google アカウントでログインします。"_s
+                              : u"このあとの画面で、"_s + domain + u" の Google アカウントでログインします。"_s);
+    // No placeholder domain anywhere.
+    QVERIFY(!CalendarUsage::steps().first().detail.contains(u"orbana"_s));
 }
 
 void OnboardingTest::pagesFitTheirWidth_data()

@@ -11,9 +11,11 @@
 #include "platform/UrlOpener.h"
 #include "support/Await.h"
 #include "support/OpenedUrls.h"
+#include "support/StandInXdgOpen.h"
 #include "support/TestHome.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -33,6 +35,7 @@ private Q_SLOTS:
 
     void waitsThenShowsTheCodeAndItsButtons();
     void cancelGivesUpTheSignIn();
+    void pageIsOfferedAndAFailedOpenerSaysSo();
     void promptShowsThePanelWhileWaiting();
     void codeFollowsTheAppearance();
 
@@ -67,6 +70,36 @@ void WaitingForCodeTest::waitsThenShowsTheCodeAndItsButtons()
     panel.copyButton()->click();
     QCOMPARE(Pasteboard::text(), h.fake->userCode);
     m->cancelConnect();
+}
+
+void WaitingForCodeTest::pageIsOfferedAndAFailedOpenerSaysSo()
+{
+    auto m = h.model();
+    WaitingForCode panel(*m);
+    panel.show();
+    m->connect();
+    QVERIFY(waitUntil([&] { return panel.codeLabel() != nullptr; }));
+    const QUrl page(m->deviceCode()->verification_uri);
+
+    // The page's address is there to open by hand before anything failed.
+    QVERIFY(panel.urlField());
+    QTRY_VERIFY(panel.urlField()->isVisible());
+    QVERIFY(panel.urlField()->isReadOnly());
+    QCOMPARE(QUrl(panel.urlField()->text()), page);
+    QVERIFY(!panel.noBrowserNote());
+    panel.copyUrlButton()->click();
+    QCOMPARE(QUrl(Pasteboard::text()), page);
+
+    // xdg-open finds no browser: it starts, then exits with 3.
+    StandInXdgOpen xdgOpen(3);
+    panel.openButton()->click();
+    QVERIFY(waitUntil([&] { return panel.noBrowserNote() != nullptr; }));
+    QTRY_VERIFY(panel.noBrowserNote()->isVisible());
+    QCOMPARE(xdgOpen.opened(), QList<QUrl>{page});
+    m->cancelConnect();
+    QVERIFY(waitUntil([&] { return m->phase() == GitHubModel::Phase::SignedOut; }));
+    QVERIFY(!panel.noBrowserNote());
+    QVERIFY(!m->verificationPageFailed());
 }
 
 void WaitingForCodeTest::cancelGivesUpTheSignIn()

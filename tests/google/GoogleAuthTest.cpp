@@ -126,7 +126,7 @@ private Q_SLOTS:
     void foreignRedirectsLeaveTheSignInWaiting_data();
     void foreignRedirectsLeaveTheSignInWaiting();
     void withoutABrowserTheUrlIsOfferedAndTheSignInWaits();
-    void withABrowserNoUrlIsOffered();
+    void withABrowserTheUrlIsStillOffered();
     void failedExchangeStoresNothing_data();
     void failedExchangeStoresNothing();
     void keychainWriteFailureFailsTheSignIn();
@@ -421,33 +421,31 @@ void GoogleAuthTest::foreignRedirectsLeaveTheSignInWaiting()
 void GoogleAuthTest::withoutABrowserTheUrlIsOfferedAndTheSignInWaits()
 {
     m_browser->available = false;
-    QSignalSpy offered(m_auth.get(), &GoogleAuth::manualUrlChanged);
+    QSignalSpy offered(m_auth.get(), &GoogleAuth::signInPageChanged);
     auto task = m_auth->signIn();
     QVERIFY(m_browser->waitForOpened());
-    QCOMPARE(m_auth->manualUrl(), std::optional(m_browser->lastOpened()));
-    QCOMPARE(offered.size(), 1);
+    QCOMPARE(m_auth->signInPage(), std::optional(SignInPage{m_browser->lastOpened(), true}));
 
     // The receiver keeps listening for a browser started by hand.
     QTest::qWait(50);
     QVERIFY(m_auth->receiver());
     QVERIFY(m_auth->receiver()->isListening());
-    const auto visit = test::await(m_browser->visit(*m_auth->manualUrl()));
+    const auto visit = test::await(m_browser->visit(m_auth->signInPage()->url));
     QCOMPARE(visit.status, 200);
     test::await(std::move(task));
     QVERIFY(Keychain::read(tokenKey));
-    QVERIFY(!m_auth->manualUrl());
-    QCOMPARE(offered.size(), 2);
+    QVERIFY(!m_auth->signInPage());
+    QVERIFY(offered.size() >= 2);
 }
 
-void GoogleAuthTest::withABrowserNoUrlIsOffered()
+void GoogleAuthTest::withABrowserTheUrlIsStillOffered()
 {
-    QSignalSpy offered(m_auth.get(), &GoogleAuth::manualUrlChanged);
     auto task = m_auth->signIn();
     QVERIFY(m_browser->waitForOpened());
-    QVERIFY(!m_auth->manualUrl());
+    QCOMPARE(m_auth->signInPage(), std::optional(SignInPage{m_browser->lastOpened(), false}));
     m_auth->receiver()->cancel();
     QVERIFY_THROWS_EXCEPTION(Cancelled, test::await(std::move(task)));
-    QCOMPARE(offered.size(), 0);
+    QVERIFY(!m_auth->signInPage());
 }
 
 void GoogleAuthTest::failedExchangeStoresNothing_data()

@@ -3,7 +3,9 @@
 // cancelling and disconnecting do to a sign-in under way.
 
 #include "core/Cancel.h"
+#include "core/Http.h"
 #include "core/Json.h"
+#include "core/Problem.h"
 #include "meetings/ZoomAPI.h"
 #include "meetings/ZoomError.h"
 #include "meetings/ZoomModel.h"
@@ -71,6 +73,7 @@ private Q_SLOTS:
     void unauthorizedSignsOut();
     void otherFailuresKeepTheSignIn_data();
     void otherFailuresKeepTheSignIn();
+    void unreachableZoomIsNamedWithItsHost();
 
     void firstMeetingSignsInThroughTheBrowser();
     void secondRequestWaitsForThePendingSignIn();
@@ -320,6 +323,25 @@ void ZoomModelTest::otherFailuresKeepTheSignIn()
     QCOMPARE(model.phase(), ZoomModel::Phase::Ready);
     QVERIFY(m_world->storedToken());
     QVERIFY(!model.problem());
+}
+
+void ZoomModelTest::unreachableZoomIsNamedWithItsHost()
+{
+    m_world->storeRefreshToken();
+    // Nothing listens where the meetings API is.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    qputenv("TESSALY_ZOOM_API_URL", "http://127.0.0.1:" + QByteArray::number(port) + "/v2");
+    ZoomModel& model = makeModel();
+    const auto error = test::awaitError<NetworkError>(
+        model.createMeeting(u"定例"_s, wednesday10, wednesday10.addSecs(3600)));
+    QVERIFY(error);
+    const Problem problem = problemFrom(std::make_exception_ptr(*error));
+    QCOMPARE(problem.message, u"Zoom のサーバ（127.0.0.1:"_s + QString::number(port)
+                                  + u"）に接続できませんでした。インターネットにつながっているか確かめてください。"_s);
+    QVERIFY(problem.detail->startsWith(u"サービス：Zoom\nホスト：127.0.0.1:"_s));
 }
 
 void ZoomModelTest::firstMeetingSignsInThroughTheBrowser()

@@ -3,7 +3,9 @@
 // by button and Escape; and the meeting block: links through the URL
 // opener, one meeting operation at a time, failures, another URL.
 
+#include "design/DetailCopyButton.h"
 #include "design/IconButton.h"
+#include "fakes/TestMeetings.h"
 #include "github/GitHubModel.h"
 #include "meetings/MeetingService.h"
 #include "meetings/ZoomError.h"
@@ -15,6 +17,7 @@
 #include "panels/MilestoneDetail.h"
 #include "panels/MeetingSection.h"
 #include "panels/TitleField.h"
+#include "platform/Pasteboard.h"
 #include "platform/UrlOpener.h"
 #include "support/OpenedUrls.h"
 #include "support/TestHome.h"
@@ -132,6 +135,7 @@ private Q_SLOTS:
     void dueItemsShowTheirDetailViews();
     void joinGoesThroughTheOpener();
     void zoomOfferedUnlessNotConfigured();
+    void meetingFailureThatAsksForTheDetailOffersItsButton();
     void meetingButtonsWaitForTheRunningRequest();
     void busyUntilTheLastOperationEnds();
     void failedMeetingShowsItsMessageUntilTheNextOne();
@@ -392,6 +396,27 @@ void DetailPanelTest::joinGoesThroughTheOpener()
     w.model->setSelected(Selected(odd));
     QTest::mouseClick(w.meeting()->joinButton(), Qt::LeftButton);
     QCOMPARE(recorder.urls.size(), 1);
+}
+
+void DetailPanelTest::meetingFailureThatAsksForTheDetailOffersItsButton()
+{
+    World w;
+    test::TestMeetings meetings;
+    meetings.failure = ZoomError::http(503, u"{\"code\":503,\"message\":\"busy\"}"_s);
+    w.model->setZoom(&meetings);
+    w.select(u"設計レビュー"_s);
+    EventDetail* detail = w.panel->eventDetail();
+    QVERIFY(!detail->copyDetailButton()->isVisible());
+    w.meeting()->addZoomButton()->click();
+    QTRY_VERIFY(w.meeting()->failure().has_value());
+    QCOMPARE(detail->failureShown(),
+             u"Zoom から失敗が返りました（503）。「詳細をコピー」を押して、中身を送ってください。"_s);
+    QTRY_VERIFY(detail->copyDetailButton()->isVisible());
+    QCOMPARE(detail->copyDetailButton()->text(), u"詳細をコピー"_s);
+    Pasteboard::setText(u"something else"_s);
+    QTest::mouseClick(detail->copyDetailButton(), Qt::LeftButton);
+    QVERIFY(Pasteboard::text().contains(u"\"message\":\"busy\""_s));
+    w.model->setZoom(nullptr);
 }
 
 void DetailPanelTest::zoomOfferedUnlessNotConfigured()

@@ -25,6 +25,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QScopeGuard>
+#include <QTimeZone>
 #include <QtTest>
 
 using namespace tessaly;
@@ -99,6 +101,8 @@ private Q_SLOTS:
 
     void showsTheIssueAndItsComments();
     void commentsBeyondTheFirstHundred();
+    void commentTimeIsJapaneseWithItsMarker_data();
+    void commentTimeIsJapaneseWithItsMarker();
     void closedIssue();
     void linkClickOpensTheLinkAndTextClickEdits();
     void nothingSentForInvisibleChanges_data();
@@ -190,6 +194,39 @@ void IssueDetailTest::showsTheIssueAndItsComments()
     QVERIFY(comments[0]->text()->isTextSelectable());
     QVERIFY(!v->bodyView()->isTextSelectable());
     QVERIFY(v->moreComments()->isHidden());
+}
+
+void IssueDetailTest::commentTimeIsJapaneseWithItsMarker_data()
+{
+    QTest::addColumn<QDateTime>("created");
+    QTest::addColumn<QString>("shown");
+    // Tokyo is UTC+9.
+    const auto utc = [](int day, int hour, int minute) {
+        return QDateTime(QDate(2026, 12, day), QTime(hour, minute), QTimeZone::utc());
+    };
+    QTest::newRow("afternoon") << utc(13, 8, 27) << u"2026年12月13日 午後5:27"_s;
+    QTest::newRow("morning") << utc(13, 0, 5) << u"2026年12月13日 午前9:05"_s;
+    QTest::newRow("midnight") << utc(12, 15, 0) << u"2026年12月13日 午前0:00"_s;
+    QTest::newRow("noon") << utc(13, 3, 5) << u"2026年12月13日 午後0:05"_s;
+    QTest::newRow("late evening") << utc(13, 14, 59) << u"2026年12月13日 午後11:59"_s;
+}
+
+void IssueDetailTest::commentTimeIsJapaneseWithItsMarker()
+{
+    QFETCH(QDateTime, created);
+    QFETCH(QString, shown);
+    // Whatever the system's own locale is.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+    IssueComment comment;
+    comment.id = u"c1"_s;
+    comment.body = u"見ました"_s;
+    comment.createdAt = created;
+    comment.url = u"https://github.com/pemo/tools/issues/1#issuecomment-1"_s;
+    comment.author = IssueComment::Author{u"mika"_s};
+    CommentView view(comment, u"pemo/tools"_s);
+    QCOMPARE(view.timeText(), shown);
 }
 
 void IssueDetailTest::commentsBeyondTheFirstHundred()

@@ -194,8 +194,11 @@ void MilestoneDetailTest::openIssueNumber_data()
     QTest::addColumn<qint64>("number"); // -1: none
     QTest::newRow("12") << u"12"_s << qint64(12);
     QTest::newRow("leading zeros") << u"0012"_s << qint64(12);
-    QTest::newRow("plus sign") << u"+12"_s << qint64(-1);
-    QTest::newRow("minus sign") << u"-12"_s << qint64(-1);
+    QTest::newRow("plus sign") << u"+12"_s << qint64(12);
+    QTest::newRow("minus sign") << u"-12"_s << qint64(-12);
+    QTest::newRow("sign alone") << u"+"_s << qint64(-1);
+    QTest::newRow("two signs") << u"+-12"_s << qint64(-1);
+    QTest::newRow("space after the sign") << u"+ 12"_s << qint64(-1);
     QTest::newRow("leading space") << u" 12"_s << qint64(-1);
     QTest::newRow("trailing space") << u"12 "_s << qint64(-1);
     QTest::newRow("letters after") << u"12a"_s << qint64(-1);
@@ -204,6 +207,8 @@ void MilestoneDetailTest::openIssueNumber_data()
     QTest::newRow("full-width digits") << u"１２"_s << qint64(-1);
     QTest::newRow("beyond 64 bits") << u"9223372036854775808"_s << qint64(-1);
     QTest::newRow("largest") << u"9223372036854775807"_s << qint64(9223372036854775807);
+    QTest::newRow("smallest") << u"-9223372036854775808"_s << std::numeric_limits<qint64>::min();
+    QTest::newRow("below 64 bits") << u"-9223372036854775809"_s << qint64(-1);
 }
 
 void MilestoneDetailTest::openIssueNumber()
@@ -219,7 +224,8 @@ void MilestoneDetailTest::environmentOpensAnIssueOncePerRun_data()
     QTest::addColumn<QByteArray>("value");
     QTest::addColumn<bool>("opens");
     QTest::newRow("12") << QByteArray("12") << true;
-    QTest::newRow("+12") << QByteArray("+12") << false;
+    QTest::newRow("+12") << QByteArray("+12") << true;
+    QTest::newRow("-12") << QByteArray("-12") << false;
     QTest::newRow(" 12") << QByteArray(" 12") << false;
     QTest::newRow("12a") << QByteArray("12a") << false;
     QTest::newRow("7, not in the milestone") << QByteArray("7") << false;

@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     tessaly::UrlOpener::setHandlerForTesting([](const QUrl&) { return false; });
     tessaly::test::ShellShot shot(false);
     shot.calendar->connect();
-    tessaly::test::waitUntil([&] { return shot.calendar->auth()->manualUrl().has_value(); });
+    tessaly::test::waitUntil([&] { return shot.calendar->auth()->signInPage().has_value(); });
     QTest::qWait(300);
     const bool saved = shot.save(path);
     shot.calendar->auth()->receiver()->cancel();

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimeZone>
 #include <QtTest>
@@ -79,13 +80,20 @@ void MorvikUpdateSettingsTest::texts()
 void MorvikUpdateSettingsTest::lastCheckedFromTheFirstReply_data()
 {
     QTest::addColumn<QString>("reply");
-    QTest::newRow("up to date") << u"404"_s;
-    QTest::newRow("a failed check counts too") << u"500"_s;
+    QTest::addColumn<QLocale>("system");
+    QTest::newRow("up to date") << u"404"_s << QLocale(QLocale::Japanese, QLocale::Japan);
+    QTest::newRow("a failed check counts too") << u"500"_s << QLocale(QLocale::Japanese, QLocale::Japan);
+    QTest::newRow("English system locale") << u"404"_s << QLocale(QLocale::English, QLocale::UnitedKingdom);
+    QTest::newRow("C system locale") << u"404"_s << QLocale::c();
 }
 
 void MorvikUpdateSettingsTest::lastCheckedFromTheFirstReply()
 {
     QFETCH(QString, reply);
+    QFETCH(QLocale, system);
+    const QLocale before;
+    QLocale::setDefault(system);
+    const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
     if (reply == u"500"_s)
         w->feed.script(u"/tessaly/latest.json"_s, {.status = 500});
     // 2026-12-13 09:05 in Tokyo.

@@ -9,6 +9,7 @@
 #include "update/UpdateWorld.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -61,6 +62,7 @@ private Q_SLOTS:
     void widthIsFixedAndHeightFollows();
     void notesBox_data();
     void notesBox();
+    void notesShowNoCaret();
     void progressFollowsTheDownload();
     void longFailureWraps();
     void returnPressesTheDefaultButton_data();
@@ -258,6 +260,33 @@ void MorvikUpdateViewTest::notesBox()
     QCOMPARE(text->verticalScrollBar()->maximum() > 0, scrolls);
     if (scrolls)
         QCOMPARE(text->height(), 180);
+}
+
+void MorvikUpdateViewTest::notesShowNoCaret()
+{
+    MorvikRelease release = w->release(11, UpdateWorld::archive(11).bytes());
+    release.notes = u"いくつか直しました"_s;
+    w->publish(w->sign(release));
+    showView();
+    QVERIFY(w->checkAndWait());
+    view->resize(view->sizeHint());
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    QTextEdit* text = view->notesText();
+
+    // Focused, the box looks exactly as unfocused: no caret is drawn.
+    text->clearFocus();
+    QTest::qWait(50);
+    const QImage unfocused = text->viewport()->grab().toImage();
+    text->setFocus();
+    QTRY_VERIFY(text->hasFocus());
+    QTest::qWait(50);
+    QCOMPARE(text->viewport()->grab().toImage(), unfocused);
+
+    // Still selectable and copied.
+    text->selectAll();
+    QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"いくつか直しました"_s);
 }
 
 void MorvikUpdateViewTest::progressFollowsTheDownload()

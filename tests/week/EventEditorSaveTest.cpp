@@ -3,6 +3,8 @@
 // does nothing, and the three ways to cancel.
 
 #include "week/EditorTestBed.h"
+#include "design/DetailCopyButton.h"
+#include "platform/Pasteboard.h"
 #include "week/ReminderPicker.h"
 
 #include <QMenu>
@@ -19,6 +21,7 @@ private Q_SLOTS:
     void initTestCase() { OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Light); }
 
     void savesANewTimedEvent();
+    void failureThatAsksForTheDetailOffersItsButton();
     void savesANewAllDayEventInTheChosenCalendar();
     void reminderPickedInTheEditorIsSaved();
     void timesPickedOnTheChipsAreSaved();
@@ -245,6 +248,35 @@ void EventEditorSaveTest::failedSaveShowsRedTextAndKeepsTheWork()
     QTRY_VERIFY(!model.draft());
     bed.settle();
     QVERIFY(storedTitled(bed, ModelTestBed::Primary, u"企画会議２"_s));
+}
+
+void EventEditorSaveTest::failureThatAsksForTheDetailOffersItsButton()
+{
+    ModelTestBed bed;
+    CalendarModel& model = bed.makeModel();
+    model.newEvent(at(wednesday, 15), at(wednesday, 16));
+    Shown s(model);
+    EventEditor& editor = *s.editor;
+    QVERIFY(!editor.copyDetailButton()->isVisible());
+    bed.google.script(ModelTestBed::eventsPath(ModelTestBed::Primary), {.status = 400, .method = "POST"_ba});
+    type(editor.titleField(), u"企画会議"_s);
+    editor.saveButton()->click();
+    QTRY_VERIFY(!editor.isSaving());
+
+    // The message asks for the button: it is there, and copies the detail.
+    QCOMPARE(editor.failure(), u"Google から失敗が返りました（400）。「詳細をコピー」を押して、中身を送ってください。"_s);
+    QTRY_VERIFY(editor.copyDetailButton()->isVisible());
+    QCOMPARE(editor.copyDetailButton()->text(), u"詳細をコピー"_s);
+    QVERIFY(editor.failureDetail() && !editor.failureDetail()->isEmpty());
+    Pasteboard::setText(u"something else"_s);
+    QTest::mouseClick(editor.copyDetailButton(), Qt::LeftButton);
+    QCOMPARE(Pasteboard::text(), *editor.failureDetail());
+
+    // It goes with the failure.
+    editor.saveButton()->click();
+    QVERIFY(!editor.copyDetailButton()->isVisible());
+    QTRY_VERIFY(!model.draft());
+    bed.settle();
 }
 
 void EventEditorSaveTest::failedSaveComesIntoView()

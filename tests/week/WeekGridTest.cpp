@@ -5,14 +5,19 @@
 #include "model/ModelTestBed.h"
 #include "support/Pixels.h"
 #include "support/TestHome.h"
+#include "support/Typing.h"
 #include "week/AllDayBand.h"
 #include "week/DueBand.h"
+#include "week/EventEditor.h"
 #include "week/HourArea.h"
+#include "week/TimeChip.h"
 #include "week/WeekGrid.h"
 #include "week/WeekHeader.h"
+#include "week/WhenPicker.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
@@ -112,6 +117,7 @@ private Q_SLOTS:
     void titleClickShowsThatWeek();
     void clickOnEmptySpaceDeselectsUnlessDraft();
     void doubleClickAndDragCreateThroughTheModel();
+    void newEventPreviewFollowsTheEditor();
     void blockDragMovesTheEvent();
     void allDayChipDragMovesByWholeDays_data();
     void allDayChipDragMovesByWholeDays();
@@ -367,6 +373,41 @@ void WeekGridTest::doubleClickAndDragCreateThroughTheModel()
     QVERIFY(w.model().draft());
     QCOMPARE(w.model().draft()->start, at(wednesday.addDays(2), 13).toUTC());
     QCOMPARE(w.model().draft()->end, at(wednesday.addDays(2), 14, 15).toUTC());
+}
+
+void WeekGridTest::newEventPreviewFollowsTheEditor()
+{
+    World w;
+    QVERIFY(w.start(false));
+    w.grid->scrollArea()->verticalScrollBar()->setValue(8 + 9 * 52);
+    const int day = w.dayIndex(wednesday);
+    w.model().newEvent(at(wednesday, 15), at(wednesday, 16));
+    EventEditor editor(w.model());
+    editor.resize(320, 700);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    const std::optional<QRectF> first = w.hours().previewFrame(day);
+    QVERIFY(first);
+
+    // The title as it is typed.
+    editor.titleField()->setFocus();
+    commitText(editor.titleField(), u"企画"_s);
+    QTRY_VERIFY(w.hours().previewRows(day) && w.hours().previewRows(day)->join(u' ').contains(u"企画"_s));
+
+    // The times as they are picked: 17:00 keeps the hour's length.
+    Q_EMIT editor.whenPicker()->startTimeChip()->picked(at(wednesday, 17));
+    QTRY_VERIFY(w.hours().previewFrame(day) && w.hours().previewFrame(day)->top() > first->top());
+    const QRectF moved = *w.hours().previewFrame(day);
+    QCOMPARE(moved.top() - first->top(), 2 * 52.0);
+    QCOMPARE(moved.height(), first->height());
+    Q_EMIT editor.whenPicker()->endTimeChip()->picked(at(wednesday, 19));
+    QTRY_COMPARE(w.hours().previewFrame(day)->height(), first->height() + 52.0);
+
+    // Nothing reached Google before the save.
+    QVERIFY(w.bed.google.calendar().events(ModelTestBed::Primary).isEmpty());
+    // The same editor stays on the pass.
+    QCOMPARE(w.model().draft()->title, u"企画"_s);
+    QCOMPARE(editor.titleField()->text(), u"企画"_s);
 }
 
 void WeekGridTest::blockDragMovesTheEvent()

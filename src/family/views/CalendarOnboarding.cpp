@@ -24,7 +24,7 @@ QString CalendarOnboarding::tagline()
     return u"Google カレンダーの予定と、GitHub のイシューの締め切りを、1つのカレンダーで見ます。"_s;
 }
 
-QString CalendarOnboarding::accountDomain()
+std::optional<QString> CalendarOnboarding::accountDomain()
 {
     // The configuration file is ours, but it is still only trusted to hold
     // a host name of sensible length.
@@ -33,7 +33,13 @@ QString CalendarOnboarding::accountDomain()
     const std::optional<QString> configured = AppInfo::string(u"TessalyGoogleAccountDomain"_s);
     if (configured && host.match(*configured).hasMatch())
         return *configured;
-    return OrbanaToolsDesign::websiteHost();
+    return std::nullopt;
+}
+
+QString CalendarOnboarding::googleAccount()
+{
+    const std::optional<QString> domain = accountDomain();
+    return domain ? *domain + u" の Google アカウント"_s : u"Google アカウント"_s;
 }
 
 const QList<MorvikFeature>& CalendarOnboarding::features()
@@ -41,8 +47,8 @@ const QList<MorvikFeature>& CalendarOnboarding::features()
     static const QList<MorvikFeature> rows{
         MorvikFeature{.symbol = u"calendar"_s,
                       .title = u"Google カレンダーの予定を、週の表で"_s,
-                      .detail = accountDomain()
-                          + u" の Google アカウントでつなぐと、予定を週の表と小さな月で見られます。予定の作成・変更もここでできます。"_s},
+                      .detail = googleAccount()
+                          + u"でつなぐと、予定を週の表と小さな月で見られます。予定の作成・変更もここでできます。"_s},
         MorvikFeature{.symbol = u"flag"_s,
                       .title = u"GitHub のイシューの締め切りを、同じカレンダーに"_s,
                       .detail = u"GitHub につなぐと、期日を付けたイシューとマイルストーンを、期日の日に並べます。イシューから SCRIVEL を開けます。"_s},

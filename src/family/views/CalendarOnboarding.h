@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace tessaly {
 
@@ -29,9 +30,13 @@ public:
     // The rows of the features page, made once.
     static const QList<MorvikFeature>& features();
     // The domain of the organisation's Google accounts named in the texts:
-    // Info.json's "TessalyGoogleAccountDomain" when it holds a plain host
-    // name, else the maker's own domain.
-    static QString accountDomain();
+    // Info.json's "TessalyGoogleAccountDomain" (the build setting
+    // TESSALY_GOOGLE_ACCOUNT_DOMAIN) when it holds a plain host name; none
+    // otherwise, and the texts then name no domain.
+    static std::optional<QString> accountDomain();
+    // "corp.example.co.jp の Google アカウント", or "Google アカウント"
+    // without a domain.
+    static QString googleAccount();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

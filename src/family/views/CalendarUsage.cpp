@@ -76,9 +76,9 @@ WrapLabel* label(const QString& text, qreal pixels, QFont::Weight weight, bool i
 
 QList<CalendarUsage::Step> CalendarUsage::steps()
 {
-    const QString domain = CalendarOnboarding::accountDomain();
     return {
-        {u"1"_s, u"Google アカウントでつなぐ"_s, u"このあとの画面で、"_s + domain + u" の Google アカウントでログインします。"_s},
+        {u"1"_s, u"Google アカウントでつなぐ"_s,
+         u"このあとの画面で、"_s + CalendarOnboarding::googleAccount() + u"でログインします。"_s},
         {u"2"_s, u"GitHub につなぐ（締め切りを出すとき）"_s,
          u"右側の「締め切り」から GitHub につなぎ、イシューに期日を付けると、その日に並びます。"_s},
         {u"Ctrl+,"_s, u"設定"_s, u"通知のタイミング・週の始まり・会議の案内の文は、設定で変えられます。"_s},

@@ -209,6 +209,17 @@ void MorvikFeedbackForm::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    // Escape is the cancel action: "やめる" while editing (the form keeps
+    // what was typed); on the thank-you page it closes the window as its
+    // close button does.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (!m_state.done())
+            m_cancel->click();
+        else
+            closeWindow();
+        event->accept();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 

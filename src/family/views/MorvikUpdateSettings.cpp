@@ -66,7 +66,9 @@ void MorvikUpdateSettings::follow()
     const std::optional<QDateTime> last = m_updater.lastChecked();
     if (last) {
         const QDateTime local = last->toLocalTime();
-        const QLocale locale;
+        // As the rest of the interface writes dates: ja_JP, whatever the
+        // system's locale.
+        const QLocale locale(QLocale::Japanese, QLocale::Japan);
         m_lastChecked->setText(u"最後に確かめた："_s + locale.toString(local.date(), QLocale::ShortFormat) + u' '
                                + locale.toString(local.time(), QLocale::ShortFormat));
     }

@@ -90,7 +90,10 @@ MorvikUpdateView::MorvikUpdateView(MorvikUpdater& updater, QWidget* parent)
     m_notes = new QTextEdit;
     m_notes->setReadOnly(true);
     m_notes->setAcceptRichText(false);
-    m_notes->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Selectable with the mouse and copied with Ctrl+C; no text caret, which
+    // would promise editing (keyboard selection would draw one).
+    m_notes->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_notes->setCursorWidth(0);
     m_notes->setFrameShape(QFrame::NoFrame);
     m_notes->setFont(OrbanaToolsDesign::font(12));
     m_notes->document()->setDocumentMargin(0);

@@ -1,0 +1,193 @@
+// The README's commands as a new user runs them: scripts/run on a machine
+// without a Google client file, and scripts/setup's output. Each runs from a
+// copy in a temporary tree, with stand-ins for the programs it calls (the
+// package manager, cmake, the demo), so nothing is installed or built.
+
+#include "support/TestHome.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The checkout the test program was built from (.build/bin/…).
+QString sourceRoot()
+{
+    return QDir(QCoreApplication::applicationDirPath() + u"/../.."_s).canonicalPath();
+}
+
+bool writeProgram(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(text);
+    file.close();
+    return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+bool copyScript(const QString& name, const QString& tree)
+{
+    QFile source(sourceRoot() + u"/scripts/"_s + name);
+    return source.open(QIODevice::ReadOnly) && writeProgram(tree + u"/scripts/"_s + name, source.readAll());
+}
+
+struct Run {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// Runs `script` of `tree` with bash, the stand-ins in `stubs` first on PATH.
+Run runScript(const QString& tree, const QString& script, const QString& stubs, const QStringList& arguments = {},
+              const QProcessEnvironment& extra = {})
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"PATH"_s, stubs + u':' + environment.value(u"PATH"_s));
+    for (const QString& key : extra.keys())
+        environment.insert(key, extra.value(key));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(tree);
+    process.start(u"bash"_s, QStringList{tree + u"/scripts/"_s + script} + arguments);
+    Run run;
+    if (!process.waitForFinished(60000))
+        return run;
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+} // namespace
+
+class ScriptsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void runWithoutAGoogleClientFileStartsTheDemo();
+    void runWithAGoogleClientFileBuildsAndStartsTessaly();
+    void setupPrintsALinePerStageAndKeepsThePackageManagerQuiet_data();
+    void setupPrintsALinePerStageAndKeepsThePackageManagerQuiet();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_tree;
+    QString m_stubs;
+};
+
+void ScriptsTest::init()
+{
+    if (!QFile::exists(sourceRoot() + u"/scripts/run"_s))
+        QSKIP("the checkout's scripts are not beside the build tree");
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_tree = m_dir->filePath(u"tessaly"_s);
+    m_stubs = m_dir->filePath(u"stubs"_s);
+    QVERIFY(QDir().mkpath(m_stubs));
+    QVERIFY(copyScript(u"run"_s, m_tree));
+    QVERIFY(copyScript(u"setup"_s, m_tree));
+}
+
+void ScriptsTest::runWithoutAGoogleClientFileStartsTheDemo()
+{
+    QVERIFY(writeProgram(m_tree + u"/scripts/demo"_s, "#!/bin/sh\necho \"demo started: $*\"\n"));
+    // Nothing else may be needed on the way to the demo.
+    QVERIFY(writeProgram(m_stubs + u"/cmake"_s, "#!/bin/sh\necho cmake >&2\nexit 1\n"));
+
+    const Run run = runScript(m_tree, u"run"_s, m_stubs, {u"--option"_s});
+    QCOMPARE(run.status, 0);
+    const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(!lines.isEmpty(), qPrintable(run.err));
+    QCOMPARE(lines.first(),
+             u"No Google client file: "_s + QDir(m_tree).canonicalPath() + u"/google-oauth.local.json does not exist."_s);
+    QVERIFY(run.out.contains(u"built-in fake services"_s));
+    QVERIFY(run.out.contains(u"docs/google-setup.md"_s));
+    QCOMPARE(lines.last(), u"demo started: --option"_s);
+    QVERIFY(!run.err.contains(u"cmake"_s));
+}
+
+void ScriptsTest::runWithAGoogleClientFileBuildsAndStartsTessaly()
+{
+    QVERIFY(writeProgram(m_tree + u"/google-oauth.local.json"_s, "{}\n"));
+    QVERIFY(writeProgram(m_tree + u"/scripts/demo"_s, "#!/bin/sh\necho demo started\n"));
+    QVERIFY(writeProgram(m_tree + u"/scripts/setup"_s, "#!/bin/sh\necho set up\n"));
+    QVERIFY(writeProgram(m_stubs + u"/cmake"_s, "#!/bin/sh\nexit 0\n"));
+    QVERIFY(writeProgram(m_tree + u"/.build/bin/tessaly"_s, "#!/bin/sh\necho \"tessaly started: $*\"\n"));
+
+    const Run run = runScript(m_tree, u"run"_s, m_stubs, {u"--option"_s});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, u"set up\ntessaly started: --option\n"_s);
+}
+
+void ScriptsTest::setupPrintsALinePerStageAndKeepsThePackageManagerQuiet_data()
+{
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<int>("aptStatus");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("lines");
+    const QString checking = u"setup: checking "_s;
+    QTest::newRow("all installed") << true << 0 << 0 << QStringList{checking, u"setup: all packages are installed"_s};
+    QTest::newRow("installed now") << false << 0 << 0
+                                   << QStringList{checking, u"setup: updating the package lists"_s,
+                                                  u"setup: installing "_s, u"setup: done"_s};
+    QTest::newRow("package manager fails") << false << 100 << 1
+                                           << QStringList{checking, u"setup: updating the package lists"_s};
+}
+
+void ScriptsTest::setupPrintsALinePerStageAndKeepsThePackageManagerQuiet()
+{
+    QFETCH(bool, installed);
+    QFETCH(int, aptStatus);
+    QFETCH(int, status);
+    QFETCH(QStringList, lines);
+    const QString calls = m_dir->filePath(u"apt-calls"_s);
+    QVERIFY(writeProgram(m_stubs + u"/dpkg-query"_s,
+                         installed ? "#!/bin/sh\nprintf 'install ok installed'\n" : "#!/bin/sh\nexit 1\n"));
+    QVERIFY(writeProgram(m_stubs + u"/sudo"_s, "#!/bin/sh\nexec \"$@\"\n"));
+    // The package manager as chatty as dpkg is, and as it fails.
+    QVERIFY(writeProgram(m_stubs + u"/apt-get"_s,
+                         "#!/bin/sh\necho \"DEBIAN_FRONTEND=$DEBIAN_FRONTEND $*\" >> '" + calls.toUtf8()
+                             + "'\ni=0\nwhile [ $i -lt 700 ]; do echo \"Unpacking package-$i ...\"; i=$((i+1)); done\n"
+                               "echo 'E: something broke' >&2\nexit "
+                             + QByteArray::number(aptStatus) + "\n"));
+
+    const Run run = runScript(m_tree, u"setup"_s, m_stubs);
+    QCOMPARE(run.status, status);
+    const QStringList printed = run.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(printed.size(), lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        QVERIFY2(printed[i].startsWith(lines[i]), qPrintable(printed[i]));
+    if (status == 0) {
+        // Nothing the package manager said reaches the terminal.
+        QVERIFY(!run.out.contains(u"Unpacking"_s));
+        QVERIFY(run.err.isEmpty());
+    } else {
+        // Its log is shown when it fails.
+        QVERIFY(run.err.contains(u"setup: updating the package lists failed"_s));
+        QVERIFY(run.err.contains(u"Unpacking package-699 ..."_s));
+        QVERIFY(run.err.contains(u"E: something broke"_s));
+    }
+
+    QFile file(calls);
+    if (installed) {
+        QVERIFY(!file.exists());
+        return;
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList aptCalls = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(aptCalls.size(), status == 0 ? 2 : 1);
+    for (const QString& call : aptCalls) {
+        QVERIFY2(call.startsWith(u"DEBIAN_FRONTEND=noninteractive "_s), qPrintable(call));
+        QVERIFY2(call.contains(u" -qq"_s), qPrintable(call));
+    }
+}
+
+TESSALY_TEST_MAIN(ScriptsTest)
+#include "ScriptsTest.moc"
