@@ -1,23 +1,16 @@
 #pragma once
 
-#include <QColor>
-#include <QWidget>
-
-#include <functional>
+#include "design/PlainTextLabel.h"
 
 namespace tessaly {
 
 // One line of plain text (never rich text), cut with an ellipsis when its
 // width is too small. Its colour is asked for at every paint, so a colour
 // token follows the appearance.
-class LineLabel : public QWidget {
+class LineLabel : public PlainTextLabel {
     Q_OBJECT
 public:
     explicit LineLabel(const QString& text = {}, QWidget* parent = nullptr);
-
-    QString text() const { return m_text; }
-    void setText(const QString& text);
-    void setColour(std::function<QColor()> colour);
 
     // The text as drawn at the current width.
     QString shownText() const;
@@ -27,11 +20,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-private:
-    QString m_text;
-    std::function<QColor()> m_colour;
 };
 
 } // namespace tessaly

@@ -1,9 +1,5 @@
 #include "design/WrapLabel.h"
 
-#include "design/OrbanaAppearance.h"
-#include "design/OrbanaToolsDesign.h"
-
-#include <QEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
@@ -32,31 +28,11 @@ qreal WrapLabel::layOut(QTextLayout& layout, qreal width)
 }
 
 WrapLabel::WrapLabel(const QString& text, QWidget* parent)
-    : QWidget(parent)
-    , m_text(text)
-    , m_colour([] { return OrbanaToolsDesign::primary(); })
+    : PlainTextLabel(text, parent)
 {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    setAccessibleName(text);
-    connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
-}
-
-void WrapLabel::setText(const QString& text)
-{
-    if (text == m_text)
-        return;
-    m_text = text;
-    setAccessibleName(text);
-    updateGeometry();
-    update();
-}
-
-void WrapLabel::setColour(std::function<QColor()> colour)
-{
-    m_colour = std::move(colour);
-    update();
 }
 
 void WrapLabel::setAlignment(Qt::Alignment horizontal)
@@ -70,7 +46,7 @@ QSize WrapLabel::sizeHint() const
     // The natural width of the longest paragraph, one line each.
     const QFontMetricsF fm(font());
     qreal w = 0;
-    for (const QString& paragraph : m_text.split(QLatin1Char('\n')))
+    for (const QString& paragraph : text().split(QLatin1Char('\n')))
         w = std::max(w, fm.horizontalAdvance(paragraph));
     const QMargins m = contentsMargins();
     const int width = int(std::ceil(w)) + m.left() + m.right();
@@ -90,10 +66,10 @@ int WrapLabel::heightForWidth(int width) const
 {
     const QMargins m = contentsMargins();
     width -= m.left() + m.right();
-    if (m_text.isEmpty())
+    if (text().isEmpty())
         return int(std::ceil(QFontMetricsF(font()).height())) + m.top() + m.bottom();
     qreal height = m.top() + m.bottom();
-    for (const QString& paragraph : m_text.split(QLatin1Char('\n'))) {
+    for (const QString& paragraph : text().split(QLatin1Char('\n'))) {
         QTextLayout layout(paragraph, font());
         height += paragraph.isEmpty() ? QFontMetricsF(font()).height() : layOut(layout, width);
     }
@@ -104,7 +80,7 @@ QStringList WrapLabel::lines(int width) const
 {
     width -= contentsMargins().left() + contentsMargins().right();
     QStringList out;
-    for (const QString& paragraph : m_text.split(QLatin1Char('\n'))) {
+    for (const QString& paragraph : text().split(QLatin1Char('\n'))) {
         QTextLayout layout(paragraph, font());
         layOut(layout, width);
         for (int i = 0; i < layout.lineCount(); ++i) {
@@ -120,11 +96,11 @@ QStringList WrapLabel::lines(int width) const
 void WrapLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setPen(m_colour ? m_colour() : OrbanaToolsDesign::primary());
+    painter.setPen(colour());
     const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), m_alignment);
     const QRect box = contentsRect();
     qreal y = box.top();
-    for (const QString& paragraph : m_text.split(QLatin1Char('\n'))) {
+    for (const QString& paragraph : text().split(QLatin1Char('\n'))) {
         QTextLayout layout(paragraph, font());
         if (paragraph.isEmpty()) {
             y += QFontMetricsF(font()).height();
@@ -142,13 +118,6 @@ void WrapLabel::paintEvent(QPaintEvent*)
         }
         y += layout.boundingRect().height();
     }
-}
-
-void WrapLabel::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::ContentsRectChange)
-        updateGeometry();
-    QWidget::changeEvent(event);
 }
 
 } // namespace tessaly

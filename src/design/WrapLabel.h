@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QColor>
-#include <QWidget>
-
-#include <functional>
+#include "design/PlainTextLabel.h"
 
 class QTextLayout;
 
@@ -13,15 +10,11 @@ namespace tessaly {
 // its width needs, breaking inside long words or URLs rather than growing
 // wider. Its colour is asked for at every paint, so a colour token follows
 // the appearance.
-class WrapLabel : public QWidget {
+class WrapLabel : public PlainTextLabel {
     Q_OBJECT
 public:
     explicit WrapLabel(const QString& text = {}, QWidget* parent = nullptr);
 
-    QString text() const { return m_text; }
-    void setText(const QString& text);
-
-    void setColour(std::function<QColor()> colour);
     void setAlignment(Qt::Alignment horizontal);
 
     QSize sizeHint() const override;
@@ -38,11 +31,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
-    QString m_text;
-    std::function<QColor()> m_colour;
     Qt::Alignment m_alignment = Qt::AlignLeft;
 };
 

@@ -30,18 +30,17 @@ QString GitHubError::message() const
     case Kind::Unauthorized:
         return u"GitHub の接続が使えなくなりました。「もう一度接続」を押してください（それまでは前に読んだイシューを出しておきます）。"_s;
     case Kind::Http:
-        return u"GitHub から失敗が返りました（"_s + QString::number(m_status)
-            + u"）。「詳細をコピー」を押して、中身を送ってください。"_s;
+        return failedReplyMessage(u"GitHub"_s, m_status);
     case Kind::GraphQL:
         return u"GitHub から読み込めないものがありました。「詳細をコピー」を押して、中身を送ってください。"_s;
     case Kind::NotConfigured:
-        return u"GitHub の設定（OAuth アプリのクライアント ID）がまだです。docs/github-setup.md の手順で作ってください。"_s;
+        return notConfiguredMessage(u"GitHub"_s, u"OAuth アプリのクライアント ID"_s, u"docs/github-setup.md"_s);
     case Kind::Expired:
         return u"コードの期限が切れました。もう一度「GitHub に接続」を押してください。"_s;
     case Kind::Denied:
         return u"GitHub での許可が取り消されました。"_s;
     case Kind::NotSignedIn:
-        return u"GitHub への接続が切れています。もう一度接続してください。"_s;
+        return notSignedInMessage(u"GitHub"_s);
     case Kind::ChangedElsewhere:
         return u"直しているあいだに、ほかで本文が変わりました。上書きしないよう送るのをやめました。直した文はコピーしてあります。"_s;
     case Kind::RateLimited: {

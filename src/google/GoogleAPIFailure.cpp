@@ -1,5 +1,6 @@
 #include "google/GoogleAPIFailure.h"
 
+#include "core/ServiceError.h"
 #include "core/Utf8.h"
 
 #include <QJsonArray>
@@ -96,7 +97,7 @@ QString GoogleAPIFailure::message() const
         return u"Google 側で一時的な失敗がありました。少し待ってから読み直してください。"_s;
     if (status == 404)
         return u"カレンダーが見つかりませんでした。Google カレンダーで、そのカレンダーが残っているか確かめてください。"_s;
-    return u"Google から失敗が返りました（"_s + QString::number(status) + u"）。「詳細をコピー」を押して、中身を送ってください。"_s;
+    return ServiceError::failedReplyMessage(u"Google"_s, status);
 }
 
 } // namespace tessaly

@@ -28,19 +28,19 @@ QString GoogleError::message() const
 {
     switch (m_kind) {
     case Kind::Denied:
-        return u"Google でのログインが取り消されました（"_s + m_text + u"）。"_s;
+        return signInDeniedMessage(u"Google"_s, m_text);
     case Kind::Http:
         return u"Google へのログインで失敗しました（"_s + QString::number(m_status) + u"）。もう一度接続してください。"_s;
     case Kind::Api:
         return m_failure.message();
     case Kind::BadRedirect:
-        return u"ブラウザからの戻りが正しくありませんでした。もう一度接続してください。"_s;
+        return badRedirectMessage();
     case Kind::NoRefreshToken:
         return u"Google からログインの鍵を受け取れませんでした。もう一度接続してください。"_s;
     case Kind::NotSignedIn:
-        return u"Google カレンダーへの接続が切れています。もう一度接続してください。"_s;
+        return notSignedInMessage(u"Google カレンダー"_s);
     case Kind::TokenNotStored:
-        return u"Google のログインの鍵を保存できませんでした。キーリング（パスワードの保管場所）が使えるか確かめてから、もう一度接続してください。"_s;
+        return tokenNotStoredMessage(u"Google"_s);
     }
     return {};
 }

@@ -30,19 +30,17 @@ QString ZoomError::message() const
 {
     switch (m_kind) {
     case Kind::Denied:
-        return u"Zoom でのログインが取り消されました（"_s + m_text + u"）。"_s;
+        return signInDeniedMessage(u"Zoom"_s, m_text);
     case Kind::Http:
-        return u"Zoom から失敗が返りました（"_s + QString::number(m_status)
-            + u"）。「詳細をコピー」を押して、中身を送ってください。"_s;
+        return failedReplyMessage(u"Zoom"_s, m_status);
     case Kind::NotConfigured:
-        return u"Zoom の設定（Public Client ID）がまだです。docs/zoom-setup.md の手順で作ってください。"_s;
+        return notConfiguredMessage(u"Zoom"_s, u"Public Client ID"_s, u"docs/zoom-setup.md"_s);
     case Kind::BadRedirect:
-        return u"ブラウザからの戻りが正しくありませんでした。もう一度接続してください。"_s;
+        return badRedirectMessage();
     case Kind::NotSignedIn:
-        return u"Zoom への接続が切れています。もう一度接続してください。"_s;
+        return notSignedInMessage(u"Zoom"_s);
     case Kind::TokenNotStored:
-        return u"Zoom のログインの鍵を保存できませんでした。キーリング（パスワードの保管場所）が使えるか確かめてから、"
-               u"もう一度接続してください。"_s;
+        return tokenNotStoredMessage(u"Zoom"_s);
     case Kind::PortBusy:
         return u"Zoom のログインに使うポート "_s + QString::number(m_status)
             + u" を開けませんでした。ほかのプログラムが使っていないか確かめてから、もう一度接続してください。"_s;

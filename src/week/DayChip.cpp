@@ -1,7 +1,6 @@
 #include "week/DayChip.h"
 
 #include "core/Clock.h"
-#include "week/ChipPopover.h"
 #include "week/JaFormat.h"
 #include "week/MonthPicker.h"
 
@@ -21,19 +20,11 @@ DayChip::DayChip(const QDateTime& day, std::optional<QDateTime> from, QWidget* p
 }
 
 DayChip::DayChip(const QDateTime& day, std::optional<QDateTime> from, const Clock& clock, QWidget* parent)
-    : ChipLabel(JaFormat::day(day), std::nullopt, false, parent)
+    : PopoverChip(JaFormat::day(day), std::nullopt, parent)
     , m_clock(&clock)
     , m_day(day)
     , m_from(std::move(from))
 {
-    setAccessibleName(text());
-    connect(this, &QAbstractButton::clicked, this, [this] { setOpen(!isOpen()); });
-}
-
-DayChip::~DayChip()
-{
-    if (m_popover)
-        m_popover->disconnect(this);
 }
 
 void DayChip::setDay(const QDateTime& day)
@@ -54,33 +45,23 @@ void DayChip::setFrom(std::optional<QDateTime> from)
 
 MonthPicker* DayChip::monthPicker() const
 {
-    return m_popover ? m_picker : nullptr;
+    return isOpen() ? m_picker : nullptr;
 }
 
-void DayChip::setOpen(bool open)
+QWidget* DayChip::makeContent()
 {
-    if (open == isOpen())
-        return;
-    if (!open) {
-        m_popover->close();
-        return;
-    }
-
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(pickerInset, pickerInset, pickerInset, pickerInset);
     m_picker = new MonthPicker(m_day, m_from, *m_clock, content);
     layout->addWidget(m_picker);
     connect(m_picker, &MonthPicker::picked, this, &DayChip::choose);
+    return content;
+}
 
-    m_popover = new ChipPopover(this, content);
-    connect(m_popover, &ChipPopover::closed, this, [this] {
-        m_popover = nullptr;
-        m_picker = nullptr;
-        setActive(false);
-    });
-    setActive(true);
-    m_popover->popup();
+void DayChip::closed()
+{
+    m_picker = nullptr;
 }
 
 void DayChip::choose(const QDateTime& day)

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "week/ChipLabel.h"
-#include "week/ChipPopover.h"
+#include "week/PopoverChip.h"
 
 #include <QDateTime>
-#include <QPointer>
 
 #include <optional>
 
@@ -16,27 +14,28 @@ class MonthPicker;
 // A chip showing a day ("5月11日(月)"); pressing it opens a month picker below
 // it, pressing it again closes it. A day picked there is reported by
 // `picked` (the start of that day), after which the popover closes.
-class DayChip : public ChipLabel {
+class DayChip : public PopoverChip {
     Q_OBJECT
 public:
     // `from`: the earliest day that can be picked; none for any day.
     DayChip(const QDateTime& day, std::optional<QDateTime> from, QWidget* parent = nullptr);
     // `clock` gives the month picker today's date; it must outlive the chip.
     DayChip(const QDateTime& day, std::optional<QDateTime> from, const Clock& clock, QWidget* parent = nullptr);
-    ~DayChip() override;
 
     QDateTime day() const { return m_day; }
     void setDay(const QDateTime& day);
     std::optional<QDateTime> from() const { return m_from; }
     void setFrom(std::optional<QDateTime> from);
 
-    bool isOpen() const { return m_popover != nullptr; }
-    void setOpen(bool open);
     // The month picker while the popover is open.
     MonthPicker* monthPicker() const;
 
 Q_SIGNALS:
     void picked(const QDateTime& day);
+
+protected:
+    QWidget* makeContent() override;
+    void closed() override;
 
 private:
     void choose(const QDateTime& day);
@@ -44,7 +43,6 @@ private:
     const Clock* m_clock;
     QDateTime m_day;
     std::optional<QDateTime> m_from;
-    QPointer<ChipPopover> m_popover;
     MonthPicker* m_picker = nullptr;
 };
 

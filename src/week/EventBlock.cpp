@@ -1,5 +1,6 @@
 #include "week/EventBlock.h"
 
+#include "design/BlockText.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/SelectionRing.h"
@@ -10,7 +11,6 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 #include <QtMath>
 
 #include <cmath>
@@ -42,17 +42,16 @@ const Fonts& fonts()
     return f;
 }
 
-// Rows are set like the platform's interface font: 1.2 em apart, the
-// baseline 0.95 em below a row's top, whatever the fallback font's own
-// (taller) line metrics say.
+// Rows are set as block text: their height is the line step, and the
+// static text's top lies the font's ascent above the baseline.
 qreal rowHeight(const QFont& font)
 {
-    return font.pointSizeF() * 96.0 / 72.0 * 1.2;
+    return BlockText::lineStep(font);
 }
 
 qreal textTop(const QFont& font)
 {
-    return font.pointSizeF() * 96.0 / 72.0 * 0.95 - QFontMetricsF(font).ascent();
+    return BlockText::baseline(font) - QFontMetricsF(font).ascent();
 }
 
 QStaticText staticText(const QString& text, const QFont& font)
@@ -62,34 +61,6 @@ QStaticText staticText(const QString& text, const QFont& font)
     s.setTextFormat(Qt::PlainText);
     s.prepare(QTransform(), font);
     return s;
-}
-
-// At most `limit` lines of `text` within `width`; the last one elided.
-QStringList wrapped(const QString& text, const QFont& font, qreal width, int limit)
-{
-    const QFontMetricsF fm(font);
-    if (limit <= 1 || fm.horizontalAdvance(text) <= width)
-        return {fm.elidedText(text, Qt::ElideRight, width)};
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QStringList lines;
-    int consumed = 0;
-    while (lines.size() < limit - 1) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        lines << text.mid(line.textStart(), line.textLength());
-        consumed = line.textStart() + line.textLength();
-    }
-    layout.endLayout();
-    const QString rest = text.mid(consumed);
-    if (!rest.isEmpty())
-        lines << fm.elidedText(rest, Qt::ElideRight, width);
-    return lines;
 }
 
 // Draws `shapes` for `frame` into `image` (cleared first). The shapes must
@@ -188,7 +159,7 @@ void EventBlock::prepare(const QSizeF& frame) const
     };
     if (m_preview)
         add(QFontMetricsF(f.preview).elidedText(previewText(*m_preview), Qt::ElideRight, width), f.preview);
-    for (const QString& line : wrapped(m_event.title, f.title, width, titleLineLimit()))
+    for (const QString& line : BlockText::wrapped(m_event.title, f.title, width, titleLineLimit()))
         add(line, f.title);
     if (showsTimeLine())
         add(QFontMetricsF(f.detail).elidedText(m_timeLine, Qt::ElideRight, width), f.detail);

@@ -3,7 +3,6 @@
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaPanelDivider.h"
 #include "design/OrbanaToolsDesign.h"
-#include "week/ChipPopover.h"
 #include "week/JaFormat.h"
 #include "week/TimeChoices.h"
 #include "week/TimeRowDelegate.h"
@@ -27,18 +26,10 @@ constexpr int fieldInset = 8;
 } // namespace
 
 TimeChip::TimeChip(const QDateTime& time, QList<QDateTime> choices, std::optional<QString> note, QWidget* parent)
-    : ChipLabel(JaFormat::time(time), std::move(note), false, parent)
+    : PopoverChip(JaFormat::time(time), std::move(note), parent)
     , m_time(time)
     , m_choices(std::move(choices))
 {
-    setAccessibleName(text());
-    connect(this, &QAbstractButton::clicked, this, [this] { setOpen(!isOpen()); });
-}
-
-TimeChip::~TimeChip()
-{
-    if (m_popover)
-        m_popover->disconnect(this);
 }
 
 void TimeChip::setTime(const QDateTime& time)
@@ -55,23 +46,16 @@ void TimeChip::setChoices(QList<QDateTime> choices)
 
 QLineEdit* TimeChip::field() const
 {
-    return m_popover ? m_field : nullptr;
+    return isOpen() ? m_field : nullptr;
 }
 
 QListWidget* TimeChip::list() const
 {
-    return m_popover ? m_list : nullptr;
+    return isOpen() ? m_list : nullptr;
 }
 
-void TimeChip::setOpen(bool open)
+QWidget* TimeChip::makeContent()
 {
-    if (open == isOpen())
-        return;
-    if (!open) {
-        m_popover->close();
-        return;
-    }
-
     auto* content = new QWidget;
     content->setFixedSize(listWidth, listHeight);
     auto* layout = new QVBoxLayout(content);
@@ -108,16 +92,17 @@ void TimeChip::setOpen(bool open)
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         choose(item->data(TimeRowDelegate::MomentRole).toDateTime());
     });
+    return content;
+}
 
-    m_popover = new ChipPopover(this, content);
-    connect(m_popover, &ChipPopover::closed, this, [this] {
-        m_popover = nullptr;
-        m_field = nullptr;
-        m_list = nullptr;
-        setActive(false);
-    });
-    setActive(true);
-    m_popover->popup();
+void TimeChip::closed()
+{
+    m_field = nullptr;
+    m_list = nullptr;
+}
+
+void TimeChip::opened()
+{
     m_field->setFocus(Qt::PopupFocusReason);
 
     // Centre the list on the row nearest the current time.

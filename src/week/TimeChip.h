@@ -1,11 +1,9 @@
 #pragma once
 
-#include "week/ChipLabel.h"
-#include "week/ChipPopover.h"
+#include "week/PopoverChip.h"
 
 #include <QDateTime>
 #include <QList>
-#include <QPointer>
 
 #include <optional>
 
@@ -23,12 +21,11 @@ namespace tessaly {
 // on the next day when it would come before the first choice. A text that is
 // not a time changes nothing and stays in the field; so does a text left
 // there when the popover closes.
-class TimeChip : public ChipLabel {
+class TimeChip : public PopoverChip {
     Q_OBJECT
 public:
     TimeChip(const QDateTime& time, QList<QDateTime> choices, std::optional<QString> note,
              QWidget* parent = nullptr);
-    ~TimeChip() override;
 
     QDateTime time() const { return m_time; }
     void setTime(const QDateTime& time);
@@ -39,14 +36,17 @@ public:
     // The text in the typed-time field (kept while the popover is closed).
     QString typed() const { return m_typed; }
 
-    bool isOpen() const { return m_popover != nullptr; }
-    void setOpen(bool open);
     // The parts of the open popover; null while it is closed.
     QLineEdit* field() const;
     QListWidget* list() const;
 
 Q_SIGNALS:
     void picked(const QDateTime& time);
+
+protected:
+    QWidget* makeContent() override;
+    void opened() override;
+    void closed() override;
 
 private:
     void applyTyped();
@@ -56,7 +56,6 @@ private:
     QDateTime m_time;
     QList<QDateTime> m_choices;
     QString m_typed;
-    QPointer<ChipPopover> m_popover;
     QLineEdit* m_field = nullptr;
     QListWidget* m_list = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "github/GitHubModelHarness.h"
 
+#include "design/BusyIndicator.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/WrapLabel.h"
@@ -121,8 +122,10 @@ void CloseIssueSheetTest::failedCloseKeepsTheMemo()
     s->memoEditor()->setPlainText(u"直した"_s);
     h.fake->scriptNext(u"/graphql"_s, RawReply::json(502, "down"));
     QTest::mouseClick(s->closeButton(), Qt::LeftButton);
+    QVERIFY(s->progress()->isVisible());
     QVERIFY(waitUntil([&] { return !s->saving(); }));
     QVERIFY(s->isVisible());
+    QVERIFY(!s->progress()->isVisible());
     QCOMPARE(s->memo(), u"直した"_s);
     QVERIFY(s->failure() && !s->failure()->isEmpty());
     QVERIFY(s->failureLabel()->isVisible());

@@ -1,5 +1,6 @@
 #include "github/GitHubModelHarness.h"
 
+#include "design/BusyIndicator.h"
 #include "design/IconButton.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
@@ -207,11 +208,13 @@ void DueEditorTest::failedSaveKeepsTheSheet()
     h.fake->scriptNext(u"/graphql"_s, RawReply::json(502, "down"));
     QTest::mouseClick(e->saveButton(), Qt::LeftButton);
     QVERIFY(e->saving());
+    QVERIFY(e->progress()->isVisible());
     QVERIFY(!e->saveButton()->isEnabled());
     QVERIFY(!e->anotherButton()->isEnabled());
     QVERIFY(e->closeButton()->isEnabled());
     QVERIFY(waitUntil([&] { return !e->saving(); }));
     QVERIFY(e->isVisible());
+    QVERIFY(!e->progress()->isVisible());
     QVERIFY(e->failure());
     QVERIFY(!e->failure()->isEmpty());
     QVERIFY(e->failureLabel()->isVisible());

@@ -105,6 +105,8 @@ private Q_SLOTS:
     void dayChipPopoverOpensPicksAndCloses();
     void dayChipClosesOnASecondPressAndOnEsc();
     void timeChipListIsCentredOnTheCurrentTime();
+    void chipDeletedWithItsPopoverOpen_data();
+    void chipDeletedWithItsPopoverOpen();
     void timeChipRowPicks();
     void typedTimePicksAndEmptiesTheField();
     void refusedTextStaysAndNothingChanges();
@@ -322,6 +324,40 @@ void PickerWidgetsTest::timeChipListIsCentredOnTheCurrentTime()
     QVERIFY(list->viewport()->rect().contains(centred));
     QVERIFY(qAbs(centred.center().y() - list->viewport()->height() / 2) <= centred.height());
     QVERIFY(list->verticalScrollBar()->value() > 0);
+}
+
+void PickerWidgetsTest::chipDeletedWithItsPopoverOpen_data()
+{
+    QTest::addColumn<bool>("time");
+    QTest::newRow("day chip") << false;
+    QTest::newRow("time chip") << true;
+}
+
+void PickerWidgetsTest::chipDeletedWithItsPopoverOpen()
+{
+    // The editor that holds the chips can go away while a popover is open:
+    // the popover goes with its chip, and nothing reaches the chip after.
+    QFETCH(bool, time);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    ChipLabel* chip = nullptr;
+    if (time)
+        chip = new TimeChip(pickerAt(5, 8, 10), WhenRules::times(pickerAt(5, 8, 10)), std::nullopt);
+    else
+        chip = new DayChip(pickerAt(5, 8), std::nullopt, m_clock);
+    layout->addWidget(chip);
+    window.resize(520, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    click(chip);
+    QVERIFY(chip->isActive());
+    const QPointer<QWidget> popover = QApplication::activePopupWidget();
+    QVERIFY(popover);
+    delete chip;
+    QVERIFY(!popover);
+    QTest::qWait(0);
+    QVERIFY(!QApplication::activePopupWidget());
 }
 
 void PickerWidgetsTest::timeChipRowPicks()

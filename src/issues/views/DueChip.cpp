@@ -1,5 +1,6 @@
 #include "issues/views/DueChip.h"
 
+#include "design/BlockText.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/PlainToolTip.h"
@@ -16,7 +17,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 
 #include <cmath>
 
@@ -49,57 +49,10 @@ const Fonts& fonts()
     return f;
 }
 
-qreal pixelsOf(const QFont& font)
-{
-    return font.pointSizeF() * 96.0 / 72.0;
-}
-
-// Lines are set like the interface font of the week's blocks: 1.2 em apart,
-// the baseline 0.95 em below a line's top, whatever the (taller) CJK
-// fallback's own metrics say.
-qreal lineStep(const QFont& font)
-{
-    return pixelsOf(font) * 1.2;
-}
-
-qreal baseline(const QFont& font)
-{
-    return pixelsOf(font) * 0.95;
-}
-
 // Titles and labels come from outside: one paragraph, shown as plain text.
 QString chipOneLine(QString text)
 {
     return text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-}
-
-// At most `limit` lines of `text` within `width`; the last one cut with an
-// ellipsis when the text goes on.
-QStringList wrapped(const QString& text, const QFont& font, qreal width, int limit)
-{
-    const QFontMetricsF fm(font);
-    if (limit <= 1 || fm.horizontalAdvance(text) <= width)
-        return {fm.elidedText(text, Qt::ElideRight, width)};
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QStringList lines;
-    qsizetype consumed = 0;
-    while (lines.size() < limit - 1) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        lines << text.mid(line.textStart(), line.textLength());
-        consumed = line.textStart() + line.textLength();
-    }
-    layout.endLayout();
-    const QString rest = text.mid(consumed);
-    if (!rest.isEmpty())
-        lines << fm.elidedText(rest, Qt::ElideRight, width);
-    return lines;
 }
 
 // Opens the item's web page; an address that is not a web URL (http or
@@ -238,7 +191,7 @@ QStringList DueChip::titleLines(qreal width) const
     const Fonts& f = fonts();
     const QString text = chipOneLine(title());
     if (m_stacked)
-        return wrapped(text, f.stackedTitle, std::max(width - padLeading - padTrailing, qreal(1)), titleLineLimit);
+        return BlockText::wrapped(text, f.stackedTitle, std::max(width - padLeading - padTrailing, qreal(1)), titleLineLimit);
     // One line: the label and the day keep their width, the title gets the rest.
     qreal rest = width - padLeading - padTrailing - QFontMetricsF(f.rowLabel).horizontalAdvance(chipOneLine(m_deadline.label()))
         - rowSpacing;
@@ -256,9 +209,11 @@ int DueChip::heightForWidth(int width) const
 {
     const Fonts& f = fonts();
     if (!m_stacked)
-        return int(std::ceil(chipPadY + std::max(lineStep(f.rowTitle), lineStep(f.rowLabel)) + chipPadY));
+        return int(
+            std::ceil(chipPadY + std::max(BlockText::lineStep(f.rowTitle), BlockText::lineStep(f.rowLabel)) + chipPadY));
     const qreal lines = qreal(titleLines(qreal(width)).size());
-    return int(std::ceil(chipPadY + lines * lineStep(f.stackedTitle) + stackSpacing + lineStep(f.stackedLabel) + chipPadY));
+    return int(std::ceil(chipPadY + lines * BlockText::lineStep(f.stackedTitle) + stackSpacing
+                         + BlockText::lineStep(f.stackedLabel) + chipPadY));
 }
 
 QSize DueChip::sizeHint() const
@@ -314,19 +269,19 @@ void DueChip::paintEvent(QPaintEvent*)
         painter.setFont(f.stackedTitle);
         painter.setPen(OrbanaToolsDesign::primary());
         for (const QString& line : titleLines(frame.width())) {
-            painter.drawText(QPointF(x, y + baseline(f.stackedTitle)), line);
-            y += lineStep(f.stackedTitle);
+            painter.drawText(QPointF(x, y + BlockText::baseline(f.stackedTitle)), line);
+            y += BlockText::lineStep(f.stackedTitle);
         }
         y += stackSpacing;
         painter.setFont(f.stackedLabel);
         painter.setPen(label);
-        painter.drawText(QPointF(x, y + baseline(f.stackedLabel)),
+        painter.drawText(QPointF(x, y + BlockText::baseline(f.stackedLabel)),
                          QFontMetricsF(f.stackedLabel).elidedText(chipOneLine(m_deadline.label()), Qt::ElideRight, width));
         return;
     }
 
     // One line, on the title's baseline.
-    const qreal base = frame.top() + chipPadY + baseline(f.rowTitle);
+    const qreal base = frame.top() + chipPadY + BlockText::baseline(f.rowTitle);
     const QString labelText = chipOneLine(m_deadline.label());
     painter.setFont(f.rowLabel);
     painter.setPen(label);

@@ -1,20 +1,16 @@
 #include "issues/views/DueEditor.h"
 
-#include "design/BusyIndicator.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaPanelDivider.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/TextButton.h"
 #include "design/WrapLabel.h"
-#include "core/Detach.h"
-#include "core/Problem.h"
 #include "github/DueMarker.h"
 #include "github/GitHubModel.h"
 #include "issues/views/DueCandidateList.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -30,14 +26,6 @@ namespace {
 // The search pane lists no more rows than this.
 constexpr qsizetype rowLimit = 200;
 
-WrapLabel* editorLabel(const QString& text, qreal pixels, QFont::Weight weight, std::function<QColor()> colour)
-{
-    auto* l = new WrapLabel(text);
-    l->setFont(OrbanaToolsDesign::font(pixels, weight));
-    l->setColour(std::move(colour));
-    return l;
-}
-
 QString editorPlace(const GitHubIssue& issue)
 {
     return issue.repo + u'#' + QString::number(issue.number);
@@ -46,8 +34,7 @@ QString editorPlace(const GitHubIssue& issue)
 } // namespace
 
 DueEditor::DueEditor(GitHubModel& github, DueEditing editing, const DayPickerFactory& dayPicker, QWidget* parent)
-    : QWidget(parent)
-    , m_github(github)
+    : GitHubSheet(github, parent)
     , m_editing(std::move(editing))
     , m_day(github.clock().now().toLocalTime().date().startOfDay())
 {
@@ -56,7 +43,7 @@ DueEditor::DueEditor(GitHubModel& github, DueEditing editing, const DayPickerFac
     if (m_editing.day && m_editing.day->isValid())
         m_day = m_editing.day->toLocalTime().date().startOfDay();
 
-    m_heading = editorLabel(QString(), 15, QFont::Bold, [] { return OrbanaToolsDesign::primary(); });
+    m_heading = sheetLabel(QString(), 15, QFont::Bold, [] { return OrbanaToolsDesign::primary(); });
     m_close = textButton(u"閉じる"_s, ButtonLook::Secondary);
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     auto* header = new QHBoxLayout;
@@ -77,14 +64,12 @@ DueEditor::DueEditor(GitHubModel& github, DueEditing editing, const DayPickerFac
     column->addWidget(m_panes, 1);
 
     // Keys act at once (a button's own shortcut would first play its click).
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
-    escape->setContext(Qt::WindowShortcut);
     m_returnKey = new QShortcut(QKeySequence(Qt::Key_Return), this, this, &DueEditor::returnPressed);
     m_enterKey = new QShortcut(QKeySequence(Qt::Key_Enter), this, this, &DueEditor::returnPressed);
     m_returnKey->setContext(Qt::WindowShortcut);
     m_enterKey->setContext(Qt::WindowShortcut);
 
-    connect(&m_github, &GitHubModel::issuesChanged, this, &DueEditor::refreshIssues);
+    connect(&github, &GitHubModel::issuesChanged, this, &DueEditor::refreshIssues);
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
     refreshIssues();
     refreshPane();
@@ -130,26 +115,22 @@ QWidget* DueEditor::makeSearchPane()
 QWidget* DueEditor::makeDatePane(const DayPickerFactory& dayPicker)
 {
     auto* pane = new QWidget;
-    m_issueTitle = editorLabel(QString(), 15, QFont::DemiBold, [] { return OrbanaToolsDesign::primary(); });
-    m_issuePlace = editorLabel(QString(), 11.5, QFont::Normal, [] { return OrbanaToolsDesign::muted(); });
+    m_issueTitle = sheetLabel(QString(), 15, QFont::DemiBold, [] { return OrbanaToolsDesign::primary(); });
+    m_issuePlace = sheetLabel(QString(), 11.5, QFont::Normal, [] { return OrbanaToolsDesign::muted(); });
     auto* issueColumn = new QVBoxLayout;
     issueColumn->setSpacing(4);
     issueColumn->addWidget(m_issueTitle);
     issueColumn->addWidget(m_issuePlace);
 
-    m_calendar = dayPicker(m_day, m_github.clock(), [this](const QDateTime& day) { setDay(day); });
+    m_calendar = dayPicker(m_day, github().clock(), [this](const QDateTime& day) { setDay(day); });
     m_calendar.widget->setAccessibleName(u"期日"_s);
 
-    auto* note = editorLabel(u"期日は、このイシューの本文の最後に、画面には見えない印として書きます。見られるのは、このイシューを見られる人だけです。"_s,
+    auto* note = sheetLabel(u"期日は、このイシューの本文の最後に、画面には見えない印として書きます。見られるのは、このイシューを見られる人だけです。"_s,
                        11.5, QFont::Normal, [] { return OrbanaToolsDesign::muted(); });
-    m_failureLabel = editorLabel(QString(), 11.5, QFont::Normal, [] { return OrbanaToolsDesign::red(); });
-    m_failureLabel->hide();
 
     m_save = textButton(u"期日を付ける"_s, ButtonLook::Primary);
     m_remove = textButton(u"期日を外す"_s, ButtonLook::Secondary);
     m_another = textButton(u"ほかのイシューを選ぶ"_s, ButtonLook::Secondary);
-    m_progress = new BusyIndicator(BusyIndicator::Size::Small);
-    m_progress->hide();
     connect(m_save, &QPushButton::clicked, this, [this] {
         if (m_editing.issue)
             save(*m_editing.issue, m_day);
@@ -159,13 +140,6 @@ QWidget* DueEditor::makeDatePane(const DayPickerFactory& dayPicker)
             save(*m_editing.issue, std::nullopt);
     });
     connect(m_another, &QPushButton::clicked, this, &DueEditor::chooseAnother);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addWidget(m_save, 0, Qt::AlignVCenter);
-    buttons->addWidget(m_remove, 0, Qt::AlignVCenter);
-    buttons->addWidget(m_another, 0, Qt::AlignVCenter);
-    buttons->addWidget(m_progress, 0, Qt::AlignVCenter);
-    buttons->addStretch(1);
 
     auto* column = new QVBoxLayout(pane);
     column->setContentsMargins(18, 18, 18, 18);
@@ -173,9 +147,9 @@ QWidget* DueEditor::makeDatePane(const DayPickerFactory& dayPicker)
     column->addLayout(issueColumn);
     column->addWidget(m_calendar.widget, 0, Qt::AlignLeft);
     column->addWidget(note);
-    column->addWidget(m_failureLabel);
+    column->addWidget(failureLabel());
     column->addStretch(1);
-    column->addLayout(buttons);
+    column->addLayout(buttonRow({m_save, m_remove, m_another}));
     return pane;
 }
 
@@ -219,7 +193,7 @@ void DueEditor::setDay(const QDateTime& day)
 
 void DueEditor::refreshIssues()
 {
-    m_searchIndex = DueSearch(m_github.issues());
+    m_searchIndex = DueSearch(github().issues());
     refreshCandidates();
 }
 
@@ -241,7 +215,7 @@ void DueEditor::choose(const GitHubIssue& issue)
 
 void DueEditor::chooseAnother()
 {
-    if (m_saving)
+    if (saving())
         return;
     m_editing.issue.reset();
     refreshPane();
@@ -267,68 +241,27 @@ void DueEditor::refreshPane()
     m_calendar.show(m_day);
     m_remove->setVisible(bool(issue.due));
     m_panes->setCurrentIndex(1);
-    refreshSaving();
+    refreshButtons();
+    refreshFooter();
 }
 
-void DueEditor::refreshSaving()
+void DueEditor::refreshButtons()
 {
-    m_save->setEnabled(!m_saving);
-    m_remove->setEnabled(!m_saving);
-    m_another->setEnabled(!m_saving);
-    m_progress->setVisible(m_saving);
-}
-
-void DueEditor::setFailure(std::optional<QString> failure)
-{
-    m_failure = std::move(failure);
-    m_failureLabel->setText(m_failure.value_or(QString()));
-    m_failureLabel->setVisible(bool(m_failure));
+    m_save->setEnabled(!saving());
+    m_remove->setEnabled(!saving());
+    m_another->setEnabled(!saving());
 }
 
 void DueEditor::returnPressed()
 {
     // Return is the date pane's "期日を付ける"; the search has no default.
-    if (m_editing.issue && !m_saving)
+    if (m_editing.issue && !saving())
         save(*m_editing.issue, m_day);
 }
 
 void DueEditor::save(const GitHubIssue& issue, std::optional<QDateTime> day)
 {
-    if (m_saving)
-        return;
-    m_saving = true;
-    setFailure(std::nullopt);
-    refreshSaving();
-    detach(saveWith(this, &m_github, issue, std::move(day)));
-}
-
-QCoro::Task<> DueEditor::saveWith(QPointer<DueEditor> self, QPointer<GitHubModel> github, GitHubIssue issue,
-                                  std::optional<QDateTime> day)
-{
-    std::optional<QString> failure;
-    try {
-        if (!github)
-            throw std::runtime_error("no GitHub store");
-        co_await github->setDue(std::move(issue), std::move(day));
-    } catch (...) {
-        failure = problemFrom(std::current_exception()).message;
-    }
-    // Closed meanwhile: the write went on; there is nothing left to show.
-    if (!self)
-        co_return;
-    if (!failure) {
-        self->close();
-        co_return;
-    }
-    self->m_saving = false;
-    self->setFailure(failure);
-    self->refreshSaving();
-}
-
-void DueEditor::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), OrbanaToolsDesign::background());
+    startWrite([issue, day](GitHubModel& github) { return github.setDue(issue, day); });
 }
 
 } // namespace tessaly

@@ -2,11 +2,9 @@
 
 #include "github/DueEditing.h"
 #include "issues/DueSearch.h"
+#include "issues/views/GitHubSheet.h"
 
-#include <QCoro/QCoroTask>
 #include <QDateTime>
-#include <QPointer>
-#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -19,7 +17,6 @@ class QStackedWidget;
 
 namespace tessaly {
 
-class BusyIndicator;
 class Clock;
 class DueCandidateList;
 class GitHubModel;
@@ -41,7 +38,7 @@ class WrapLabel;
 // The sheet works on its own copy of the request: choosing an issue or going
 // back to the search changes only that copy. Whoever shows it decides what
 // closing means (the root view deletes it and withdraws the request).
-class DueEditor : public QWidget {
+class DueEditor : public GitHubSheet {
     Q_OBJECT
 public:
     // The date pane's month calendar: its widget, and how to mark a day as
@@ -76,9 +73,6 @@ public:
     QDateTime day() const { return m_day; }
     void setDay(const QDateTime& day);
 
-    bool saving() const { return m_saving; }
-    std::optional<QString> failure() const { return m_failure; }
-
     // Picks `issue` (the date pane); its due day, when it reads as a day,
     // becomes the day shown.
     void choose(const GitHubIssue& issue);
@@ -95,13 +89,11 @@ public:
     QPushButton* saveButton() const { return m_save; }
     QPushButton* removeButton() const { return m_remove; }
     QPushButton* anotherButton() const { return m_another; }
-    WrapLabel* failureLabel() const { return m_failureLabel; }
     WrapLabel* issueTitleLabel() const { return m_issueTitle; }
     WrapLabel* issuePlaceLabel() const { return m_issuePlace; }
-    BusyIndicator* progress() const { return m_progress; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void refreshButtons() override;
 
 private:
     QWidget* makeSearchPane();
@@ -109,18 +101,11 @@ private:
     void refreshIssues();
     void refreshCandidates();
     void refreshPane();
-    void refreshSaving();
-    void setFailure(std::optional<QString> failure);
     void returnPressed();
-    static QCoro::Task<> saveWith(QPointer<DueEditor> self, QPointer<GitHubModel> github, GitHubIssue issue,
-                                  std::optional<QDateTime> day);
 
-    GitHubModel& m_github;
     DueEditing m_editing;
     DueSearch m_searchIndex;
     QDateTime m_day;
-    bool m_saving = false;
-    std::optional<QString> m_failure;
 
     WrapLabel* m_heading = nullptr;
     QPushButton* m_close = nullptr;
@@ -131,11 +116,9 @@ private:
     WrapLabel* m_issueTitle = nullptr;
     WrapLabel* m_issuePlace = nullptr;
     DayPicker m_calendar;
-    WrapLabel* m_failureLabel = nullptr;
     QPushButton* m_save = nullptr;
     QPushButton* m_remove = nullptr;
     QPushButton* m_another = nullptr;
-    BusyIndicator* m_progress = nullptr;
     QShortcut* m_returnKey = nullptr;
     QShortcut* m_enterKey = nullptr;
 };

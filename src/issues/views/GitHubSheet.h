@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QFont>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <initializer_list>
+#include <optional>
+
+class QHBoxLayout;
+class QPushButton;
+
+namespace tessaly {
+
+class BusyIndicator;
+class GitHubModel;
+class WrapLabel;
+
+// What the sheets that write to GitHub (closing an issue, its due day) have
+// in common: a write at a time through GitHubModel, a small busy indicator
+// after the buttons while it runs, and its failure in red. The sheet closes
+// when the write succeeds and shows GitHub's failure otherwise, keeping what
+// it shows; closing the sheet while the write runs does not stop it. Escape
+// closes the sheet at once.
+class GitHubSheet : public QWidget {
+    Q_OBJECT
+public:
+    bool saving() const { return m_saving; }
+    std::optional<QString> failure() const { return m_failure; }
+
+    WrapLabel* failureLabel() const { return m_failureLabel; }
+    BusyIndicator* progress() const { return m_progress; }
+
+protected:
+    GitHubSheet(GitHubModel& github, QWidget* parent);
+
+    GitHubModel& github() const { return m_github; }
+
+    // A label of the sheet: plain text wrapped to its width, in the
+    // interface font of `pixels`, in a colour token.
+    static WrapLabel* sheetLabel(const QString& text, qreal pixels, QFont::Weight weight,
+                                 std::function<QColor()> colour);
+    // The row of `buttons`, 8 apart, the busy indicator after them.
+    QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons);
+
+    // Starts `write` (nothing while one runs): the sheet shows it running,
+    // then closes or shows the failure.
+    void startWrite(std::function<QCoro::Task<>(GitHubModel&)> write);
+    // The busy indicator and the failure line follow the state; the sheet's
+    // buttons follow it in refreshButtons().
+    void refreshFooter();
+    virtual void refreshButtons() = 0;
+    // The write succeeded and the sheet has closed.
+    virtual void written() {}
+
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    static QCoro::Task<> writeWith(QPointer<GitHubSheet> self, QPointer<GitHubModel> github,
+                                   std::function<QCoro::Task<>(GitHubModel&)> write);
+
+    GitHubModel& m_github;
+    bool m_saving = false;
+    std::optional<QString> m_failure;
+    WrapLabel* m_failureLabel;
+    BusyIndicator* m_progress;
+};
+
+} // namespace tessaly
