@@ -86,7 +86,10 @@ std::optional<E> awaitError(QCoro::Task<T> task, std::chrono::milliseconds timeo
     return std::nullopt;
 }
 
-// Spins the event loop until `condition` holds or `timeout` passes.
+// Spins the event loop until `condition` holds or `timeout` passes. The
+// answer is that of the check that ended the wait: a condition that held is
+// not asked again, so what it noted on the way (a process, a widget) is what
+// it held for, even when the world has moved on since.
 template <typename F>
 bool waitUntil(F condition, std::chrono::milliseconds timeout = std::chrono::seconds(10))
 {
@@ -94,9 +97,13 @@ bool waitUntil(F condition, std::chrono::milliseconds timeout = std::chrono::sec
     QTimer deadline;
     deadline.setSingleShot(true);
     deadline.start(timeout);
-    while (!condition() && deadline.isActive())
+    for (;;) {
+        if (condition())
+            return true;
+        if (!deadline.isActive())
+            return false;
         loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return condition();
+    }
 }
 
 } // namespace tessaly::test

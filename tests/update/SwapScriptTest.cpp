@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -61,8 +62,12 @@ std::pair<char, qint64> stateOf(qint64 pid)
     return {state.isEmpty() ? '?' : state[0], fields.value(1).toLongLong()};
 }
 
-// The processes one of whose arguments is `argument`.
-QList<qint64> processesWith(const QString& argument)
+// The shells running the script `script` ("sh <script> <arguments>"): its
+// own process and any subshell it has just forked. The commands that start
+// it name the script further along ("sh -c <command> <script>", "nohup sh
+// <script>") and are not counted: they end on their own, the first while the
+// script runs on.
+QList<qint64> shellsRunning(const QString& script)
 {
     QList<qint64> pids;
     QDirIterator it(u"/proc"_s, QDir::Dirs | QDir::NoDotAndDotDot);
@@ -70,7 +75,7 @@ QList<qint64> processesWith(const QString& argument)
         const QString dir = it.next();
         bool ok = false;
         const qint64 pid = QFileInfo(dir).fileName().toLongLong(&ok);
-        if (ok && readFile(dir + u"/cmdline"_s).split('\0').contains(QFile::encodeName(argument)))
+        if (ok && readFile(dir + u"/cmdline"_s).split('\0').value(1) == QFile::encodeName(script))
             pids.append(pid);
     }
     return pids;
@@ -126,6 +131,7 @@ private:
     qint64 endedPid();
 
     QByteArray m_path;
+    std::optional<QByteArray> m_tmpdir;
     std::unique_ptr<QTemporaryDir> m_dir;
     // The application still running (a sleeping process), its installed
     // tree and the staged release of build 11 beside it, with the arguments
@@ -141,6 +147,8 @@ private:
 void SwapScriptTest::initTestCase()
 {
     m_path = qgetenv("PATH");
+    if (qEnvironmentVariableIsSet("TMPDIR"))
+        m_tmpdir = qgetenv("TMPDIR");
 }
 
 void SwapScriptTest::init()
@@ -167,6 +175,11 @@ void SwapScriptTest::cleanup()
         m_sleeper.reset();
     }
     qputenv("PATH", m_path);
+    // The next test's folder goes where this one's did, not into this one's.
+    if (m_tmpdir)
+        qputenv("TMPDIR", *m_tmpdir);
+    else
+        qunsetenv("TMPDIR");
     m_dir.reset();
 }
 
@@ -216,10 +229,10 @@ bool SwapScriptTest::waitForScript(const SwapScript& script) const
 
 qint64 SwapScriptTest::endedPid()
 {
-    QProcess p;
-    p.start(u"/bin/true"_s, {});
-    p.waitForFinished();
-    return p.processId() ? p.processId() : 999999;
+    // An ended process's own id may be handed out again at any time; the
+    // kernel hands out only ids below pid_max.
+    const qint64 max = readFile(u"/proc/sys/kernel/pid_max"_s).trimmed().toLongLong();
+    return max > 0 ? max : 4194304;
 }
 
 void SwapScriptTest::scriptText()
@@ -398,12 +411,21 @@ void SwapScriptTest::killedAtEachStep()
         SwapScript script;
         QVERIFY(script.start(u"tessaly"_s, {m_sleeper->processId(), old, stage + u"/tessaly"_s, stage, false,
                                             u"tessaly"_s, swapTool(), u"tessaly"_s}));
+        // It reads the clock as it starts, before it waits.
+        QVERIFY(waitUntil([&] { return readFile(m_dir->filePath(u"dates"_s)) == "1001\n"; }));
         const QString file = script.folder() + u"/morvik-install-tessaly.sh"_s;
-        QList<qint64> shells;
-        QVERIFY(waitUntil([&] { return !(shells = processesWith(file)).isEmpty(); }));
-        for (const qint64 pid : shells)
-            ::kill(pid_t(pid), SIGKILL);
-        QTest::qWait(200);
+        QVERIFY(!shellsRunning(file).isEmpty());
+        // Kill it, and any subshell it forked meanwhile, until none is left.
+        QVERIFY(waitUntil([&] {
+            const QList<qint64> shells = shellsRunning(file);
+            for (const qint64 pid : shells)
+                ::kill(pid_t(pid), SIGKILL);
+            return shells.isEmpty();
+        }));
+        // The application ends: nothing is left to swap anything in.
+        m_sleeper->kill();
+        m_sleeper->waitForFinished();
+        QTest::qWait(1200);
         QCOMPARE(wholeTree(old), QByteArray("old"));
     } else {
         qputenv("TESSALY_SWAP_STOP_AT", step);
@@ -413,12 +435,13 @@ void SwapScriptTest::killedAtEachStep()
         qint64 pid = 0;
         QVERIFY(waitUntil([&] { return (pid = stoppedSwap(old)) != 0; }));
         qunsetenv("TESSALY_SWAP_STOP_AT");
-        // Kill the swap program and the script that runs it, as a shutdown
-        // or a crash would.
+        // Kill the script that runs the swap program, and then the program,
+        // as a shutdown or a crash would: the script first, so that it does
+        // not go on to its next step when the program ends.
         const qint64 shell = stateOf(pid).second;
-        ::kill(pid_t(pid), SIGKILL);
         if (shell > 1)
             ::kill(pid_t(shell), SIGKILL);
+        ::kill(pid_t(pid), SIGKILL);
         QVERIFY(waitUntil([&] { return stateOf(pid).first == '?' || stateOf(pid).first == 'Z'; }));
         const QByteArray version = wholeTree(old);
         QVERIFY2(version == "old" || version == "new", version.constData());
