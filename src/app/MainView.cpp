@@ -195,8 +195,11 @@ MainView::MainView(CalendarModel& calendar, GitHubModel& github, ZoomModel* zoom
             return;
         }
         m_shownTab = now;
-        showTab();
+        // The right panel first, so that the tab's centre shows at its final
+        // width: a list of thousands of rows lays them all out again at a
+        // new width.
         followRightPanel(false);
+        showTab();
     });
     QObject::connect(&m_calendar, &CalendarModel::accountChanged, this, &MainView::rebuildStatusBar);
     QObject::connect(&m_github, &GitHubModel::loginChanged, this, &MainView::rebuildStatusBar);
@@ -423,18 +426,20 @@ void MainView::showTab()
         m_centreRow->addWidget(centre);
     }
 
-    // Brought up to date before they show, then the other tab's hidden (the
-    // focus inside them moves on as it would from any hidden widget).
-    for (QWidget* shown : {sidebar.data(), centre.data()}) {
-        setDormant(shown, false);
-        shown->show();
-    }
+    // The other tab's hidden first (were both shown at once, each would be
+    // laid out at half the width), then this tab's brought up to date and
+    // shown. The focus inside the hidden ones moves on as it would from any
+    // hidden widget.
     for (QWidget* hidden : {calendar ? m_githubSidebar.data() : m_calendarSidebar.data(),
                             calendar ? m_githubCentre.data() : m_weekGrid.data()}) {
         if (!hidden)
             continue;
         hidden->hide();
         setDormant(hidden, true);
+    }
+    for (QWidget* shown : {sidebar.data(), centre.data()}) {
+        setDormant(shown, false);
+        shown->show();
     }
     m_sidebar = sidebar;
     m_centre = centre;
