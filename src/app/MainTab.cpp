@@ -33,7 +33,8 @@ QString MainTab::value(const UserDefaults& defaults)
 
 void MainTab::setValue(const QString& tab)
 {
-    UserDefaults::standard().setValue(key(), tab);
+    // Switching tabs must not wait for the disk within the key's frame.
+    UserDefaults::standard().setValue(key(), tab, UserDefaults::Save::Soon);
 }
 
 bool MainTab::isCalendar()

@@ -124,6 +124,21 @@ MainView::MainView(CalendarModel& calendar, GitHubModel& github, ZoomModel* zoom
     m_mainRow = new QHBoxLayout;
     m_mainRow->setSpacing(0);
     m_column->addLayout(m_mainRow, 1);
+    // The sidebar and the centre each hold both tabs' (once made); only
+    // the shown tab's take room.
+    m_sidebarBox = new QWidget;
+    m_sidebarRow = new QHBoxLayout(m_sidebarBox);
+    m_sidebarRow->setContentsMargins(0, 0, 0, 0);
+    m_sidebarRow->setSpacing(0);
+    m_sidebarRow->addWidget(new OrbanaPanelDivider(true));
+    m_sidebarBox->setVisible(m_calendar.showSidebar());
+    m_mainRow->addWidget(m_sidebarBox);
+    auto* centreBox = new QWidget;
+    centreBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_centreRow = new QHBoxLayout(centreBox);
+    m_centreRow->setContentsMargins(0, 0, 0, 0);
+    m_centreRow->setSpacing(0);
+    m_mainRow->addWidget(centreBox, 1);
 
     auto* leading = new QWidget;
     auto* leadingRow = new QHBoxLayout(leading);
@@ -148,8 +163,7 @@ MainView::MainView(CalendarModel& calendar, GitHubModel& github, ZoomModel* zoom
 
     m_shownTab = MainTab::value();
     rebuildBanners();
-    rebuildSidebar();
-    rebuildCentre();
+    showTab();
     followRightPanel(false);
     rebuildStatusBar();
     updateSummary();
@@ -169,8 +183,8 @@ MainView::MainView(CalendarModel& calendar, GitHubModel& github, ZoomModel* zoom
             m_sidebarBox->setVisible(m_calendar.showSidebar());
     });
     QObject::connect(&m_github, &GitHubModel::phaseChanged, this, [this] {
-        if (m_shownTab != MainTab::calendar() && m_centreReady != (m_github.phase() == GitHubModel::Phase::Ready))
-            rebuildCentre();
+        if (m_githubCentre && m_centreReady != (m_github.phase() == GitHubModel::Phase::Ready))
+            showTab(); // on the calendar tab, only drops the GitHub tab's centre
     });
     QObject::connect(&UserDefaults::standard(), &UserDefaults::changed, this, [this](const QString& key) {
         if (key != MainTab::key())
@@ -181,9 +195,11 @@ MainView::MainView(CalendarModel& calendar, GitHubModel& github, ZoomModel* zoom
             return;
         }
         m_shownTab = now;
-        rebuildSidebar();
-        rebuildCentre();
+        // The right panel first, so that the tab's centre shows at its final
+        // width: a list of thousands of rows lays them all out again at a
+        // new width.
         followRightPanel(false);
+        showTab();
     });
     QObject::connect(&m_calendar, &CalendarModel::accountChanged, this, &MainView::rebuildStatusBar);
     QObject::connect(&m_github, &GitHubModel::loginChanged, this, &MainView::rebuildStatusBar);
@@ -360,37 +376,73 @@ void MainView::rebuildBanners()
     }
 }
 
-void MainView::rebuildSidebar()
+namespace {
+
+// Views kept hidden follow their models only once shown again.
+void setDormant(QWidget* view, bool dormant)
 {
-    if (m_sidebarBox) {
-        m_sidebarBox->hide();
-        m_sidebarBox->deleteLater();
-    }
-    m_sidebar = m_shownTab == MainTab::calendar() ? makeCalendarSidebar() : makeGitHubSidebar();
-    m_sidebarBox = new QWidget;
-    auto* row = new QHBoxLayout(m_sidebarBox);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    row->addWidget(m_sidebar);
-    row->addWidget(new OrbanaPanelDivider(true));
-    m_sidebarBox->setVisible(m_calendar.showSidebar());
-    m_mainRow->insertWidget(0, m_sidebarBox);
+    if (auto* grid = qobject_cast<WeekGrid*>(view))
+        grid->setDormant(dormant);
+    else if (auto* list = qobject_cast<IssueListView*>(view))
+        list->setDormant(dormant);
+    else if (auto* sidebar = qobject_cast<GitHubSidebar*>(view))
+        sidebar->setDormant(dormant);
 }
 
-void MainView::rebuildCentre()
+void drop(QPointer<QWidget>& widget)
 {
-    const int at = m_centre ? m_mainRow->indexOf(m_centre) : m_mainRow->indexOf(m_sidebarBox) + 1;
-    if (m_centre) {
-        m_centre->hide();
-        m_centre->deleteLater();
+    if (!widget)
+        return;
+    widget->hide();
+    widget->deleteLater();
+    widget = nullptr;
+}
+
+} // namespace
+
+void MainView::showTab()
+{
+    const bool calendar = m_shownTab == MainTab::calendar();
+    const bool ready = m_github.phase() == GitHubModel::Phase::Ready;
+    // The GitHub tab's centre is the list once GitHub is ready, the prompt
+    // before: made again when that changes, and only when shown.
+    if (m_githubCentre && m_centreReady != ready)
+        drop(m_githubCentre);
+
+    QPointer<QWidget>& sidebar = calendar ? m_calendarSidebar : m_githubSidebar;
+    if (!sidebar) {
+        sidebar = calendar ? makeCalendarSidebar() : makeGitHubSidebar();
+        m_sidebarRow->insertWidget(0, sidebar);
     }
-    m_centreReady = m_github.phase() == GitHubModel::Phase::Ready;
-    if (m_shownTab == MainTab::calendar())
-        m_centre = makeWeekGrid();
-    else
-        m_centre = m_centreReady ? makeIssueList() : makeGitHubPrompt();
-    m_centre->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    m_mainRow->insertWidget(at, m_centre, 1);
+    QPointer<QWidget>& centre = calendar ? m_weekGrid : m_githubCentre;
+    if (!centre) {
+        if (calendar) {
+            centre = makeWeekGrid();
+        } else {
+            m_centreReady = ready;
+            centre = ready ? makeIssueList() : makeGitHubPrompt();
+        }
+        centre->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        m_centreRow->addWidget(centre);
+    }
+
+    // The other tab's hidden first (were both shown at once, each would be
+    // laid out at half the width), then this tab's brought up to date and
+    // shown. The focus inside the hidden ones moves on as it would from any
+    // hidden widget.
+    for (QWidget* hidden : {calendar ? m_githubSidebar.data() : m_calendarSidebar.data(),
+                            calendar ? m_githubCentre.data() : m_weekGrid.data()}) {
+        if (!hidden)
+            continue;
+        hidden->hide();
+        setDormant(hidden, true);
+    }
+    for (QWidget* shown : {sidebar.data(), centre.data()}) {
+        setDormant(shown, false);
+        shown->show();
+    }
+    m_sidebar = sidebar;
+    m_centre = centre;
 }
 
 void MainView::followRightPanel(bool animate)

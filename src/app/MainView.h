@@ -37,11 +37,14 @@ class ZoomSignInRow;
 //
 // The widgets of the toolbar, change notice, sidebars, week grid, GitHub
 // screen and right panel come from their own classes; each is made by one
-// make...() function below, and the view rebuilds a slot only when what
-// belongs there changes (the tab, GitHub becoming ready, the right panel
-// coming or going), never for a mere change of selection or data. On the
-// calendar tab the right panel stays; on the GitHub tab it slides in with a
-// selection or a draft and out again when both are gone.
+// make...() function below. A tab's sidebar and centre are made when the
+// tab is first shown and kept, hidden and dormant (not following their
+// models) while the other tab is shown, so that a switch only wakes and
+// shows them; the GitHub tab's centre is made anew only when GitHub becomes
+// ready or stops being ready, and the right panel only when it comes or
+// goes, never for a mere change of selection or data. On the calendar tab
+// the right panel stays; on the GitHub tab it slides in with a selection or
+// a draft and out again when both are gone.
 class MainView : public QWidget {
     Q_OBJECT
 public:
@@ -102,8 +105,7 @@ protected:
 
 private:
     void rebuildBanners();
-    void rebuildSidebar();
-    void rebuildCentre();
+    void showTab();
     void followRightPanel(bool animate);
     void rebuildStatusBar();
     void updateSummary();
@@ -126,6 +128,14 @@ private:
     ZoomSignInRow* m_signIn = nullptr;
     QWidget* m_notice = nullptr;
     QPointer<QWidget> m_sidebarBox;
+    QHBoxLayout* m_sidebarRow = nullptr;
+    QHBoxLayout* m_centreRow = nullptr;
+    // Each tab's sidebar and centre, once made.
+    QPointer<QWidget> m_calendarSidebar;
+    QPointer<QWidget> m_githubSidebar;
+    QPointer<QWidget> m_weekGrid;
+    QPointer<QWidget> m_githubCentre;
+    // The shown tab's.
     QPointer<QWidget> m_sidebar;
     QPointer<QWidget> m_centre;
     QPointer<SlidingPanel> m_rightPanel;

@@ -141,8 +141,18 @@ QString GitHubSidebar::milestoneDay(const GitHubMilestone& milestone)
     return japanese.toString(local->date(), u"M/d"_s);
 }
 
+void GitHubSidebar::setDormant(bool dormant)
+{
+    if (dormant)
+        m_dormancy.sleep();
+    else if (m_dormancy.wake())
+        rebuild();
+}
+
 void GitHubSidebar::rebuild()
 {
+    if (m_dormancy.miss(1))
+        return;
     const GitHubNavigator::Source source = GitHubNavigator::Source::of(m_github);
     QList<Line> lines;
     const int width = columnWidth;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/Dormancy.h"
 #include "github_ui/GitHubNavigator.h"
 
 #include <QPointer>
@@ -48,6 +49,11 @@ public:
         QRect rect;        // in the column's content
     };
     const QList<Line>& lines() const { return m_lines; }
+
+    // Kept hidden by its window: the models' changes are only noted while
+    // dormant, and waking (before it is shown again) follows them at once.
+    void setDormant(bool dormant);
+
     // The lines of one kind, by title, for tests.
     QStringList titles(Line::Kind kind) const;
     // The row of a scope, or null.
@@ -84,6 +90,7 @@ private:
     QWidget* m_content;
     QList<Line> m_lines;
     QPointer<QPropertyAnimation> m_scrolling;
+    Dormancy m_dormancy;
 };
 
 } // namespace tessaly

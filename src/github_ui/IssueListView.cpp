@@ -66,6 +66,10 @@ QCoro::Task<> loadMilestone(QPointer<IssueListView> view, QPointer<GitHubModel> 
         done(std::move(list), std::move(failure));
 }
 
+// What a dormant list has missed.
+constexpr unsigned MissedRows = 1;
+constexpr unsigned MissedSelection = 2;
+
 } // namespace
 
 IssueListView::IssueListView(CalendarModel& model, GitHubModel& github, GitHubNavigator& nav, QWidget* parent)
@@ -298,8 +302,23 @@ void IssueListView::followLoad()
                          }));
 }
 
+void IssueListView::setDormant(bool dormant)
+{
+    if (dormant) {
+        m_dormancy.sleep();
+        return;
+    }
+    const unsigned missed = m_dormancy.wake();
+    if (missed & MissedRows)
+        refresh();
+    if (missed & MissedSelection)
+        followSelection();
+}
+
 void IssueListView::refresh()
 {
+    if (m_dormancy.miss(MissedRows))
+        return;
     followLoad();
     m_title->setText(title());
 
@@ -427,6 +446,8 @@ void IssueListView::refresh()
 
 void IssueListView::followSelection()
 {
+    if (m_dormancy.miss(MissedSelection))
+        return;
     const std::optional<QString> id = GitHubNavigator::selectionID(m_model);
     m_rows->setSelectionID(id);
     if (id && m_nav.column() == GitHubNavigator::Column::List)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/Dormancy.h"
 #include "github/GitHubIssue.h"
 #include "github/GitHubMilestone.h"
 #include "github_ui/GitHubNavigator.h"
@@ -46,6 +47,10 @@ public:
     IssueListView(CalendarModel& model, GitHubModel& github, GitHubNavigator& nav, QWidget* parent = nullptr);
     ~IssueListView() override;
 
+    // Kept hidden by its window: the models' changes are only noted while
+    // dormant, and waking (before it is shown again) follows them at once.
+    void setDormant(bool dormant);
+
     QString title() const;
     QString countText() const;
     // "見つかりません" while searching, else "ここに出すイシューはありません".
@@ -90,6 +95,7 @@ private:
     QPointer<CloseIssueSheet> m_sheet;
     const QObject* m_sheetObject = nullptr; // the open sheet, as identity only
     std::optional<QList<GitHubIssue>> m_milestoneIssues;
+    Dormancy m_dormancy;
     std::optional<QString> m_loadFailure;
     // The milestone the load belongs to, and a count of loads started:
     // a load publishes only while it is still the latest.

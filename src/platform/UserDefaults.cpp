@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,12 +26,33 @@ UserDefaults::UserDefaults(QString filePath, QObject* parent)
     : QObject(parent)
     , m_path(std::move(filePath))
 {
+    m_saveSoon.setSingleShot(true);
+    m_saveSoon.setInterval(SaveSoonMs);
+    connect(&m_saveSoon, &QTimer::timeout, this, [this] { write(encode(m_values)); });
+    // A clean quit loses nothing: the process-wide settings are never
+    // destroyed, so they are written as the event loop ends.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &UserDefaults::flush);
     AppPaths::removeLeftovers(m_path);
     reload();
 }
 
+UserDefaults::~UserDefaults()
+{
+    flush();
+}
+
+void UserDefaults::flush()
+{
+    if (!m_saveSoon.isActive())
+        return;
+    m_saveSoon.stop();
+    write(encode(m_values));
+}
+
 void UserDefaults::reload()
 {
+    flush();
     m_values = {};
     const QFileInfo info(m_path);
     if (!info.exists() && !info.isSymLink())
@@ -79,7 +101,7 @@ QJsonValue UserDefaults::value(const QString& key) const
     return m_values.value(key);
 }
 
-void UserDefaults::setValue(const QString& key, const QJsonValue& value)
+void UserDefaults::setValue(const QString& key, const QJsonValue& value, Save save)
 {
     if (value.isUndefined()) {
         remove(key);
@@ -96,7 +118,13 @@ void UserDefaults::setValue(const QString& key, const QJsonValue& value)
         return;
     }
     m_values = std::move(next);
-    write(bytes);
+    if (save == Save::Soon) {
+        // Later changes within the interval share the one write.
+        if (!m_saveSoon.isActive())
+            m_saveSoon.start();
+    } else {
+        write(bytes);
+    }
     Q_EMIT changed(key);
 }
 
@@ -160,6 +188,8 @@ QByteArray UserDefaults::encode(const QJsonObject& values)
 
 void UserDefaults::write(const QByteArray& bytes)
 {
+    // Whatever was waiting is in these bytes too.
+    m_saveSoon.stop();
     const QFileInfo info(m_path);
     AppPaths::ensurePrivateFolder(info.absolutePath());
     AppPaths::writeAtomically(m_path, bytes);

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <optional>
@@ -13,7 +14,12 @@ namespace tessaly {
 
 // The user's settings: a JSON file under the configuration folder, so
 // integers, booleans, texts, lists and maps come back with the type they were
-// stored with. Every change is written at once (atomically) and signalled.
+// stored with. Every change is signalled at once and written atomically:
+// at once by default, or, for a change made on a key press that must not
+// wait for the disk (the shown tab), within SaveSoonMs with every other such
+// change since (Save::Soon). What is still unwritten is written by the next
+// change saved at once, by flush(), when the application quits and when the
+// object goes; a crash loses at most the last SaveSoonMs of such changes.
 //
 // A file that cannot be read as settings (damaged, not a JSON object, larger
 // than MaxFileBytes) is renamed to "<file>.broken" when it is read, replacing
@@ -25,15 +31,19 @@ class UserDefaults : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 MaxFileBytes = 4 * 1024 * 1024;
+    static constexpr int SaveSoonMs = 250;
+
+    enum class Save { Now, Soon };
 
     // The process-wide settings at $XDG_CONFIG_HOME/Tessaly/settings.json.
     static UserDefaults& standard();
 
     explicit UserDefaults(QString filePath, QObject* parent = nullptr);
+    ~UserDefaults() override;
 
     bool contains(const QString& key) const;
     QJsonValue value(const QString& key) const;
-    void setValue(const QString& key, const QJsonValue& value);
+    void setValue(const QString& key, const QJsonValue& value, Save save = Save::Now);
     void remove(const QString& key);
 
     // Typed reads: the fallback when the key is missing or of another type.
@@ -48,8 +58,12 @@ public:
     QString filePath() const { return m_path; }
     // Where a damaged settings file is kept.
     QString brokenPath() const { return m_path + QStringLiteral(".broken"); }
-    // Reads the file again (for tests that simulate a restart).
+    // Reads the file again (for tests that simulate a restart), after
+    // writing what is still unwritten.
     void reload();
+    // Writes a change saved with Save::Soon now, if one is still unwritten.
+    void flush();
+    bool hasUnwrittenChanges() const { return m_saveSoon.isActive(); }
 
 Q_SIGNALS:
     void changed(const QString& key);
@@ -61,6 +75,7 @@ private:
 
     QString m_path;
     QJsonObject m_values;
+    QTimer m_saveSoon;
 };
 
 } // namespace tessaly

@@ -28,6 +28,12 @@ namespace {
 
 constexpr int morningHour = 7;
 
+// What a dormant grid has missed.
+constexpr unsigned MissedWeek = 1;
+constexpr unsigned MissedDues = 2;
+constexpr unsigned MissedSelection = 4;
+constexpr unsigned MissedDraft = 8;
+
 } // namespace
 
 WeekGrid::WeekGrid(CalendarModel& model, GitHubModel& github, QWidget* parent)
@@ -181,8 +187,27 @@ void WeekGrid::deselect()
 
 // ---------------------------------------------------------------- models
 
+void WeekGrid::setDormant(bool dormant)
+{
+    if (dormant) {
+        m_dormancy.sleep();
+        return;
+    }
+    const unsigned missed = m_dormancy.wake();
+    if (missed & MissedWeek)
+        refreshWeek(); // and the dues with it
+    else if (missed & MissedDues)
+        refreshDues();
+    if (missed & MissedSelection)
+        refreshSelection();
+    if (missed & MissedDraft)
+        refreshDraft();
+}
+
 void WeekGrid::refreshWeek()
 {
+    if (m_dormancy.miss(MissedWeek))
+        return;
     const QList<QDateTime> days = m_model.weekDays();
     QList<WeekHeader::Title> titles;
     QList<HourArea::Day> columns;
@@ -206,6 +231,8 @@ void WeekGrid::refreshWeek()
 
 void WeekGrid::refreshDues()
 {
+    if (m_dormancy.miss(MissedDues))
+        return;
     QList<DueBand::Day> days;
     if (m_github.phase() == GitHubModel::Phase::Ready) {
         for (const QDateTime& day : m_model.weekDays()) {
@@ -220,6 +247,8 @@ void WeekGrid::refreshDues()
 
 void WeekGrid::refreshSelection()
 {
+    if (m_dormancy.miss(MissedSelection))
+        return;
     const std::optional<QString> id = selectedID();
     m_hours->setSelectedID(id);
     m_allDayBand->setSelectedID(id);
@@ -228,6 +257,8 @@ void WeekGrid::refreshSelection()
 
 void WeekGrid::refreshDraft()
 {
+    if (m_dormancy.miss(MissedDraft))
+        return;
     m_hours->setDraft(m_model.draft());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/Dormancy.h"
 #include "google/CalendarEvent.h"
 #include "issues/views/DueChipActions.h"
 #include "week/EventActions.h"
@@ -75,6 +76,10 @@ public:
     // tick, also for after the clock jumped.
     void refreshNow();
 
+    // Kept hidden by its window: the models' changes are only noted while
+    // dormant, and waking (before it is shown again) follows them at once.
+    void setDormant(bool dormant);
+
     WeekHeader* header() const { return m_header; }
     DueBand* dueBand() const { return m_dueBand; }
     AllDayBand* allDayBand() const { return m_allDayBand; }
@@ -110,6 +115,7 @@ private:
     QTimer m_minute;
     QDate m_today;
     bool m_scrollPending = false;
+    Dormancy m_dormancy;
 };
 
 } // namespace tessaly

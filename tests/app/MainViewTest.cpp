@@ -1,5 +1,8 @@
 #include "app/CalendarSearchField.h"
 #include "app/MainView.h"
+#include "app/TabButton.h"
+#include "app/Toolbar.h"
+#include "core/Detach.h"
 #include "design/IconButton.h"
 #include "design/LineLabel.h"
 #include "design/ProblemBanner.h"
@@ -27,6 +30,7 @@
 #include "platform/UserDefaults.h"
 #include "support/TestHome.h"
 #include "week/WeekGrid.h"
+#include "week/WeekHeader.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -134,6 +138,7 @@ private Q_SLOTS:
     void milestoneHookOnArrival_data();
     void milestoneHookOnArrival();
     void githubTabHasItsScreen();
+    void tabShownAgainShowsWhatChangedWhileHidden();
 };
 
 void MainViewTest::calendarBannerCloses()
@@ -762,6 +767,55 @@ void MainViewTest::githubTabHasItsScreen()
     QCOMPARE(list->titleLabel()->text(), u"すべてのイシュー"_s);
     QVERIFY(qobject_cast<GitHubSidebar*>(view->sidebar())->isSelected(
         *qobject_cast<GitHubSidebar*>(view->sidebar())->rowOf(GitHubScope::all())));
+    delete view;
+    h.stop();
+}
+
+void MainViewTest::tabShownAgainShowsWhatChangedWhileHidden()
+{
+    GitHubModelHarness h;
+    QVERIFY(h.start());
+    h.fake->seedDemo(QDate(2026, 12, 9));
+    h.signIn();
+    GitHubModel github(*h.clock);
+    QVERIFY(GitHubModelHarness::settle(github));
+    UserDefaults::standard().setValue(u"mainTab"_s, u"github"_s);
+    MainScene s;
+    QWidget window;
+    auto* view = new MainView(s.model(), github, &window);
+    window.resize(1180, 760);
+    view->resize(window.size());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    view->findChild<GitHubNavigator*>()->setScope(GitHubScope::all());
+    auto* toolbar = view->findChild<Toolbar*>();
+    QVERIFY(toolbar);
+    QPointer<IssueListView> list = qobject_cast<IssueListView*>(view->centre());
+    QVERIFY(list);
+
+    // To the calendar tab, as the toolbar's tab is clicked.
+    QTest::mouseClick(toolbar->calendarTab(), Qt::LeftButton);
+    QPointer<WeekGrid> grid = qobject_cast<WeekGrid*>(view->centre());
+    QVERIFY(grid);
+    QVERIFY(grid->isVisible());
+    QVERIFY(!list->isVisible());
+    // The list's scope changes while it is hidden: not laid out for nobody.
+    view->findChild<GitHubNavigator*>()->setScope(GitHubScope::due());
+    QCOMPARE(list->titleLabel()->text(), u"すべてのイシュー"_s);
+
+    // Back on the GitHub tab: the same list, showing it in its first frame.
+    QTest::mouseClick(toolbar->githubTab(), Qt::LeftButton);
+    QCOMPARE(view->centre(), list.data());
+    QVERIFY(list->isVisible());
+    QCOMPARE(list->titleLabel()->text(), u"期日のあるイシュー"_s);
+
+    // The week changed while the grid is hidden: shown with the new week.
+    const QDateTime nextWeek = s.model().weekDays().constFirst().addDays(7);
+    s.model().go(nextWeek);
+    QTest::mouseClick(toolbar->calendarTab(), Qt::LeftButton);
+    QCOMPARE(view->centre(), grid.data());
+    QCOMPARE(grid->header()->titles().constFirst().day, s.model().weekDays().constFirst());
+    QCOMPARE(grid->header()->titles().constFirst().day.date(), nextWeek.date());
     delete view;
     h.stop();
 }

@@ -8,7 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QJsonArray>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -42,6 +45,9 @@ private Q_SLOTS:
     void olderBrokenFileIsReplaced();
     void goodFileIsLeftAlone();
     void changeBeyondTheBoundIsRefused();
+    void changeSavedSoonIsWrittenAfterTheFrame();
+    void changeSavedSoonIsNeverLostOnACleanEnd_data();
+    void changeSavedSoonIsNeverLostOnACleanEnd();
 
 private:
     QString path() const { return m_dir->filePath(u"Tessaly/settings.json"_s); }
@@ -138,6 +144,57 @@ void UserDefaultsTest::changeBeyondTheBoundIsRefused()
     QCOMPARE(again.string(u"mainTab"_s), std::optional(u"github"_s));
     QCOMPARE(again.string(u"notes"_s)->size(), 1024 * 1024);
     QVERIFY(!again.contains(u"huge"_s));
+}
+
+void UserDefaultsTest::changeSavedSoonIsWrittenAfterTheFrame()
+{
+    UserDefaults defaults(path());
+    defaults.setValue(u"weekStart"_s, 1);
+    QSignalSpy changed(&defaults, &UserDefaults::changed);
+    defaults.setValue(u"mainTab"_s, u"github"_s, UserDefaults::Save::Soon);
+    // Readers in the process follow it at once; the disk is not waited for.
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(defaults.string(u"mainTab"_s), std::optional(u"github"_s));
+    QVERIFY(!fileContents(path()).contains("mainTab"));
+    defaults.setValue(u"mainTab"_s, u"calendar"_s, UserDefaults::Save::Soon);
+
+    // A process that died now would find the last tab within a few hundred
+    // milliseconds of the first change, without any further event.
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    QTRY_VERIFY_WITH_TIMEOUT(fileContents(path()).contains("mainTab"), 1000);
+    QVERIFY2(sinceFirst.elapsed() <= 400, qPrintable(QString::number(sinceFirst.elapsed())));
+    QCOMPARE(UserDefaults(path()).string(u"mainTab"_s), std::optional(u"calendar"_s));
+    QCOMPARE(UserDefaults(path()).integer(u"weekStart"_s), std::optional<qint64>(1));
+}
+
+void UserDefaultsTest::changeSavedSoonIsNeverLostOnACleanEnd_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("the application quits") << u"quit"_s;
+    QTest::newRow("the settings object goes") << u"destroyed"_s;
+    QTest::newRow("a later change is saved at once") << u"saved"_s;
+}
+
+void UserDefaultsTest::changeSavedSoonIsNeverLostOnACleanEnd()
+{
+    QFETCH(QString, end);
+    auto defaults = std::make_unique<UserDefaults>(path());
+    defaults->setValue(u"mainTab"_s, u"github"_s, UserDefaults::Save::Soon);
+    if (end == u"quit"_s) {
+        // The event loop ends before the interval is over.
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+        QCoreApplication::exec();
+        QVERIFY(fileContents(path()).contains("mainTab"));
+        QVERIFY(!defaults->hasUnwrittenChanges());
+    } else if (end == u"destroyed"_s) {
+        defaults.reset();
+    } else {
+        defaults->setValue(u"weekStart"_s, 2);
+        QVERIFY(!defaults->hasUnwrittenChanges());
+    }
+    // Read without waiting for the interval.
+    QCOMPARE(UserDefaults(path()).string(u"mainTab"_s), std::optional(u"github"_s));
 }
 
 TESSALY_TEST_MAIN(UserDefaultsTest)
