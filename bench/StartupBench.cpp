@@ -17,6 +17,7 @@
 // display (DISPLAY set) the window goes to it (xcb, under Xvfb say);
 // without one, or with QT_QPA_PLATFORM set, the offscreen platform or the
 // one asked for. Settings, cache and tokens live in a temporary home.
+#include "BenchScreen.h"
 #include "app/MainView.h"
 #include "app/RootView.h"
 #include "app/TessalyApp.h"
@@ -85,63 +86,7 @@ protected:
     }
 };
 
-// The fakes in their own process, on free ports; their variables are set
-// in this process's environment, and so in its children's.
-class FakesProcess {
-public:
-    ~FakesProcess()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000))
-                m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    bool start(const QStringList& arguments)
-    {
-        const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(u"tessaly-fakes"_s);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(program, QStringList{u"--google-port"_s, u"0"_s, u"--github-port"_s, u"0"_s,
-                                             u"--feedback-port"_s, u"0"_s, u"--zoom-port"_s, u"0"_s,
-                                             u"--updates-port"_s, u"0"_s}
-                                     + arguments);
-        if (!m_process.waitForStarted(10000)) {
-            std::fprintf(stderr, "StartupBench: %s does not start\n", qPrintable(program));
-            return false;
-        }
-        // "export NAME='value'" lines, the Zoom API's last.
-        QElapsedTimer waited;
-        waited.start();
-        bool done = false;
-        while (!done && waited.elapsed() < 60000) {
-            if (!m_process.canReadLine() && !m_process.waitForReadyRead(1000)) {
-                if (m_process.state() == QProcess::NotRunning)
-                    break;
-                continue;
-            }
-            while (m_process.canReadLine()) {
-                const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
-                if (!line.startsWith(u"export "_s))
-                    continue;
-                const qsizetype equals = line.indexOf(u'=');
-                const QString name = line.mid(7, equals - 7);
-                QString value = line.mid(equals + 1);
-                if (value.startsWith(u'\'') && value.endsWith(u'\''))
-                    value = value.mid(1, value.size() - 2);
-                qputenv(name.toLatin1().constData(), value.toUtf8());
-                done = done || name == u"TESSALY_ZOOM_API_URL"_s;
-            }
-        }
-        if (!done)
-            std::fprintf(stderr, "StartupBench: tessaly-fakes did not say where it listens\n");
-        return done;
-    }
-
-private:
-    QProcess m_process;
-};
+using bench::FakesProcess;
 
 // A bare Qt window's start in a process of its own (run with
 // --bare-window): from the QApplication's construction to the window mapped
