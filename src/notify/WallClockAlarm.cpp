@@ -47,13 +47,13 @@ public:
         // the clock being set.
         const qint64 ms = when.isValid() ? when.toMSecsSinceEpoch()
                                          : QDateTime::currentDateTimeUtc().addDays(365).toMSecsSinceEpoch();
-        itimerspec spec{};
+        itimerspec ring{};
         // Zero would disarm the timer: the earliest time that keeps it armed.
-        spec.it_value.tv_sec = std::max<qint64>(ms / 1000, 0);
-        spec.it_value.tv_nsec = std::max<qint64>(ms % 1000, 0) * 1000000;
-        if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0)
-            spec.it_value.tv_nsec = 1;
-        if (::timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) != 0)
+        ring.it_value.tv_sec = std::max<qint64>(ms / 1000, 0);
+        ring.it_value.tv_nsec = std::max<qint64>(ms % 1000, 0) * 1000000;
+        if (ring.it_value.tv_sec == 0 && ring.it_value.tv_nsec == 0)
+            ring.it_value.tv_nsec = 1;
+        if (::timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &ring, nullptr) != 0)
             qWarning("tessaly-reminders: the real-time timer could not be set (errno %d)", errno);
     }
 
