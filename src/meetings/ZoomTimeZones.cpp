@@ -44,8 +44,8 @@ const QHash<QString, QString>& links()
     return table;
 }
 
-// Where the file of uid=0(root) gid=0(root) groups=0(root) in the zone folder leads, as a name relative to
-// the folder; uid=0(root) gid=0(root) groups=0(root) when it is no symbolic link or leads outside.
+// Where the file of `id` in the zone folder leads, as a name relative to the
+// folder; `id` itself when it is no symbolic link or leads outside.
 QString followSymlink(const QString& id)
 {
     const QString folder = QDir(zoneFolder()).canonicalPath();
