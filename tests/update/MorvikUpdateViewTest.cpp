@@ -393,6 +393,8 @@ void MorvikUpdateViewTest::laterStopsTheDownload()
 {
     showView();
     QVERIFY(reach(Kind::Downloading));
+    // The download has reached the server before the user puts it off.
+    QVERIFY(waitUntil([&] { return w->feed.heldAnswers() > 0; }));
     const MorvikRelease release = w->updater().state().release;
     QSignalSpy closes(&w->updater(), &MorvikUpdater::windowCloseRequested);
     QTest::mouseClick(view->laterButton(), Qt::LeftButton);
