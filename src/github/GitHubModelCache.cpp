@@ -164,11 +164,39 @@ std::optional<GitHubModel::Cache> GitHubModel::readCacheFile(const QString& path
     return readCache(bytes);
 }
 
+void GitHubModel::holdCacheRead()
+{
+    if (m_phase != Phase::Ready || !m_loading || m_cacheRelease)
+        return;
+    m_cacheRelease = std::make_shared<QPromise<void>>();
+    m_cacheRelease->start();
+}
+
+void GitHubModel::releaseCacheRead()
+{
+    if (!m_cacheRelease)
+        return;
+    m_cacheRelease->finish();
+    m_cacheRelease.reset();
+}
+
 QCoro::Task<> GitHubModel::start(CancelFlag session)
 {
     QPointer<GitHubModel> self(this);
+    // Never show the file from inside the constructor, even when a small
+    // file is read at once: the views connect to the model after making
+    // it, so the contents come in a later turn of the loop.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!self || session.isCancelled())
+        co_return;
+    if (m_cacheRelease) {
+        QFuture<void> released = m_cacheRelease->future();
+        co_await released;
+        if (!self || session.isCancelled())
+            co_return;
+    }
     // A large cache takes a while to read and decode: on a worker thread,
-    // so that the window comes up and stays responsive meanwhile.
+    // so that the window stays responsive meanwhile.
     // The due list is made there too: with a large cache it is no small job.
     using Read = std::optional<std::pair<Cache, DueMemo>>;
     auto promise = std::make_shared<QPromise<Read>>();
@@ -187,12 +215,6 @@ QCoro::Task<> GitHubModel::start(CancelFlag session)
         }
         promise->finish();
     });
-    // Never show the file from inside the constructor, even when a small
-    // file is read before the first await: the views connect to the model
-    // after making it, so the contents come in a later turn of the loop.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    if (!self || session.isCancelled())
-        co_return;
     Read read = co_await reading;
     // Ended by disconnect(), connect() or the model's end: the file's
     // contents belong to a session that is over.

@@ -72,6 +72,7 @@ private Q_SLOTS:
     void cacheFormsThatAreRead();
     void cacheWithRepeatedIdsKeepsTheFirst();
     void cacheIsReadAfterTheModelIsMade();
+    void heldCacheIsShownAfterTheRelease();
     void sessionEndedWhileTheCacheIsReadShowsNothing_data();
     void sessionEndedWhileTheCacheIsReadShowsNothing();
     void signInPublishesTheCodeThenIsReady();
@@ -281,6 +282,32 @@ void GitHubModelStateTest::cacheIsReadAfterTheModelIsMade()
     QCOMPARE(m->issues().size(), 1);
     QCOMPARE(m->login(), std::optional(u"mika"_s));
     QVERIFY(m->loading());
+    QVERIFY(h.cacheRead());
+}
+
+// The application holds the cache until its window has its first frame:
+// nothing is shown or synced before the release, then all of it as usual.
+void GitHubModelStateTest::heldCacheIsShownAfterTheRelease()
+{
+    h.fake->delayMs = 60000;
+    h.signIn();
+    h.writeCache(goodCache());
+    auto m = h.model();
+    m->holdCacheRead();
+    QSignalSpy issues(m.get(), &GitHubModel::issuesChanged);
+    QTest::qWait(300);
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(50);
+    QCOMPARE(issues.size(), 0);
+    QVERIFY(m->issues().isEmpty());
+    QVERIFY(m->loading());
+    QVERIFY(h.fake->requests().isEmpty());
+
+    m->releaseCacheRead();
+    QVERIFY(waitUntil([&] { return issues.size() == 1; }));
+    QCOMPARE(m->issues().size(), 1);
+    QCOMPARE(m->issues()[0].title, u"Fix the login page"_s);
+    QCOMPARE(m->login(), std::optional(u"mika"_s));
     QVERIFY(h.cacheRead());
 }
 
