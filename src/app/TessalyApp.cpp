@@ -120,13 +120,18 @@ void TessalyApp::start(ConsentGate* consent, MorvikFeedback* feedback, MorvikUpd
     m_window->setCentralWidget(m_root);
     m_window->resize(DefaultWidth, DefaultHeight);
     m_window->show();
-    new AfterFirstFrame(m_window->windowHandle(), std::chrono::seconds(1),
-                        [github = m_github.get()] { github->releaseCacheRead(); });
 
-    // The reminder agent shows the reminders, also once Tessaly has quit;
-    // while it runs, the application shows none itself.
-    auto* reminders = new ReminderAgentLink(QDBusConnection::sessionBus(), NotificationCenter::shared(), this);
-    reminders->start();
+    // After the window's first frame: what the first frame does not show.
+    new AfterFirstFrame(m_window->windowHandle(), std::chrono::milliseconds(500), [this] {
+        m_github->releaseCacheRead();
+        // The reminder agent shows the reminders, also once Tessaly has
+        // quit; while it runs, the application shows none itself. Its link
+        // asks the session bus and may start the agent: no work for the
+        // first frame to wait for. It is there before the notifier's first
+        // schedule, a second after the window is shown.
+        auto* reminders = new ReminderAgentLink(QDBusConnection::sessionBus(), NotificationCenter::shared(), this);
+        reminders->start();
+    });
 }
 
 QWidget* TessalyApp::makeSettingsWindow()
