@@ -37,6 +37,7 @@
 #include <QMainWindow>
 #include <QPainter>
 #include <QProcess>
+#include <QTimer>
 #include <QTextStream>
 #include <QUuid>
 
@@ -88,6 +89,27 @@ protected:
 
 using bench::FakesProcess;
 
+// Waits until `condition` holds, sleeping in the event loop between events
+// as the application's own loop does. (The tests' waitUntil turns the loop
+// without ever sleeping: beside a start-up it takes a core from the
+// application's network thread, the fakes and the X server.) A timer wakes
+// the loop now and then to look at `condition` again; the moments measured
+// are taken in the events themselves.
+template <typename F>
+bool settle(F condition, std::chrono::milliseconds timeout)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTimer wake;
+    wake.start(5);
+    while (!condition()) {
+        if (clock.elapsed() > timeout.count())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
 // A bare Qt window's start in a process of its own (run with
 // --bare-window): from the QApplication's construction to the window mapped
 // and to its first paint, in milliseconds, and the peak memory. The
@@ -116,7 +138,7 @@ int bareWindow(int argc, char** argv)
     BarePaint window;
     window.resize(1180, 760);
     window.show();
-    waitUntil([&] { return window.painted.has_value() && watch.mapped.has_value(); }, std::chrono::seconds(30));
+    settle([&] { return window.painted.has_value() && watch.mapped.has_value(); }, std::chrono::seconds(30));
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("bare %.1f %.1f %.1f\n", watch.mapped ? msBetween(start, *watch.mapped) : -1.0,
@@ -222,13 +244,13 @@ int githubStartup(PaintWatch& watch, qsizetype issues, const Bare& bare, double 
     TessalyApp app;
     app.start();
     GitHubModel& github = *app.github();
-    if (!waitUntil([&] { return watch.first.has_value(); }, std::chrono::seconds(30))) {
+    if (!settle([&] { return watch.first.has_value(); }, std::chrono::seconds(30))) {
         std::fprintf(stderr, "StartupBench: the main view was never painted\n");
         return 1;
     }
     const auto firstPaint = *watch.first;
     // The cached issues come before the sync's.
-    if (!waitUntil([&] { return github.issues().size() >= issues; }, std::chrono::seconds(30))) {
+    if (!settle([&] { return github.issues().size() >= issues; }, std::chrono::seconds(30))) {
         std::fprintf(stderr, "StartupBench: the cached issues were not shown\n");
         return 1;
     }
@@ -236,9 +258,9 @@ int githubStartup(PaintWatch& watch, qsizetype issues, const Bare& bare, double 
     const bool syncing = github.loading();
     const int paintsBefore = watch.paints;
     app.root()->content()->update();
-    waitUntil([&] { return watch.paints > paintsBefore; }, std::chrono::seconds(5));
+    settle([&] { return watch.paints > paintsBefore; }, std::chrono::seconds(5));
     const auto cachePainted = watch.last;
-    if (!waitUntil([&] { return !github.loading(); }, std::chrono::seconds(300)) || github.problem()) {
+    if (!settle([&] { return !github.loading(); }, std::chrono::seconds(300)) || github.problem()) {
         std::fprintf(stderr, "StartupBench: the sync at start-up did not end well\n");
         return 1;
     }
@@ -327,12 +349,12 @@ int main(int argc, char** argv)
     const auto start = Steady::now();
     TessalyApp app;
     app.start();
-    if (!waitUntil([&] { return watch.first.has_value(); }, std::chrono::seconds(30))) {
+    if (!settle([&] { return watch.first.has_value(); }, std::chrono::seconds(30))) {
         std::fprintf(stderr, "StartupBench: the main view was never painted\n");
         return 1;
     }
     CalendarModel& model = *app.calendar();
-    if (!waitUntil([&] { return model.weekEvents().size() >= 300 && !model.loading(); }, std::chrono::seconds(30))) {
+    if (!settle([&] { return model.weekEvents().size() >= 300 && !model.loading(); }, std::chrono::seconds(30))) {
         std::fprintf(stderr, "StartupBench: the week did not load (%lld events)\n",
                      static_cast<long long>(model.weekEvents().size()));
         return 1;
@@ -340,7 +362,7 @@ int main(int argc, char** argv)
     // The paint that shows the loaded week.
     const int paintsBefore = watch.paints;
     app.root()->content()->update();
-    waitUntil([&] { return watch.paints > paintsBefore; }, std::chrono::seconds(5));
+    settle([&] { return watch.paints > paintsBefore; }, std::chrono::seconds(5));
     const auto weekShown = watch.last;
 
     rusage usage{};

@@ -20,11 +20,53 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
+
+#include <chrono>
+#include <functional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
 namespace tessaly {
+
+namespace {
+
+// Calls `then` once, in the turn of the event loop after the window's first
+// expose (whose handling paints and hands over the first frame), or after
+// `latest` if the window is not exposed by then (started minimised, say).
+class AfterFirstFrame : public QObject {
+public:
+    AfterFirstFrame(QWindow* window, std::chrono::milliseconds latest, std::function<void()> then)
+        : QObject(window)
+        , m_then(std::move(then))
+    {
+        window->installEventFilter(this);
+        QTimer::singleShot(latest, this, &AfterFirstFrame::fire);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose)
+            QTimer::singleShot(0, this, &AfterFirstFrame::fire);
+        return false;
+    }
+
+private:
+    void fire()
+    {
+        if (m_then)
+            std::exchange(m_then, nullptr)();
+        deleteLater();
+    }
+
+    std::function<void()> m_then;
+};
+
+} // namespace
 
 void TessalyApp::configure(QApplication& app)
 {
@@ -57,6 +99,9 @@ void TessalyApp::start(ConsentGate* consent, MorvikFeedback* feedback, MorvikUpd
         return;
     m_calendar = std::make_unique<CalendarModel>();
     m_github = std::make_unique<GitHubModel>();
+    // A large GitHub cache is decoded after the window's first frame, not
+    // beside its building and painting.
+    m_github->holdCacheRead();
     m_zoom = std::make_unique<ZoomModel>();
     ConsentGate& gate = consent ? *consent : ConsentGate::shared();
     m_consent = &gate;
@@ -76,10 +121,17 @@ void TessalyApp::start(ConsentGate* consent, MorvikFeedback* feedback, MorvikUpd
     m_window->resize(DefaultWidth, DefaultHeight);
     m_window->show();
 
-    // The reminder agent shows the reminders, also once Tessaly has quit;
-    // while it runs, the application shows none itself.
-    auto* reminders = new ReminderAgentLink(QDBusConnection::sessionBus(), NotificationCenter::shared(), this);
-    reminders->start();
+    // After the window's first frame: what the first frame does not show.
+    new AfterFirstFrame(m_window->windowHandle(), std::chrono::milliseconds(500), [this] {
+        m_github->releaseCacheRead();
+        // The reminder agent shows the reminders, also once Tessaly has
+        // quit; while it runs, the application shows none itself. Its link
+        // asks the session bus and may start the agent: no work for the
+        // first frame to wait for. It is there before the notifier's first
+        // schedule, a second after the window is shown.
+        auto* reminders = new ReminderAgentLink(QDBusConnection::sessionBus(), NotificationCenter::shared(), this);
+        reminders->start();
+    });
 }
 
 QWidget* TessalyApp::makeSettingsWindow()

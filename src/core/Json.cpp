@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaly {
@@ -229,6 +230,179 @@ QJsonArray parseArray(const QByteArray& text)
     if (!doc.isArray())
         throw JsonError(QString(), QStringLiteral("not an array"));
     return doc.array();
+}
+
+namespace {
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+const char* skipSpace(const char* p, const char* end)
+{
+    while (p < end && isSpace(*p))
+        ++p;
+    return p;
+}
+
+[[noreturn]] void malformed()
+{
+    throw JsonError(QString(), QStringLiteral("malformed JSON"));
+}
+
+// Past the string that starts at `p` (its opening quote).
+const char* stringEnd(const char* p, const char* end)
+{
+    for (++p; p < end; ++p) {
+        if (*p == '\\')
+            ++p;
+        else if (*p == '"')
+            return p + 1;
+    }
+    malformed();
+}
+
+// Past the value that starts at `p`: a string, an object or array with its
+// brackets matched, or a literal or number up to the next delimiter.
+const char* valueEnd(const char* p, const char* end)
+{
+    if (p >= end)
+        malformed();
+    if (*p == '"')
+        return stringEnd(p, end);
+    if (*p == '{' || *p == '[') {
+        QByteArray open; // the closers awaited, innermost last
+        while (p < end) {
+            const char c = *p;
+            if (c == '"') {
+                p = stringEnd(p, end);
+                continue;
+            }
+            if (c == '{' || c == '[') {
+                open.append(c == '{' ? '}' : ']');
+            } else if (c == '}' || c == ']') {
+                if (open.isEmpty() || open.back() != c)
+                    malformed();
+                open.chop(1);
+                if (open.isEmpty())
+                    return p + 1;
+            }
+            ++p;
+        }
+        malformed();
+    }
+    const char* start = p;
+    while (p < end && !isSpace(*p) && *p != ',' && *p != ']' && *p != '}' && *p != ':')
+        ++p;
+    if (p == start)
+        malformed();
+    return p;
+}
+
+// A key's text with its quotes: plain ASCII as it stands, anything else
+// (escapes, other scripts) through the full parser.
+QString keyOf(QByteArrayView text)
+{
+    const QByteArrayView inner = text.sliced(1, text.size() - 2);
+    const bool plain = std::all_of(inner.begin(), inner.end(), [](char c) {
+        return c >= 0x20 && c < 0x7f && c != '\\';
+    });
+    if (plain)
+        return QString::fromLatin1(inner);
+    return toString(parseValue(text, QString()), QString());
+}
+
+// The values of an object (`close` '}', with keys) or array (']').
+template <typename Each>
+void members(QByteArrayView text, char openBracket, char close, Each each)
+{
+    const char* end = text.data() + text.size();
+    const char* p = skipSpace(text.data(), end);
+    // The byte order mark the full parser allows too.
+    if (end - p >= 3 && p == text.data() && QByteArrayView(p, 3) == QByteArrayView("\xEF\xBB\xBF"))
+        p = skipSpace(p + 3, end);
+    if (p >= end || *p != openBracket)
+        malformed();
+    p = skipSpace(p + 1, end);
+    if (p < end && *p == close) {
+        p = skipSpace(p + 1, end);
+    } else {
+        for (;;) {
+            QByteArrayView key;
+            if (close == '}') {
+                if (p >= end || *p != '"')
+                    malformed();
+                const char* keyEnd = stringEnd(p, end);
+                key = QByteArrayView(p, keyEnd - p);
+                p = skipSpace(keyEnd, end);
+                if (p >= end || *p != ':')
+                    malformed();
+                p = skipSpace(p + 1, end);
+            }
+            const char* valueStop = valueEnd(p, end);
+            each(key, QByteArrayView(p, valueStop - p));
+            p = skipSpace(valueStop, end);
+            if (p < end && *p == ',') {
+                p = skipSpace(p + 1, end);
+                continue;
+            }
+            if (p < end && *p == close) {
+                p = skipSpace(p + 1, end);
+                break;
+            }
+            malformed();
+        }
+    }
+    if (p != end)
+        malformed();
+}
+
+} // namespace
+
+QList<RawMember> objectMembers(QByteArrayView text)
+{
+    QList<RawMember> out;
+    members(text, '{', '}', [&](QByteArrayView key, QByteArrayView value) {
+        out.append({keyOf(key), value});
+    });
+    return out;
+}
+
+QList<QByteArrayView> arrayElements(QByteArrayView text)
+{
+    QList<QByteArrayView> out;
+    members(text, '[', ']', [&](QByteArrayView, QByteArrayView value) { out.append(value); });
+    return out;
+}
+
+QJsonValue parseValue(QByteArrayView text, const QString& path)
+{
+    // The parser reads whole documents: an object or array as it stands,
+    // anything else as the one element of an array.
+    const QByteArrayView trimmed = text.trimmed();
+    const bool container = !trimmed.isEmpty() && (trimmed.front() == '{' || trimmed.front() == '[');
+    QByteArray document;
+    if (container) {
+        document = QByteArray::fromRawData(trimmed.data(), trimmed.size());
+    } else {
+        document.reserve(trimmed.size() + 2);
+        document.append('[').append(trimmed).append(']');
+    }
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(document, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw JsonError(path, error.errorString());
+    if (container)
+        return doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
+    if (doc.array().size() != 1)
+        throw JsonError(path, QStringLiteral("not one value"));
+    return doc.array().at(0);
+}
+
+JsonObject parseObject(QByteArrayView text, const QString& path)
+{
+    return JsonObject::from(parseValue(text, path), path);
 }
 
 } // namespace json

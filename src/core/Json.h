@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -79,6 +81,23 @@ namespace json {
 QString toString(const QJsonValue& value, const QString& path);
 qint64 toInteger(const QJsonValue& value, const QString& path);
 QJsonArray parseArray(const QByteArray& text);
+
+// Reading a large document one part at a time, so that the whole is never
+// held as one QJsonDocument (several times the size of its text): the
+// members of an object's text and the elements of an array's text, each
+// value left as its own text, which the parsers below read. Only the
+// structure around the values is checked here; each value is checked when
+// it is parsed. Throw JsonError when the text is no object or array.
+struct RawMember {
+    QString key;
+    QByteArrayView value;
+};
+QList<RawMember> objectMembers(QByteArrayView text);
+QList<QByteArrayView> arrayElements(QByteArrayView text);
+// One value's text; throws JsonError (at `path`) when it is not JSON.
+QJsonValue parseValue(QByteArrayView text, const QString& path);
+// One value's text that must be an object.
+JsonObject parseObject(QByteArrayView text, const QString& path);
 } // namespace json
 
 } // namespace tessaly

@@ -14,6 +14,7 @@
 #include "github/RepoSummary.h"
 
 #include <QCoro/QCoroTask>
+#include <QPromise>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -22,6 +23,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace tessaly {
@@ -64,6 +66,14 @@ public:
     // then syncs (not awaited; loading() is true from the start).
     explicit GitHubModel(Clock& clock = Clock::system(), QObject* parent = nullptr);
     ~GitHubModel() override;
+
+    // Holds the reading of the cache file until releaseCacheRead(): the
+    // application holds it until its window has its first frame, so that
+    // decoding a large cache does not slow the building and first paint of
+    // the window. Called right after the model is made, before the event
+    // loop turns; does nothing when there is no cache to read.
+    void holdCacheRead();
+    void releaseCacheRead();
 
     // The clock the model reads today from.
     const Clock& clock() const { return m_clock; }
@@ -276,6 +286,8 @@ private:
     QList<GitHubIssue> m_issues;
     QList<GitHubMilestone> m_milestones;
     bool m_loading = false;
+    // Set while the cache read is held.
+    std::shared_ptr<QPromise<void>> m_cacheRelease;
     bool m_needsReconnect = false;
     std::optional<Problem> m_problem;
     std::optional<DueEditing> m_editing;

@@ -67,10 +67,24 @@ QString GitHubModel::cachePath()
 std::optional<GitHubModel::Cache> GitHubModel::readCache(const QByteArray& bytes)
 {
     try {
-        const JsonObject o = JsonObject::parse(bytes);
+        // Ten thousand issues are a document of several times the file's
+        // size: the issues and milestones are read one at a time, the rest
+        // (a few fields) as one small object.
+        QJsonObject rest;
+        std::optional<QByteArrayView> issuesText;
+        std::optional<QByteArrayView> milestonesText;
+        for (const json::RawMember& member : json::objectMembers(bytes)) {
+            if (member.key == "issues"_L1)
+                issuesText = member.value;
+            else if (member.key == "milestones"_L1)
+                milestonesText = member.value;
+            else
+                rest.insert(member.key, json::parseValue(member.value, member.key));
+        }
         // A file of an older version has no milestones: it is not used.
-        if (!o.has("milestones"_L1))
+        if (!milestonesText || milestonesText->trimmed() == "null")
             return std::nullopt;
+        const JsonObject o(rest);
         Cache cache;
         cache.login = o.optString("login"_L1);
         cache.syncedAt = StoredForm::instant(o, "syncedAt"_L1);
@@ -78,14 +92,37 @@ std::optional<GitHubModel::Cache> GitHubModel::readCache(const QByteArray& bytes
         cache.syncedRepos.reserve(repos.size());
         for (qsizetype i = 0; i < repos.size(); ++i)
             cache.syncedRepos.append(json::toString(repos.at(i), u"syncedRepos[%1]"_s.arg(i)));
-        const QList<JsonObject> issues = o.objects("issues"_L1);
+        if (!issuesText)
+            throw JsonError(u"issues"_s, u"missing"_s);
+        // Names that thousands of issues repeat are held once.
+        QSet<QString> names;
+        const auto shared = [&names](QString& name) {
+            if (const auto found = names.constFind(name); found != names.constEnd())
+                name = *found;
+            else
+                names.insert(name);
+        };
+        const QList<QByteArrayView> issues = json::arrayElements(*issuesText);
         cache.issues.reserve(issues.size());
-        for (const JsonObject& issue : issues)
-            cache.issues.append(GitHubIssue::fromJson(issue));
-        const QList<JsonObject> milestones = o.objects("milestones"_L1);
+        for (qsizetype i = 0; i < issues.size(); ++i) {
+            GitHubIssue issue = GitHubIssue::fromJson(json::parseObject(issues.at(i), u"issues[%1]"_s.arg(i)));
+            shared(issue.repo);
+            if (issue.milestone)
+                shared(*issue.milestone);
+            for (std::optional<QStringList>* list : {&issue.labels, &issue.projects})
+                if (*list)
+                    for (QString& name : **list)
+                        shared(name);
+            cache.issues.append(std::move(issue));
+        }
+        const QList<QByteArrayView> milestones = json::arrayElements(*milestonesText);
         cache.milestones.reserve(milestones.size());
-        for (const JsonObject& milestone : milestones)
-            cache.milestones.append(GitHubMilestone::fromJson(milestone));
+        for (qsizetype i = 0; i < milestones.size(); ++i) {
+            GitHubMilestone milestone
+                = GitHubMilestone::fromJson(json::parseObject(milestones.at(i), u"milestones[%1]"_s.arg(i)));
+            shared(milestone.repo);
+            cache.milestones.append(std::move(milestone));
+        }
         cache.issues = firstOfEach(std::move(cache.issues));
         cache.milestones = firstOfEach(std::move(cache.milestones));
         return cache;
@@ -118,17 +155,48 @@ std::optional<GitHubModel::Cache> GitHubModel::readCacheFile(const QString& path
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > maxCacheBytes)
         return std::nullopt;
-    const QByteArray bytes = file.read(maxCacheBytes + 1);
-    if (bytes.size() > maxCacheBytes) // grown since the size was read
+    // One byte past the size just read, to see a file that grew meanwhile:
+    // a buffer of the largest size allowed would be reserved on every start.
+    const qint64 size = file.size();
+    const QByteArray bytes = file.read(size + 1);
+    if (bytes.size() > size) // grown since the size was read
         return std::nullopt;
     return readCache(bytes);
+}
+
+void GitHubModel::holdCacheRead()
+{
+    if (m_phase != Phase::Ready || !m_loading || m_cacheRelease)
+        return;
+    m_cacheRelease = std::make_shared<QPromise<void>>();
+    m_cacheRelease->start();
+}
+
+void GitHubModel::releaseCacheRead()
+{
+    if (!m_cacheRelease)
+        return;
+    m_cacheRelease->finish();
+    m_cacheRelease.reset();
 }
 
 QCoro::Task<> GitHubModel::start(CancelFlag session)
 {
     QPointer<GitHubModel> self(this);
+    // Never show the file from inside the constructor, even when a small
+    // file is read at once: the views connect to the model after making
+    // it, so the contents come in a later turn of the loop.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!self || session.isCancelled())
+        co_return;
+    if (m_cacheRelease) {
+        QFuture<void> released = m_cacheRelease->future();
+        co_await released;
+        if (!self || session.isCancelled())
+            co_return;
+    }
     // A large cache takes a while to read and decode: on a worker thread,
-    // so that the window comes up and stays responsive meanwhile.
+    // so that the window stays responsive meanwhile.
     // The due list is made there too: with a large cache it is no small job.
     using Read = std::optional<std::pair<Cache, DueMemo>>;
     auto promise = std::make_shared<QPromise<Read>>();
@@ -147,12 +215,6 @@ QCoro::Task<> GitHubModel::start(CancelFlag session)
         }
         promise->finish();
     });
-    // Never show the file from inside the constructor, even when a small
-    // file is read before the first await: the views connect to the model
-    // after making it, so the contents come in a later turn of the loop.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    if (!self || session.isCancelled())
-        co_return;
     Read read = co_await reading;
     // Ended by disconnect(), connect() or the model's end: the file's
     // contents belong to a session that is over.

@@ -7,13 +7,18 @@
 #include "design/Symbol.h"
 #include "google/EventTexts.h"
 
+#include <QCache>
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThread>
 #include <QtMath>
 
+#include <climits>
 #include <cmath>
+#include <optional>
 #include <cstring>
 #include <functional>
 
@@ -63,40 +68,89 @@ QStaticText staticText(const QString& text, const QFont& font)
     return s;
 }
 
+// What the shapes of a block (card, tint and bar, without selection ring or
+// shadow) depend on besides their layer's size and the frame in it.
+struct ShapeLook {
+    quint64 colour = 0; // QRgba64
+    quint64 background = 0;
+    bool past = false;
+    bool operator==(const ShapeLook&) const = default;
+};
+
+// A drawn layer of shapes, for blocks that look alike.
+struct ShapeKey {
+    int width = 0;
+    int height = 0;
+    qreal scale = 1;
+    qreal x = 0;
+    qreal y = 0;
+    qreal frameWidth = 0;
+    qreal frameHeight = 0;
+    ShapeLook look;
+    bool operator==(const ShapeKey&) const = default;
+};
+
+size_t qHash(const ShapeKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.width, k.height, k.scale, k.x, k.y, k.frameWidth, k.frameHeight, k.look.colour,
+                      k.look.background, k.look.past);
+}
+
+// The layers drawn last, by what they show: the blocks of a week are a few
+// kinds (a calendar's colour, a length, a place within the pixel), so most
+// blocks copy a layer instead of drawing their paths again. A few hundred
+// kilobytes at most; the GUI thread's only.
+QCache<ShapeKey, QImage>& shapeLayers()
+{
+    static QCache<ShapeKey, QImage> layers(384 * 1024);
+    return layers;
+}
+
+bool onGuiThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
 // Draws `shapes` for `frame` into `image` (cleared first). The shapes must
 // run straight up and down from 8 pixels below the frame's top to 8 pixels
 // above its bottom: only a short copy of the frame is drawn, and a row from
-// its straight part is repeated to the full height.
+// its straight part is repeated to the full height. With `look`, a layer
+// drawn before for the same look, size and frame is copied instead.
 //
 // Why: Qt's raster engine hands a fill of more than about a hundred spans
 // to its thread pool and waits for it; on some machines that hand-over
 // costs far more than the fill. A short frame stays below that.
 void drawStretched(QImage& image, const QRectF& frame,
-                   const std::function<void(QPainter&, const QRectF&)>& shapes)
+                   const std::function<void(QPainter&, const QRectF&)>& shapes,
+                   std::optional<ShapeLook> look = std::nullopt)
 {
     constexpr qreal cap = 8;
     const qreal scale = image.devicePixelRatio();
-    const int repeat = int(std::floor((frame.height() - 2 * cap) * scale)) - 2;
-    if (repeat <= 0) {
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        shapes(painter, frame);
-        return;
-    }
-    // Shorter by whole device rows, so its bottom lies as the frame's does
-    // within a pixel.
-    QImage small(image.width(), image.height() - repeat, image.format());
-    small.setDevicePixelRatio(scale);
-    small.fill(Qt::transparent);
-    {
-        QPainter painter(&small);
-        shapes(painter, QRectF(frame.x(), frame.y(), frame.width(), frame.height() - repeat / scale));
+    const int repeat = std::max(int(std::floor((frame.height() - 2 * cap) * scale)) - 2, 0);
+    const QRectF layerFrame(frame.x(), frame.y(), frame.width(), frame.height() - repeat / scale);
+    const ShapeKey key{image.width(), image.height() - repeat, scale,           layerFrame.x(),
+                       layerFrame.y(), layerFrame.width(), layerFrame.height(), look.value_or(ShapeLook())};
+    const bool shared = look && onGuiThread();
+    QImage layer;
+    if (const QImage* found = shared ? shapeLayers().object(key) : nullptr) {
+        layer = *found;
+    } else {
+        layer = QImage(key.width, key.height, image.format());
+        layer.setDevicePixelRatio(scale);
+        layer.fill(Qt::transparent);
+        {
+            QPainter painter(&layer);
+            shapes(painter, layerFrame);
+        }
+        if (shared)
+            shapeLayers().insert(key, new QImage(layer), int(std::min<qsizetype>(layer.sizeInBytes(), INT_MAX)));
     }
     const int middle = int(std::floor((frame.top() + cap) * scale)) + 1;
     const auto bytes = size_t(image.bytesPerLine());
     for (int y = 0; y < image.height(); ++y) {
-        const int from = y <= middle ? y : std::max(middle, y - repeat);
-        std::memcpy(image.scanLine(y), small.constScanLine(from), bytes);
+        const int from = repeat == 0 || y <= middle ? y : std::max(middle, y - repeat);
+        std::memcpy(image.scanLine(y), layer.constScanLine(from), bytes);
     }
 }
 
@@ -249,10 +303,18 @@ const EventBlock::Cached& EventBlock::cached(const Look& look) const
     }
     const QRectF frame((c.margin + look.fraction.x()) / look.scale, (c.margin + look.fraction.y()) / look.scale,
                        look.size.width(), look.size.height());
-    drawStretched(c.image, frame, [&](QPainter& painter, const QRectF& f) {
-        paintShadow(painter, f, look.shadow);
-        drawShapes(painter, f);
-    });
+    // The selection ring and the shadow are drawn for the one block that
+    // has them; the others' shapes may be a layer drawn for a block alike.
+    std::optional<ShapeLook> shapeLook;
+    if (!m_selected && look.shadow <= 0)
+        shapeLook = ShapeLook{quint64(colour().rgba64()), quint64(OrbanaToolsDesign::background().rgba64()), m_past};
+    drawStretched(
+        c.image, frame,
+        [&](QPainter& painter, const QRectF& f) {
+            paintShadow(painter, f, look.shadow);
+            drawShapes(painter, f);
+        },
+        shapeLook);
     QPainter painter(&c.image);
     drawText(painter, frame);
     return c;

@@ -68,8 +68,11 @@ private Q_SLOTS:
     void cacheIsShownBeforeTheFirstSyncAnswers();
     void cacheVariantsThatAreNotUsed_data();
     void cacheVariantsThatAreNotUsed();
+    void cacheFormsThatAreRead_data();
+    void cacheFormsThatAreRead();
     void cacheWithRepeatedIdsKeepsTheFirst();
     void cacheIsReadAfterTheModelIsMade();
+    void heldCacheIsShownAfterTheRelease();
     void sessionEndedWhileTheCacheIsReadShowsNothing_data();
     void sessionEndedWhileTheCacheIsReadShowsNothing();
     void signInPublishesTheCodeThenIsReady();
@@ -179,6 +182,19 @@ void GitHubModelStateTest::cacheVariantsThatAreNotUsed_data()
         << bytes(with(goodCache(), "issues"_L1, QJsonArray{without(issueJson(u"I_1"_s, u"x"_s), "title"_L1)}));
     QTest::newRow("issue that is a number") << bytes(with(goodCache(), "issues"_L1, QJsonArray{42}));
     QTest::newRow("milestones not a list") << bytes(with(goodCache(), "milestones"_L1, QJsonObject()));
+    // Broken between the issues, where they are read one by one.
+    const QByteArray good = bytes(goodCache());
+    const QByteArray twoIssues = bytes(with(goodCache(), "issues"_L1,
+                                            QJsonArray{issueJson(u"I_1"_s, u"a"_s), issueJson(u"I_2"_s, u"b"_s)}));
+    QTest::newRow("text after the object") << good + "x";
+    QTest::newRow("a second object") << good + good;
+    QTest::newRow("cut inside the issues") << good.left(good.indexOf("\"repo\""));
+    QTest::newRow("no comma between issues") << QByteArray(twoIssues).replace("},{", "}{");
+    QTest::newRow("comma after the last issue") << QByteArray(good).replace("}],\"login\"", "},],\"login\"");
+    QTest::newRow("brackets crossed") << QByteArray(good).replace("}],\"login\"", "]},\"login\"");
+    QTest::newRow("an issue's text broken") << QByteArray(good).replace("\"number\":7", "\"number\":7x");
+    QTest::newRow("issues null") << bytes(with(goodCache(), "issues"_L1, QJsonValue()));
+    QTest::newRow("no issues") << bytes(without(goodCache(), "issues"_L1));
 }
 
 void GitHubModelStateTest::cacheVariantsThatAreNotUsed()
@@ -195,6 +211,43 @@ void GitHubModelStateTest::cacheVariantsThatAreNotUsed()
     QVERIFY(m->milestones().isEmpty());
     QVERIFY(!m->login());
     QVERIFY(!m->problem());
+}
+
+// The file as another writer may have written it: the same issues.
+void GitHubModelStateTest::cacheFormsThatAreRead_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray compact = QJsonDocument(goodCache()).toJson(QJsonDocument::Compact);
+    QTest::newRow("compact") << compact;
+    QTest::newRow("indented") << QJsonDocument(goodCache()).toJson(QJsonDocument::Indented);
+    QTest::newRow("with a byte order mark") << "\xEF\xBB\xBF"_ba + compact;
+    QTest::newRow("spaces everywhere")
+        << " \r\n"_ba + QByteArray(compact).replace(",", " ,\t").replace(":", "\n: ").replace("[", "[ ") + "\n"_ba;
+    QTest::newRow("escaped keys and text")
+        << QByteArray(compact)
+               .replace("\"issues\"", "\"issu\\u0065s\"")
+               .replace("\"title\":\"Fix the login page\"", "\"title\":\"Fix the \\\"login\\\" page\"");
+    QTest::newRow("other members, also nested") << QByteArray(compact).replace(
+        "{\"issues\"", "{\"extra\":{\"a\":[1,{\"b\":\"]}\"}]},\"issues\"");
+}
+
+void GitHubModelStateTest::cacheFormsThatAreRead()
+{
+    QFETCH(QByteArray, bytes);
+    h.writeCache(bytes);
+    h.fake->delayMs = 60000;
+    h.signIn();
+    auto m = h.model();
+    QVERIFY(h.cacheRead());
+    QCOMPARE(m->login(), std::optional(u"mika"_s));
+    QCOMPARE(m->issues().size(), 1);
+    const QString title = QTest::currentDataTag() == "escaped keys and text"_L1 ? u"Fix the \"login\" page"_s
+                                                                                : u"Fix the login page"_s;
+    QCOMPARE(m->issues()[0].title, title);
+    QCOMPARE(m->issues()[0].due, std::optional(u"2026-12-10"_s));
+    QCOMPARE(m->issues()[0].updatedAt, QDateTime(QDate(2026, 12, 7), QTime(23, 59), Qt::UTC));
+    QCOMPARE(m->milestones().size(), 1);
+    QCOMPARE(m->milestones()[0].title, u"Sprint 7"_s);
 }
 
 void GitHubModelStateTest::cacheWithRepeatedIdsKeepsTheFirst()
@@ -229,6 +282,32 @@ void GitHubModelStateTest::cacheIsReadAfterTheModelIsMade()
     QCOMPARE(m->issues().size(), 1);
     QCOMPARE(m->login(), std::optional(u"mika"_s));
     QVERIFY(m->loading());
+    QVERIFY(h.cacheRead());
+}
+
+// The application holds the cache until its window has its first frame:
+// nothing is shown or synced before the release, then all of it as usual.
+void GitHubModelStateTest::heldCacheIsShownAfterTheRelease()
+{
+    h.fake->delayMs = 60000;
+    h.signIn();
+    h.writeCache(goodCache());
+    auto m = h.model();
+    m->holdCacheRead();
+    QSignalSpy issues(m.get(), &GitHubModel::issuesChanged);
+    QTest::qWait(300);
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(50);
+    QCOMPARE(issues.size(), 0);
+    QVERIFY(m->issues().isEmpty());
+    QVERIFY(m->loading());
+    QVERIFY(h.fake->requests().isEmpty());
+
+    m->releaseCacheRead();
+    QVERIFY(waitUntil([&] { return issues.size() == 1; }));
+    QCOMPARE(m->issues().size(), 1);
+    QCOMPARE(m->issues()[0].title, u"Fix the login page"_s);
+    QCOMPARE(m->login(), std::optional(u"mika"_s));
     QVERIFY(h.cacheRead());
 }
 

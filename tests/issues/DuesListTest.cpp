@@ -48,6 +48,7 @@ private Q_SLOTS:
     void compactLeavesOutLater();
     void emptyTexts();
     void followsTheStore();
+    void cacheShownMakesTheChipsOnce();
     void selectionAndClickReachEveryChip();
 
 private:
@@ -155,6 +156,35 @@ void DuesListTest::followsTheStore()
     QVERIFY(h.settle(*m));
     QTRY_COMPARE(list.headings(), QStringList{u"この先7日（1）"_s});
     QCOMPARE(list.chips().first()->deadline().issue()->title, u"明日まで"_s);
+}
+
+// The store shows its cache as issues, then milestones: the list made for
+// the first is the one that stays (with thousands of items, each making
+// is long).
+void DuesListTest::cacheShownMakesTheChipsOnce()
+{
+    h.writeCache(QJsonObject{{"syncedAt"_L1, 0.0},
+                             {"syncedRepos"_L1, QJsonArray()},
+                             {"issues"_L1, QJsonArray{listIssue(u"I_1"_s, 1, u"2026-12-08"_s),
+                                                      listIssue(u"I_2"_s, 2, u"2026-12-11"_s)}},
+                             {"milestones"_L1, QJsonArray()}});
+    h.fake->delayMs = 60000;
+    h.signIn();
+    auto m = h.model();
+    DuesList list(*m, false, std::nullopt, {}, *h.clock);
+    QList<QPointer<DueChip>> first;
+    connect(m.get(), &GitHubModel::issuesChanged, this, [&] {
+        for (DueChip* chip : list.chips())
+            first << chip;
+    });
+    QVERIFY(h.cacheRead());
+    QCOMPARE(first.size(), 2);
+    QTest::qWait(50); // the deletions a second making would have left
+    QCOMPARE(chipIDs(list), (QStringList{u"I_1"_s, u"I_2"_s}));
+    for (qsizetype i = 0; i < first.size(); ++i) {
+        QVERIFY(first[i]);
+        QCOMPARE(list.chips().at(i), first[i].data());
+    }
 }
 
 void DuesListTest::selectionAndClickReachEveryChip()

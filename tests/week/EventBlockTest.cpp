@@ -297,6 +297,21 @@ void EventBlockTest::imageMatchesDirectDrawing()
         return image;
     };
     const QImage direct = render(true);
+    // Blocks drawn before it that look alike but for their text, colour or
+    // time: none of them may lend it anything that is not its own.
+    CalendarEvent twin = e;
+    twin.id = u"primary/e2"_s;
+    twin.title = u"別の予定"_s;
+    CalendarEvent otherColour = e;
+    otherColour.colorHex = u"#0B8043"_s;
+    for (const EventBlock& before : {EventBlock(e, frame.height() + 2, true, false),
+                                     EventBlock(otherColour, frame.height() + 2, false, false),
+                                     EventBlock(twin, frame.height() + 2, false, false)}) {
+        QImage scratch(QSize(200, 260) * scale, QImage::Format_ARGB32_Premultiplied);
+        scratch.setDevicePixelRatio(scale);
+        QPainter painter(&scratch);
+        before.paint(painter, frame, 0);
+    }
     const QImage cached = render(false);
     const QImage again = render(false); // from the kept image
     int differing = 0;

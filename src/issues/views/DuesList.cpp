@@ -3,6 +3,7 @@
 #include "design/OrbanaToolsDesign.h"
 #include "design/WrapLabel.h"
 #include "core/Clock.h"
+#include "github/DueMarker.h"
 #include "github/GitHubModel.h"
 #include "issues/DueSections.h"
 #include "issues/views/DueChipBinding.h"
@@ -54,6 +55,7 @@ void DuesList::setSelectedID(std::optional<QString> selectedID)
 
 void DuesList::regroup()
 {
+    m_shownDay.clear();
     rebuild();
 }
 
@@ -72,6 +74,13 @@ QList<DueChip*> DuesList::chips() const
 
 void DuesList::rebuild()
 {
+    const QDateTime now = m_clock.now();
+    QList<Deadline> dues = m_github.dues();
+    QString day = DueMarker::formatter().format(now);
+    if (m_content && dues == m_shownDues && day == m_shownDay)
+        return;
+    m_shownDues = std::move(dues);
+    m_shownDay = std::move(day);
     if (m_content) {
         m_content->hide();
         m_content->deleteLater();
@@ -86,7 +95,7 @@ void DuesList::rebuild()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
 
-    const QList<DueSections::Section> sections = DueSections::group(m_github.dues(), m_clock.now(), m_compact);
+    const QList<DueSections::Section> sections = DueSections::group(m_shownDues, now, m_compact);
     if (sections.isEmpty()) {
         m_empty = plainLabel(m_compact ? u"期日の近い課題はありません"_s : u"期日を付けたイシューは、まだありません。"_s,
                              11.5, QFont::Normal, &OrbanaToolsDesign::muted);

@@ -45,6 +45,9 @@ public:
     static constexpr int laterLimit = 5;
 
 private:
+    // Makes the chips again unless the due items and today are those shown
+    // (the store publishes its issues and its milestones one after the
+    // other: the second finds the list made).
     void rebuild();
 
     GitHubModel& m_github;
@@ -54,6 +57,8 @@ private:
     const Clock& m_clock;
     QVBoxLayout* m_column;
     QPointer<QWidget> m_content;
+    QList<Deadline> m_shownDues;
+    QString m_shownDay;
     QList<WrapLabel*> m_headings;
     QList<DueChip*> m_chips;
     WrapLabel* m_empty = nullptr;
