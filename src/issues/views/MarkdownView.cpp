@@ -664,7 +664,13 @@ void MarkdownView::dispose(QWidget* widget)
             view->deleteLater();
             return;
         }
-        delete view->m_batches.takeLast().frame;
+        // A batch of widgets a pass; what stands in for one costs nothing.
+        do {
+            const Batch batch = view->m_batches.takeLast();
+            delete batch.frame;
+            if (batch.live)
+                break;
+        } while (!view->m_batches.isEmpty());
     });
     pass->start();
 }

@@ -55,11 +55,12 @@ public:
     // How many blocks the text has (a quote counts as one).
     int blockCount() const { return int(m_blocks.size()); }
 
-    // Whether every block is on screen, in quotes too. A long text shows its first blocks
-    // at once and adds the others a batch at a time while the event loop
-    // runs, so that a long body neither holds up the window nor delays its
-    // first paint; the view grows as they come. A batch ends after
-    // `firstBatch` or `laterBatch` blocks, or sooner once it holds
+    // Whether every block is in the view, in quotes too: made of widgets,
+    // or measured at the view's width where it stands in. A long text shows
+    // its first blocks at once and adds the others a batch at a time while
+    // the event loop runs, so that a long body neither holds up the window
+    // nor delays its first paint; the view grows as they come. A batch ends
+    // after `firstBatch` or `laterBatch` blocks, or sooner once it holds
     // `firstBatchChars` or `laterBatchChars` characters of text (a quote
     // counts with all it holds, and shows its own blocks likewise); a long
     // paragraph comes in pieces of about `pieceChars` characters, cut at a
@@ -70,9 +71,10 @@ public:
     // widgets: a batch further away than `keptPages` heights of the scroll
     // area's viewport gives way to a stand-in of its height at the view's
     // width, and is made again once it comes within `nearPages` of it (at
-    // once when it is in sight). The stand-ins of a view that changed width
-    // are measured again a batch at a time, and until then the view is not
-    // complete.
+    // once when it is in sight). A batch that has the keyboard focus or the
+    // mouse (a selection in it), or a quote that came in batches of its
+    // own, stays. The stand-ins of a view that changed width are measured
+    // again a batch at a time, and until then the view is not complete.
     bool complete() const;
     static constexpr int nearPages = 1;
     static constexpr int keptPages = 2;
