@@ -191,7 +191,12 @@ public:
         , m_minimumWidth(minimumWidth)
     {
         setFixedHeight(hint.height());
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        // It is never shown: showing a widget lays out every layout around
+        // it at once, where a hidden one that keeps its size costs nothing.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setRetainSizeWhenHidden(true);
+        setSizePolicy(policy);
+        hide();
     }
 
     void setHint(QSize hint, int minimumWidth)
@@ -443,8 +448,6 @@ void MarkdownView::release(qsizetype index)
     const QRect at = batch.frame->geometry();
     delete layout()->replaceWidget(batch.frame, standIn);
     standIn->setGeometry(at.x(), at.y(), at.width(), hint.height());
-    if (isVisible())
-        standIn->show();
     delete std::exchange(batch.frame, standIn);
     batch.live = false;
     batch.width = width();
