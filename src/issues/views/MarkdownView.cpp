@@ -497,7 +497,7 @@ void MarkdownView::measureMore()
         batch.quotes.clear();
         batch.width = w;
     }
-    if (!complete()) {
+    if (std::any_of(m_batches.begin(), m_batches.end(), [w](const Batch& batch) { return !batch.live && batch.width != w; })) {
         m_measureQueued = true;
         QMetaObject::invokeMethod(this, &MarkdownView::measureMore, Qt::QueuedConnection);
     }
