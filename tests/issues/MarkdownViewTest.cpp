@@ -748,6 +748,57 @@ private Q_SLOTS:
         QVERIFY(lazy == made);
     }
 
+    void blocksInSightAfterWhatIsAboveGrows()
+    {
+        // The view under a block that grows, further down what is scrolled.
+        QScrollArea area;
+        auto* page = new QWidget;
+        auto* column = new QVBoxLayout(page);
+        auto* above = new QWidget;
+        above->setFixedHeight(10);
+        column->addWidget(above);
+        auto* holder = new QWidget;
+        auto* inner = new QVBoxLayout(holder);
+        auto* view = new MarkdownView(longBody(), viewRepo);
+        inner->addWidget(view);
+        column->addWidget(holder);
+        area.setWidgetResizable(true);
+        area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        area.setWidget(page);
+        area.resize(420, 300);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QTRY_VERIFY(view->complete());
+        QScrollBar* bar = area.verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        // Till what is near is made too.
+        QTest::qWait(100);
+
+        auto textInSight = [&] {
+            const QRect seen = area.viewport()->rect();
+            const QList<MarkdownTextBlock*> texts = view->findChildren<MarkdownTextBlock*>();
+            return std::any_of(texts.begin(), texts.end(), [&](const MarkdownTextBlock* text) {
+                return text->isVisible()
+                    && seen.intersects(QRect(text->mapTo(area.viewport(), QPoint()), text->size()).adjusted(0, 0, 0, -1));
+            });
+        };
+        QVERIFY(textInSight());
+        // Forty pages more above, the scroll bar where it was: the part in
+        // sight is what stood forty pages higher.
+        above->setFixedHeight(10 + 40 * area.viewport()->height());
+        QTRY_VERIFY(textInSight());
+        const QRect seen(view->mapFrom(area.viewport(), QPoint()), area.viewport()->size());
+        const QImage shown = area.viewport()->grab().toImage();
+        // Not blank: some pixel differs from the first.
+        bool drawn = false;
+        for (int y = 0; y < shown.height() && !drawn; y += 2)
+            for (int x = 0; x < shown.width() && !drawn; x += 2)
+                drawn = shown.pixel(x, y) != shown.pixel(0, 0);
+        QVERIFY(drawn);
+        QVERIFY(seen.top() > 0);
+    }
+
     void linkInBlockMadeLateOpens()
     {
         Scrolled scrolled(longBody());

@@ -9,10 +9,11 @@
 #include "issues/views/MarkdownTextBlock.h"
 
 #include <QAbstractScrollArea>
-#include <QElapsedTimer>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -340,14 +341,27 @@ void MarkdownView::watchArea()
             area = scroll;
     if (area == m_area)
         return;
-    if (m_area)
-        m_area->viewport()->removeEventFilter(this);
-    disconnect(m_scrolled);
+    unwatchArea();
     m_area = area;
     if (!area)
         return;
+    // Sight changes as the area scrolls, as its viewport changes size, and
+    // as what it scrolls grows or shrinks above the view.
     m_scrolled = connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &MarkdownView::follow);
     area->viewport()->installEventFilter(this);
+    if (auto* scroll = qobject_cast<QScrollArea*>(area); scroll && scroll->widget())
+        (m_content = scroll->widget())->installEventFilter(this);
+}
+
+void MarkdownView::unwatchArea()
+{
+    disconnect(m_scrolled);
+    if (m_area)
+        m_area->viewport()->removeEventFilter(this);
+    if (m_content)
+        m_content->removeEventFilter(this);
+    m_area = nullptr;
+    m_content = nullptr;
 }
 
 QRect MarkdownView::sight(int pages) const
@@ -531,7 +545,7 @@ void MarkdownView::moveEvent(QMoveEvent* event)
 
 bool MarkdownView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_area && watched == m_area->viewport() && event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Resize && ((m_area && watched == m_area->viewport()) || watched == m_content))
         follow();
     return QWidget::eventFilter(watched, event);
 }
@@ -650,9 +664,7 @@ void MarkdownView::dispose(QWidget* widget)
     }
     view->m_disposed = true;
     view->disconnect();
-    disconnect(view->m_scrolled);
-    if (view->m_area)
-        view->m_area->viewport()->removeEventFilter(view);
+    view->unwatchArea();
     for (Batch& batch : view->m_batches) {
         batch.texts.clear();
         batch.quotes.clear();

@@ -127,6 +127,7 @@ private:
     // The scroll area the view is in while it is on screen, followed; none
     // otherwise.
     void watchArea();
+    void unwatchArea();
     // The part of the view in sight, in its coordinates, grown by `pages`
     // viewport heights up and down; empty when nothing is followed.
     QRect sight(int pages) const;
@@ -158,6 +159,7 @@ private:
     QList<MarkdownTextBlock*> m_texts;
     bool m_selectable = false;
     QPointer<QAbstractScrollArea> m_area;
+    QPointer<QWidget> m_content;         // what the area scrolls
     QMetaObject::Connection m_scrolled;
     bool m_followQueued = false;
     bool m_measureQueued = false;
