@@ -799,6 +799,41 @@ private Q_SLOTS:
         QVERIFY(seen.top() > 0);
     }
 
+    void tabGoesThroughCodeAndTablesInTheirOrder()
+    {
+        Scrolled scrolled(longBody());
+        scrolled.area.resize(scrolled.area.width(), 900);
+        QVERIFY(QTest::qWaitForWindowExposed(&scrolled.area));
+        scrolled.area.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&scrolled.area));
+        QTRY_VERIFY(scrolled.view->complete());
+        // Into the middle, then up a page at a time: the batches above
+        // are made after the ones below them.
+        const int middle = scrolled.bar()->maximum() / 2;
+        scrolled.scrollTo(middle);
+        QTest::qWait(50);
+        for (int step = 1; step <= 4; ++step) {
+            scrolled.scrollTo(middle - step * scrolled.bar()->pageStep());
+            QTest::qWait(50);
+        }
+        // The code blocks and tables wholly in sight, top to bottom.
+        const QRect seen = scrolled.area.viewport()->rect();
+        QList<MarkdownSideScroll*> stops;
+        for (MarkdownSideScroll* stop : scrolled.view->findChildren<MarkdownSideScroll*>())
+            if (stop->isVisible() && seen.contains(QRect(stop->mapTo(scrolled.area.viewport(), QPoint()), stop->size())))
+                stops << stop;
+        std::sort(stops.begin(), stops.end(), [&](const QWidget* a, const QWidget* b) {
+            return a->mapTo(scrolled.view, QPoint()).y() < b->mapTo(scrolled.view, QPoint()).y();
+        });
+        QVERIFY(stops.size() > 4);
+        for (qsizetype i = 0; i + 1 < stops.size(); ++i) {
+            stops[i]->setFocus(Qt::TabFocusReason);
+            QVERIFY(stops[i]->hasFocus());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), stops[i + 1]);
+        }
+    }
+
     void linkInBlockMadeLateOpens()
     {
         Scrolled scrolled(longBody());

@@ -299,6 +299,8 @@ void MarkdownView::showMore(qsizetype count, qsizetype chars)
     if (far) {
         release(m_batches.size() - 1);
         m_batches.last().frame->move(0, top);
+    } else if (std::any_of(m_batches.begin(), m_batches.end(), [](const Batch& made) { return !made.live; })) {
+        orderTabs();
     }
     // A widget not shown yet tells no one that its size changed; the
     // layouts around a view shown in part (quotes inside quotes, the page
@@ -481,6 +483,27 @@ void MarkdownView::revive(qsizetype index)
     made->setGeometry(at.x(), at.y(), width(), made->heightForWidth(width()));
     if (isVisible())
         made->show();
+    orderTabs();
+}
+
+void MarkdownView::orderTabs()
+{
+    // A batch made joins the window's tab chain at its end, after batches
+    // made again further down: the code and tables Tab goes through (they
+    // take the focus) go back in the order they are read.
+    QWidget* previous = nullptr;
+    for (const Batch& batch : std::as_const(m_batches)) {
+        if (!batch.live)
+            continue;
+        const QList<QWidget*> inside = batch.frame->findChildren<QWidget*>();
+        for (QWidget* w : inside) {
+            if (!(w->focusPolicy() & Qt::TabFocus))
+                continue;
+            if (previous)
+                QWidget::setTabOrder(previous, w);
+            previous = w;
+        }
+    }
 }
 
 void MarkdownView::measureMore()

@@ -134,6 +134,7 @@ private:
     // Makes the batches near sight and frees those far from it.
     void follow();
     void revive(qsizetype index);
+    void orderTabs();
     void release(qsizetype index);
     bool releasable(const Batch& batch) const;
     // Whether the view is one batch that holds quotes of one batch only:
