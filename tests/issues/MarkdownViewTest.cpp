@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QPointer>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -128,6 +130,52 @@ public:
 protected:
     void mousePressEvent(QMouseEvent*) override { ++presses; }
     void mouseReleaseEvent(QMouseEvent*) override { ++releases; }
+};
+
+// A long body of most kinds of blocks, its last paragraph with a link.
+QString longBody()
+{
+    QString text;
+    for (int i = 0; i < 160; ++i)
+        text += u"## 見出し %1\n\n段落 %1 の文。[リンク %1](https://example.com/%1) を見る。\n\n- 項目 %1\n- [ ] 課題\n\n"
+                u"> 引用 %1\n\n```\ncode %1\n```\n\n| a | b |\n|---|---|\n| %1 | x |\n\n"_s.arg(i);
+    return text + u"最後の段落は [終わり](https://example.com/end) まで"_s;
+}
+
+// The text blocks of `view` whose text starts with `start`.
+QList<MarkdownTextBlock*> textsStarting(const QWidget* view, const QString& start)
+{
+    QList<MarkdownTextBlock*> found;
+    for (MarkdownTextBlock* block : view->findChildren<MarkdownTextBlock*>())
+        if (block->document()->toPlainText().startsWith(start))
+            found << block;
+    return found;
+}
+
+// A long body in a scroll area 400 wide and 300 high, as the detail panel
+// shows a body, every block arrived.
+struct Scrolled {
+    QScrollArea area;
+    MarkdownView* view;
+
+    explicit Scrolled(const QString& text)
+        : view(new MarkdownView(text, viewRepo))
+    {
+        area.setWidgetResizable(true);
+        area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        area.setWidget(view);
+        area.resize(400 + area.verticalScrollBar()->sizeHint().width() + 2 * area.frameWidth(), 300);
+        area.show();
+    }
+
+    QScrollBar* bar() const { return area.verticalScrollBar(); }
+
+    void scrollTo(int value)
+    {
+        bar()->setValue(value);
+        QCoreApplication::processEvents();
+    }
 };
 
 } // namespace
@@ -621,6 +669,230 @@ private Q_SLOTS:
         QTest::mouseClick(text, Qt::LeftButton, {}, onText);
         QCOMPARE(clicked.size(), 1);
         QCOMPARE(behind.presses, 1);
+    }
+
+    void scrolledViewIsAsHighAsItsWholeText()
+    {
+        Scrolled scrolled(longBody());
+        QVERIFY(QTest::qWaitForWindowExposed(&scrolled.area));
+        QTRY_VERIFY(scrolled.view->complete());
+        const int width = scrolled.area.viewport()->width();
+        QCOMPARE(scrolled.view->width(), width);
+
+        // The same text with every block made, at the same width.
+        MarkdownView whole(longBody(), viewRepo);
+        QTRY_VERIFY(whole.complete());
+        const int height = whole.heightForWidth(width);
+        QCOMPARE(whole.findChildren<MarkdownTextBlock*>().size(), textsStarting(&whole, QString()).size());
+
+        QTRY_COMPARE(scrolled.view->height(), height);
+        QCOMPARE(scrolled.bar()->maximum(), height - scrolled.area.viewport()->height());
+        // What is far from sight is not made: the first heading is, the last paragraph not.
+        QCOMPARE(textsStarting(scrolled.view, u"見出し 0"_s).size(), 1);
+        QVERIFY(textsStarting(scrolled.view, u"最後の段落"_s).isEmpty());
+        QVERIFY(scrolled.view->findChildren<MarkdownTextBlock*>().size() < whole.findChildren<MarkdownTextBlock*>().size() / 4);
+
+        // Scrolled through to the end and back, a page at a time, the height stays.
+        for (int value = 0; value < scrolled.bar()->maximum(); value += scrolled.bar()->pageStep()) {
+            scrolled.scrollTo(value);
+            QCOMPARE(scrolled.view->height(), height);
+            QCOMPARE(scrolled.bar()->maximum(), height - scrolled.area.viewport()->height());
+        }
+        scrolled.scrollTo(0);
+        QCOMPARE(scrolled.view->height(), height);
+
+        // Narrower, every batch is measured again.
+        scrolled.area.resize(scrolled.area.width() - 220, scrolled.area.height());
+        QTRY_VERIFY(scrolled.view->complete());
+        const int narrower = scrolled.area.viewport()->width();
+        QCOMPARE(scrolled.view->width(), narrower);
+        QVERIFY(whole.heightForWidth(narrower) > height);
+        QTRY_COMPARE(scrolled.view->height(), whole.heightForWidth(narrower));
+    }
+
+    void scrollingToTheEndShowsTheLastBlock()
+    {
+        Scrolled scrolled(longBody());
+        QVERIFY(QTest::qWaitForWindowExposed(&scrolled.area));
+        QTRY_VERIFY(scrolled.view->complete());
+        scrolled.scrollTo(scrolled.bar()->maximum());
+
+        const QList<MarkdownTextBlock*> last = textsStarting(scrolled.view, u"最後の段落"_s);
+        QCOMPARE(last.size(), 1);
+        QVERIFY(last.first()->isVisible());
+        const QRect seen = scrolled.area.viewport()->rect();
+        const QRect at(last.first()->mapTo(scrolled.area.viewport(), QPoint()), last.first()->size());
+        QVERIFY(seen.contains(at));
+        // Under the last table, as in the whole text.
+        const QList<MarkdownTable*> tables = scrolled.view->findChildren<MarkdownTable*>();
+        QVERIFY(!tables.isEmpty());
+        int lowest = 0;
+        for (const MarkdownTable* table : tables)
+            if (table->isVisible())
+                lowest = std::max(lowest, table->mapTo(scrolled.view, QPoint(0, table->height())).y());
+        QVERIFY(last.first()->mapTo(scrolled.view, QPoint()).y() > lowest);
+
+        // It looks as the same text with every block made.
+        MarkdownView whole(longBody(), viewRepo);
+        whole.resize(scrolled.view->width(), whole.heightForWidth(scrolled.view->width()));
+        whole.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&whole));
+        QTRY_VERIFY(whole.complete());
+        whole.resize(scrolled.view->width(), whole.heightForWidth(scrolled.view->width()));
+        QTRY_COMPARE(whole.height(), scrolled.view->height());
+        QCoreApplication::processEvents();
+        const QRect bottom(0, scrolled.view->height() - 600, scrolled.view->width(), 600);
+        const QImage lazy = scrolled.view->grab(bottom).toImage();
+        const QImage made = whole.grab(bottom).toImage();
+        QCOMPARE(lazy.size(), made.size());
+        QVERIFY(lazy == made);
+    }
+
+    void blocksInSightAfterWhatIsAboveGrows()
+    {
+        // The view under a block that grows, further down what is scrolled.
+        QScrollArea area;
+        auto* page = new QWidget;
+        auto* column = new QVBoxLayout(page);
+        auto* above = new QWidget;
+        above->setFixedHeight(10);
+        column->addWidget(above);
+        auto* holder = new QWidget;
+        auto* inner = new QVBoxLayout(holder);
+        auto* view = new MarkdownView(longBody(), viewRepo);
+        inner->addWidget(view);
+        column->addWidget(holder);
+        area.setWidgetResizable(true);
+        area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        area.setWidget(page);
+        area.resize(420, 300);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QTRY_VERIFY(view->complete());
+        QScrollBar* bar = area.verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        // Till what is near is made too.
+        QTest::qWait(100);
+
+        auto textInSight = [&] {
+            const QRect seen = area.viewport()->rect();
+            const QList<MarkdownTextBlock*> texts = view->findChildren<MarkdownTextBlock*>();
+            return std::any_of(texts.begin(), texts.end(), [&](const MarkdownTextBlock* text) {
+                return text->isVisible()
+                    && seen.intersects(QRect(text->mapTo(area.viewport(), QPoint()), text->size()).adjusted(0, 0, 0, -1));
+            });
+        };
+        QVERIFY(textInSight());
+        // Forty pages more above, the scroll bar where it was: the part in
+        // sight is what stood forty pages higher.
+        above->setFixedHeight(10 + 40 * area.viewport()->height());
+        QTRY_VERIFY(textInSight());
+        const QRect seen(view->mapFrom(area.viewport(), QPoint()), area.viewport()->size());
+        const QImage shown = area.viewport()->grab().toImage();
+        // Not blank: some pixel differs from the first.
+        bool drawn = false;
+        for (int y = 0; y < shown.height() && !drawn; y += 2)
+            for (int x = 0; x < shown.width() && !drawn; x += 2)
+                drawn = shown.pixel(x, y) != shown.pixel(0, 0);
+        QVERIFY(drawn);
+        QVERIFY(seen.top() > 0);
+    }
+
+    void tabGoesThroughCodeAndTablesInTheirOrder()
+    {
+        Scrolled scrolled(longBody());
+        scrolled.area.resize(scrolled.area.width(), 900);
+        QVERIFY(QTest::qWaitForWindowExposed(&scrolled.area));
+        scrolled.area.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&scrolled.area));
+        QTRY_VERIFY(scrolled.view->complete());
+        // Into the middle, then up a page at a time: the batches above
+        // are made after the ones below them.
+        const int middle = scrolled.bar()->maximum() / 2;
+        scrolled.scrollTo(middle);
+        QTest::qWait(50);
+        for (int step = 1; step <= 4; ++step) {
+            scrolled.scrollTo(middle - step * scrolled.bar()->pageStep());
+            QTest::qWait(50);
+        }
+        // The code blocks and tables wholly in sight, top to bottom.
+        const QRect seen = scrolled.area.viewport()->rect();
+        QList<MarkdownSideScroll*> stops;
+        for (MarkdownSideScroll* stop : scrolled.view->findChildren<MarkdownSideScroll*>())
+            if (stop->isVisible() && seen.contains(QRect(stop->mapTo(scrolled.area.viewport(), QPoint()), stop->size())))
+                stops << stop;
+        std::sort(stops.begin(), stops.end(), [&](const QWidget* a, const QWidget* b) {
+            return a->mapTo(scrolled.view, QPoint()).y() < b->mapTo(scrolled.view, QPoint()).y();
+        });
+        QVERIFY(stops.size() > 4);
+        for (qsizetype i = 0; i + 1 < stops.size(); ++i) {
+            stops[i]->setFocus(Qt::TabFocusReason);
+            QVERIFY(stops[i]->hasFocus());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), stops[i + 1]);
+        }
+    }
+
+    void linkInBlockMadeLateOpens()
+    {
+        Scrolled scrolled(longBody());
+        QVERIFY(QTest::qWaitForWindowExposed(&scrolled.area));
+        QTRY_VERIFY(scrolled.view->complete());
+        QSignalSpy clicked(scrolled.view, &MarkdownView::linkClicked);
+        // Down to the end, back up and down again: the block is made twice.
+        scrolled.scrollTo(scrolled.bar()->maximum());
+        scrolled.scrollTo(0);
+        QVERIFY(textsStarting(scrolled.view, u"最後の段落"_s).isEmpty());
+        scrolled.scrollTo(scrolled.bar()->maximum());
+        const QList<MarkdownTextBlock*> last = textsStarting(scrolled.view, u"最後の段落"_s);
+        QCOMPARE(last.size(), 1);
+        // "終" of "終わり".
+        const QPoint onLink = characterPoint(last.first(), 7);
+        QCOMPARE(scrolled.view->linkAt(last.first()->mapTo(scrolled.view, onLink)), QUrl(u"https://example.com/end"_s));
+        QTest::mouseClick(last.first(), Qt::LeftButton, {}, onLink);
+        QCOMPARE(clicked.size(), 1);
+        QCOMPARE(clicked.first().first().toUrl(), QUrl(u"https://example.com/end"_s));
+    }
+
+    void selectionInBlockMadeLateIsKeptAndCopied()
+    {
+        Scrolled scrolled(longBody());
+        QVERIFY(QTest::qWaitForWindowExposed(&scrolled.area));
+        scrolled.area.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&scrolled.area));
+        QTRY_VERIFY(scrolled.view->complete());
+        // Selectable while most blocks are not made yet.
+        scrolled.view->setTextSelectable(true);
+        scrolled.scrollTo(scrolled.bar()->maximum());
+        QList<MarkdownTextBlock*> last = textsStarting(scrolled.view, u"最後の段落"_s);
+        QCOMPARE(last.size(), 1);
+        QPointer<MarkdownTextBlock> block = last.first();
+        QVERIFY(block->isSelectable());
+
+        // "最後の段落" dragged over.
+        QTest::mousePress(block, Qt::LeftButton, {}, characterPoint(block, 0) - QPoint(4, 0));
+        QTest::mouseMove(block, characterPoint(block, 4) + QPoint(4, 0));
+        QTest::mouseRelease(block, Qt::LeftButton, {}, characterPoint(block, 4) + QPoint(4, 0));
+        QCOMPARE(block->selectedText(), u"最後の段落"_s);
+        QTRY_VERIFY(block->hasFocus());
+
+        // Scrolled far away and back, the selection is still there.
+        scrolled.scrollTo(0);
+        QVERIFY(textsStarting(scrolled.view, u"見出し 80"_s).isEmpty());
+        scrolled.scrollTo(scrolled.bar()->maximum());
+        QVERIFY(block);
+        QCOMPARE(block->selectedText(), u"最後の段落"_s);
+        QGuiApplication::clipboard()->clear();
+        QTest::keyClick(block, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"最後の段落"_s);
+
+        // Text made again after it was selectable is selectable too.
+        scrolled.scrollTo(scrolled.bar()->maximum() / 2);
+        const QList<MarkdownTextBlock*> middle = scrolled.view->findChildren<MarkdownTextBlock*>();
+        QVERIFY(!middle.isEmpty());
+        for (const MarkdownTextBlock* text : middle)
+            QVERIFY(text->isSelectable());
     }
 
     void linkInTableCellClicks()

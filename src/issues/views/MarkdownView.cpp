@@ -8,7 +8,13 @@
 #include "issues/views/MarkdownTable.h"
 #include "issues/views/MarkdownTextBlock.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -176,6 +182,46 @@ private:
     mutable Heights m_minimums;
 };
 
+// What stands in for a batch of blocks far from sight: nothing drawn, of
+// the batch's height at the width it was measured at, and asking for the
+// widths the batch asked for.
+class StandIn : public QWidget {
+public:
+    StandIn(QSize hint, int minimumWidth)
+        : m_hint(hint)
+        , m_minimumWidth(minimumWidth)
+    {
+        setFixedHeight(hint.height());
+        // It is never shown: showing a widget lays out every layout around
+        // it at once, where a hidden one that keeps its size costs nothing.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setRetainSizeWhenHidden(true);
+        setSizePolicy(policy);
+        hide();
+    }
+
+    void setHint(QSize hint, int minimumWidth)
+    {
+        m_hint = hint;
+        m_minimumWidth = minimumWidth;
+        setFixedHeight(hint.height());
+        updateGeometry();
+    }
+
+    QSize sizeHint() const override { return m_hint; }
+    QSize minimumSizeHint() const override { return QSize(m_minimumWidth, m_hint.height()); }
+
+private:
+    QSize m_hint;
+    int m_minimumWidth;
+};
+
+// The heights between which `rect` and `range` overlap.
+bool overlaps(const QRect& rect, const QRect& range)
+{
+    return !range.isEmpty() && rect.top() <= range.bottom() && rect.bottom() >= range.top();
+}
+
 QVBoxLayout* column(QWidget* widget, int spacing)
 {
     auto* layout = new Column(widget);
@@ -230,19 +276,32 @@ void MarkdownView::showMore(qsizetype count, qsizetype chars)
     // the ones before alone, where a view of thousands of blocks side by
     // side would lay out, move and paint all of them again for each.
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    auto* batch = new Frame;
-    QVBoxLayout* blocks = column(batch, 0);
+    Batch batch;
+    batch.from = m_shown;
     const qsizetype end = qMin(m_entries.size(), m_shown + count);
     qsizetype laid = 0;
-    for (; m_shown < end && (laid < chars || laid == 0); ++m_shown) {
-        const Entry& entry = m_entries[m_shown];
-        if (m_shown > 0)
-            blocks->addSpacing(entry.follows ? int(markdownLineSpacing) : blockSpacing);
-        blocks->addWidget(view(entry));
-        laid += qMax<qsizetype>(entry.chars, 1);
+    for (; m_shown < end && (laid < chars || laid == 0); ++m_shown)
+        laid += qMax<qsizetype>(m_entries[m_shown].chars, 1);
+    batch.to = m_shown;
+    // Far below what is in sight, the batch is only measured. It goes
+    // under the batches before, each as high as it is at the view's width
+    // (a frame laid out later than this is not placed yet).
+    const QRect kept = sight(keptPages);
+    int top = 0;
+    if (!kept.isEmpty())
+        for (const Batch& before : std::as_const(m_batches))
+            top += before.live ? before.frame->heightForWidth(width()) : before.frame->height();
+    const bool far = !kept.isEmpty() && top > kept.bottom();
+    batch.frame = frame(batch);
+    batch.width = width();
+    layout->insertWidget(layout->count() - 1, batch.frame);
+    m_batches.append(std::move(batch));
+    if (far) {
+        release(m_batches.size() - 1);
+        m_batches.last().frame->move(0, top);
+    } else if (std::any_of(m_batches.begin(), m_batches.end(), [](const Batch& made) { return !made.live; })) {
+        orderTabs();
     }
-    layout->insertWidget(layout->count() - 1, batch);
-    m_batches.append(batch);
     // A widget not shown yet tells no one that its size changed; the
     // layouts around a view shown in part (quotes inside quotes, the page
     // it is on) would go on with the height they knew.
@@ -251,8 +310,267 @@ void MarkdownView::showMore(qsizetype count, qsizetype chars)
         if (QLayout* around = w->layout())
             around->invalidate();
     }
-    if (m_shown < m_entries.size())
+    if (m_shown < m_entries.size()) {
+        watchArea();
         QMetaObject::invokeMethod(this, [this] { showMore(laterBatch, laterBatchChars); }, Qt::QueuedConnection);
+    }
+}
+
+QWidget* MarkdownView::frame(Batch& batch)
+{
+    auto* frame = new Frame;
+    QVBoxLayout* blocks = column(frame, 0);
+    m_texts.clear();
+    m_quotes.clear();
+    for (qsizetype i = batch.from; i < batch.to; ++i) {
+        const Entry& entry = m_entries[i];
+        if (i > 0)
+            blocks->addSpacing(entry.follows ? int(markdownLineSpacing) : blockSpacing);
+        blocks->addWidget(view(entry));
+    }
+    batch.texts = std::exchange(m_texts, {});
+    batch.quotes = std::exchange(m_quotes, {});
+    return frame;
+}
+
+void MarkdownView::watchArea()
+{
+    if (m_disposed || !isVisible())
+        return;
+    QAbstractScrollArea* area = nullptr;
+    for (QWidget* w = parentWidget(); w && !area; w = w->parentWidget())
+        if (auto* scroll = qobject_cast<QAbstractScrollArea*>(w); scroll && scroll->viewport()->isAncestorOf(this))
+            area = scroll;
+    if (area == m_area)
+        return;
+    unwatchArea();
+    m_area = area;
+    if (!area)
+        return;
+    // Sight changes as the area scrolls, as its viewport changes size, and
+    // as what it scrolls grows or shrinks above the view.
+    m_scrolled = connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &MarkdownView::follow);
+    area->viewport()->installEventFilter(this);
+    if (auto* scroll = qobject_cast<QScrollArea*>(area); scroll && scroll->widget())
+        (m_content = scroll->widget())->installEventFilter(this);
+}
+
+void MarkdownView::unwatchArea()
+{
+    disconnect(m_scrolled);
+    if (m_area)
+        m_area->viewport()->removeEventFilter(this);
+    if (m_content)
+        m_content->removeEventFilter(this);
+    m_area = nullptr;
+    m_content = nullptr;
+}
+
+QRect MarkdownView::sight(int pages) const
+{
+    if (!m_area || m_disposed || !isVisible())
+        return {};
+    const QWidget* viewport = m_area->viewport();
+    const QRect seen(mapFrom(viewport, QPoint(0, 0)), viewport->size());
+    return seen.adjusted(0, -pages * seen.height(), 0, pages * seen.height());
+}
+
+void MarkdownView::follow()
+{
+    const QRect seen = sight(0);
+    if (seen.isEmpty())
+        return;
+    const QRect near = sight(nearPages);
+    const QRect kept = sight(keptPages);
+    bool later = false;
+    for (qsizetype i = 0; i < m_batches.size(); ++i) {
+        const Batch& batch = m_batches[i];
+        const QRect at = batch.frame->geometry();
+        if (!batch.live && overlaps(at, seen))
+            revive(i);
+        else if (!batch.live && overlaps(at, near))
+            later = true;
+        else if (batch.live && !overlaps(at, kept) && releasable(batch))
+            release(i);
+    }
+    // The batches near sight, not in it, a batch a pass: the way there is
+    // ready before it is taken, and no pass holds up the window.
+    if (later)
+        scheduleFollow();
+}
+
+void MarkdownView::scheduleFollow()
+{
+    if (m_followQueued)
+        return;
+    m_followQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_followQueued = false;
+            const QRect near = sight(nearPages);
+            const QRect seen = sight(0);
+            if (near.isEmpty())
+                return;
+            // The nearest first: below, where the reader is heading, or above.
+            qsizetype best = -1;
+            int distance = 0;
+            for (qsizetype i = 0; i < m_batches.size(); ++i) {
+                const QRect at = m_batches[i].frame->geometry();
+                if (m_batches[i].live || !overlaps(at, near))
+                    continue;
+                const int d = at.top() > seen.bottom() ? at.top() - seen.bottom() : seen.top() - at.bottom();
+                if (best < 0 || d < distance) {
+                    best = i;
+                    distance = d;
+                }
+            }
+            if (best < 0)
+                return;
+            revive(best);
+            scheduleFollow();
+        },
+        Qt::QueuedConnection);
+}
+
+bool MarkdownView::whole() const
+{
+    if (m_batches.size() > 1 || m_shown < m_entries.size())
+        return false;
+    for (const Batch& batch : m_batches)
+        for (const MarkdownView* quote : batch.quotes)
+            if (!quote->whole())
+                return false;
+    return true;
+}
+
+bool MarkdownView::releasable(const Batch& batch) const
+{
+    // What has the keyboard or the mouse stays, with its selection.
+    if (const QWidget* focus = QApplication::focusWidget(); focus && batch.frame->isAncestorOf(focus))
+        return false;
+    if (const QWidget* grabber = QWidget::mouseGrabber(); grabber && batch.frame->isAncestorOf(grabber))
+        return false;
+    // A quote that came in batches would come so again, its height growing.
+    return std::all_of(batch.quotes.begin(), batch.quotes.end(), [](const MarkdownView* quote) { return quote->whole(); });
+}
+
+void MarkdownView::release(qsizetype index)
+{
+    Batch& batch = m_batches[index];
+    const int height = batch.frame->heightForWidth(width());
+    const QSize hint(batch.frame->sizeHint().width(), height >= 0 ? height : batch.frame->sizeHint().height());
+    auto* standIn = new StandIn(hint, batch.frame->minimumSizeHint().width());
+    const QRect at = batch.frame->geometry();
+    delete layout()->replaceWidget(batch.frame, standIn);
+    standIn->setGeometry(at.x(), at.y(), at.width(), hint.height());
+    delete std::exchange(batch.frame, standIn);
+    batch.live = false;
+    batch.width = width();
+    batch.texts.clear();
+    batch.quotes.clear();
+}
+
+void MarkdownView::revive(qsizetype index)
+{
+    Batch& batch = m_batches[index];
+    QWidget* made = frame(batch);
+    const QRect at = batch.frame->geometry();
+    delete layout()->replaceWidget(batch.frame, made);
+    delete std::exchange(batch.frame, made);
+    batch.live = true;
+    batch.width = width();
+    made->setGeometry(at.x(), at.y(), width(), made->heightForWidth(width()));
+    if (isVisible())
+        made->show();
+    orderTabs();
+}
+
+void MarkdownView::orderTabs()
+{
+    // A batch made joins the window's tab chain at its end, after batches
+    // made again further down: the code and tables Tab goes through (they
+    // take the focus) go back in the order they are read.
+    QWidget* previous = nullptr;
+    for (const Batch& batch : std::as_const(m_batches)) {
+        if (!batch.live)
+            continue;
+        const QList<QWidget*> inside = batch.frame->findChildren<QWidget*>();
+        for (QWidget* w : inside) {
+            if (!(w->focusPolicy() & Qt::TabFocus))
+                continue;
+            if (previous)
+                QWidget::setTabOrder(previous, w);
+            previous = w;
+        }
+    }
+}
+
+void MarkdownView::measureMore()
+{
+    m_measureQueued = false;
+    if (m_disposed)
+        return;
+    const int w = width();
+    const QRect near = sight(nearPages);
+    QElapsedTimer clock;
+    clock.start();
+    // A few milliseconds of measuring a pass.
+    for (qsizetype i = 0; i < m_batches.size() && clock.elapsed() < 8; ++i) {
+        Batch& batch = m_batches[i];
+        if (batch.live || batch.width == w)
+            continue;
+        if (overlaps(batch.frame->geometry(), near)) {
+            revive(i);
+            continue;
+        }
+        QWidget* made = frame(batch);
+        made->setParent(this);
+        const int height = made->heightForWidth(w);
+        static_cast<StandIn*>(batch.frame)->setHint(QSize(made->sizeHint().width(), height >= 0 ? height : made->sizeHint().height()),
+                                                   made->minimumSizeHint().width());
+        delete made;
+        batch.texts.clear();
+        batch.quotes.clear();
+        batch.width = w;
+    }
+    if (std::any_of(m_batches.begin(), m_batches.end(), [w](const Batch& batch) { return !batch.live && batch.width != w; })) {
+        m_measureQueued = true;
+        QMetaObject::invokeMethod(this, &MarkdownView::measureMore, Qt::QueuedConnection);
+    }
+}
+
+void MarkdownView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_batches.size() > 1 || m_shown < m_entries.size()) {
+        watchArea();
+        scheduleFollow();
+    }
+}
+
+void MarkdownView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (event->oldSize().width() != event->size().width() && !m_measureQueued
+        && std::any_of(m_batches.begin(), m_batches.end(), [](const Batch& batch) { return !batch.live; })) {
+        m_measureQueued = true;
+        QMetaObject::invokeMethod(this, &MarkdownView::measureMore, Qt::QueuedConnection);
+    }
+    follow();
+}
+
+void MarkdownView::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    follow();
+}
+
+bool MarkdownView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && ((m_area && watched == m_area->viewport()) || watched == m_content))
+        follow();
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* MarkdownView::view(const Entry& entry)
@@ -369,8 +687,11 @@ void MarkdownView::dispose(QWidget* widget)
     }
     view->m_disposed = true;
     view->disconnect();
-    view->m_texts.clear();
-    view->m_quotes.clear();
+    view->unwatchArea();
+    for (Batch& batch : view->m_batches) {
+        batch.texts.clear();
+        batch.quotes.clear();
+    }
     view->hide();
     view->setParent(nullptr);
     auto* pass = new QTimer(view);
@@ -381,7 +702,13 @@ void MarkdownView::dispose(QWidget* widget)
             view->deleteLater();
             return;
         }
-        delete view->m_batches.takeLast();
+        // A batch of widgets a pass; what stands in for one costs nothing.
+        do {
+            const Batch batch = view->m_batches.takeLast();
+            delete batch.frame;
+            if (batch.live)
+                break;
+        } while (!view->m_batches.isEmpty());
     });
     pass->start();
 }
@@ -389,16 +716,27 @@ void MarkdownView::dispose(QWidget* widget)
 void MarkdownView::setTextSelectable(bool selectable)
 {
     m_selectable = selectable;
-    for (MarkdownTextBlock* block : std::as_const(m_texts))
-        block->setSelectable(selectable);
-    for (MarkdownView* quote : std::as_const(m_quotes))
-        quote->setTextSelectable(selectable);
+    for (const Batch& batch : std::as_const(m_batches)) {
+        for (MarkdownTextBlock* block : batch.texts)
+            block->setSelectable(selectable);
+        for (MarkdownView* quote : batch.quotes)
+            quote->setTextSelectable(selectable);
+    }
 }
 
 bool MarkdownView::complete() const
 {
-    return m_shown == m_entries.size()
-        && std::all_of(m_quotes.begin(), m_quotes.end(), [](const MarkdownView* quote) { return quote->complete(); });
+    if (m_shown < m_entries.size())
+        return false;
+    const int w = width();
+    for (const Batch& batch : m_batches) {
+        if (!batch.live && batch.width != w)
+            return false;
+        for (const MarkdownView* quote : batch.quotes)
+            if (!quote->complete())
+                return false;
+    }
+    return true;
 }
 
 QSize MarkdownView::sizeHint() const

@@ -3,11 +3,14 @@
 #include "issues/markdown/MarkdownDocument.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+
+class QAbstractScrollArea;
 
 namespace tessaly {
 
@@ -52,17 +55,29 @@ public:
     // How many blocks the text has (a quote counts as one).
     int blockCount() const { return int(m_blocks.size()); }
 
-    // Whether every block is on screen, in quotes too. A long text shows its first blocks
-    // at once and adds the others a batch at a time while the event loop
-    // runs, so that a long body neither holds up the window nor delays its
-    // first paint; the view grows as they come. A batch ends after
-    // `firstBatch` or `laterBatch` blocks, or sooner once it holds
+    // Whether every block is in the view, in quotes too: made of widgets,
+    // or measured at the view's width where it stands in. A long text shows
+    // its first blocks at once and adds the others a batch at a time while
+    // the event loop runs, so that a long body neither holds up the window
+    // nor delays its first paint; the view grows as they come. A batch ends
+    // after `firstBatch` or `laterBatch` blocks, or sooner once it holds
     // `firstBatchChars` or `laterBatchChars` characters of text (a quote
     // counts with all it holds, and shows its own blocks likewise); a long
     // paragraph comes in pieces of about `pieceChars` characters, cut at a
     // line break where it has one (a line longer than twice that is cut
     // within).
+    //
+    // In a scroll area, only the batches near the part in sight are made of
+    // widgets: a batch further away than `keptPages` heights of the scroll
+    // area's viewport gives way to a stand-in of its height at the view's
+    // width, and is made again once it comes within `nearPages` of it (at
+    // once when it is in sight). A batch that has the keyboard focus or the
+    // mouse (a selection in it), or a quote that came in batches of its
+    // own, stays. The stand-ins of a view that changed width are measured
+    // again a batch at a time, and until then the view is not complete.
     bool complete() const;
+    static constexpr int nearPages = 1;
+    static constexpr int keptPages = 2;
     static constexpr int firstBatch = 32;
     static constexpr int laterBatch = 16;
     static constexpr qsizetype firstBatchChars = 8 * 1024;
@@ -71,6 +86,12 @@ public:
 
 Q_SIGNALS:
     void linkClicked(const QUrl& url);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     using Ink = std::function<QColor()>;
@@ -88,8 +109,39 @@ private:
         qsizetype chars = 0;  // the text it lays out
     };
 
+    // A batch of entries one under the other: its frame of widgets, or a
+    // stand-in of the frame's height at `width` while it is far from sight.
+    struct Batch {
+        qsizetype from = 0;
+        qsizetype to = 0;
+        QWidget* frame = nullptr;
+        bool live = true;
+        int width = -1;
+        QList<MarkdownTextBlock*> texts; // the texts it shows, code aside
+        QList<MarkdownView*> quotes;     // the contents of its quotes
+    };
+
     void build(const QList<MarkdownDocument::Block>& blocks);
     void showMore(qsizetype count, qsizetype chars);
+    QWidget* frame(Batch& batch);
+    // The scroll area the view is in while it is on screen, followed; none
+    // otherwise.
+    void watchArea();
+    void unwatchArea();
+    // The part of the view in sight, in its coordinates, grown by `pages`
+    // viewport heights up and down; empty when nothing is followed.
+    QRect sight(int pages) const;
+    // Makes the batches near sight and frees those far from it.
+    void follow();
+    void revive(qsizetype index);
+    void orderTabs();
+    void release(qsizetype index);
+    bool releasable(const Batch& batch) const;
+    // Whether the view is one batch that holds quotes of one batch only:
+    // made again, it is the same at once.
+    bool whole() const;
+    void measureMore();
+    void scheduleFollow();
     QWidget* view(const Entry& entry);
     QWidget* heading(const MarkdownDocument::Block& block);
     QWidget* list(const MarkdownDocument::Block& block);
@@ -102,11 +154,16 @@ private:
     QList<MarkdownDocument::Block> m_blocks;
     QList<Entry> m_entries;
     qsizetype m_shown = 0;
-    QList<QWidget*> m_batches;           // the frames of the batches shown so far
+    QList<Batch> m_batches;              // the batches shown so far
     bool m_disposed = false;
-    QList<MarkdownView*> m_quotes;       // the contents of the quotes shown so far
-    QList<MarkdownTextBlock*> m_texts;   // the texts shown so far, code aside
+    QList<MarkdownView*> m_quotes;       // the quotes and texts of the batch being made
+    QList<MarkdownTextBlock*> m_texts;
     bool m_selectable = false;
+    QPointer<QAbstractScrollArea> m_area;
+    QPointer<QWidget> m_content;         // what the area scrolls
+    QMetaObject::Connection m_scrolled;
+    bool m_followQueued = false;
+    bool m_measureQueued = false;
 };
 
 } // namespace tessaly
