@@ -57,6 +57,14 @@ void DuesList::regroup()
     rebuild();
 }
 
+void DuesList::setDormant(bool dormant)
+{
+    if (dormant)
+        m_dormancy.sleep();
+    else if (m_dormancy.wake())
+        rebuild();
+}
+
 QStringList DuesList::headings() const
 {
     QStringList texts;
@@ -72,6 +80,8 @@ QList<DueChip*> DuesList::chips() const
 
 void DuesList::rebuild()
 {
+    if (m_dormancy.miss(1))
+        return;
     if (m_content) {
         m_content->hide();
         m_content->deleteLater();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/Dormancy.h"
 #include "issues/views/DueChip.h"
 
 #include <QList>
@@ -34,6 +35,10 @@ public:
     void setSelectedID(std::optional<QString> selectedID);
     // Groups the items again by today's day (at the day change).
     void regroup();
+    // Kept hidden by its window: the store's changes and regroup() are only
+    // noted while dormant, and waking (before it is shown again) rebuilds
+    // the list once if any came.
+    void setDormant(bool dormant);
 
     // As shown: the section headings ("今日（3）"), every chip, the empty
     // text (or null) and the "ほか…" line (or null).
@@ -58,6 +63,7 @@ private:
     QList<DueChip*> m_chips;
     WrapLabel* m_empty = nullptr;
     WrapLabel* m_more = nullptr;
+    Dormancy m_dormancy;
 };
 
 } // namespace tessaly
