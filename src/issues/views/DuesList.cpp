@@ -24,6 +24,12 @@ WrapLabel* plainLabel(const QString& text, qreal pixels, QFont::Weight weight, Q
     return label;
 }
 
+// A section's chips go into blocks of this many, each a widget of its own.
+// Qt paints a widget marked for update only after walking every sibling
+// stacked above it: a thousand chips side by side, all shown at once, make
+// that walk quadratic.
+constexpr qsizetype chipsPerBlock = 16;
+
 } // namespace
 
 DuesList::DuesList(GitHubModel& github, bool compact, std::optional<QString> selectedID, DueChip::OnSelect onSelect,
@@ -115,10 +121,18 @@ void DuesList::rebuild()
         m_headings << heading;
         box->addWidget(heading);
         const qsizetype shown = later ? std::min<qsizetype>(section.items.size(), laterLimit) : section.items.size();
+        QVBoxLayout* block = nullptr;
         for (qsizetype i = 0; i < shown; ++i) {
+            if (i % chipsPerBlock == 0) {
+                auto* blockWidget = new QWidget;
+                block = new QVBoxLayout(blockWidget);
+                block->setContentsMargins(0, 0, 0, 0);
+                block->setSpacing(box->spacing());
+                box->addWidget(blockWidget);
+            }
             auto* chip = new DueChip(actions, section.items[i], false, !today, m_selectedID, m_onSelect, m_clock);
             m_chips << chip;
-            box->addWidget(chip);
+            block->addWidget(chip);
         }
         if (shown < section.items.size()) {
             m_more = plainLabel(u"ほか"_s + QString::number(section.items.size() - shown) + u"件（GitHub のタブで見られます）"_s,
