@@ -870,8 +870,7 @@ void MainViewTest::rightPanelShownAgainShowsWhatChangedWhileAway()
         QStringList ids;
         if (DeadlinesSection* section = deadlines(); section && section->duesList())
             for (const DueChip* chip : section->duesList()->chips())
-                if (chip->isVisible())
-                    ids << chip->deadline().id();
+                ids << chip->deadline().id();
         return ids;
     };
 
