@@ -307,7 +307,7 @@ ZoomSignInRow* MainView::zoomSignInRow() const
 
 QWidget* MainView::rightPanel() const
 {
-    return m_rightPanel ? m_rightPanel->content() : nullptr;
+    return m_rightPanel && m_rightPanel->isOpen() ? m_rightPanel->content() : nullptr;
 }
 
 QString MainView::summary(qsizetype events, qsizetype dues)
@@ -387,6 +387,11 @@ void setDormant(QWidget* view, bool dormant)
         list->setDormant(dormant);
     else if (auto* sidebar = qobject_cast<GitHubSidebar*>(view))
         sidebar->setDormant(dormant);
+    else if (auto* panel = qobject_cast<RightPanel*>(view)) {
+        panel->setDormant(dormant);
+        if (auto* deadlines = qobject_cast<DeadlinesSection*>(panel->deadlines()))
+            deadlines->setDormant(dormant);
+    }
 }
 
 void drop(QPointer<QWidget>& widget)
@@ -447,18 +452,21 @@ void MainView::showTab()
 
 void MainView::followRightPanel(bool animate)
 {
-    animate = animate && !DesktopMotion::reduced();
+    animate = animate && !DesktopMotion::reduced() && isVisible();
     const bool shown = rightPanelShown();
-    if (shown == bool(m_rightPanel))
+    if (shown == (m_rightPanel && m_rightPanel->isOpen()))
         return;
     if (shown) {
-        m_rightPanel = new SlidingPanel(makeRightPanel());
-        m_mainRow->addWidget(m_rightPanel);
-        m_rightPanel->open(animate && isVisible());
+        if (!m_rightPanel) {
+            m_rightPanel = new SlidingPanel(makeRightPanel());
+            m_mainRow->addWidget(m_rightPanel);
+        } else {
+            setDormant(m_rightPanel->content(), false);
+        }
+        m_rightPanel->open(animate);
     } else {
-        SlidingPanel* leaving = m_rightPanel;
-        m_rightPanel = nullptr;
-        leaving->close(animate && isVisible());
+        m_rightPanel->close(animate);
+        setDormant(m_rightPanel->content(), true);
     }
 }
 

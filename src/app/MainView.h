@@ -41,10 +41,11 @@ class ZoomSignInRow;
 // tab is first shown and kept, hidden and dormant (not following their
 // models) while the other tab is shown, so that a switch only wakes and
 // shows them; the GitHub tab's centre is made anew only when GitHub becomes
-// ready or stops being ready, and the right panel only when it comes or
-// goes, never for a mere change of selection or data. On the calendar tab
-// the right panel stays; on the GitHub tab it slides in with a selection or
-// a draft and out again when both are gone.
+// ready or stops being ready, never for a mere change of selection or data.
+// The right panel is made when first shown and kept the same way: hidden
+// and dormant while it is away. On the calendar tab the right panel stays;
+// on the GitHub tab it slides in with a selection or a draft and out again
+// when both are gone.
 class MainView : public QWidget {
     Q_OBJECT
 public:
@@ -76,6 +77,8 @@ public:
     QWidget* changeNotice() const { return m_notice->isVisibleTo(this) ? m_notice : nullptr; }
     QWidget* sidebar() const { return m_sidebar; }
     QWidget* centre() const { return m_centre; }
+    // The right panel's content while it is open or opening (a panel that
+    // leaves or is away is null here).
     QWidget* rightPanel() const;
     // The connection menus' buttons; each holds its QMenu as a child.
     QToolButton* googleMenu() const { return m_googleMenu; }

@@ -39,25 +39,35 @@ int SlidingPanel::openWidth() const
 
 void SlidingPanel::open(bool animate)
 {
+    m_open = true;
+    disconnect(m_animation, &QVariantAnimation::finished, this, &SlidingPanel::finishClosing);
+    m_animation->stop();
+    // Turned back while leaving: the content again, not its picture.
+    m_leaving = QPixmap();
+    if (m_content && m_content->isHidden())
+        m_content->show();
     if (!animate) {
+        setGraphicsEffect(nullptr);
         setShownWidth(openWidth());
+        show();
         return;
     }
-    m_animation->stop();
     setGraphicsEffect(new QGraphicsOpacityEffect);
     m_animation->setStartValue(m_shown);
     m_animation->setEndValue(openWidth());
+    show();
     m_animation->start();
 }
 
 void SlidingPanel::close(bool animate)
 {
-    if (!animate) {
-        deleteLater();
-        hide();
+    m_open = false;
+    m_animation->stop();
+    if (!animate || isHidden()) {
+        setGraphicsEffect(nullptr);
+        finishClosing();
         return;
     }
-    m_animation->stop();
     // The panel leaves as it was last seen: what its content turns to once
     // it is no longer wanted (an emptied detail, the overview) never shows.
     if (m_content && m_content->isVisible()) {
@@ -67,8 +77,19 @@ void SlidingPanel::close(bool animate)
     setGraphicsEffect(new QGraphicsOpacityEffect);
     m_animation->setStartValue(m_shown);
     m_animation->setEndValue(0);
-    connect(m_animation, &QVariantAnimation::finished, this, &QObject::deleteLater);
+    connect(m_animation, &QVariantAnimation::finished, this, &SlidingPanel::finishClosing, Qt::UniqueConnection);
     m_animation->start();
+}
+
+void SlidingPanel::finishClosing()
+{
+    disconnect(m_animation, &QVariantAnimation::finished, this, &SlidingPanel::finishClosing);
+    hide();
+    setShownWidth(0);
+    m_leaving = QPixmap();
+    // Shown with the frame when it opens again.
+    if (m_content)
+        m_content->show();
 }
 
 void SlidingPanel::setShownWidth(int width)

@@ -10,8 +10,9 @@ namespace tessaly {
 
 // The right-hand panel's frame: a hairline at its leading edge and the panel
 // at its own width. It slides in from the trailing edge and fades in as it
-// opens (ease out, 0.15 s), and out again before it deletes itself; while
-// it leaves it shows its content as it was when it began to close.
+// opens (ease out, 0.15 s), and out again before it hides itself; while it
+// leaves it shows its content as it was when it began to close. A closed
+// panel keeps its content for the next open().
 class SlidingPanel : public QWidget {
     Q_OBJECT
 public:
@@ -21,9 +22,13 @@ public:
     // The width when fully open: the hairline and the content's own width.
     int openWidth() const;
 
+    // Shows itself (again) and slides in; fully open at once when not
+    // animated. Opening while it leaves turns it back from where it is.
     void open(bool animate);
-    // Slides out and deletes itself; at once when not animated.
+    // Slides out and hides itself; at once when not animated.
     void close(bool animate);
+    // Opened and not closed since (open or opening).
+    bool isOpen() const { return m_open; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -36,11 +41,13 @@ protected:
 
 private:
     void setShownWidth(int width);
+    void finishClosing();
 
     QPointer<QWidget> m_content;
     QVariantAnimation* m_animation;
     QPixmap m_leaving;
     int m_shown = 0;
+    bool m_open = false;
 };
 
 } // namespace tessaly

@@ -91,6 +91,20 @@ void DeadlinesSection::regroup()
         m_list->regroup();
 }
 
+void DeadlinesSection::setDormant(bool dormant)
+{
+    if (dormant) {
+        m_dormancy.sleep();
+        if (m_list)
+            m_list->setDormant(true);
+        return;
+    }
+    if (m_dormancy.wake())
+        follow(); // a new list, made awake
+    else if (m_list)
+        m_list->setDormant(false);
+}
+
 QPushButton* DeadlinesSection::addDueButton() const
 {
     return m_addDue->isHidden() ? nullptr : m_addDue;
@@ -103,6 +117,8 @@ QString DeadlinesSection::noteText() const
 
 void DeadlinesSection::follow()
 {
+    if (m_dormancy.miss(1))
+        return;
     if (m_content) {
         m_content->hide();
         m_content->deleteLater();

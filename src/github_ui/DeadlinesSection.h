@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/Dormancy.h"
 #include "issues/views/DueChip.h"
 
 #include <QPointer>
@@ -33,6 +34,10 @@ public:
     void setSelectedID(std::optional<QString> selectedID);
     // Groups the due items again by today's day (at the day change).
     void regroup();
+    // Kept hidden by its window: the sign-in phase and the due items are
+    // only noted while dormant, and waking (before it is shown again)
+    // follows what changed once. The selection is followed throughout.
+    void setDormant(bool dormant);
 
     static QString headingText();
     static QString notConfiguredText();
@@ -62,6 +67,7 @@ private:
     QPushButton* m_connect = nullptr;
     WaitingForCode* m_waiting = nullptr;
     DuesList* m_list = nullptr;
+    Dormancy m_dormancy;
 };
 
 } // namespace tessaly

@@ -411,7 +411,17 @@ int IssueRows::textWidth(qsizetype index, int width) const
     return std::max(width - 2 * rowSide - chipWidth - spacing - minSpacer - (trailing > 0 ? spacing + trailing : 0), 40);
 }
 
+IssueRows::LineHeights IssueRows::lineHeights()
+{
+    return {titleLine(), smallLine()};
+}
+
 int IssueRows::heightOf(qsizetype index, int width) const
+{
+    return heightOf(index, width, lineHeights());
+}
+
+int IssueRows::heightOf(qsizetype index, int width, const LineHeights& lines) const
 {
     const Entry& e = m_entries[index];
     switch (e.kind) {
@@ -421,8 +431,8 @@ int IssueRows::heightOf(qsizetype index, int width) const
         return 30 + QFontMetrics(noteFont()).height() + 30;
     case Entry::Kind::Issue:
     case Entry::Kind::Milestone: {
-        const int lines = m_titleAdvance[index] > textWidth(index, width) ? 2 : 1;
-        const int text = lines * titleLine() + 4 + smallLine();
+        const int titleLines = m_titleAdvance[index] > textWidth(index, width) ? 2 : 1;
+        const int text = titleLines * lines.title + 4 + lines.small;
         return vertical + std::max(chipHeight, text) + vertical;
     }
     }
@@ -434,10 +444,11 @@ void IssueRows::layOut()
     m_layoutWidth = width() > 0 ? width() : 600;
     m_tops.resize(m_entries.size());
     m_heights.resize(m_entries.size());
+    const LineHeights lines = lineHeights();
     int y = 0;
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         m_tops[i] = y;
-        m_heights[i] = heightOf(i, m_layoutWidth);
+        m_heights[i] = heightOf(i, m_layoutWidth, lines);
         y += m_heights[i];
     }
     m_total = y;

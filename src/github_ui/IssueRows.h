@@ -118,7 +118,16 @@ protected:
 private:
     // Layout of the entries: each one's top and height.
     void layOut();
+    // The heights of a title line and a small line, measured once for a
+    // pass over all rows (asking the font database for each row's fonts
+    // costs more than the rest of the row's layout).
+    struct LineHeights {
+        int title;
+        int small;
+    };
+    static LineHeights lineHeights();
     int heightOf(qsizetype index, int width) const;
+    int heightOf(qsizetype index, int width, const LineHeights& lines) const;
     int textWidth(qsizetype index, int width) const;
     int trailingWidth(qsizetype index) const;
     void placeButtons();

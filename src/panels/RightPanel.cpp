@@ -19,6 +19,10 @@ namespace {
 constexpr int cardPadding = 12;
 constexpr int deadlinesTop = 4;
 
+// What a dormant panel has not followed yet.
+constexpr unsigned MissedTodayEvents = 1;
+constexpr unsigned MissedGitHubPhase = 2;
+
 QVBoxLayout* bareColumn(QWidget* widget)
 {
     auto* column = new QVBoxLayout(widget);
@@ -146,14 +150,31 @@ void RightPanel::choose()
     Q_EMIT stateChanged();
 }
 
+void RightPanel::setDormant(bool dormant)
+{
+    if (dormant) {
+        m_dormancy.sleep();
+        return;
+    }
+    const unsigned missed = m_dormancy.wake();
+    if (missed & MissedTodayEvents)
+        showTodayEvents();
+    if (missed & MissedGitHubPhase)
+        showGitHubPhase();
+}
+
 void RightPanel::showTodayEvents()
 {
+    if (m_dormancy.miss(MissedTodayEvents))
+        return;
     m_card->setEvents(m_model.todayEvents());
     m_today->setEvents(m_model.todayEvents());
 }
 
 void RightPanel::showGitHubPhase()
 {
+    if (m_dormancy.miss(MissedGitHubPhase))
+        return;
     // The hint asks the user to connect; once connected it has nothing to say.
     if (DeadlinesPlaceholder* hint = placeholder())
         hint->setVisible(m_github.phase() != GitHubModel::Phase::Ready);

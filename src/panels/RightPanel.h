@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/Dormancy.h"
 #include "week/EventActions.h"
 
 #include <QPointer>
@@ -63,6 +64,13 @@ public:
     // the sign-in itself) where the placeholder was; the panel takes it over.
     void setDeadlines(QWidget* block);
 
+    // Kept hidden by its window: today's events and the GitHub phase are
+    // only noted while dormant, and waking (before it is shown again)
+    // follows what changed once. The draft and the selection are followed
+    // throughout (the window shows the panel again for them). The deadlines
+    // block has its own.
+    void setDormant(bool dormant);
+
     static constexpr int panelWidth = 320;
 
 Q_SIGNALS:
@@ -89,6 +97,7 @@ private:
     TodayRest* m_today = nullptr;
     QVBoxLayout* m_deadlinesBox = nullptr;
     QPointer<QWidget> m_deadlines;
+    Dormancy m_dormancy;
 };
 
 } // namespace tessaly

@@ -10,6 +10,7 @@
 #include "github/GitHubModel.h"
 #include "github/GitHubModelHarness.h"
 #include "github_ui/DeadlinesSection.h"
+#include "issues/views/DuesList.h"
 #include "github_ui/GitHubNavigator.h"
 #include "github_ui/GitHubSidebar.h"
 #include "github_ui/IssueListView.h"
@@ -97,6 +98,14 @@ QString placeholderName(QWidget* widget)
     return QString::fromLatin1(widget->metaObject()->className()).remove(u"tessaly::"_s);
 }
 
+// Whether the centre pane takes the width up to the view's trailing edge,
+// as it does with no right panel beside it.
+bool centreReachesTheEdge(const MainView* view)
+{
+    const QWidget* centre = view->centre();
+    return centre && centre->isVisible() && centre->mapTo(view, QPoint(centre->width(), 0)).x() == view->width();
+}
+
 } // namespace
 
 class MainViewTest : public QObject {
@@ -139,6 +148,8 @@ private Q_SLOTS:
     void milestoneHookOnArrival();
     void githubTabHasItsScreen();
     void tabShownAgainShowsWhatChangedWhileHidden();
+    void rightPanelShownAgainShowsWhatChangedWhileAway_data();
+    void rightPanelShownAgainShowsWhatChangedWhileAway();
 };
 
 void MainViewTest::calendarBannerCloses()
@@ -395,8 +406,11 @@ void MainViewTest::rightPanelFollowsSelectionAndDraft()
         QCOMPARE(rightPanel->parentWidget()->width(), 321);
         QVERIFY(!rightPanel->parentWidget()->graphicsEffect());
     } else {
+        // Slides out: once gone, nothing of it shows and the centre reaches
+        // the window's trailing edge.
         QVERIFY(!s.view->rightPanel());
-        QVERIFY(waitUntil([&] { return rightPanel.isNull(); }));
+        QVERIFY(waitUntil([&] { return !rightPanel || !rightPanel->isVisible(); }));
+        QVERIFY(waitUntil([&] { return centreReachesTheEdge(s.view); }));
     }
 
     s.model().newEvent();
@@ -517,7 +531,8 @@ void MainViewTest::leavingPanelKeepsItsDetail()
     frame->render(&seen, {}, {}, QWidget::DrawChildren);
     const QImage shown = seen.copy(1, 0, detail.width(), detail.height());
     QCOMPARE(shown.convertToFormat(QImage::Format_RGB32), detail.convertToFormat(QImage::Format_RGB32));
-    QVERIFY(waitUntil([&] { return leaving.isNull(); }));
+    QVERIFY(waitUntil([&] { return !leaving || !leaving->isVisible(); }));
+    QVERIFY(waitUntil([&] { return centreReachesTheEdge(view); }));
     delete view;
     h.stop();
 }
@@ -816,6 +831,93 @@ void MainViewTest::tabShownAgainShowsWhatChangedWhileHidden()
     QCOMPARE(view->centre(), grid.data());
     QCOMPARE(grid->header()->titles().constFirst().day, s.model().weekDays().constFirst());
     QCOMPARE(grid->header()->titles().constFirst().day.date(), nextWeek.date());
+    delete view;
+    h.stop();
+}
+
+void MainViewTest::rightPanelShownAgainShowsWhatChangedWhileAway_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("an issue's due day removed") << u"due"_s;
+    QTest::newRow("GitHub disconnected") << u"disconnect"_s;
+}
+
+void MainViewTest::rightPanelShownAgainShowsWhatChangedWhileAway()
+{
+    QFETCH(QString, change);
+    GitHubModelHarness h;
+    QVERIFY(h.start());
+    h.fake->seedDemo(QDate(2026, 12, 9));
+    h.signIn();
+    GitHubModel github(*h.clock);
+    QVERIFY(GitHubModelHarness::settle(github));
+    MainScene s;
+    // The calendar's bed made a keyring of its own: the GitHub token goes in.
+    h.signIn();
+    QWidget window;
+    auto* view = new MainView(s.model(), github, &window);
+    window.resize(1180, 760);
+    view->resize(window.size());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* toolbar = view->findChild<Toolbar*>();
+    QVERIFY(toolbar);
+    const auto deadlines = [&]() -> DeadlinesSection* {
+        auto* panel = qobject_cast<RightPanel*>(view->rightPanel());
+        return panel ? qobject_cast<DeadlinesSection*>(panel->deadlines()) : nullptr;
+    };
+    const auto chipIDs = [&] {
+        QStringList ids;
+        if (DeadlinesSection* section = deadlines(); section && section->duesList())
+            for (const DueChip* chip : section->duesList()->chips())
+                ids << chip->deadline().id();
+        return ids;
+    };
+
+    // The calendar tab's overview lists an issue with a due day.
+    QVERIFY(deadlines() && deadlines()->duesList());
+    std::optional<GitHubIssue> issue;
+    for (const DueChip* chip : deadlines()->duesList()->chips())
+        if (chip->deadline().issue() && !issue)
+            issue = *chip->deadline().issue();
+    QVERIFY(issue);
+    QVERIFY(chipIDs().contains(issue->id));
+
+    // On the GitHub tab with nothing selected there is no panel; meanwhile
+    // the due items or the sign-in change.
+    QTest::mouseClick(toolbar->githubTab(), Qt::LeftButton);
+    QVERIFY(!view->rightPanel());
+    if (change == u"due"_s) {
+        detach(github.setDue(*issue, std::nullopt));
+        QVERIFY(waitUntil([&] {
+            for (const Deadline& due : github.dues())
+                if (due.id() == issue->id)
+                    return false;
+            return true;
+        }));
+    } else {
+        github.disconnect();
+        QCOMPARE(github.phase(), GitHubModel::Phase::SignedOut);
+    }
+
+    // Back on the calendar tab, the overview's first frame shows it.
+    QTest::mouseClick(toolbar->calendarTab(), Qt::LeftButton);
+    QVERIFY(view->rightPanel());
+    QVERIFY(view->rightPanel()->isVisible());
+    DeadlinesSection* section = deadlines();
+    QVERIFY(section);
+    QVERIFY(section->isVisible());
+    if (change == u"due"_s) {
+        QVERIFY(section->duesList());
+        QVERIFY(section->duesList()->isVisible());
+        QVERIFY(!chipIDs().isEmpty());
+        QVERIFY(!chipIDs().contains(issue->id));
+    } else {
+        QVERIFY(!section->duesList());
+        QVERIFY(section->connectButton());
+        QVERIFY(section->connectButton()->isVisible());
+        QVERIFY(!section->addDueButton());
+    }
     delete view;
     h.stop();
 }

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QJsonArray>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace tessaly;
@@ -50,6 +52,8 @@ private Q_SLOTS:
     void followsTheStore();
     void cacheShownMakesTheChipsOnce();
     void selectionAndClickReachEveryChip();
+    void chipsOnScreenAreShown_data();
+    void chipsOnScreenAreShown();
 
 private:
     std::unique_ptr<GitHubModel> showing(const QJsonArray& issues)
@@ -203,6 +207,65 @@ void DuesListTest::selectionAndClickReachEveryChip()
     QVERIFY(!list.chips()[1]->isSelected());
     QTest::mouseClick(list.chips()[1], Qt::LeftButton);
     QTRY_COMPARE(picked, QList<QString>{u"w1"_s});
+}
+
+void DuesListTest::chipsOnScreenAreShown_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("at the top") << u"top"_s;
+    QTest::newRow("scrolled to the middle") << u"middle"_s;
+    QTest::newRow("scrolled to the end") << u"end"_s;
+    QTest::newRow("rebuilt while scrolled to the middle") << u"rebuilt"_s;
+    QTest::newRow("the scroll area made taller") << u"taller"_s;
+}
+
+void DuesListTest::chipsOnScreenAreShown()
+{
+    QFETCH(QString, where);
+    // Two hundred overdue issues in a scrolling column a few chips high,
+    // as in the right panel's overview.
+    QJsonArray issues;
+    for (int n = 1; n <= 200; ++n)
+        issues << listIssue(u"o"_s + QString::number(n), n, u"2026-11-"_s + QString::number(1 + n % 28).rightJustified(2, u'0'));
+    auto m = showing(issues);
+    QScrollArea scroll;
+    scroll.setWidgetResizable(true);
+    auto* list = new DuesList(*m, false, std::nullopt, {}, *h.clock);
+    scroll.setWidget(list);
+    scroll.resize(320, 300);
+    scroll.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&scroll));
+    QCOMPARE(list->chips().size(), 200);
+    QScrollBar* bar = scroll.verticalScrollBar();
+    QVERIFY(bar->maximum() > 3000);
+
+    if (where == u"middle"_s || where == u"rebuilt"_s)
+        bar->setValue(bar->maximum() / 2);
+    else if (where == u"end"_s)
+        bar->setValue(bar->maximum());
+    if (where == u"rebuilt"_s) {
+        list->regroup();
+        QCoreApplication::processEvents();
+    }
+    if (where == u"taller"_s)
+        scroll.resize(320, 700);
+
+    // Every chip that reaches into the view is shown.
+    const auto onScreen = [&] {
+        int shown = 0;
+        const QRect view = scroll.viewport()->rect();
+        for (const DueChip* chip : list->chips()) {
+            const QRect r(chip->mapTo(scroll.viewport(), QPoint(0, 0)), chip->size());
+            if (!r.intersects(view))
+                continue;
+            if (!chip->isVisible())
+                return -1;
+            ++shown;
+        }
+        return shown;
+    };
+    const int shown = onScreen();
+    QVERIFY2(shown >= scroll.viewport()->height() / 40, qPrintable(QString::number(shown)));
 }
 
 TESSALY_TEST_MAIN(DuesListTest)

@@ -8,7 +8,10 @@
 #include "issues/DueSections.h"
 #include "issues/views/DueChipBinding.h"
 
+#include <QEvent>
 #include <QVBoxLayout>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -24,6 +27,41 @@ WrapLabel* plainLabel(const QString& text, qreal pixels, QFont::Weight weight, Q
     label->setColour(colour);
     return label;
 }
+
+// A section's chips go into blocks of this many, each a widget of its own.
+// Qt paints a widget marked for update only after walking every sibling
+// stacked above it: a thousand chips side by side, all shown at once, make
+// that walk quadratic.
+constexpr qsizetype chipsPerBlock = 16;
+
+// The list's column: tells once its layout has placed the blocks (the
+// layout handles its widget's events before the widget does).
+class ChipColumn : public QWidget {
+public:
+    explicit ChipColumn(std::function<void()> placed)
+        : m_placed(std::move(placed))
+    {
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        const bool done = QWidget::event(event);
+        switch (event->type()) {
+        case QEvent::LayoutRequest:
+        case QEvent::Resize:
+        case QEvent::Show:
+            m_placed();
+            break;
+        default:
+            break;
+        }
+        return done;
+    }
+
+private:
+    std::function<void()> m_placed;
+};
 
 } // namespace
 
@@ -59,6 +97,84 @@ void DuesList::regroup()
     rebuild();
 }
 
+void DuesList::setDormant(bool dormant)
+{
+    if (dormant)
+        m_dormancy.sleep();
+    else if (m_dormancy.wake())
+        rebuild();
+}
+
+void DuesList::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    watchAncestors();
+    showBlocksInView();
+}
+
+void DuesList::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event); // scrolled, when the list is the scrolled widget
+    showBlocksInView();
+}
+
+void DuesList::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    showBlocksInView();
+}
+
+bool DuesList::eventFilter(QObject* watched, QEvent* event)
+{
+    // An ancestor moved or resized: a scroll, a new layout, a sliding panel.
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        showBlocksInView();
+    else if (event->type() == QEvent::ParentChange && watched != this)
+        watchAncestors();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DuesList::watchAncestors()
+{
+    for (const QPointer<QWidget>& w : std::as_const(m_watched))
+        if (w)
+            w->removeEventFilter(this);
+    m_watched.clear();
+    for (QWidget* w = parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        w->installEventFilter(this);
+        m_watched << w;
+    }
+}
+
+QRect DuesList::partOnScreen() const
+{
+    if (!isVisible())
+        return {};
+    QRect part = rect();
+    QPoint offset;
+    for (const QWidget* w = this; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        offset += w->pos();
+        part &= QRect(-offset, w->parentWidget()->size());
+    }
+    return part;
+}
+
+void DuesList::showBlocksInView()
+{
+    if (!m_content || m_blocks.isEmpty())
+        return;
+    const QRect part = partOnScreen();
+    if (part.isEmpty())
+        return; // not on screen: the blocks stay as they are
+    const QRect near = part.adjusted(0, -part.height(), 0, part.height());
+    const QPoint origin = m_content->pos();
+    for (QWidget* block : std::as_const(m_blocks)) {
+        const bool wanted = block->geometry().translated(origin).intersects(near);
+        if (wanted == block->isHidden())
+            block->setVisible(wanted);
+    }
+}
+
 QStringList DuesList::headings() const
 {
     QStringList texts;
@@ -74,6 +190,8 @@ QList<DueChip*> DuesList::chips() const
 
 void DuesList::rebuild()
 {
+    if (m_dormancy.miss(1))
+        return;
     const QDateTime now = m_clock.now();
     QList<Deadline> dues = m_github.dues();
     QString day = DueMarker::formatter().format(now);
@@ -87,10 +205,11 @@ void DuesList::rebuild()
     }
     m_headings.clear();
     m_chips.clear();
+    m_blocks.clear();
     m_empty = nullptr;
     m_more = nullptr;
 
-    auto* content = new QWidget;
+    auto* content = new ChipColumn([this] { showBlocksInView(); });
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -114,10 +233,24 @@ void DuesList::rebuild()
         m_headings << heading;
         box->addWidget(heading);
         const qsizetype shown = later ? std::min<qsizetype>(section.items.size(), laterLimit) : section.items.size();
+        QVBoxLayout* block = nullptr;
         for (qsizetype i = 0; i < shown; ++i) {
+            if (i % chipsPerBlock == 0) {
+                // Hidden until it is near the part on screen, in its room.
+                auto* blockWidget = new QWidget;
+                QSizePolicy policy = blockWidget->sizePolicy();
+                policy.setRetainSizeWhenHidden(true);
+                blockWidget->setSizePolicy(policy);
+                blockWidget->hide();
+                block = new QVBoxLayout(blockWidget);
+                block->setContentsMargins(0, 0, 0, 0);
+                block->setSpacing(box->spacing());
+                box->addWidget(blockWidget);
+                m_blocks << blockWidget;
+            }
             auto* chip = new DueChip(actions, section.items[i], false, !today, m_selectedID, m_onSelect, m_clock);
             m_chips << chip;
-            box->addWidget(chip);
+            block->addWidget(chip);
         }
         if (shown < section.items.size()) {
             m_more = plainLabel(u"ほか"_s + QString::number(section.items.size() - shown) + u"件（GitHub のタブで見られます）"_s,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/Dormancy.h"
 #include "issues/views/DueChip.h"
 
 #include <QList>
@@ -22,6 +23,12 @@ class WrapLabel;
 // Compact leaves out "その先" and says less when empty. Rebuilt, with today
 // read afresh, whenever the store publishes its issues or milestones, and
 // on regroup() when the day changes.
+//
+// A section's chips stand in blocks of a few; only the blocks in or near
+// the part of the list on screen (as far again above and below it) are
+// shown, the others keep their room hidden until a scroll or a new layout
+// brings them near. Thousands of chips shown at once would each take their
+// part of every show of the list and of the frame after it.
 class DuesList : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +41,10 @@ public:
     void setSelectedID(std::optional<QString> selectedID);
     // Groups the items again by today's day (at the day change).
     void regroup();
+    // Kept hidden by its window: the store's changes and regroup() are only
+    // noted while dormant, and waking (before it is shown again) rebuilds
+    // the list once if any came.
+    void setDormant(bool dormant);
 
     // As shown: the section headings ("今日（3）"), every chip, the empty
     // text (or null) and the "ほか…" line (or null).
@@ -44,11 +55,22 @@ public:
 
     static constexpr int laterLimit = 5;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // Makes the chips again unless the due items and today are those shown
     // (the store publishes its issues and its milestones one after the
     // other: the second finds the list made).
     void rebuild();
+    // Shows the blocks near the part on screen, hides the others.
+    void showBlocksInView();
+    // The part of the list inside all its ancestors, in its coordinates.
+    QRect partOnScreen() const;
+    void watchAncestors();
 
     GitHubModel& m_github;
     bool m_compact;
@@ -61,8 +83,11 @@ private:
     QString m_shownDay;
     QList<WrapLabel*> m_headings;
     QList<DueChip*> m_chips;
+    QList<QWidget*> m_blocks;
+    QList<QPointer<QWidget>> m_watched;
     WrapLabel* m_empty = nullptr;
     WrapLabel* m_more = nullptr;
+    Dormancy m_dormancy;
 };
 
 } // namespace tessaly
