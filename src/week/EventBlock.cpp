@@ -60,12 +60,13 @@ qreal textTop(const QFont& font)
 
 // Laying out a line costs more than drawing it, and the same lines come
 // back week after week (a meeting's title, "10:00〜11:00"): lines laid out
-// lately are kept, per font, and shared between blocks.
+// lately are kept, per font, and shared between blocks. `font` is one of
+// the three of fonts(), so its address tells it.
 QStaticText staticText(const QString& text, const QFont& font)
 {
     constexpr qsizetype kept = 4096;
-    static QHash<QString, QHash<QString, QStaticText>> lines; // font key, line
-    QHash<QString, QStaticText>& byText = lines[font.key()];
+    static QHash<const QFont*, QHash<QString, QStaticText>> lines;
+    QHash<QString, QStaticText>& byText = lines[&font];
     if (const auto found = byText.constFind(text); found != byText.constEnd())
         return *found;
     if (byText.size() >= kept)
@@ -213,9 +214,6 @@ EventBlock::EventBlock(CalendarEvent event, qreal height, bool past, bool select
     , m_colour(colorFromHex(m_event.colorHex))
     , m_place(tessaly::place(m_event))
 {
-    m_timeLine = timeText(m_event);
-    if (m_event.meetingURL)
-        m_timeLine += joinTitle(m_event) == zoomJoinTitle ? u"・Zoom"_s : u"・会議"_s;
 }
 
 void EventBlock::setPreview(std::optional<QDateTime> preview)
@@ -224,6 +222,18 @@ void EventBlock::setPreview(std::optional<QDateTime> preview)
         return;
     m_preview = std::move(preview);
     m_preparedFor = QSizeF(-1, -1);
+}
+
+QString EventBlock::timeLine() const
+{
+    // Made when first shown: most blocks of a week are never scrolled to.
+    if (!m_timeLine) {
+        QString line = timeText(m_event);
+        if (m_event.meetingURL)
+            line += joinTitle(m_event) == zoomJoinTitle ? u"・Zoom"_s : u"・会議"_s;
+        m_timeLine = line;
+    }
+    return *m_timeLine;
 }
 
 QColor EventBlock::colour() const
@@ -263,7 +273,7 @@ void EventBlock::prepare(const QSizeF& frame) const
     for (const QString& line : BlockText::wrapped(m_event.title, f.title, width, titleLineLimit()))
         add(line, f.title);
     if (showsTimeLine())
-        add(QFontMetricsF(f.detail).elidedText(m_timeLine, Qt::ElideRight, width), f.detail);
+        add(QFontMetricsF(f.detail).elidedText(timeLine(), Qt::ElideRight, width), f.detail);
     if (showsPlace()) {
         const qreal icon = Symbol::size(u"mappin.and.ellipse"_s, detailPixels).width() + placeIconGap;
         add(QFontMetricsF(f.detail).elidedText(*m_place, Qt::ElideRight, std::max(width - icon, qreal(1))),

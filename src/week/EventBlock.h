@@ -49,7 +49,7 @@ public:
     // The event colour, or the accent colour when it has none.
     QColor colour() const;
     // The time range, then "・Zoom" or "・会議" when there is a meeting.
-    QString timeLine() const { return m_timeLine; }
+    QString timeLine() const;
     const std::optional<QString>& place() const { return m_place; }
     // Title, time, place (when any) and calendar, one per line.
     QString toolTip() const;
@@ -103,7 +103,7 @@ private:
     bool m_selected = false;
     std::optional<QDateTime> m_preview;
     std::optional<QColor> m_colour;
-    QString m_timeLine;
+    mutable std::optional<QString> m_timeLine;
     std::optional<QString> m_place;
 
     // Text laid out for the last frame size.
