@@ -62,7 +62,7 @@ void DueBand::setDays(QList<Day> days)
     if (days == m_days)
         return;
     m_days = std::move(days);
-    rebuild();
+    refill();
 }
 
 void DueBand::setColumnWidth(qreal width)
@@ -116,46 +116,85 @@ QLabel* DueBand::overflow(int index) const
     return m_cells[size_t(index)].overflow;
 }
 
-void DueBand::rebuild()
+void DueBand::refill()
 {
-    // Later, not now: a chip may be in one of its own handlers (its menu).
+    // The chips and counts there are take the new items: a week step
+    // changes what the cells hold, seldom how many widgets they need.
     const auto drop = [](QWidget* w) {
-        w->hide(); // its ring frame hides with it
-        w->deleteLater();
+        w->hide();
+        w->deleteLater(); // later: a chip may be in one of its own handlers
     };
-    for (Cell& c : m_cells) {
-        for (DueChip* chip : c.chips)
-            drop(chip);
-        if (c.overflow)
-            drop(c.overflow);
-    }
-    m_cells.assign(size_t(m_days.size()), Cell{});
     const auto select = [this](const Deadline& item) {
         if (m_onSelect)
             m_onSelect(item);
     };
+    for (size_t d = size_t(m_days.size()); d < m_cells.size(); ++d) {
+        for (DueChip* chip : m_cells[d].chips)
+            drop(chip);
+        if (m_cells[d].overflow)
+            drop(m_cells[d].overflow);
+    }
+    m_cells.resize(size_t(m_days.size()));
     for (int d = 0; d < m_days.size(); ++d) {
         const QList<Deadline>& items = m_days[d].items;
         Cell& cell = m_cells[size_t(d)];
-        for (qsizetype i = 0; i < std::min<qsizetype>(items.size(), shownPerDay); ++i) {
-            auto* chip = new DueChip(m_actions, items[i], true, false, m_selectedID, select, m_clock, this);
+        const size_t shown = size_t(std::min<qsizetype>(items.size(), shownPerDay));
+        while (cell.chips.size() > shown) {
+            drop(cell.chips.back());
+            cell.chips.pop_back();
+        }
+        for (size_t i = 0; i < shown; ++i) {
+            if (i < cell.chips.size()) {
+                cell.chips[i]->setDeadline(items[qsizetype(i)]);
+                continue;
+            }
+            auto* chip = new DueChip(m_actions, items[qsizetype(i)], true, false, m_selectedID, select, m_clock, this);
             chip->show();
             cell.chips.push_back(chip);
         }
-        if (items.size() > shownPerDay) {
-            auto* label = new QLabel(overflowText(int(items.size() - shownPerDay)), this);
-            label->setTextFormat(Qt::PlainText);
-            label->setFont(OrbanaToolsDesign::font(overflowPixels));
-            label->setStyleSheet(u"color: %1;"_s.arg(OrbanaToolsDesign::muted().name(QColor::HexArgb)));
-            // Titles come from outside: never read as markup.
-            PlainToolTip::set(label, hiddenItemsText(items));
-            label->show();
-            cell.overflow = label;
+        if (items.size() <= shownPerDay) {
+            if (cell.overflow) {
+                drop(cell.overflow);
+                cell.overflow = nullptr;
+            }
+            continue;
         }
+        if (!cell.overflow) {
+            cell.overflow = overflowLabel();
+            cell.overflow->show();
+        }
+        cell.overflow->setText(overflowText(int(items.size() - shownPerDay)));
+        // Titles come from outside: never read as markup.
+        PlainToolTip::set(cell.overflow, hiddenItemsText(items));
     }
     arrange();
     updateGeometry();
     update();
+}
+
+QLabel* DueBand::overflowLabel()
+{
+    auto* label = new QLabel(this);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(OrbanaToolsDesign::font(overflowPixels));
+    label->setStyleSheet(u"color: %1;"_s.arg(OrbanaToolsDesign::muted().name(QColor::HexArgb)));
+    return label;
+}
+
+void DueBand::rebuild()
+{
+    for (Cell& c : m_cells) {
+        for (DueChip* chip : c.chips) {
+            chip->hide(); // its ring frame hides with it
+            chip->deleteLater(); // later: a chip may be in one of its own handlers
+        }
+        if (c.overflow) {
+            c.overflow->hide();
+            c.overflow->deleteLater();
+        }
+    }
+    m_cells.clear();
+    refill();
 }
 
 void DueBand::arrange()

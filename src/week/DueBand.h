@@ -72,7 +72,11 @@ private:
         QLabel* overflow = nullptr;
     };
 
+    // Every cell made anew (new chip actions), or the cells' widgets given
+    // the new days' items.
     void rebuild();
+    void refill();
+    QLabel* overflowLabel();
     void arrange();
 
     const Clock& m_clock;
