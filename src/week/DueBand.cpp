@@ -105,15 +105,16 @@ QList<DueChip*> DueBand::chips(int index) const
 {
     if (index < 0 || index >= int(m_cells.size()))
         return {};
-    const auto& chips = m_cells[size_t(index)].chips;
-    return QList<DueChip*>(chips.begin(), chips.end());
+    const Cell& cell = m_cells[size_t(index)];
+    return QList<DueChip*>(cell.chips.begin(), cell.chips.begin() + qsizetype(cell.shown));
 }
 
 QLabel* DueBand::overflow(int index) const
 {
     if (index < 0 || index >= int(m_cells.size()))
         return nullptr;
-    return m_cells[size_t(index)].overflow;
+    const Cell& cell = m_cells[size_t(index)];
+    return cell.overflowShown ? cell.overflow : nullptr;
 }
 
 void DueBand::refill()
@@ -138,34 +139,39 @@ void DueBand::refill()
     for (int d = 0; d < m_days.size(); ++d) {
         const QList<Deadline>& items = m_days[d].items;
         Cell& cell = m_cells[size_t(d)];
+        // Chips and counts a cell does not need now are hidden, kept for
+        // the next week that does.
         const size_t shown = size_t(std::min<qsizetype>(items.size(), shownPerDay));
-        while (cell.chips.size() > shown) {
-            drop(cell.chips.back());
-            cell.chips.pop_back();
-        }
-        for (size_t i = 0; i < shown; ++i) {
+        for (size_t i = 0; i < std::max(shown, cell.chips.size()); ++i) {
+            if (i >= shown) {
+                if (i < cell.shown)
+                    cell.chips[i]->hide();
+                continue;
+            }
             if (i < cell.chips.size()) {
                 cell.chips[i]->setDeadline(items[qsizetype(i)]);
+                if (i >= cell.shown)
+                    cell.chips[i]->show();
                 continue;
             }
             auto* chip = new DueChip(m_actions, items[qsizetype(i)], true, false, m_selectedID, select, m_clock, this);
             chip->show();
             cell.chips.push_back(chip);
         }
-        if (items.size() <= shownPerDay) {
-            if (cell.overflow) {
-                drop(cell.overflow);
-                cell.overflow = nullptr;
-            }
-            continue;
+        cell.shown = shown;
+        const bool overflows = items.size() > shownPerDay;
+        if (overflows) {
+            if (!cell.overflow)
+                cell.overflow = overflowLabel();
+            cell.overflow->setText(overflowText(int(items.size() - shownPerDay)));
+            // Titles come from outside: never read as markup.
+            PlainToolTip::set(cell.overflow, hiddenItemsText(items));
+            if (!cell.overflowShown)
+                cell.overflow->show();
+        } else if (cell.overflowShown) {
+            cell.overflow->hide();
         }
-        if (!cell.overflow) {
-            cell.overflow = overflowLabel();
-            cell.overflow->show();
-        }
-        cell.overflow->setText(overflowText(int(items.size() - shownPerDay)));
-        // Titles come from outside: never read as markup.
-        PlainToolTip::set(cell.overflow, hiddenItemsText(items));
+        cell.overflowShown = overflows;
     }
     arrange();
     updateGeometry();
@@ -218,9 +224,9 @@ void DueBand::arrange()
             used += h;
             ++count;
         };
-        for (DueChip* chip : cell.chips)
-            place(chip, chip->heightForWidth(width));
-        if (cell.overflow)
+        for (size_t i = 0; i < cell.shown; ++i)
+            place(cell.chips[i], cell.chips[i]->heightForWidth(width));
+        if (cell.overflowShown)
             place(cell.overflow, cell.overflow->sizeHint().height());
         tallest = std::max(tallest, std::max(2 * p + used, BandFrame::minimumCellHeight));
     }
