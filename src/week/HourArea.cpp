@@ -479,7 +479,7 @@ void HourArea::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     // Part by part, each under a plain rectangular clip: the raster engine
-    // copies the blocks' images fastest there.
+    // copies the blocks' cards fastest there.
     const QRegion region = event->region();
     if (region.rectCount() > 8) {
         paintArea(painter, region.boundingRect());
