@@ -377,8 +377,9 @@ void EventBlock::paint(QPainter& painter, const QRectF& frame, qreal shadowOpaci
     }
     // The text with its colours faded rather than under the painter's
     // opacity: the raster engine draws glyphs under an opacity far slower.
+    const qreal textOpacity = painter.opacity();
     painter.setOpacity(1);
-    drawText(painter, frame, opacity);
+    drawText(painter, frame, textOpacity);
     painter.restore();
 }
 

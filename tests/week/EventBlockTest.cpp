@@ -69,6 +69,7 @@ private Q_SLOTS:
     void imageMatchesDirectDrawing_data();
     void imageMatchesDirectDrawing();
     void imageFollowsStateAndAppearance();
+    void textFollowsThePaintersOpacity();
     void blocksOfOneLookAtEveryHeight_data();
     void blocksOfOneLookAtEveryHeight();
 };
@@ -326,6 +327,29 @@ void EventBlockTest::imageFollowsStateAndAppearance()
     OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Light);
     QVERIFY(dark != plain);
     QCOMPARE(draw(block), plain);
+}
+
+// Under a half-transparent painter the whole block, its text too, is half
+// transparent: nowhere darker than half-way to the title's colour.
+void EventBlockTest::textFollowsThePaintersOpacity()
+{
+    const EventBlock block(sample(), 80, false, false);
+    QImage image(240, 120, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setOpacity(0.5);
+        block.paint(painter, QRectF(20, 20, 200, 80));
+    }
+    const QColor halfway = over(OrbanaToolsDesign::primary(), 0.5, Qt::white);
+    int darkest = 255;
+    for (int y = 20; y < 100; ++y)
+        for (int x = 30; x < 215; ++x)
+            darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    // (The card under the text is a little darker than the white.)
+    QVERIFY2(darkest >= qGray(halfway.rgb()) - 20, qPrintable(QString::number(darkest)));
+    // And the title is there.
+    QVERIFY(darkest < 230);
 }
 
 void EventBlockTest::blocksOfOneLookAtEveryHeight_data()
