@@ -51,10 +51,16 @@ QString DueBand::overflowText(int hidden)
 
 QString DueBand::hiddenItemsText(const QList<Deadline>& items)
 {
-    QStringList lines;
-    for (qsizetype i = shownPerDay; i < items.size(); ++i)
-        lines << items[i].label() + u' ' + titleOf(items[i]);
-    return lines.join(u'\n');
+    // Built in one string: a busy day hides hundreds, on every week step.
+    QString text;
+    for (qsizetype i = shownPerDay; i < items.size(); ++i) {
+        if (i > shownPerDay)
+            text += u'\n';
+        text += items[i].label();
+        text += u' ';
+        text += titleOf(items[i]);
+    }
+    return text;
 }
 
 void DueBand::setDays(QList<Day> days)
