@@ -1,6 +1,8 @@
 // Prints the cost of the week's hour area with a busy week of 300 timed
 // events at the default window width (1180 × 760 shown, scrolled to 7:00):
 //   paint          one full paint of the visible area into an image
+//   new week       a week's layout and first paint, the first one (cold
+//                  fonts and glyphs) and the mean of later ones
 //   hover move     one mouse move that hovers another block (the event
 //                  alone, and with the repaint it causes)
 //   drag move      one mouse move of a dragged block by a quarter hour or
@@ -123,6 +125,12 @@ int main(int argc, char** argv)
     area.setDays(busyWeek(monday.addDays(7), 300));
     area.render(&image, QPoint(), visible);
     const double cold = std::chrono::duration<double, std::milli>(Clock::now() - c0).count();
+    // The same for weeks never shown, once fonts and glyphs are warm: what a
+    // step to a week not in the area's recent columns costs.
+    const double fresh = mean(20, [&](int i) {
+        area.setDays(busyWeek(monday.addDays(14 * (i + 1)), 300));
+        area.render(&image, QPoint(), visible);
+    });
     area.setDays(days);
 
     const double paint = mean(100, [&](int) { area.render(&image, QPoint(), visible); });
@@ -131,6 +139,7 @@ int main(int argc, char** argv)
     line("full paint (visible area)", paint, 4);
     std::printf("%-34s %8.3f ms\n", "full paint (all 24 hours)", paintWhole);
     std::printf("%-34s %8.3f ms\n", "new week: layout + first paint", cold);
+    std::printf("%-34s %8.3f ms\n", "another new week (warm)", fresh);
 
     // Hovering: the pointer goes from block to block across the week. The
     // first visit draws the block's widened look; later ones reuse it.

@@ -11,6 +11,16 @@
 
 namespace tessaly {
 
+namespace {
+
+// The order of the memo's days.
+bool scalarsBefore(const QString& a, const QString& b)
+{
+    return compareScalars(a, b) < 0;
+}
+
+} // namespace
+
 const GitHubModel::DueMemo& GitHubModel::dueMemo() const
 {
     if (!m_duesCache)
@@ -65,24 +75,19 @@ QList<Deadline> GitHubModel::dues(const QDateTime& on) const
 {
     const QString day = DueMarker::formatter().format(on);
     const DueMemo& memo = dueMemo();
-    QList<Deadline> out;
-    for (qsizetype i = 0; i < memo.items.size(); ++i) {
-        if (memo.days[i] == day)
-            out.append(memo.items[i]);
-    }
-    return out;
+    // The memo runs by day: a day's items lie together (the week grid
+    // asks for seven days on every step).
+    const auto [from, to] = std::equal_range(memo.days.cbegin(), memo.days.cend(), day, scalarsBefore);
+    return memo.items.mid(from - memo.days.cbegin(), to - from);
 }
 
 QList<Deadline> GitHubModel::overdue() const
 {
     const QString today = DueMarker::formatter().format(m_clock.now());
     const DueMemo& memo = dueMemo();
-    QList<Deadline> out;
-    for (qsizetype i = 0; i < memo.items.size(); ++i) {
-        if (compareScalars(memo.days[i], today) < 0)
-            out.append(memo.items[i]);
-    }
-    return out;
+    // The days before today come first.
+    const auto end = std::lower_bound(memo.days.cbegin(), memo.days.cend(), today, scalarsBefore);
+    return memo.items.first(end - memo.days.cbegin());
 }
 
 QList<RepoSummary> GitHubModel::activeRepos() const

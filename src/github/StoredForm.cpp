@@ -62,8 +62,16 @@ QJsonArray strings(const QStringList& list)
 
 QString repoName(const QString& repo)
 {
-    const QStringList pieces = repo.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    return pieces.isEmpty() ? repo : pieces.last();
+    // Found in place: every due item's label asks, many times a week step.
+    qsizetype end = repo.size();
+    while (end > 0 && repo[end - 1] == QLatin1Char('/'))
+        --end;
+    if (end == 0)
+        return repo;
+    const qsizetype start = repo.lastIndexOf(QLatin1Char('/'), end - 1) + 1;
+    if (start == 0 && end == repo.size())
+        return repo;
+    return repo.mid(start, end - start);
 }
 
 } // namespace tessaly::StoredForm

@@ -38,10 +38,15 @@ void CalendarModel::go(const QDateTime& date)
 
 QList<CalendarEvent> CalendarModel::events(const QDateTime& day) const
 {
-    const QDateTime next = day.toLocalTime().addDays(1);
+    // As instants: comparing date-times of different zones converts through
+    // the C library's local time on every comparison, which the week grid
+    // pays seven times a week's events on every step.
+    const qint64 from = day.toMSecsSinceEpoch();
+    const qint64 to = day.toLocalTime().addDays(1).toMSecsSinceEpoch();
     QList<CalendarEvent> on;
-    std::copy_if(m_weekEvents.cbegin(), m_weekEvents.cend(), std::back_inserter(on),
-                 [&](const CalendarEvent& e) { return e.start < next && e.end > day; });
+    std::copy_if(m_weekEvents.cbegin(), m_weekEvents.cend(), std::back_inserter(on), [&](const CalendarEvent& e) {
+        return e.start.toMSecsSinceEpoch() < to && e.end.toMSecsSinceEpoch() > from;
+    });
     return on;
 }
 

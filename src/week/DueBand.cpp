@@ -51,10 +51,16 @@ QString DueBand::overflowText(int hidden)
 
 QString DueBand::hiddenItemsText(const QList<Deadline>& items)
 {
-    QStringList lines;
-    for (qsizetype i = shownPerDay; i < items.size(); ++i)
-        lines << items[i].label() + u' ' + titleOf(items[i]);
-    return lines.join(u'\n');
+    // Built in one string: a busy day hides hundreds, on every week step.
+    QString text;
+    for (qsizetype i = shownPerDay; i < items.size(); ++i) {
+        if (i > shownPerDay)
+            text += u'\n';
+        text += items[i].label();
+        text += u' ';
+        text += titleOf(items[i]);
+    }
+    return text;
 }
 
 void DueBand::setDays(QList<Day> days)
@@ -62,7 +68,7 @@ void DueBand::setDays(QList<Day> days)
     if (days == m_days)
         return;
     m_days = std::move(days);
-    rebuild();
+    refill();
 }
 
 void DueBand::setColumnWidth(qreal width)
@@ -105,57 +111,102 @@ QList<DueChip*> DueBand::chips(int index) const
 {
     if (index < 0 || index >= int(m_cells.size()))
         return {};
-    const auto& chips = m_cells[size_t(index)].chips;
-    return QList<DueChip*>(chips.begin(), chips.end());
+    const Cell& cell = m_cells[size_t(index)];
+    return QList<DueChip*>(cell.chips.begin(), cell.chips.begin() + qsizetype(cell.shown));
 }
 
 QLabel* DueBand::overflow(int index) const
 {
     if (index < 0 || index >= int(m_cells.size()))
         return nullptr;
-    return m_cells[size_t(index)].overflow;
+    const Cell& cell = m_cells[size_t(index)];
+    return cell.overflowShown ? cell.overflow : nullptr;
 }
 
-void DueBand::rebuild()
+void DueBand::refill()
 {
-    // Later, not now: a chip may be in one of its own handlers (its menu).
+    // The chips and counts there are take the new items: a week step
+    // changes what the cells hold, seldom how many widgets they need.
     const auto drop = [](QWidget* w) {
-        w->hide(); // its ring frame hides with it
-        w->deleteLater();
+        w->hide();
+        w->deleteLater(); // later: a chip may be in one of its own handlers
     };
-    for (Cell& c : m_cells) {
-        for (DueChip* chip : c.chips)
-            drop(chip);
-        if (c.overflow)
-            drop(c.overflow);
-    }
-    m_cells.assign(size_t(m_days.size()), Cell{});
     const auto select = [this](const Deadline& item) {
         if (m_onSelect)
             m_onSelect(item);
     };
+    for (size_t d = size_t(m_days.size()); d < m_cells.size(); ++d) {
+        for (DueChip* chip : m_cells[d].chips)
+            drop(chip);
+        if (m_cells[d].overflow)
+            drop(m_cells[d].overflow);
+    }
+    m_cells.resize(size_t(m_days.size()));
     for (int d = 0; d < m_days.size(); ++d) {
         const QList<Deadline>& items = m_days[d].items;
         Cell& cell = m_cells[size_t(d)];
-        for (qsizetype i = 0; i < std::min<qsizetype>(items.size(), shownPerDay); ++i) {
-            auto* chip = new DueChip(m_actions, items[i], true, false, m_selectedID, select, m_clock, this);
+        // Chips and counts a cell does not need now are hidden, kept for
+        // the next week that does.
+        const size_t shown = size_t(std::min<qsizetype>(items.size(), shownPerDay));
+        for (size_t i = 0; i < std::max(shown, cell.chips.size()); ++i) {
+            if (i >= shown) {
+                if (i < cell.shown)
+                    cell.chips[i]->hide();
+                continue;
+            }
+            if (i < cell.chips.size()) {
+                cell.chips[i]->setDeadline(items[qsizetype(i)]);
+                if (i >= cell.shown)
+                    cell.chips[i]->show();
+                continue;
+            }
+            auto* chip = new DueChip(m_actions, items[qsizetype(i)], true, false, m_selectedID, select, m_clock, this);
             chip->show();
             cell.chips.push_back(chip);
         }
-        if (items.size() > shownPerDay) {
-            auto* label = new QLabel(overflowText(int(items.size() - shownPerDay)), this);
-            label->setTextFormat(Qt::PlainText);
-            label->setFont(OrbanaToolsDesign::font(overflowPixels));
-            label->setStyleSheet(u"color: %1;"_s.arg(OrbanaToolsDesign::muted().name(QColor::HexArgb)));
+        cell.shown = shown;
+        const bool overflows = items.size() > shownPerDay;
+        if (overflows) {
+            if (!cell.overflow)
+                cell.overflow = overflowLabel();
+            cell.overflow->setText(overflowText(int(items.size() - shownPerDay)));
             // Titles come from outside: never read as markup.
-            PlainToolTip::set(label, hiddenItemsText(items));
-            label->show();
-            cell.overflow = label;
+            PlainToolTip::set(cell.overflow, hiddenItemsText(items));
+            if (!cell.overflowShown)
+                cell.overflow->show();
+        } else if (cell.overflowShown) {
+            cell.overflow->hide();
         }
+        cell.overflowShown = overflows;
     }
     arrange();
     updateGeometry();
     update();
+}
+
+QLabel* DueBand::overflowLabel()
+{
+    auto* label = new QLabel(this);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(OrbanaToolsDesign::font(overflowPixels));
+    label->setStyleSheet(u"color: %1;"_s.arg(OrbanaToolsDesign::muted().name(QColor::HexArgb)));
+    return label;
+}
+
+void DueBand::rebuild()
+{
+    for (Cell& c : m_cells) {
+        for (DueChip* chip : c.chips) {
+            chip->hide(); // its ring frame hides with it
+            chip->deleteLater(); // later: a chip may be in one of its own handlers
+        }
+        if (c.overflow) {
+            c.overflow->hide();
+            c.overflow->deleteLater();
+        }
+    }
+    m_cells.clear();
+    refill();
 }
 
 void DueBand::arrange()
@@ -179,9 +230,9 @@ void DueBand::arrange()
             used += h;
             ++count;
         };
-        for (DueChip* chip : cell.chips)
-            place(chip, chip->heightForWidth(width));
-        if (cell.overflow)
+        for (size_t i = 0; i < cell.shown; ++i)
+            place(cell.chips[i], cell.chips[i]->heightForWidth(width));
+        if (cell.overflowShown)
             place(cell.overflow, cell.overflow->sizeHint().height());
         tallest = std::max(tallest, std::max(2 * p + used, BandFrame::minimumCellHeight));
     }

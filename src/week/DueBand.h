@@ -68,11 +68,17 @@ protected:
 
 private:
     struct Cell {
-        std::vector<DueChip*> chips;
+        std::vector<DueChip*> chips; // the first `shown` are shown
+        size_t shown = 0;
         QLabel* overflow = nullptr;
+        bool overflowShown = false;
     };
 
+    // Every cell made anew (new chip actions), or the cells' widgets given
+    // the new days' items.
     void rebuild();
+    void refill();
+    QLabel* overflowLabel();
     void arrange();
 
     const Clock& m_clock;

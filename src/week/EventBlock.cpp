@@ -8,19 +8,18 @@
 #include "google/EventTexts.h"
 
 #include <QCache>
-#include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
-#include <QThread>
 #include <QtMath>
 
-#include <climits>
+#include <array>
 #include <cmath>
-#include <optional>
 #include <cstring>
-#include <functional>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -59,99 +58,148 @@ qreal textTop(const QFont& font)
     return BlockText::baseline(font) - QFontMetricsF(font).ascent();
 }
 
+// Laying out a line costs more than drawing it, and the same lines come
+// back week after week (a meeting's title, "10:00〜11:00"): lines laid out
+// lately are kept, per font, and shared between blocks. `font` is one of
+// the three of fonts(), so its address tells it.
 QStaticText staticText(const QString& text, const QFont& font)
 {
+    constexpr qsizetype kept = 4096;
+    static QHash<const QFont*, QHash<QString, QStaticText>> lines;
+    QHash<QString, QStaticText>& byText = lines[&font];
+    if (const auto found = byText.constFind(text); found != byText.constEnd())
+        return *found;
+    if (byText.size() >= kept)
+        byText.clear();
     // Titles and places come from outside: never read them as markup.
     QStaticText s(text);
     s.setTextFormat(Qt::PlainText);
     s.prepare(QTransform(), font);
+    byText.insert(text, s);
     return s;
 }
 
-// What the shapes of a block (card, tint and bar, without selection ring or
-// shadow) depend on besides their layer's size and the frame in it.
-struct ShapeLook {
-    quint64 colour = 0; // QRgba64
-    quint64 background = 0;
-    bool past = false;
-    bool operator==(const ShapeLook&) const = default;
-};
-
-// A drawn layer of shapes, for blocks that look alike.
-struct ShapeKey {
-    int width = 0;
-    int height = 0;
+// What the drawn card of a block depends on, text and height aside: its
+// width and the height of its short copy (see drawStretched), where it lies
+// within a device pixel, and its colour, state and appearance.
+struct CardKey {
+    qreal width = 0;
+    qreal height = 0;
+    qreal fractionX = 0;
+    qreal fractionY = 0;
     qreal scale = 1;
-    qreal x = 0;
-    qreal y = 0;
-    qreal frameWidth = 0;
-    qreal frameHeight = 0;
-    ShapeLook look;
-    bool operator==(const ShapeKey&) const = default;
+    qreal shadow = 0;
+    QRgb colour = 0;
+    QRgb background = 0;
+    bool selected = false;
+    bool past = false;
+    bool dark = false;
+    bool stretched = false;
+    bool operator==(const CardKey&) const = default;
 };
 
-size_t qHash(const ShapeKey& k, size_t seed = 0)
+size_t qHash(const CardKey& k, size_t seed = 0)
 {
-    return qHashMulti(seed, k.width, k.height, k.scale, k.x, k.y, k.frameWidth, k.frameHeight, k.look.colour,
-                      k.look.background, k.look.past);
+    return qHashMulti(seed, k.width, k.height, k.fractionX, k.fractionY, k.scale, k.shadow, k.colour, k.background,
+                      k.selected, k.past, k.dark, k.stretched);
 }
 
-// The layers drawn last, by what they show: the blocks of a week are a few
-// kinds (a calendar's colour, a length, a place within the pixel), so most
-// blocks copy a layer instead of drawing their paths again. A few hundred
-// kilobytes at most; the GUI thread's only.
-QCache<ShapeKey, QImage>& shapeLayers()
+// A drawn card. A tall one is kept short: `middle` is its last row above
+// the straight part, and the `middleRows` rows below it repeat that row.
+struct Card {
+    QImage image;
+    int margin = 0;     // device pixels around the frame
+    int middle = -1;    // none when drawn whole
+    int middleRows = 0;
+    // Views into `image` of its top (to `middle`), its repeated rows and
+    // its bottom: the raster engine copies whole images fastest (a part of
+    // an image it fills span by span instead).
+    QImage top, repeated, bottom;
+};
+
+// Rows of the straight part a short card holds; taller blocks copy them
+// more than once.
+constexpr int middleRows = 32;
+
+// The cards drawn lately, by look, up to about 6 MB.
+QCache<CardKey, Card>& cards()
 {
-    static QCache<ShapeKey, QImage> layers(384 * 1024);
-    return layers;
+    static QCache<CardKey, Card> cache(6 * 1024 * 1024);
+    return cache;
 }
 
-bool onGuiThread()
-{
-    const QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
-
-// Draws `shapes` for `frame` into `image` (cleared first). The shapes must
-// run straight up and down from 8 pixels below the frame's top to 8 pixels
-// above its bottom: only a short copy of the frame is drawn, and a row from
-// its straight part is repeated to the full height. With `look`, a layer
-// drawn before for the same look, size and frame is copied instead.
+// Tall cards are drawn short: `shapes` must run straight up and down from
+// `cap` pixels below the frame's top to `cap` pixels above its bottom, so
+// only a short copy of the frame is drawn, and a row from its straight part
+// is repeated to the full height.
 //
 // Why: Qt's raster engine hands a fill of more than about a hundred spans
 // to its thread pool and waits for it; on some machines that hand-over
-// costs far more than the fill. A short frame stays below that.
-void drawStretched(QImage& image, const QRectF& frame,
-                   const std::function<void(QPainter&, const QRectF&)>& shapes,
-                   std::optional<ShapeLook> look = std::nullopt)
+// costs far more than the fill. A short frame stays below that; and the
+// short card is the same for every height, so blocks share it.
+constexpr qreal cap = 8;
+
+// The device rows a frame of `height` leaves out of its short copy (none
+// when it is drawn whole).
+int repeatedRows(qreal height, qreal scale)
 {
-    constexpr qreal cap = 8;
-    const qreal scale = image.devicePixelRatio();
-    const int repeat = std::max(int(std::floor((frame.height() - 2 * cap) * scale)) - 2, 0);
-    const QRectF layerFrame(frame.x(), frame.y(), frame.width(), frame.height() - repeat / scale);
-    const ShapeKey key{image.width(), image.height() - repeat, scale,           layerFrame.x(),
-                       layerFrame.y(), layerFrame.width(), layerFrame.height(), look.value_or(ShapeLook())};
-    const bool shared = look && onGuiThread();
-    QImage layer;
-    if (const QImage* found = shared ? shapeLayers().object(key) : nullptr) {
-        layer = *found;
+    return std::max(int(std::floor((height - 2 * cap) * scale)) - 2, 0);
+}
+
+// Draws the card of `key` with `shapes` (in image coordinates) and keeps it.
+template <typename Shapes>
+const Card* drawCard(const CardKey& key, const Shapes& shapes)
+{
+    auto card = std::make_unique<Card>();
+    // Room for the selection ring, or for the shadow.
+    const qreal reach = key.shadow > 0 ? 9 : 4;
+    const qreal s = key.scale;
+    card->margin = int(std::ceil(reach * s));
+    const int m = card->margin;
+    const QRectF frame((m + key.fractionX) / s, (m + key.fractionY) / s, key.width, key.height);
+    QImage drawn(int(std::ceil(key.width * s)) + 2 * m + 1, int(std::ceil(key.height * s)) + 2 * m + 1,
+                 QImage::Format_ARGB32_Premultiplied);
+    drawn.setDevicePixelRatio(s);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn);
+        shapes(painter, frame);
+    }
+    if (!key.stretched) {
+        card->image = std::move(drawn);
     } else {
-        layer = QImage(key.width, key.height, image.format());
-        layer.setDevicePixelRatio(scale);
-        layer.fill(Qt::transparent);
-        {
-            QPainter painter(&layer);
-            shapes(painter, layerFrame);
+        // The straight part's row, then `middleRows` copies of it.
+        card->middle = std::clamp(int(std::floor((frame.top() + cap) * s)) + 1, 0, drawn.height() - 1);
+        card->middleRows = middleRows;
+        card->image = QImage(drawn.width(), drawn.height() + middleRows, drawn.format());
+        card->image.setDevicePixelRatio(s);
+        const auto bytes = size_t(drawn.bytesPerLine());
+        for (int y = 0; y < card->image.height(); ++y) {
+            const int from = y <= card->middle ? y : std::max(card->middle, y - middleRows);
+            std::memcpy(card->image.scanLine(y), drawn.constScanLine(from), bytes);
         }
-        if (shared)
-            shapeLayers().insert(key, new QImage(layer), int(std::min<qsizetype>(layer.sizeInBytes(), INT_MAX)));
+        const QImage& whole = card->image;
+        const auto view = [&](int from, int rows) {
+            QImage part(whole.constScanLine(from), whole.width(), rows, whole.bytesPerLine(), whole.format());
+            part.setDevicePixelRatio(s);
+            return part;
+        };
+        const int below = card->middle + 1;
+        card->top = view(0, below);
+        card->repeated = view(below, middleRows);
+        if (whole.height() > below + middleRows)
+            card->bottom = view(below + middleRows, whole.height() - below - middleRows);
     }
-    const int middle = int(std::floor((frame.top() + cap) * scale)) + 1;
-    const auto bytes = size_t(image.bytesPerLine());
-    for (int y = 0; y < image.height(); ++y) {
-        const int from = repeat == 0 || y <= middle ? y : std::max(middle, y - repeat);
-        std::memcpy(image.scanLine(y), layer.constScanLine(from), bytes);
+    const qsizetype cost = card->image.sizeInBytes();
+    if (cost > cards().maxCost()) {
+        // Too large to keep: drawn for this once.
+        static Card once;
+        once = std::move(*card);
+        return &once;
     }
+    const Card* kept = card.get();
+    cards().insert(key, card.release(), cost);
+    return kept;
 }
 
 } // namespace
@@ -166,9 +214,6 @@ EventBlock::EventBlock(CalendarEvent event, qreal height, bool past, bool select
     , m_colour(colorFromHex(m_event.colorHex))
     , m_place(tessaly::place(m_event))
 {
-    m_timeLine = timeText(m_event);
-    if (m_event.meetingURL)
-        m_timeLine += joinTitle(m_event) == zoomJoinTitle ? u"・Zoom"_s : u"・会議"_s;
 }
 
 void EventBlock::setPreview(std::optional<QDateTime> preview)
@@ -177,6 +222,18 @@ void EventBlock::setPreview(std::optional<QDateTime> preview)
         return;
     m_preview = std::move(preview);
     m_preparedFor = QSizeF(-1, -1);
+}
+
+QString EventBlock::timeLine() const
+{
+    // Made when first shown: most blocks of a week are never scrolled to.
+    if (!m_timeLine) {
+        QString line = timeText(m_event);
+        if (m_event.meetingURL)
+            line += joinTitle(m_event) == zoomJoinTitle ? u"・Zoom"_s : u"・会議"_s;
+        m_timeLine = line;
+    }
+    return *m_timeLine;
 }
 
 QColor EventBlock::colour() const
@@ -216,7 +273,7 @@ void EventBlock::prepare(const QSizeF& frame) const
     for (const QString& line : BlockText::wrapped(m_event.title, f.title, width, titleLineLimit()))
         add(line, f.title);
     if (showsTimeLine())
-        add(QFontMetricsF(f.detail).elidedText(m_timeLine, Qt::ElideRight, width), f.detail);
+        add(QFontMetricsF(f.detail).elidedText(timeLine(), Qt::ElideRight, width), f.detail);
     if (showsPlace()) {
         const qreal icon = Symbol::size(u"mappin.and.ellipse"_s, detailPixels).width() + placeIconGap;
         add(QFontMetricsF(f.detail).elidedText(*m_place, Qt::ElideRight, std::max(width - icon, qreal(1))),
@@ -271,53 +328,59 @@ void EventBlock::paint(QPainter& painter, const QRectF& frame, qreal shadowOpaci
     }
     const QPointF at = device.map(frame.topLeft());
     const QPointF whole(std::floor(at.x()), std::floor(at.y()));
-    const Look look{frame.size(), at - whole, scale, shadowOpacity, m_selected, m_past, m_preview,
-                    OrbanaAppearance::instance()->isDark()};
-    const Cached& c = cached(look);
+    const int repeat = repeatedRows(frame.height(), scale);
+    const CardKey key{frame.width(),
+                      frame.height() - repeat / scale,
+                      at.x() - whole.x(),
+                      at.y() - whole.y(),
+                      scale,
+                      shadowOpacity,
+                      colour().rgba(),
+                      OrbanaToolsDesign::background().rgba(),
+                      m_selected,
+                      m_past,
+                      OrbanaAppearance::instance()->isDark(),
+                      repeat > 0};
+    const Card* card = cards().object(key);
+    if (!card) {
+        card = drawCard(key, [&](QPainter& p, const QRectF& f) {
+            paintShadow(p, f, key.shadow);
+            drawShapes(p, f);
+        });
+    }
+
     // Whole device pixels: the image is copied, not resampled.
-    const QPointF target = device.inverted().map(whole - QPointF(c.margin, c.margin));
+    const QTransform logical = device.inverted();
+    const QPointF origin = whole - QPointF(card->margin, card->margin);
+    const auto copy = [&](int to, const QImage& image) {
+        painter.drawImage(logical.map(origin + QPointF(0, to)), image);
+    };
     painter.save();
     painter.setOpacity(painter.opacity() * opacity);
-    painter.drawImage(target, c.image);
-    painter.restore();
-}
-
-const EventBlock::Cached& EventBlock::cached(const Look& look) const
-{
-    if (m_images[0].look == look && !m_images[0].image.isNull())
-        return m_images[0];
-    std::swap(m_images[0], m_images[1]);
-    if (m_images[0].look == look && !m_images[0].image.isNull())
-        return m_images[0];
-
-    // Room for the selection ring, or for the shadow.
-    const qreal reach = look.shadow > 0 ? 9 : 4;
-    Cached& c = m_images[0];
-    c.look = look;
-    c.margin = int(std::ceil(reach * look.scale));
-    const QSize size(int(std::ceil(look.size.width() * look.scale)) + 2 * c.margin + 1,
-                     int(std::ceil(look.size.height() * look.scale)) + 2 * c.margin + 1);
-    if (c.image.size() != size || c.image.devicePixelRatio() != look.scale) {
-        c.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
-        c.image.setDevicePixelRatio(look.scale);
+    if (card->middle < 0) {
+        copy(0, card->image);
+    } else {
+        const int below = card->middle + 1;
+        copy(0, card->top);
+        int done = 0;
+        for (; done + card->middleRows <= repeat; done += card->middleRows)
+            copy(below + done, card->repeated);
+        if (done < repeat) {
+            // The last rows: a view of the first of the repeated ones.
+            const QImage& r = card->repeated;
+            QImage rest(r.constBits(), r.width(), repeat - done, r.bytesPerLine(), r.format());
+            rest.setDevicePixelRatio(scale);
+            copy(below + done, rest);
+        }
+        if (!card->bottom.isNull())
+            copy(below + repeat, card->bottom);
     }
-    const QRectF frame((c.margin + look.fraction.x()) / look.scale, (c.margin + look.fraction.y()) / look.scale,
-                       look.size.width(), look.size.height());
-    // The selection ring and the shadow are drawn for the one block that
-    // has them; the others' shapes may be a layer drawn for a block alike.
-    std::optional<ShapeLook> shapeLook;
-    if (!m_selected && look.shadow <= 0)
-        shapeLook = ShapeLook{quint64(colour().rgba64()), quint64(OrbanaToolsDesign::background().rgba64()), m_past};
-    drawStretched(
-        c.image, frame,
-        [&](QPainter& painter, const QRectF& f) {
-            paintShadow(painter, f, look.shadow);
-            drawShapes(painter, f);
-        },
-        shapeLook);
-    QPainter painter(&c.image);
-    drawText(painter, frame);
-    return c;
+    // The text with its colours faded rather than under the painter's
+    // opacity: the raster engine draws glyphs under an opacity far slower.
+    const qreal textOpacity = painter.opacity();
+    painter.setOpacity(1);
+    drawText(painter, frame, textOpacity);
+    painter.restore();
 }
 
 void EventBlock::draw(QPainter& painter, const QRectF& frame) const
@@ -366,32 +429,57 @@ void EventBlock::drawShapes(QPainter& painter, const QRectF& frame) const
         SelectionRing::paint(painter, frame);
 }
 
-void EventBlock::drawText(QPainter& painter, const QRectF& frame) const
+void EventBlock::drawText(QPainter& painter, const QRectF& frame, qreal opacity) const
 {
     prepare(frame.size());
-    // Text rows, clipped to the card.
+    const int leading = m_preview ? 1 : 0; // the preview row
+    const int titleRows = int(m_rows.size()) - leading - (showsTimeLine() ? 1 : 0) - (showsPlace() ? 1 : 0);
+    // The top of each row that starts within the card. Title lines follow
+    // each other without the row spacing.
+    std::array<qreal, 8> tops{};
+    int shown = 0;
+    bool crosses = false; // a shown row reaches below the card
+    qreal y = frame.top() + padTop;
+    for (int index = 0; index < int(m_rows.size()) && shown < int(tops.size()); ++index) {
+        if (y >= frame.bottom())
+            break;
+        const Row& row = m_rows[index];
+        tops[size_t(shown++)] = y;
+        crosses = crosses || y + row.offset + row.text.size().height() > frame.bottom();
+        const bool isTitle = index >= leading && index < leading + titleRows;
+        const bool nextIsTitle = isTitle && index + 1 < leading + titleRows;
+        y += row.height + (nextIsTitle ? 0 : rowSpacing);
+    }
+    if (shown == 0)
+        return;
+
+    // Clipped to the card only when needed: most blocks show their rows whole.
     painter.save();
-    painter.setClipRect(frame, Qt::IntersectClip);
+    if (crosses)
+        painter.setClipRect(frame, Qt::IntersectClip);
     const Fonts& f = fonts();
+    const auto faded = [opacity](QColor c) {
+        c.setAlphaF(float(c.alphaF() * opacity));
+        return c;
+    };
     QColor detail = m_selected ? OrbanaToolsDesign::primary() : OrbanaToolsDesign::muted();
     if (m_selected)
         detail.setAlphaF(detail.alphaF() * 0.75f);
-    qreal y = frame.top() + padTop;
-    int index = 0;
-    const int titleRows = int(m_rows.size()) - (m_preview ? 1 : 0) - (showsTimeLine() ? 1 : 0)
-        - (showsPlace() ? 1 : 0);
-    for (const Row& row : m_rows) {
-        if (y >= frame.bottom())
-            break;
+    detail = faded(detail);
+    const QColor preview = faded(OrbanaToolsDesign::accent());
+    const QColor title = faded(OrbanaToolsDesign::primary());
+    for (int index = 0; index < shown; ++index) {
+        const Row& row = m_rows[index];
+        const qreal top = tops[size_t(index)];
         const bool isPreview = m_preview && index == 0;
-        const bool isTitle = !isPreview && index < (m_preview ? 1 : 0) + titleRows;
+        const bool isTitle = !isPreview && index < leading + titleRows;
         qreal x = frame.left() + padLeft;
         if (isPreview) {
             painter.setFont(f.preview);
-            painter.setPen(OrbanaToolsDesign::accent());
+            painter.setPen(preview);
         } else if (isTitle) {
             painter.setFont(f.title);
-            painter.setPen(OrbanaToolsDesign::primary());
+            painter.setPen(title);
         } else {
             painter.setFont(f.detail);
             painter.setPen(detail);
@@ -399,15 +487,11 @@ void EventBlock::drawText(QPainter& painter, const QRectF& frame) const
         if (row.place) {
             const QSizeF icon = Symbol::size(u"mappin.and.ellipse"_s, detailPixels);
             Symbol::paint(painter, u"mappin.and.ellipse"_s,
-                          QRectF(x, y + (row.height - icon.height()) / 2, icon.width(), icon.height()),
+                          QRectF(x, top + (row.height - icon.height()) / 2, icon.width(), icon.height()),
                           detailPixels, detail);
             x += icon.width() + placeIconGap;
         }
-        painter.drawStaticText(QPointF(x, y + row.offset), row.text);
-        // Title lines follow each other without the row spacing.
-        const bool nextIsTitle = isTitle && index + 1 < (m_preview ? 1 : 0) + titleRows;
-        y += row.height + (nextIsTitle ? 0 : rowSpacing);
-        ++index;
+        painter.drawStaticText(QPointF(x, top + row.offset), row.text);
     }
     painter.restore();
 }

@@ -3,7 +3,6 @@
 #include "google/CalendarEvent.h"
 
 #include <QColor>
-#include <QImage>
 #include <QDateTime>
 #include <QRectF>
 #include <QStaticText>
@@ -50,7 +49,7 @@ public:
     // The event colour, or the accent colour when it has none.
     QColor colour() const;
     // The time range, then "・Zoom" or "・会議" when there is a meeting.
-    QString timeLine() const { return m_timeLine; }
+    QString timeLine() const;
     const std::optional<QString>& place() const { return m_place; }
     // Title, time, place (when any) and calendar, one per line.
     QString toolTip() const;
@@ -62,11 +61,12 @@ public:
     QStringList rows(const QSizeF& frame) const;
 
     // Draws the block into `frame` (column coordinates, as DayColumn gives),
-    // over a shadow of `shadowOpacity` (none at 0). The block is drawn once
-    // into an image and copied from there while its look stays the same
-    // (frame size and position within a pixel, state, appearance); the two
-    // latest looks are kept, so a block that widens and narrows again is
-    // not drawn afresh.
+    // over a shadow of `shadowOpacity` (none at 0). The card (its shadow,
+    // tint, bar, outline and ring) is drawn once into a short image shared
+    // by every block of the same look (width, colour, state, appearance and
+    // position within a pixel; not the height nor the text) and copied from
+    // there, its straight middle repeated to the block's height; the text
+    // is drawn over it from the rows laid out for the frame size.
     void paint(QPainter& painter, const QRectF& frame, qreal shadowOpacity = 0) const;
 
     // Draws the block straight onto the painter, without the image: at full
@@ -92,28 +92,10 @@ private:
         qreal offset = 0; // of the text's top within the row
         bool place = false;
     };
-    // Everything an image of the block depends on.
-    struct Look {
-        QSizeF size;
-        QPointF fraction; // of the frame's device position within a pixel
-        qreal scale = 1;  // device pixels per pixel
-        qreal shadow = 0;
-        bool selected = false;
-        bool past = false;
-        std::optional<QDateTime> preview;
-        bool dark = false;
-        bool operator==(const Look&) const = default;
-    };
-    struct Cached {
-        Look look;
-        QImage image;
-        int margin = 0; // device pixels around the frame
-    };
-
     void prepare(const QSizeF& frame) const;
     void drawShapes(QPainter& painter, const QRectF& frame) const;
-    void drawText(QPainter& painter, const QRectF& frame) const;
-    const Cached& cached(const Look& look) const;
+    // The text rows, their colours at `opacity`.
+    void drawText(QPainter& painter, const QRectF& frame, qreal opacity = 1) const;
 
     CalendarEvent m_event;
     qreal m_height = 0;
@@ -121,15 +103,12 @@ private:
     bool m_selected = false;
     std::optional<QDateTime> m_preview;
     std::optional<QColor> m_colour;
-    QString m_timeLine;
+    mutable std::optional<QString> m_timeLine;
     std::optional<QString> m_place;
 
     // Text laid out for the last frame size.
     mutable QSizeF m_preparedFor{-1, -1};
     mutable QList<Row> m_rows;
-
-    // The latest looks, the most recent first.
-    mutable Cached m_images[2];
 };
 
 } // namespace tessaly

@@ -258,8 +258,11 @@ void HourArea::setDays(QList<Day> days)
         std::erase_if(m_motions, [d](const auto& m) { return m.first.first == d; });
     }
     m_columns = std::move(next);
+    // Days without events cost nothing to make again: they keep no place
+    // here, so that the passing empty week the grid shows between a step's
+    // new dates and their events does not push out the week just left.
     for (size_t i = old.size(); i-- > 0;) {
-        if (!kept[i])
+        if (!kept[i] && !old[i].input.events.isEmpty())
             m_recent.insert(m_recent.begin(), std::move(old[i]));
     }
     if (m_recent.size() > recentColumns)
@@ -476,7 +479,7 @@ void HourArea::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     // Part by part, each under a plain rectangular clip: the raster engine
-    // copies the blocks' images fastest there.
+    // copies the blocks' cards fastest there.
     const QRegion region = event->region();
     if (region.rectCount() > 8) {
         paintArea(painter, region.boundingRect());

@@ -228,7 +228,7 @@ private:
     std::vector<Column> m_columns;
     // The columns of days shown lately and no longer (a week's worth, the
     // latest first): a day shown again with the same events takes its
-    // column back, blocks and their drawn images with it.
+    // column back, its layout and its blocks' laid-out text with it.
     std::vector<Column> m_recent;
     static constexpr size_t recentColumns = 7;
     QDateTime m_now;

@@ -100,9 +100,9 @@ WeekGrid::WeekGrid(CalendarModel& model, GitHubModel& github, QWidget* parent)
     connect(&m_model, &CalendarModel::selectedChanged, this, &WeekGrid::refreshSelection);
     connect(&m_model, &CalendarModel::draftChanged, this, &WeekGrid::refreshDraft);
     connect(&m_model, &CalendarModel::draftEdited, this, &WeekGrid::refreshDraft);
-    connect(&m_github, &GitHubModel::phaseChanged, this, &WeekGrid::refreshDues);
-    connect(&m_github, &GitHubModel::issuesChanged, this, &WeekGrid::refreshDues);
-    connect(&m_github, &GitHubModel::milestonesChanged, this, &WeekGrid::refreshDues);
+    connect(&m_github, &GitHubModel::phaseChanged, this, &WeekGrid::githubChanged);
+    connect(&m_github, &GitHubModel::issuesChanged, this, &WeekGrid::githubChanged);
+    connect(&m_github, &GitHubModel::milestonesChanged, this, &WeekGrid::githubChanged);
 
     // 7:00 at the top once the scroll range is known.
     connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
@@ -197,7 +197,7 @@ void WeekGrid::setDormant(bool dormant)
     if (missed & MissedWeek)
         refreshWeek(); // and the dues with it
     else if (missed & MissedDues)
-        refreshDues();
+        githubChanged();
     if (missed & MissedSelection)
         refreshSelection();
     if (missed & MissedDraft)
@@ -229,13 +229,25 @@ void WeekGrid::refreshWeek()
     refreshDues();
 }
 
+void WeekGrid::githubChanged()
+{
+    m_duesFor.reset();
+    refreshDues();
+}
+
 void WeekGrid::refreshDues()
 {
     if (m_dormancy.miss(MissedDues))
         return;
+    // A step publishes its dates and then its events: the dues of the
+    // same days are looked up once.
+    const QList<QDateTime> week = m_model.weekDays();
+    if (m_duesFor && m_duesFor->first == week && m_duesFor->second == m_today)
+        return;
+    m_duesFor.emplace(week, m_today);
     QList<DueBand::Day> days;
     if (m_github.phase() == GitHubModel::Phase::Ready) {
-        for (const QDateTime& day : m_model.weekDays()) {
+        for (const QDateTime& day : week) {
             QList<Deadline> items = isToday(day) ? m_github.overdue() : QList<Deadline>{};
             items << m_github.dues(day);
             days << DueBand::Day{day, items};

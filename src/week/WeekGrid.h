@@ -93,6 +93,7 @@ protected:
 private:
     void refreshWeek();
     void refreshDues();
+    void githubChanged();
     void refreshSelection();
     void refreshDraft();
     void refreshColumnWidth();
@@ -115,6 +116,9 @@ private:
     QTimer m_minute;
     QDate m_today;
     bool m_scrollPending = false;
+    // What the due band was last given for: the week's days and today,
+    // none after the GitHub model has changed.
+    std::optional<std::pair<QList<QDateTime>, QDate>> m_duesFor;
     Dormancy m_dormancy;
 };
 

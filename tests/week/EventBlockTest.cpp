@@ -69,6 +69,9 @@ private Q_SLOTS:
     void imageMatchesDirectDrawing_data();
     void imageMatchesDirectDrawing();
     void imageFollowsStateAndAppearance();
+    void textFollowsThePaintersOpacity();
+    void blocksOfOneLookAtEveryHeight_data();
+    void blocksOfOneLookAtEveryHeight();
 };
 
 void EventBlockTest::rowsByHeight_data()
@@ -339,6 +342,80 @@ void EventBlockTest::imageFollowsStateAndAppearance()
     OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Light);
     QVERIFY(dark != plain);
     QCOMPARE(draw(block), plain);
+}
+
+// Under a half-transparent painter the whole block, its text too, is half
+// transparent: nowhere darker than half-way to the title's colour.
+void EventBlockTest::textFollowsThePaintersOpacity()
+{
+    const EventBlock block(sample(), 80, false, false);
+    QImage image(240, 120, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setOpacity(0.5);
+        block.paint(painter, QRectF(20, 20, 200, 80));
+    }
+    const QColor halfway = over(OrbanaToolsDesign::primary(), 0.5, Qt::white);
+    int darkest = 255;
+    for (int y = 20; y < 100; ++y)
+        for (int x = 30; x < 215; ++x)
+            darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    // (The card under the text is a little darker than the white.)
+    QVERIFY2(darkest >= qGray(halfway.rgb()) - 20, qPrintable(QString::number(darkest)));
+    // And the title is there.
+    QVERIFY(darkest < 230);
+}
+
+void EventBlockTest::blocksOfOneLookAtEveryHeight_data()
+{
+    QTest::addColumn<qreal>("scale");
+    QTest::addColumn<bool>("selected");
+    for (const qreal scale : {1.0, 2.0}) {
+        for (const bool selected : {false, true})
+            QTest::addRow("%gx%s", scale, selected ? " selected" : "") << scale << selected;
+    }
+}
+
+// Blocks of the same colour, width and state but of many heights, one
+// after the other in one column (as a week of meetings): each is drawn as
+// it is drawn alone, whatever was drawn before it.
+void EventBlockTest::blocksOfOneLookAtEveryHeight()
+{
+    QFETCH(qreal, scale);
+    QFETCH(bool, selected);
+    const QList<qreal> heights{18, 24.5, 48, 61.3, 120, 200.4, 333.3, 700};
+    const auto render = [&](bool direct, const QList<qreal>& order) {
+        QImage image(QSize(180, 1700) * scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        qreal y = 10.25;
+        for (const qreal h : order) {
+            CalendarEvent e = sample();
+            e.title = u"ブロック %1"_s.arg(h);
+            const EventBlock block(e, h + 2, false, selected);
+            const QRectF frame(20.5, y, 150.57, h);
+            if (direct) {
+                block.draw(painter, frame);
+            } else {
+                block.paint(painter, frame);
+            }
+            y += std::ceil(h) + 8;
+        }
+        return image;
+    };
+    const QImage direct = render(true, heights);
+    // Twice: the second time every card comes from the first.
+    for (int pass = 0; pass < 2; ++pass) {
+        const QImage painted = render(false, heights);
+        int differing = 0;
+        for (int y = 0; y < direct.height(); ++y)
+            for (int x = 0; x < direct.width(); ++x)
+                if (!blockNear(direct.pixelColor(x, y), painted.pixelColor(x, y)))
+                    ++differing;
+        QCOMPARE(differing, 0);
+    }
 }
 
 TESSALY_TEST_MAIN(EventBlockTest)

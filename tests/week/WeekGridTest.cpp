@@ -123,6 +123,7 @@ private Q_SLOTS:
     void allDayChipDragMovesByWholeDays();
     void readOnlyChipStaysPut();
     void dueBand();
+    void dueBandFollowsWeekSteps();
     void dueBandNeedsGitHub();
     void nowFollowsTheClock();
 };
@@ -565,6 +566,84 @@ void WeekGridTest::dueBand()
     w.model().move(-2);
     w.bed.settle();
     QTRY_VERIFY(!band->isVisible());
+}
+
+// Stepping between weeks whose days hold different numbers of items: each
+// cell shows the items of the week shown, and nothing of the other.
+void WeekGridTest::dueBandFollowsWeekSteps()
+{
+    World w;
+    w.github.addRepo(u"acme/widgets"_s);
+    // This week: six on Thursday (#1-#6), one on Friday (#7). Next week:
+    // one on Thursday (#8), five on Friday (#9-#13).
+    for (int i = 0; i < 6; ++i)
+        w.github.addIssue(u"acme/widgets"_s, u"今週木曜 %1"_s.arg(i), marker(wednesday.addDays(1)));
+    w.github.addIssue(u"acme/widgets"_s, u"今週金曜"_s, marker(wednesday.addDays(2)));
+    w.github.addIssue(u"acme/widgets"_s, u"来週木曜"_s, marker(wednesday.addDays(8)));
+    for (int i = 0; i < 5; ++i)
+        w.github.addIssue(u"acme/widgets"_s, u"来週金曜 %1"_s.arg(i), marker(wednesday.addDays(9)));
+    QVERIFY(w.start(true));
+    DueBand* band = w.grid->dueBand();
+    const int thursday = w.dayIndex(wednesday.addDays(1));
+    const int friday = thursday + 1;
+
+    const auto shownChips = [&] {
+        int n = 0;
+        for (const DueChip* chip : band->findChildren<DueChip*>())
+            n += chip->isVisible() ? 1 : 0;
+        return n;
+    };
+    const auto checkThisWeek = [&] {
+        QCOMPARE(dueLabels(*band, thursday),
+                 (QStringList{u"widgets#1"_s, u"widgets#2"_s, u"widgets#3"_s, u"widgets#4"_s}));
+        QVERIFY(band->overflow(thursday));
+        QVERIFY(band->overflow(thursday)->isVisible());
+        QCOMPARE(band->overflow(thursday)->text(), u"ほか2件"_s);
+        QCOMPARE(band->overflow(thursday)->toolTip(), u"widgets#5 今週木曜 4\nwidgets#6 今週木曜 5"_s);
+        QCOMPARE(dueLabels(*band, friday), QStringList{u"widgets#7"_s});
+        QVERIFY(!band->overflow(friday));
+        QCOMPARE(shownChips(), 5);
+    };
+    const auto checkNextWeek = [&] {
+        QCOMPARE(dueLabels(*band, thursday), QStringList{u"widgets#8"_s});
+        QVERIFY(!band->overflow(thursday));
+        // Four of the five, in the order the band gives them; the count
+        // names the fifth.
+        QStringList friday5{u"widgets#9"_s, u"widgets#10"_s, u"widgets#11"_s, u"widgets#12"_s, u"widgets#13"_s};
+        const QStringList shown = dueLabels(*band, friday);
+        QCOMPARE(shown.size(), 4);
+        for (const QString& label : shown)
+            QVERIFY(friday5.removeOne(label));
+        QVERIFY(band->overflow(friday));
+        QCOMPARE(band->overflow(friday)->text(), u"ほか1件"_s);
+        QVERIFY(band->overflow(friday)->toolTip().startsWith(friday5.constFirst() + u' '));
+        QCOMPARE(shownChips(), 5);
+        // Only Friday's count shows.
+        int counts = 0;
+        for (const QLabel* label : band->findChildren<QLabel*>())
+            counts += label->isVisible() && label->text().startsWith(u"ほか"_s) ? 1 : 0;
+        QCOMPARE(counts, 1);
+    };
+
+    checkThisWeek();
+    for (int round = 0; round < 2; ++round) {
+        w.model().move(1);
+        w.bed.settle();
+        checkNextWeek();
+        w.model().move(-1);
+        w.bed.settle();
+        checkThisWeek();
+    }
+    // Every shown chip lies in its cell, one under the other, inside the band.
+    for (const int day : {thursday, friday}) {
+        const QList<DueChip*> chips = band->chips(day);
+        for (qsizetype i = 0; i < chips.size(); ++i) {
+            QVERIFY(chips[i]->geometry().bottom() < band->height());
+            if (i > 0)
+                QVERIFY(chips[i]->geometry().top() > chips[i - 1]->geometry().bottom());
+        }
+    }
+    QVERIFY(band->overflow(thursday)->geometry().top() > band->chips(thursday).last()->geometry().bottom());
 }
 
 void WeekGridTest::dueBandNeedsGitHub()
