@@ -949,7 +949,11 @@ void MainViewTest::usableAtTheSmallestWindow()
         if (detail)
             s.model().setSelected(Selected(s.model().weekEvents().constFirst()));
         QVERIFY(view->rightPanel());
-        QVERIFY(waitUntil([&] { return view->rightPanel()->parentWidget()->width() == 321; }));
+        // Fully open and laid out (the slide sets the width before the
+        // layout places it).
+        QVERIFY(waitUntil([&] {
+            return view->rightPanel()->parentWidget()->width() == 321 && inside(view->rightPanel()->parentWidget());
+        }));
         auto* grid = qobject_cast<WeekGrid*>(view->centre());
         QVERIFY(grid);
         QVERIFY2(grid->columnWidth() >= 56, qPrintable(QString::number(grid->columnWidth())));
@@ -969,8 +973,10 @@ void MainViewTest::usableAtTheSmallestWindow()
     nav->handle(GitHubNavigator::Key::Right, github, s.model());
     nav->handle(GitHubNavigator::Key::Down, github, s.model());
     QVERIFY(s.model().selected());
-    QVERIFY(waitUntil([&] { return view->rightPanel() && view->rightPanel()->parentWidget()->width() == 321; }));
-    QVERIFY(inside(view->rightPanel()->parentWidget()));
+    QVERIFY(waitUntil([&] {
+        return view->rightPanel() && view->rightPanel()->parentWidget()->width() == 321
+            && inside(view->rightPanel()->parentWidget());
+    }));
     QVERIFY(inside(list));
     QCOMPARE(list->titleLabel()->shownText(), u"すべてのイシュー"_s);
     IssueRows* rows = list->rows();

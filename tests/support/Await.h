@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -86,23 +88,27 @@ std::optional<E> awaitError(QCoro::Task<T> task, std::chrono::milliseconds timeo
     return std::nullopt;
 }
 
-// Spins the event loop until `condition` holds or `timeout` passes. The
-// answer is that of the check that ended the wait: a condition that held is
-// not asked again, so what it noted on the way (a process, a widget) is what
-// it held for, even when the world has moved on since.
+// Runs the event loop until `condition` holds or `timeout` passes, sleeping
+// while there is nothing to do, as the application's own loop does (a
+// spinning wait takes a core from the fakes, the network thread and the X
+// server beside it). A timer wakes the loop every few milliseconds, for
+// conditions that change without an event of this thread (a process, a
+// file). The answer is that of the check that ended the wait: a condition
+// that held is not asked again, so what it noted on the way (a process, a
+// widget) is what it held for, even when the world has moved on since.
 template <typename F>
 bool waitUntil(F condition, std::chrono::milliseconds timeout = std::chrono::seconds(10))
 {
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.start(timeout);
+    QElapsedTimer clock;
+    clock.start();
+    QTimer wake;
+    wake.start(5);
     for (;;) {
         if (condition())
             return true;
-        if (!deadline.isActive())
+        if (clock.hasExpired(timeout.count()))
             return false;
-        loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
 }
 
