@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWidget>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -52,19 +53,21 @@ bool isTextObject(const QWidget* widget)
     return combo && combo->isEditable();
 }
 
-// A window that is itself a modal dialog, or has one up over it.
+// A window that is itself a modal dialog, or has one up over it. Looks at
+// the application's windows, not its top-level widgets: finding those walks
+// every widget there is.
 bool hasSheet(const QWidget* window)
 {
     if (window->isModal())
         return true;
-    const QWidgetList tops = QApplication::topLevelWidgets();
-    for (const QWidget* top : tops) {
-        if (top == window || !top->isVisible() || !top->isModal())
+    const QWindow* handle = window->windowHandle();
+    const QWindowList tops = QGuiApplication::topLevelWindows();
+    for (const QWindow* top : tops) {
+        if (top == handle || !top->isVisible() || top->modality() == Qt::NonModal)
             continue;
-        if (top->windowModality() == Qt::ApplicationModal)
+        if (top->modality() == Qt::ApplicationModal)
             return true;
-        const QWidget* parent = top->parentWidget();
-        if (parent && parent->window() == window)
+        if (handle && top->transientParent() == handle)
             return true;
     }
     return false;
