@@ -4,12 +4,12 @@
 // already listens and holds the bench's account, once its first sync has
 // brought all of the account's open issues.
 
+#include "BenchWait.h"
 #include "core/Clock.h"
 #include "fakes/FakeGitHub.h"
 #include "github/GitHubAuth.h"
 #include "github/GitHubModel.h"
 #include "platform/Keychain.h"
-#include "support/Await.h"
 
 #include <QTextStream>
 
@@ -25,7 +25,7 @@ inline std::unique_ptr<GitHubModel> syncedBenchStore(FakeGitHub& fake, Clock& cl
 {
     Keychain::write(GitHubAuth::tokenAccount, fake.token);
     auto store = std::make_unique<GitHubModel>(clock);
-    waitUntil([&] { return store->problem() || (store->issues().size() == expected && !store->loading()); }, limit);
+    bench::settle([&] { return store->problem() || (store->issues().size() == expected && !store->loading()); }, limit);
     if (store->problem() || store->issues().size() != expected) {
         out << "sync failed: " << (store->problem() ? store->problem()->message : QString()) << " issues "
             << store->issues().size() << "\n";

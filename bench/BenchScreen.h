@@ -6,11 +6,15 @@
 // loop (a frame the user waits for), and a bare Qt window to measure beside
 // the application in the same run.
 //
+// They wait for the application asleep in the event loop (BenchWait.h).
+//
 // Keys go through the X server (the XTEST extension) when the platform is
 // xcb, as a user's do: the window system delivers them to the active
 // window, which hands them to its focus widget after its shortcuts and
 // event filters. Elsewhere (offscreen) they are handed to the window's
 // platform window, the same path from the window system interface on.
+
+#include "BenchWait.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace tessaly::bench {
@@ -207,6 +212,8 @@ public:
     {
         m_shown = std::move(shown);
         m_painted = false;
+        QTimer wake;
+        wake.start(WakeMs);
         const auto t0 = Steady::now();
         input();
         while (!m_painted) {
@@ -214,7 +221,7 @@ public:
                 m_shown = {};
                 return -1;
             }
-            QApplication::processEvents(QEventLoop::AllEvents);
+            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         }
         m_shown = {};
         return msSince(t0);
@@ -237,26 +244,40 @@ private:
     bool m_painted = false;
 };
 
-// Runs the event loop until `done` (or `limitMs`), and gives the longest
-// pass it made: the longest the window could not answer or paint.
+// Notes the first event a pass of the event loop delivers: where the pass's
+// work starts, after the loop's sleep.
+class PassStart : public QObject {
+public:
+    PassStart() { qApp->installEventFilter(this); }
+    ~PassStart() override { qApp->removeEventFilter(this); }
+    std::optional<Steady::time_point> first;
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        if (!first)
+            first = Steady::now();
+        return false;
+    }
+};
+
+// Runs the event loop, asleep between events, until `done` (or `limitMs`),
+// and gives the longest pass it made: from the first event a pass delivers
+// to its end, the longest the window could not answer or paint.
 inline double longestPass(const std::function<bool()>& done, int limitMs = 120000)
 {
     double longest = 0;
+    PassStart pass;
+    QTimer wake;
+    wake.start(WakeMs);
     const auto t0 = Steady::now();
     while (!done() && msSince(t0) < limitMs) {
-        const auto pass = Steady::now();
-        QApplication::processEvents(QEventLoop::AllEvents);
-        longest = std::max(longest, msSince(pass));
+        pass.first.reset();
+        QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        if (pass.first)
+            longest = std::max(longest, msSince(*pass.first));
     }
     return longest;
-}
-
-// Runs the event loop for `ms` milliseconds.
-inline void settle(int ms)
-{
-    const auto t0 = Steady::now();
-    while (msSince(t0) < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 // The bare Qt window: a top-level widget that paints a line of text and

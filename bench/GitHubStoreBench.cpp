@@ -12,6 +12,7 @@
 //     read on a worker thread).
 // Runs in a temporary home with an in-memory keyring; the clock is manual,
 // so the sync's day rule does not depend on the machine's date.
+#include "BenchWait.h"
 #include "fakes/FakeGitHub.h"
 #include "fakes/GitHubBenchData.h"
 #include "github/GitHubAuth.h"
@@ -130,7 +131,7 @@ int main(int argc, char** argv)
     timer.start();
     {
         GitHubModel model(clock);
-        waitUntil([&] { return !model.loading(); }, 120s);
+        bench::settle([&] { return !model.loading(); }, 120s);
         if (model.problem() || model.issues().size() != issueCount) {
             out << "first sync failed: " << (model.problem() ? model.problem()->message : QString()) << " ("
                 << model.issues().size() << " issues)\n";
@@ -164,13 +165,13 @@ int main(int argc, char** argv)
             dueCount = model->dues().size();
             done = t.nsecsElapsed();
         });
-        if (!waitUntil([&] { return done >= 0; }, 60s)) {
+        if (!bench::settle([&] { return done >= 0; }, 60s)) {
             out << "start-up: the cached issues were never shown\n";
             return 1;
         }
         loads.push_back(done / 1e6);
         duesOnly.push_back((done - loaded) / 1e6);
-        waitUntil([&] { return !model->loading(); }, 60s);
+        bench::settle([&] { return !model->loading(); }, 60s);
     }
     const double load = median(loads);
     out << "start-up (cache file read, " << dueCount << " due items published): median "
@@ -181,7 +182,7 @@ int main(int argc, char** argv)
     // An incremental sync ten minutes after the first, with nothing new.
     {
         auto model = std::make_unique<GitHubModel>(clock);
-        waitUntil([&] { return !model->loading(); }, 60s); // its start-up sync
+        bench::settle([&] { return !model->loading(); }, 60s); // its start-up sync
         const QByteArray before = [&] {
             QFile f(path);
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -236,7 +237,7 @@ int main(int argc, char** argv)
         tick.start();
         since.start();
         ticker.start(1);
-        waitUntil([] { return false; }, 2s);
+        bench::settle([] { return false; }, 2s);
         const qint64 idleStall = longestStall;
         longestStall = 0;
         since.start();
@@ -245,9 +246,9 @@ int main(int argc, char** argv)
         const qint64 constructed = since.elapsed();
         qint64 shown = -1;
         QObject::connect(model.get(), &GitHubModel::issuesChanged, model.get(), [&] { shown = since.elapsed(); });
-        waitUntil([&] { return shown >= 0; }, 120s);
+        bench::settle([&] { return shown >= 0; }, 120s);
         // The stall of the publication itself counts too: let a tick follow.
-        waitUntil([] { return false; }, 20ms);
+        bench::settle([] { return false; }, 20ms);
         ticker.stop();
         // For comparison: the decoding alone, as it would hold the GUI thread.
         QElapsedTimer decoding;

@@ -37,7 +37,6 @@
 #include "panels/IssueDetail.h"
 #include "platform/AppInfo.h"
 #include "platform/Keychain.h"
-#include "support/Await.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
@@ -111,8 +110,8 @@ int main(int argc, char** argv)
     {
         GitHubModel github;
         github.connect(); // the fake approves at the first poll, after five seconds
-        if (!waitUntil([&] { return github.phase() == GitHubModel::Phase::Ready; }, std::chrono::seconds(60))
-            || !waitUntil([&] { return !github.loading(); }, std::chrono::seconds(600))
+        if (!settle([&] { return github.phase() == GitHubModel::Phase::Ready; }, std::chrono::seconds(60))
+            || !settle([&] { return !github.loading(); }, std::chrono::seconds(600))
             || github.issues().size() < issues) {
             std::fprintf(stderr, "GitHubTabBench: the first GitHub sync did not end\n");
             return 1;
@@ -129,7 +128,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "GitHubTabBench: the main window was not shown\n");
         return 1;
     }
-    if (!waitUntil([&] { return !github.loading() && github.issues().size() >= issues && !calendar.loading(); },
+    if (!settle([&] { return !github.loading() && github.issues().size() >= issues && !calendar.loading(); },
                    std::chrono::seconds(600))) {
         std::fprintf(stderr, "GitHubTabBench: the start-up sync did not end\n");
         return 1;

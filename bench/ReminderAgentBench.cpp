@@ -9,9 +9,9 @@
 //     stretch before the next reminder, beside the target of none;
 //   - its resident memory after a click on "参加" (the URL goes to /bin/true).
 // Settings and data live in a temporary home.
+#include "BenchWait.h"
 #include "fakes/FakeNotificationServer.h"
 #include "notify/PendingSet.h"
-#include "support/Await.h"
 #include "support/TestHome.h"
 
 #include <QCoreApplication>
@@ -128,7 +128,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     const qint64 pid = agent.processId();
-    if (!waitUntil([&] { return !server.notifications.isEmpty(); }, std::chrono::seconds(15))) {
+    if (!bench::settle([&] { return !server.notifications.isEmpty(); }, std::chrono::seconds(15))) {
         std::fprintf(stderr, "ReminderAgentBench: the first reminder never came\n");
         agent.kill();
         return 1;

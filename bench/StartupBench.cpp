@@ -28,7 +28,6 @@
 #include "model/CalendarModel.h"
 #include "platform/AppInfo.h"
 #include "platform/Keychain.h"
-#include "support/Await.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
@@ -88,27 +87,7 @@ protected:
 };
 
 using bench::FakesProcess;
-
-// Waits until `condition` holds, sleeping in the event loop between events
-// as the application's own loop does. (The tests' waitUntil turns the loop
-// without ever sleeping: beside a start-up it takes a core from the
-// application's network thread, the fakes and the X server.) A timer wakes
-// the loop now and then to look at `condition` again; the moments measured
-// are taken in the events themselves.
-template <typename F>
-bool settle(F condition, std::chrono::milliseconds timeout)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QTimer wake;
-    wake.start(5);
-    while (!condition()) {
-        if (clock.elapsed() > timeout.count())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
+using bench::settle;
 
 // A bare Qt window's start in a process of its own (run with
 // --bare-window): from the QApplication's construction to the window mapped
@@ -195,12 +174,12 @@ int fillGitHubCache()
     Keychain::setStore(std::make_unique<MemorySecretStore>());
     GitHubModel github;
     github.connect();
-    if (!waitUntil([&] { return github.phase() == GitHubModel::Phase::Ready; }, std::chrono::seconds(60))) {
+    if (!settle([&] { return github.phase() == GitHubModel::Phase::Ready; }, std::chrono::seconds(60))) {
         std::fprintf(stderr, "StartupBench: GitHub was not connected\n");
         return 1;
     }
     const auto syncStart = Steady::now();
-    if (!waitUntil([&] { return !github.loading(); }, std::chrono::seconds(600)) || github.problem()) {
+    if (!settle([&] { return !github.loading(); }, std::chrono::seconds(600)) || github.problem()) {
         std::fprintf(stderr, "StartupBench: the first GitHub sync did not end\n");
         return 1;
     }
@@ -244,17 +223,21 @@ int githubStartup(PaintWatch& watch, qsizetype issues, const Bare& bare, double 
     TessalyApp app;
     app.start();
     GitHubModel& github = *app.github();
+    std::optional<Steady::time_point> cacheShown;
+    QObject::connect(&github, &GitHubModel::issuesChanged, &github, [&] {
+        if (!cacheShown && github.issues().size() >= issues)
+            cacheShown = Steady::now();
+    });
     if (!settle([&] { return watch.first.has_value(); }, std::chrono::seconds(30))) {
         std::fprintf(stderr, "StartupBench: the main view was never painted\n");
         return 1;
     }
     const auto firstPaint = *watch.first;
     // The cached issues come before the sync's.
-    if (!settle([&] { return github.issues().size() >= issues; }, std::chrono::seconds(30))) {
+    if (!settle([&] { return cacheShown.has_value(); }, std::chrono::seconds(30))) {
         std::fprintf(stderr, "StartupBench: the cached issues were not shown\n");
         return 1;
     }
-    const auto cacheShown = Steady::now();
     const bool syncing = github.loading();
     const int paintsBefore = watch.paints;
     app.root()->content()->update();
@@ -275,7 +258,7 @@ int githubStartup(PaintWatch& watch, qsizetype issues, const Bare& bare, double 
     out << "start-up to first painted main window:  " << beside(appMs + msBetween(start, firstPaint), bare.painted, 2)
         << '\n';
     out << "start-up to " << github.issues().size() << " cached issues shown: "
-        << QString::number(msBetween(start, cacheShown), 'f', 1) << " ms (painted "
+        << QString::number(msBetween(start, *cacheShown), 'f', 1) << " ms (painted "
         << QString::number(msBetween(start, cachePainted), 'f', 1) << " ms)"
         << (syncing ? "" : " [the sync had already ended]") << '\n';
     out << "start-up to the end of its sync:        " << QString::number(msBetween(start, synced), 'f', 1)

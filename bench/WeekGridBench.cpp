@@ -61,22 +61,6 @@ using Steady = std::chrono::steady_clock;
 
 constexpr int Calendars = 21;
 
-// Runs the event loop until `done`; `busy` polls without sleeping, so the
-// time measured is the work's own.
-bool spinUntil(const std::function<bool()>& done, bool busy = false, int timeoutMs = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QTimer tick;
-    tick.start(20);
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QApplication::processEvents(busy ? QEventLoop::AllEvents : QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
 double msSince(Steady::time_point t0)
 {
     return std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
@@ -127,13 +111,13 @@ int main(int argc, char** argv)
 
     CalendarModel model(clock);
     GitHubModel githubModel(clock);
-    if (!spinUntil([&] { return !model.weekEvents().isEmpty() && !model.loading() && !githubModel.loading(); })) {
+    if (!bench::settle([&] { return !model.weekEvents().isEmpty() && !model.loading() && !githubModel.loading(); },
+                       std::chrono::seconds(30))) {
         std::fprintf(stderr, "WeekGridBench: the week did not load\n");
         return 1;
     }
     // Let the prefetches of the weeks around end: steps come from the cache.
-    const auto settle = Steady::now();
-    spinUntil([&] { return msSince(settle) > 1500; });
+    bench::settle(1500);
 
     auto grid = std::make_unique<WeekGrid>(model, githubModel);
     grid->setReduceMotion(true);
@@ -160,11 +144,11 @@ int main(int argc, char** argv)
         const QDateTime before = model.weekRange().start;
         const auto t0 = Steady::now();
         model.move(i % 2 == 0 ? 1 : -1);
-        if (!spinUntil([&] {
+        if (!bench::settle([&] {
                 return model.weekRange().start != before && !model.loading()
                     && !model.weekEvents().isEmpty()
                     && grid->hourArea()->days().constFirst().start == model.weekDays().constFirst();
-            }, true)) {
+            }, std::chrono::seconds(30))) {
             std::fprintf(stderr, "WeekGridBench: a week step did not finish\n");
             return 1;
         }

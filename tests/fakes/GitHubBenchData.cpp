@@ -25,13 +25,21 @@ QString GitHubBenchData::largeBody(qsizetype size)
     return text;
 }
 
+QDateTime GitHubBenchData::lastUpdated()
+{
+    return QDateTime(QDate(2025, 6, 2), QTime(9, 0), Qt::UTC);
+}
+
 void GitHubBenchData::seed(FakeGitHub& fake, QDate today, int issues, int milestones, qsizetype largeBody)
 {
+    // Each issue added is stamped a second after the one before.
+    const QDateTime resume = fake.now;
+    fake.now = lastUpdated().addSecs(-issues);
     const QStringList kinds{u"表示の崩れ"_s, u"Fix crash on start"_s, u"設定の見直し"_s, u"Docs: new page"_s};
     const int repositories = std::max(1, (issues + IssuesPerRepository - 1) / IssuesPerRepository);
     for (int r = 0; r < repositories; ++r) {
         const QString repo = u"org%1/project-%2"_s.arg(r % 7).arg(r);
-        fake.addRepo(repo, fake.now.addSecs(-r * 3600));
+        fake.addRepo(repo, lastUpdated().addSecs(-r * 3600));
         const int own = milestones / repositories + (r < milestones % repositories ? 1 : 0);
         for (int m = 0; m < own; ++m) {
             const auto due = m % 3 == 2 ? std::nullopt
@@ -52,6 +60,7 @@ void GitHubBenchData::seed(FakeGitHub& fake, QDate today, int issues, int milest
                 issue.projects = {u"ロードマップ"_s};
         }
     }
+    fake.now = resume;
 }
 
 } // namespace tessaly::test

@@ -238,13 +238,11 @@ int main(int argc, char** argv)
     const QDateTime started = QDateTime::currentDateTimeUtc();
     github->now = started;
     if (benchIssues > 0) {
-        // The seed stamps each issue a second after the one before: they
-        // are stamped up to the start, never after it. Stamps hours ahead of
-        // the clock would put every issue in each later incremental sync
-        // (all changed "since" the last one), as GitHub never does.
-        github->now = started.addSecs(-benchIssues);
+        // Stamped at a fixed moment in the past, not at the start: a
+        // restart's sync "since" the last one finds what it would find
+        // against an account nobody touched since, whenever the fakes were
+        // started.
         GitHubBenchData::seed(*github, day, benchIssues, benchMilestones, benchLargeBody);
-        github->now = std::max(github->now, started);
     } else {
         github->seedDemo(day);
     }
