@@ -236,17 +236,18 @@ MarkdownView::MarkdownView(const QString& text, const std::optional<QString>& re
     : QWidget(parent)
     , m_ink(&OrbanaToolsDesign::primary)
 {
-    build(MarkdownDocument::build(text, repo));
+    build(MarkdownDocument::build(text, repo), firstBatch, firstBatchChars);
 }
 
 MarkdownView::MarkdownView(const QList<Block>& blocks, Ink ink, QWidget* parent)
     : QWidget(parent)
     , m_ink(std::move(ink))
 {
-    build(blocks);
+    // A quote's first batch is one of the view it is in: a later one's size.
+    build(blocks, laterBatch, laterBatchChars);
 }
 
-void MarkdownView::build(const QList<Block>& blocks)
+void MarkdownView::build(const QList<Block>& blocks, qsizetype count, qsizetype chars)
 {
     m_blocks = blocks;
     for (qsizetype i = 0; i < m_blocks.size(); ++i) {
@@ -265,7 +266,7 @@ void MarkdownView::build(const QList<Block>& blocks)
     // The spacing is set item by item: pieces of one paragraph sit a line
     // apart, blocks further.
     column(this, 0)->addStretch(1);
-    showMore(firstBatch, firstBatchChars);
+    showMore(count, chars);
 }
 
 void MarkdownView::showMore(qsizetype count, qsizetype chars)

@@ -121,7 +121,7 @@ private:
         QList<MarkdownView*> quotes;     // the contents of its quotes
     };
 
-    void build(const QList<MarkdownDocument::Block>& blocks);
+    void build(const QList<MarkdownDocument::Block>& blocks, qsizetype count, qsizetype chars);
     void showMore(qsizetype count, qsizetype chars);
     QWidget* frame(Batch& batch);
     // The scroll area the view is in while it is on screen, followed; none
