@@ -715,6 +715,10 @@ private Q_SLOTS:
         Scrolled scrolled(longBody());
         QVERIFY(QTest::qWaitForWindowExposed(&scrolled.area));
         QTRY_VERIFY(scrolled.view->complete());
+        // The last batch is in; the layouts take it before the next frame,
+        // as the event loop does before it paints.
+        for (int pass = 0; pass < 4; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         scrolled.scrollTo(scrolled.bar()->maximum());
 
         const QList<MarkdownTextBlock*> last = textsStarting(scrolled.view, u"最後の段落"_s);
