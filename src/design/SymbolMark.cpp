@@ -186,6 +186,14 @@ void SymbolMark::setColour(std::function<QColor()> colour)
     update();
 }
 
+SymbolMark::SymbolMark(const QString& symbol, qreal pixels, std::function<QColor()> colour, QSize box,
+                       QWidget* parent)
+    : SymbolMark(symbol, pixels, std::move(colour), box.width(), parent)
+{
+    setFixedSize(box);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
 QSize SymbolMark::sizeHint() const
 {
     return {m_width, int(std::ceil(m_pixels * 1.3))};

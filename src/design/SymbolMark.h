@@ -21,6 +21,9 @@ class SymbolMark : public QWidget {
 public:
     SymbolMark(const QString& symbol, qreal pixels, std::function<QColor()> colour, int width,
                QWidget* parent = nullptr);
+    // A mark of a fixed `box` that leaves the mouse to what is under it.
+    SymbolMark(const QString& symbol, qreal pixels, std::function<QColor()> colour, QSize box,
+               QWidget* parent = nullptr);
 
     QString symbol() const { return m_symbol; }
     void setSymbol(const QString& symbol);

@@ -2,7 +2,7 @@
 
 #include "design/OrbanaToolsDesign.h"
 #include "design/SecondaryButtonStyle.h"
-#include "design/SymbolLabel.h"
+#include "design/SymbolMark.h"
 #include "design/WrapLabel.h"
 
 #include <QHBoxLayout>
@@ -43,7 +43,7 @@ MeetingRow::MeetingRow(QWidget* parent)
     auto* noticeLayout = new QHBoxLayout(m_notice);
     noticeLayout->setContentsMargins(0, 0, 0, 0);
     noticeLayout->setSpacing(meetingRowSpacing);
-    noticeLayout->addWidget(new SymbolLabel(u"video.fill"_s, symbolPixels, [] { return OrbanaToolsDesign::accent(); },
+    noticeLayout->addWidget(new SymbolMark(u"video.fill"_s, symbolPixels, [] { return OrbanaToolsDesign::accent(); },
                                             QSize(16, 14)),
                             0, Qt::AlignVCenter);
     noticeLayout->addWidget(m_noticeText, 1, Qt::AlignVCenter);

@@ -1,7 +1,7 @@
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/Symbol.h"
-#include "design/SymbolLabel.h"
+#include "design/SymbolMark.h"
 #include "design/WrapLabel.h"
 #include "family/ConsentGate.h"
 #include "family/MorvikConsent.h"
@@ -128,7 +128,7 @@ void OnboardingTest::firstDisplay()
     QCOMPARE(h.view->titleLabel()->text(), u"このアプリでできること"_s);
     QVERIFY(!h.view->receiveBox());
     QCOMPARE(texts(h.view->pageContent()), (QStringList{u"一行の説明。"_s, u"見出し"_s, u"説明"_s}));
-    QCOMPARE(h.view->pageContent()->findChild<SymbolLabel*>()->symbol(), u"flag"_s);
+    QCOMPARE(h.view->pageContent()->findChild<SymbolMark*>()->symbol(), u"flag"_s);
     QVERIFY(h.pageChanges.isEmpty());
     QCOMPARE(h.usageBuilt, 0);
     QCOMPARE(h.view->width(), 520);

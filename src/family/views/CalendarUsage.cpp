@@ -2,7 +2,7 @@
 
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
-#include "design/SymbolLabel.h"
+#include "design/SymbolMark.h"
 #include "design/WrapLabel.h"
 #include "family/views/CalendarOnboarding.h"
 
@@ -121,7 +121,7 @@ CalendarUsage::CalendarUsage(QWidget* parent)
     note->setSpacing(8);
     auto* noteText = label(notificationNote(), 11, QFont::Normal, true);
     const int line = int(std::ceil(QFontMetricsF(noteText->font()).height()));
-    note->addWidget(new SymbolLabel(u"bell"_s, 12, [] { return OrbanaToolsDesign::muted(); }, QSize(14, line)), 0,
+    note->addWidget(new SymbolMark(u"bell"_s, 12, [] { return OrbanaToolsDesign::muted(); }, QSize(14, line)), 0,
                     Qt::AlignTop);
     note->addWidget(noteText, 1);
     column->addLayout(note);

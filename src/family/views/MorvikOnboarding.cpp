@@ -3,7 +3,7 @@
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaPanelDivider.h"
 #include "design/OrbanaToolsDesign.h"
-#include "design/SymbolLabel.h"
+#include "design/SymbolMark.h"
 #include "design/TextButton.h"
 #include "design/WrapLabel.h"
 #include "family/views/TintedCheckBox.h"
@@ -270,7 +270,7 @@ QWidget* MorvikOnboarding::buildFeatures() const
     for (const MorvikFeature& feature : m_features) {
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
-        row->addWidget(new SymbolLabel(feature.symbol, 16, [] { return OrbanaToolsDesign::accent(); },
+        row->addWidget(new SymbolMark(feature.symbol, 16, [] { return OrbanaToolsDesign::accent(); },
                                        QSize(22, firstLine)),
                        0, Qt::AlignTop);
         auto* text = new QVBoxLayout;
