@@ -22,39 +22,60 @@ constexpr qint64 overlapSeconds = 60;
 
 // The current issues with the fetched changes applied: open ones replace
 // the entry with their id or are added at the end, closed ones are removed.
-// Untouched issues keep their places.
-QList<GitHubIssue> merged(const QList<GitHubIssue>& current, const QList<GitHubAPI::ListedIssue>& changes)
+// Untouched issues keep their places. Nothing (no copy of the list at all)
+// when the changes leave it as it is, as an incremental sync mostly does.
+std::optional<QList<GitHubIssue>> merged(const QList<GitHubIssue>& current,
+                                         const QList<GitHubAPI::ListedIssue>& changes)
 {
-    QList<std::optional<GitHubIssue>> slots;
-    slots.reserve(current.size() + changes.size());
     QHash<QString, qsizetype> slotOf;
     slotOf.reserve(current.size() + changes.size());
-    for (const GitHubIssue& issue : current) {
-        if (slotOf.contains(issue.id))
-            continue;
-        slotOf.insert(issue.id, slots.size());
-        slots.append(issue);
+    bool changed = false;
+    for (qsizetype i = 0; i < current.size(); ++i) {
+        if (slotOf.contains(current[i].id))
+            changed = true; // a second entry of an id goes
+        else
+            slotOf.insert(current[i].id, i);
     }
+    // Each change on its own: an open one equal to its entry and a closed
+    // one of an id not listed leave the list alone, and so do all of them.
+    for (qsizetype c = 0; c < changes.size() && !changed; ++c) {
+        const auto it = slotOf.constFind(changes[c].issue.id);
+        if (changes[c].open)
+            changed = it == slotOf.cend() || current[*it] != changes[c].issue;
+        else
+            changed = it != slotOf.cend();
+    }
+    if (!changed)
+        return std::nullopt;
+
+    QList<GitHubIssue> out = current;
+    QList<bool> gone(out.size(), false);
+    for (qsizetype i = 0; i < out.size(); ++i)
+        gone[i] = slotOf.value(out[i].id) != i;
     for (const GitHubAPI::ListedIssue& change : changes) {
         const auto it = slotOf.find(change.issue.id);
         if (change.open) {
             if (it != slotOf.end()) {
-                slots[*it] = change.issue;
+                out[*it] = change.issue;
             } else {
-                slotOf.insert(change.issue.id, slots.size());
-                slots.append(change.issue);
+                slotOf.insert(change.issue.id, out.size());
+                out.append(change.issue);
+                gone.append(false);
             }
         } else if (it != slotOf.end()) {
-            slots[*it].reset();
+            gone[*it] = true;
             slotOf.erase(it);
         }
     }
-    QList<GitHubIssue> out;
-    out.reserve(slotOf.size());
-    for (std::optional<GitHubIssue>& slot : slots) {
-        if (slot)
-            out.append(std::move(*slot));
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (gone[i])
+            continue;
+        if (kept != i)
+            out[kept] = std::move(out[i]);
+        ++kept;
     }
+    out.resize(kept);
     return out;
 }
 } // namespace
@@ -96,22 +117,26 @@ QCoro::Task<> GitHubModel::reload()
         const std::optional<QDateTime> since
             = incremental ? std::optional(m_syncedAt->addSecs(-overlapSeconds)) : std::nullopt;
 
-        const QList<GitHubAPI::ListedIssue> listed = co_await api.issues(names, since);
-        stillCurrent(self, session);
-        // Merged into the list as it stands now: edits made during the
-        // fetch stay unless the fetch brings the same issues.
-        QList<GitHubIssue> issues;
-        if (incremental) {
-            issues = merged(m_issues, listed);
-        } else {
-            issues.reserve(listed.size());
-            for (const GitHubAPI::ListedIssue& item : listed)
-                issues.append(item.issue);
-            issues = firstOfEach(std::move(issues));
+        std::optional<QList<GitHubIssue>> issues;
+        {
+            QList<GitHubAPI::ListedIssue> listed = co_await api.issues(names, since);
+            stillCurrent(self, session);
+            // Merged into the list as it stands now: edits made during the
+            // fetch stay unless the fetch brings the same issues.
+            if (incremental) {
+                issues = merged(m_issues, listed);
+            } else {
+                issues.emplace();
+                issues->reserve(listed.size());
+                for (GitHubAPI::ListedIssue& item : listed)
+                    issues->append(std::move(item.issue));
+                listed = {};
+                issues = firstOfEach(std::move(*issues));
+            }
         }
         // An unchanged list is left alone, and with it the due list.
-        if (issues != m_issues)
-            setIssues(std::move(issues));
+        if (issues && *issues != m_issues)
+            setIssues(std::move(*issues));
 
         QList<GitHubMilestone> milestones = firstOfEach(co_await api.milestones(names));
         stillCurrent(self, session);

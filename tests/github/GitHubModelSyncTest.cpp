@@ -36,6 +36,8 @@ private Q_SLOTS:
     void firstSyncIsFullAndWritesTheCache();
     void cacheFileThatIsALinkLeavesItsTargetAlone();
     void laterSyncFetchesOnlyChanges();
+    void changesKeepThePlacesOfTheOthers();
+    void refetchedIssuesAsHeldPublishNothing();
     void whenTheFetchIsFull_data();
     void whenTheFetchIsFull();
     void syncAfterRestartContinuesFromTheCache();
@@ -194,6 +196,50 @@ void GitHubModelSyncTest::laterSyncFetchesOnlyChanges()
     QVERIFY(m->issues().contains(untouched));
     QCOMPARE(h.cacheJson().value("syncedAt"_L1).toDouble(), 818467200.0 + 600);
     QCOMPARE(h.cacheJson().value("issues"_L1).toArray().size(), 3);
+}
+
+void GitHubModelSyncTest::changesKeepThePlacesOfTheOthers()
+{
+    auto m = h.syncedModel();
+    QStringList before;
+    for (const GitHubIssue& issue : m->issues())
+        before << issue.title;
+    QCOMPARE(before.size(), 3);
+    h.pass(600s);
+    h.fake->issue(m_dark)->title = u"Dark mode, at last"_s;
+    h.fake->issue(m_dark)->updatedAt = h.fake->now;
+    h.fake->issue(m_login)->closed = true;
+    h.fake->issue(m_login)->updatedAt = h.fake->now;
+    h.fake->addIssue(u"acme/widgets"_s, u"New one"_s);
+
+    reload(*m);
+    QVERIFY(!lastSince().isEmpty());
+    // Retitled in its place, closed gone, new at the end.
+    QStringList expected = before;
+    expected.replace(expected.indexOf(u"Dark mode"_s), u"Dark mode, at last"_s);
+    expected.removeOne(u"Fix the login page"_s);
+    expected << u"New one"_s;
+    QStringList after;
+    for (const GitHubIssue& issue : m->issues())
+        after << issue.title;
+    QCOMPARE(after, expected);
+}
+
+void GitHubModelSyncTest::refetchedIssuesAsHeldPublishNothing()
+{
+    // Changed half a minute before the first sync: inside the minute every
+    // later sync reaches back, so it comes again, as it is held.
+    h.fake->issue(m_dark)->updatedAt = h.fake->now.addSecs(-30);
+    auto m = h.syncedModel();
+    const QList<GitHubIssue> held = m->issues();
+    h.pass(600s);
+    QSignalSpy issues(m.get(), &GitHubModel::issuesChanged);
+    QTest::qWait(10);
+    reload(*m);
+    // Asked from a minute before the first sync: "Dark mode" is answered.
+    QCOMPARE(lastSince(), u"2026-12-08T23:59:00Z"_s);
+    QCOMPARE(issues.size(), 0);
+    QCOMPARE(m->issues(), held);
 }
 
 void GitHubModelSyncTest::whenTheFetchIsFull_data()
