@@ -351,7 +351,9 @@ void RootViewTest::miniWindowListsWhatIsDueSoon()
     QVERIFY(list->compact());
     QCOMPARE(list->selectedID(), std::nullopt);
     QCOMPARE(list->headings(), QStringList{u"今日（1）"_s});
-    QCOMPARE(list->chips().size(), 1);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(list->chips().size(), 1);
+    QVERIFY(list->chips().first()->isVisible());
     QCOMPARE(list->chips().first()->deadline().issue()->title, u"今日まで"_s);
 }
 
@@ -401,7 +403,7 @@ void RootViewTest::dueListRegroupsAtTheDayChange()
     // overdue and tomorrow's is today's.
     bed.clock.advance(std::chrono::minutes(2));
     QTRY_COMPARE_WITH_TIMEOUT(list()->headings(), (QStringList{u"期日を過ぎた（1）"_s, u"今日（1）"_s}), 2000);
-    QCOMPARE(list()->chips().last()->deadline().issue()->title, u"明日まで"_s);
+    QCOMPARE(list()->items().last().issue()->title, u"明日まで"_s);
     bed.settle();
 }
 

@@ -27,11 +27,11 @@ QJsonObject listIssue(const QString& id, int number, const QString& due)
                        {"updatedAt"_L1, 0.0}, {"due"_L1, due}};
 }
 
-QStringList chipIDs(const DuesList& list)
+QStringList itemIDs(const DuesList& list)
 {
     QStringList ids;
-    for (const DueChip* chip : list.chips())
-        ids << chip->deadline().id();
+    for (const Deadline& item : list.items())
+        ids << item.id();
     return ids;
 }
 
@@ -78,9 +78,15 @@ void DuesListTest::sectionsWithCounts()
                       listIssue(u"l1"_s, 5, u"2026-12-17"_s)});
     DuesList list(*m, false, std::nullopt, {}, *h.clock);
     QCOMPARE(list.headings(), (QStringList{u"期日を過ぎた（2）"_s, u"今日（1）"_s, u"この先7日（1）"_s, u"その先（1）"_s}));
-    QCOMPARE(chipIDs(list), (QStringList{u"o1"_s, u"o2"_s, u"t1"_s, u"w1"_s, u"l1"_s}));
-    // Today's chips leave out the day; the others show it.
+    QCOMPARE(itemIDs(list), (QStringList{u"o1"_s, u"o2"_s, u"t1"_s, u"w1"_s, u"l1"_s}));
+    // Shown, every item has its chip; today's leave out the day, the
+    // others show it.
+    list.resize(320, 400);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QTRY_COMPARE(list.chips().size(), 5);
     for (const DueChip* chip : list.chips()) {
+        QVERIFY(chip->isVisible());
         QCOMPARE(chip->showsDate(), chip->deadline().id() != u"t1"_s);
         QVERIFY(!chip->stacked());
     }
@@ -105,7 +111,7 @@ void DuesListTest::laterShowsFiveAndTheRestAsACount()
     auto m = showing(issues);
     DuesList list(*m, false, std::nullopt, {}, *h.clock);
     QCOMPARE(list.headings(), QStringList{u"その先（6）"_s});
-    QCOMPARE(list.chips().size(), 5);
+    QCOMPARE(list.items().size(), 5);
     QVERIFY(list.moreLabel());
     QCOMPARE(list.moreLabel()->text(), u"ほか1件（GitHub のタブで見られます）"_s);
 }
@@ -117,7 +123,7 @@ void DuesListTest::exactlyFiveLaterHasNoCountLine()
         issues << listIssue(u"l"_s + QString::number(i), 10 + i, u"2027-01-0"_s + QString::number(i + 1));
     auto m = showing(issues);
     DuesList list(*m, false, std::nullopt, {}, *h.clock);
-    QCOMPARE(list.chips().size(), 5);
+    QCOMPARE(list.items().size(), 5);
     QVERIFY(!list.moreLabel());
 }
 
@@ -129,7 +135,7 @@ void DuesListTest::compactLeavesOutLater()
     auto m = showing(issues);
     DuesList list(*m, true, std::nullopt, {}, *h.clock);
     QCOMPARE(list.headings(), QStringList{u"今日（1）"_s});
-    QCOMPARE(chipIDs(list), QStringList{u"t1"_s});
+    QCOMPARE(itemIDs(list), QStringList{u"t1"_s});
     QVERIFY(!list.moreLabel());
     QVERIFY(!list.emptyLabel());
 }
@@ -146,7 +152,7 @@ void DuesListTest::emptyTexts()
     DuesList full(*none, false, std::nullopt, {}, *h.clock);
     QVERIFY(full.emptyLabel());
     QCOMPARE(full.emptyLabel()->text(), u"期日を付けたイシューは、まだありません。"_s);
-    QVERIFY(full.chips().isEmpty());
+    QVERIFY(full.items().isEmpty());
 }
 
 void DuesListTest::followsTheStore()
@@ -159,7 +165,7 @@ void DuesListTest::followsTheStore()
     DuesList list(*m, false, std::nullopt, {}, *h.clock);
     QVERIFY(h.settle(*m));
     QTRY_COMPARE(list.headings(), QStringList{u"この先7日（1）"_s});
-    QCOMPARE(list.chips().first()->deadline().issue()->title, u"明日まで"_s);
+    QCOMPARE(list.items().first().issue()->title, u"明日まで"_s);
 }
 
 // The store shows its cache as issues, then milestones: the list made for
@@ -176,18 +182,30 @@ void DuesListTest::cacheShownMakesTheChipsOnce()
     h.signIn();
     auto m = h.model();
     DuesList list(*m, false, std::nullopt, {}, *h.clock);
-    QList<QPointer<DueChip>> first;
+    list.resize(320, 400);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    // What the list holds right after the issues came: its headings and,
+    // once laid out, its chips.
+    QList<QPointer<QWidget>> first;
     connect(m.get(), &GitHubModel::issuesChanged, this, [&] {
-        for (DueChip* chip : list.chips())
-            first << chip;
+        for (WrapLabel* w : list.findChildren<WrapLabel*>())
+            if (list.headings().contains(w->text()))
+                first << w;
     });
     QVERIFY(h.cacheRead());
     QCOMPARE(first.size(), 2);
+    QTRY_COMPARE(list.chips().size(), 2);
+    QList<QPointer<DueChip>> chips;
+    for (DueChip* chip : list.chips())
+        chips << chip;
     QTest::qWait(50); // the deletions a second making would have left
-    QCOMPARE(chipIDs(list), (QStringList{u"I_1"_s, u"I_2"_s}));
-    for (qsizetype i = 0; i < first.size(); ++i) {
-        QVERIFY(first[i]);
-        QCOMPARE(list.chips().at(i), first[i].data());
+    QCOMPARE(itemIDs(list), (QStringList{u"I_1"_s, u"I_2"_s}));
+    for (const QPointer<QWidget>& w : std::as_const(first))
+        QVERIFY(w);
+    for (qsizetype i = 0; i < chips.size(); ++i) {
+        QVERIFY(chips[i]);
+        QCOMPARE(list.chips().at(i), chips[i].data());
     }
 }
 
@@ -235,9 +253,13 @@ void DuesListTest::chipsOnScreenAreShown()
     scroll.resize(320, 300);
     scroll.show();
     QVERIFY(QTest::qWaitForWindowExposed(&scroll));
-    QCOMPARE(list->chips().size(), 200);
+    QCOMPARE(list->items().size(), 200);
+    QCOMPARE(list->headings(), QStringList{u"期日を過ぎた（200）"_s});
+    // Room for all of them; chips only for the part in and near the view.
     QScrollBar* bar = scroll.verticalScrollBar();
     QVERIFY(bar->maximum() > 3000);
+    QTRY_VERIFY(!list->chips().isEmpty());
+    QVERIFY2(list->chips().size() < 100, qPrintable(QString::number(list->chips().size())));
 
     if (where == u"middle"_s || where == u"rebuilt"_s)
         bar->setValue(bar->maximum() / 2);
@@ -250,9 +272,11 @@ void DuesListTest::chipsOnScreenAreShown()
     if (where == u"taller"_s)
         scroll.resize(320, 700);
 
-    // Every chip that reaches into the view is shown.
+    // Every chip that reaches into the view is shown, and they are the
+    // items of that part of the list one after the other, top to bottom.
+    const QStringList ids = itemIDs(*list);
     const auto onScreen = [&] {
-        int shown = 0;
+        QList<std::pair<int, qsizetype>> shown; // top, place in the list
         const QRect view = scroll.viewport()->rect();
         for (const DueChip* chip : list->chips()) {
             const QRect r(chip->mapTo(scroll.viewport(), QPoint(0, 0)), chip->size());
@@ -260,12 +284,15 @@ void DuesListTest::chipsOnScreenAreShown()
                 continue;
             if (!chip->isVisible())
                 return -1;
-            ++shown;
+            shown << std::pair(r.top(), ids.indexOf(chip->deadline().id()));
         }
-        return shown;
+        std::sort(shown.begin(), shown.end());
+        for (qsizetype i = 1; i < shown.size(); ++i)
+            if (shown[i].second != shown[i - 1].second + 1)
+                return -2;
+        return int(shown.size());
     };
-    const int shown = onScreen();
-    QVERIFY2(shown >= scroll.viewport()->height() / 40, qPrintable(QString::number(shown)));
+    QTRY_VERIFY2(onScreen() >= scroll.viewport()->height() / 40, qPrintable(QString::number(onScreen())));
 }
 
 TESSALY_TEST_MAIN(DuesListTest)

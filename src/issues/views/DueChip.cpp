@@ -205,12 +205,22 @@ QStringList DueChip::titleLines() const
     return titleLines(width());
 }
 
+int DueChip::oneLineHeight()
+{
+    const Fonts& f = fonts();
+    return int(std::ceil(chipPadY + std::max(BlockText::lineStep(f.rowTitle), BlockText::lineStep(f.rowLabel)) + chipPadY));
+}
+
+int DueChip::narrowestWidth()
+{
+    return int(padLeading + padTrailing) + 20;
+}
+
 int DueChip::heightForWidth(int width) const
 {
     const Fonts& f = fonts();
     if (!m_stacked)
-        return int(
-            std::ceil(chipPadY + std::max(BlockText::lineStep(f.rowTitle), BlockText::lineStep(f.rowLabel)) + chipPadY));
+        return oneLineHeight();
     const qreal lines = qreal(titleLines(qreal(width)).size());
     return int(std::ceil(chipPadY + lines * BlockText::lineStep(f.stackedTitle) + stackSpacing
                          + BlockText::lineStep(f.stackedLabel) + chipPadY));
@@ -236,7 +246,7 @@ QSize DueChip::sizeHint() const
 QSize DueChip::minimumSizeHint() const
 {
     // Narrow columns cut or wrap the title rather than widening.
-    const int w = int(padLeading + padTrailing) + 20;
+    const int w = narrowestWidth();
     return {w, heightForWidth(w)};
 }
 

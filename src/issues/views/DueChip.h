@@ -76,6 +76,11 @@ public:
     static QColor milestoneColour();
     static QString toolTipText(const Deadline& deadline);
 
+    // The height of every one-line chip, whatever its item and width, and
+    // the width no chip asks to be narrower than.
+    static int oneLineHeight();
+    static int narrowestWidth();
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }

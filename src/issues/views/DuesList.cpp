@@ -34,6 +34,61 @@ WrapLabel* plainLabel(const QString& text, qreal pixels, QFont::Weight weight, Q
 // that walk quadratic.
 constexpr qsizetype chipsPerBlock = 16;
 
+} // namespace
+
+// A run of a section's chips, made the first time it is wanted; until then
+// it keeps their room (every one-line chip is as high as the others).
+class DueChipBlock : public QWidget {
+public:
+    using Make = std::function<DueChip*(const Deadline&)>;
+
+    DueChipBlock(QList<Deadline> items, int spacing, Make make)
+        : m_items(std::move(items))
+        , m_make(std::move(make))
+        , m_box(new QVBoxLayout(this))
+    {
+        m_box->setContentsMargins(0, 0, 0, 0);
+        m_box->setSpacing(spacing);
+        QSizePolicy policy = sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        setSizePolicy(policy);
+    }
+
+    const QList<Deadline>& items() const { return m_items; }
+    const QList<DueChip*>& chips() const { return m_chips; }
+
+    void fill()
+    {
+        if (!m_chips.isEmpty() || m_items.isEmpty())
+            return;
+        m_chips.reserve(m_items.size());
+        for (const Deadline& item : std::as_const(m_items)) {
+            DueChip* chip = m_make(item);
+            m_chips << chip;
+            m_box->addWidget(chip);
+        }
+        updateGeometry();
+    }
+
+    QSize sizeHint() const override { return m_chips.isEmpty() ? room() : QWidget::sizeHint(); }
+    QSize minimumSizeHint() const override { return m_chips.isEmpty() ? room() : QWidget::minimumSizeHint(); }
+    bool hasHeightForWidth() const override { return !m_chips.isEmpty() && QWidget::hasHeightForWidth(); }
+
+private:
+    QSize room() const
+    {
+        const auto n = int(m_items.size());
+        return {DueChip::narrowestWidth(), n * DueChip::oneLineHeight() + std::max(n - 1, 0) * m_box->spacing()};
+    }
+
+    QList<Deadline> m_items;
+    Make m_make;
+    QVBoxLayout* m_box;
+    QList<DueChip*> m_chips;
+};
+
+namespace {
+
 // The list's column: tells once its layout has placed the blocks (the
 // layout handles its widget's events before the widget does).
 class ChipColumn : public QWidget {
@@ -87,8 +142,9 @@ void DuesList::setSelectedID(std::optional<QString> selectedID)
     if (m_selectedID == selectedID)
         return;
     m_selectedID = std::move(selectedID);
-    for (DueChip* chip : std::as_const(m_chips))
-        chip->setSelectedID(m_selectedID);
+    for (const DueChipBlock* block : std::as_const(m_blocks))
+        for (DueChip* chip : block->chips())
+            chip->setSelectedID(m_selectedID);
 }
 
 void DuesList::regroup()
@@ -168,8 +224,10 @@ void DuesList::showBlocksInView()
         return; // not on screen: the blocks stay as they are
     const QRect near = part.adjusted(0, -part.height(), 0, part.height());
     const QPoint origin = m_content->pos();
-    for (QWidget* block : std::as_const(m_blocks)) {
+    for (DueChipBlock* block : std::as_const(m_blocks)) {
         const bool wanted = block->geometry().translated(origin).intersects(near);
+        if (wanted)
+            block->fill();
         if (wanted == block->isHidden())
             block->setVisible(wanted);
     }
@@ -183,9 +241,20 @@ QStringList DuesList::headings() const
     return texts;
 }
 
+QList<Deadline> DuesList::items() const
+{
+    QList<Deadline> items;
+    for (const DueChipBlock* block : m_blocks)
+        items << block->items();
+    return items;
+}
+
 QList<DueChip*> DuesList::chips() const
 {
-    return m_chips;
+    QList<DueChip*> chips;
+    for (const DueChipBlock* block : m_blocks)
+        chips << block->chips();
+    return chips;
 }
 
 void DuesList::rebuild()
@@ -204,7 +273,6 @@ void DuesList::rebuild()
         m_content->deleteLater();
     }
     m_headings.clear();
-    m_chips.clear();
     m_blocks.clear();
     m_empty = nullptr;
     m_more = nullptr;
@@ -233,24 +301,15 @@ void DuesList::rebuild()
         m_headings << heading;
         box->addWidget(heading);
         const qsizetype shown = later ? std::min<qsizetype>(section.items.size(), laterLimit) : section.items.size();
-        QVBoxLayout* block = nullptr;
-        for (qsizetype i = 0; i < shown; ++i) {
-            if (i % chipsPerBlock == 0) {
-                // Hidden until it is near the part on screen, in its room.
-                auto* blockWidget = new QWidget;
-                QSizePolicy policy = blockWidget->sizePolicy();
-                policy.setRetainSizeWhenHidden(true);
-                blockWidget->setSizePolicy(policy);
-                blockWidget->hide();
-                block = new QVBoxLayout(blockWidget);
-                block->setContentsMargins(0, 0, 0, 0);
-                block->setSpacing(box->spacing());
-                box->addWidget(blockWidget);
-                m_blocks << blockWidget;
-            }
-            auto* chip = new DueChip(actions, section.items[i], false, !today, m_selectedID, m_onSelect, m_clock);
-            m_chips << chip;
-            block->addWidget(chip);
+        const auto make = [this, actions, showsDate = !today](const Deadline& item) {
+            return new DueChip(actions, item, false, showsDate, m_selectedID, m_onSelect, m_clock);
+        };
+        for (qsizetype i = 0; i < shown; i += chipsPerBlock) {
+            // Hidden until it is near the part on screen, in its room.
+            auto* block = new DueChipBlock(section.items.mid(i, std::min(chipsPerBlock, shown - i)), box->spacing(), make);
+            block->hide();
+            box->addWidget(block);
+            m_blocks << block;
         }
         if (shown < section.items.size()) {
             m_more = plainLabel(u"ほか"_s + QString::number(section.items.size() - shown) + u"件（GitHub のタブで見られます）"_s,

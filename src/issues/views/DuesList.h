@@ -14,6 +14,7 @@ class QVBoxLayout;
 namespace tessaly {
 
 class Clock;
+class DueChipBlock;
 class GitHubModel;
 class WrapLabel;
 
@@ -27,8 +28,10 @@ class WrapLabel;
 // A section's chips stand in blocks of a few; only the blocks in or near
 // the part of the list on screen (as far again above and below it) are
 // shown, the others keep their room hidden until a scroll or a new layout
-// brings them near. Thousands of chips shown at once would each take their
-// part of every show of the list and of the frame after it.
+// brings them near. A block makes its chips the first time it comes near,
+// so a list of thousands holds widgets only for the parts the user has
+// seen. Thousands of chips shown at once would each take their part of
+// every show of the list and of the frame after it.
 class DuesList : public QWidget {
     Q_OBJECT
 public:
@@ -46,9 +49,12 @@ public:
     // the list once if any came.
     void setDormant(bool dormant);
 
-    // As shown: the section headings ("今日（3）"), every chip, the empty
-    // text (or null) and the "ほか…" line (or null).
+    // As listed: the section headings ("今日（3）"), the items given a chip
+    // (in order), the chips made so far (those of the parts that have come
+    // near the screen, in order), the empty text (or null) and the "ほか…"
+    // line (or null).
     QStringList headings() const;
+    QList<Deadline> items() const;
     QList<DueChip*> chips() const;
     WrapLabel* emptyLabel() const { return m_empty; }
     WrapLabel* moreLabel() const { return m_more; }
@@ -82,8 +88,7 @@ private:
     QList<Deadline> m_shownDues;
     QString m_shownDay;
     QList<WrapLabel*> m_headings;
-    QList<DueChip*> m_chips;
-    QList<QWidget*> m_blocks;
+    QList<DueChipBlock*> m_blocks;
     QList<QPointer<QWidget>> m_watched;
     WrapLabel* m_empty = nullptr;
     WrapLabel* m_more = nullptr;
