@@ -23,8 +23,18 @@ std::optional<QString> Deadline::due() const
 QString Deadline::label() const
 {
     if (const GitHubIssue* i = issue())
-        return i->repoName() + u'#' + QString::number(i->number);
-    return u"\u2691 "_s + milestone()->repoName();
+        return issueLabel(*i);
+    return milestoneLabel(*milestone());
+}
+
+QString Deadline::issueLabel(const GitHubIssue& issue)
+{
+    return issue.repoName() + u'#' + QString::number(issue.number);
+}
+
+QString Deadline::milestoneLabel(const GitHubMilestone& milestone)
+{
+    return u"\u2691 "_s + milestone.repoName();
 }
 
 size_t qHash(const Deadline& deadline, size_t seed)

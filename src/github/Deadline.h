@@ -30,6 +30,9 @@ public:
     std::optional<QString> due() const;
     // "widgets#42" for an issue, "⚑ widgets" for a milestone.
     QString label() const;
+    // The same of a record not (yet) made a due item.
+    static QString issueLabel(const GitHubIssue& issue);
+    static QString milestoneLabel(const GitHubMilestone& milestone);
 
     bool operator==(const Deadline&) const = default;
 

@@ -94,13 +94,26 @@ std::optional<GitHubModel::Cache> GitHubModel::readCache(const QByteArray& bytes
             cache.syncedRepos.append(json::toString(repos.at(i), u"syncedRepos[%1]"_s.arg(i)));
         if (!issuesText)
             throw JsonError(u"issues"_s, u"missing"_s);
-        // Names that thousands of issues repeat are held once.
+        // Names, days and lists of names that thousands of issues repeat
+        // are held once.
         QSet<QString> names;
         const auto shared = [&names](QString& name) {
             if (const auto found = names.constFind(name); found != names.constEnd())
                 name = *found;
             else
                 names.insert(name);
+        };
+        QSet<QStringList> lists;
+        const auto sharedList = [&](std::optional<QStringList>& list) {
+            if (!list)
+                return;
+            if (const auto found = lists.constFind(*list); found != lists.constEnd()) {
+                *list = *found;
+                return;
+            }
+            for (QString& name : *list)
+                shared(name);
+            lists.insert(*list);
         };
         const QList<QByteArrayView> issues = json::arrayElements(*issuesText);
         cache.issues.reserve(issues.size());
@@ -109,10 +122,10 @@ std::optional<GitHubModel::Cache> GitHubModel::readCache(const QByteArray& bytes
             shared(issue.repo);
             if (issue.milestone)
                 shared(*issue.milestone);
-            for (std::optional<QStringList>* list : {&issue.labels, &issue.projects})
-                if (*list)
-                    for (QString& name : **list)
-                        shared(name);
+            if (issue.due)
+                shared(*issue.due);
+            sharedList(issue.labels);
+            sharedList(issue.projects);
             cache.issues.append(std::move(issue));
         }
         const QList<QByteArrayView> milestones = json::arrayElements(*milestonesText);

@@ -31,26 +31,28 @@ const GitHubModel::DueMemo& GitHubModel::dueMemo() const
 GitHubModel::DueMemo GitHubModel::computeDues(const QList<GitHubIssue>& issues,
                                               const QList<GitHubMilestone>& milestones)
 {
+    // Sorted by their keys first, the records copied once into the memo
+    // in that order: ten thousand records held twice would double the
+    // memo's size while it is made.
     struct Item {
         QString day;
         QString key; // label directly followed by title
-        Deadline deadline;
+        qsizetype index; // in issues, or after them in milestones
     };
     std::vector<Item> items;
-    items.reserve(issues.size() + milestones.size());
-    for (const GitHubIssue& issue : issues) {
+    items.reserve(static_cast<size_t>(issues.size() + milestones.size()));
+    for (qsizetype i = 0; i < issues.size(); ++i) {
+        const GitHubIssue& issue = issues[i];
         if (!issue.due)
             continue;
-        Deadline d(issue);
-        QString key = nfc(d.label() + issue.title);
-        items.push_back({nfc(*issue.due), std::move(key), std::move(d)});
+        items.push_back({nfc(*issue.due), nfc(Deadline::issueLabel(issue) + issue.title), i});
     }
-    for (const GitHubMilestone& milestone : milestones) {
+    for (qsizetype i = 0; i < milestones.size(); ++i) {
+        const GitHubMilestone& milestone = milestones[i];
         if (!milestone.dueOn)
             continue;
-        Deadline d(milestone);
-        QString key = nfc(d.label() + milestone.title);
-        items.push_back({DueMarker::utcFormatter().format(*milestone.dueOn), std::move(key), std::move(d)});
+        items.push_back({DueMarker::utcFormatter().format(*milestone.dueOn),
+                         nfc(Deadline::milestoneLabel(milestone) + milestone.title), issues.size() + i});
     }
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
         const int byDay = compareScalars(a.day, b.day);
@@ -60,7 +62,11 @@ GitHubModel::DueMemo GitHubModel::computeDues(const QList<GitHubIssue>& issues,
     memo.items.reserve(static_cast<qsizetype>(items.size()));
     memo.days.reserve(static_cast<qsizetype>(items.size()));
     for (Item& item : items) {
-        memo.items.append(std::move(item.deadline));
+        item.key = QString();
+        if (item.index < issues.size())
+            memo.items.append(Deadline(issues[item.index]));
+        else
+            memo.items.append(Deadline(milestones[item.index - issues.size()]));
         memo.days.append(std::move(item.day));
     }
     return memo;
