@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -17,12 +18,16 @@ class Deadline {
 public:
     enum class Kind { Issue, Milestone };
 
-    Deadline(GitHubIssue issue) : m_item(std::move(issue)) {}
-    Deadline(GitHubMilestone milestone) : m_item(std::move(milestone)) {}
+    Deadline(GitHubIssue issue) : m_item(std::make_shared<const Item>(std::move(issue))) {}
+    Deadline(GitHubMilestone milestone) : m_item(std::make_shared<const Item>(std::move(milestone))) {}
+    // Copies share the record (the due list, its sections and its views
+    // hold thousands of copies); a moved-from item stays whole.
+    Deadline(const Deadline&) = default;
+    Deadline& operator=(const Deadline&) = default;
 
-    Kind kind() const { return m_item.index() == 0 ? Kind::Issue : Kind::Milestone; }
-    const GitHubIssue* issue() const { return std::get_if<GitHubIssue>(&m_item); }
-    const GitHubMilestone* milestone() const { return std::get_if<GitHubMilestone>(&m_item); }
+    Kind kind() const { return m_item->index() == 0 ? Kind::Issue : Kind::Milestone; }
+    const GitHubIssue* issue() const { return std::get_if<GitHubIssue>(m_item.get()); }
+    const GitHubMilestone* milestone() const { return std::get_if<GitHubMilestone>(m_item.get()); }
 
     // The record's node id.
     QString id() const;
@@ -34,10 +39,11 @@ public:
     static QString issueLabel(const GitHubIssue& issue);
     static QString milestoneLabel(const GitHubMilestone& milestone);
 
-    bool operator==(const Deadline&) const = default;
+    bool operator==(const Deadline& other) const { return m_item == other.m_item || *m_item == *other.m_item; }
 
 private:
-    std::variant<GitHubIssue, GitHubMilestone> m_item;
+    using Item = std::variant<GitHubIssue, GitHubMilestone>;
+    std::shared_ptr<const Item> m_item;
 };
 
 size_t qHash(const Deadline& deadline, size_t seed = 0);
