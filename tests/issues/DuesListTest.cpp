@@ -182,9 +182,6 @@ void DuesListTest::cacheShownMakesTheChipsOnce()
     h.signIn();
     auto m = h.model();
     DuesList list(*m, false, std::nullopt, {}, *h.clock);
-    list.resize(320, 400);
-    list.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&list));
     // What the list holds right after the issues came: its headings and,
     // once laid out, its chips.
     QList<QPointer<QWidget>> first;
@@ -193,6 +190,9 @@ void DuesListTest::cacheShownMakesTheChipsOnce()
             if (list.headings().contains(w->text()))
                 first << w;
     });
+    list.resize(320, 400);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
     QVERIFY(h.cacheRead());
     QCOMPARE(first.size(), 2);
     QTRY_COMPARE(list.chips().size(), 2);
