@@ -87,6 +87,44 @@ struct MainScene {
     CalendarModel& model() { return *bed.model; }
 };
 
+// The main view beside the fake GitHub's demo account, synced before the
+// view is made, in a shown window: on `tab` when one is given, at `size`.
+struct DemoScene {
+    GitHubModelHarness h;
+    std::unique_ptr<GitHubModel> github;
+    std::optional<MainScene> scene;
+    QWidget window;
+    MainView* view = nullptr;
+
+    // The view goes first, then the fake, then the models.
+    ~DemoScene()
+    {
+        delete view;
+        h.stop();
+    }
+
+    bool open(const std::optional<QString>& tab = std::nullopt, QSize size = QSize(1180, 760))
+    {
+        if (!h.start())
+            return false;
+        h.fake->seedDemo(QDate(2026, 12, 9));
+        h.signIn();
+        github = h.model();
+        if (!GitHubModelHarness::settle(*github))
+            return false;
+        if (tab)
+            UserDefaults::standard().setValue(u"mainTab"_s, *tab);
+        scene.emplace();
+        // The calendar's bed made a keyring of its own: the GitHub token goes in.
+        h.signIn();
+        view = new MainView(scene->model(), *github, &window);
+        window.resize(size);
+        view->resize(window.size());
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+};
+
 // What fills a slot: the hosted view's class, or the name of a placeholder
 // that still stands for a view not yet built.
 QString placeholderName(QWidget* widget)
@@ -491,20 +529,11 @@ void MainViewTest::overviewOffersGitHub()
 
 void MainViewTest::leavingPanelKeepsItsDetail()
 {
-    GitHubModelHarness h;
-    QVERIFY(h.start());
-    h.fake->seedDemo(QDate(2026, 12, 9));
-    h.signIn();
-    GitHubModel github(*h.clock);
-    QVERIFY(GitHubModelHarness::settle(github));
-    UserDefaults::standard().setValue(u"mainTab"_s, u"github"_s);
-    MainScene s;
-    QWidget window;
-    auto* view = new MainView(s.model(), github, &window);
-    window.resize(1180, 760);
-    view->resize(window.size());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    DemoScene demo;
+    QVERIFY(demo.open(u"github"_s));
+    GitHubModel& github = *demo.github;
+    MainScene& s = *demo.scene;
+    MainView* view = demo.view;
 
     // An issue's detail, fully open.
     s.model().setSelected(Selected(Deadline(github.issues().constFirst())));
@@ -533,8 +562,6 @@ void MainViewTest::leavingPanelKeepsItsDetail()
     QCOMPARE(shown.convertToFormat(QImage::Format_RGB32), detail.convertToFormat(QImage::Format_RGB32));
     QVERIFY(waitUntil([&] { return !leaving || !leaving->isVisible(); }));
     QVERIFY(waitUntil([&] { return centreReachesTheEdge(view); }));
-    delete view;
-    h.stop();
 }
 
 void MainViewTest::escapeInTheSearchFieldEmptiesItFirst()
@@ -759,19 +786,9 @@ void MainViewTest::milestoneHookOnArrival()
 
 void MainViewTest::githubTabHasItsScreen()
 {
-    GitHubModelHarness h;
-    QVERIFY(h.start());
-    h.fake->seedDemo(QDate(2026, 12, 9));
-    h.signIn();
-    GitHubModel github(*h.clock);
-    QVERIFY(GitHubModelHarness::settle(github));
-    UserDefaults::standard().setValue(u"mainTab"_s, u"github"_s);
-    MainScene s;
-    QWidget window;
-    auto* view = new MainView(s.model(), github, &window);
-    window.resize(1180, 760);
-    view->resize(window.size());
-    window.show();
+    DemoScene demo;
+    QVERIFY(demo.open(u"github"_s));
+    MainView* view = demo.view;
     QCOMPARE(placeholderName(view->centre()), u"IssueListView"_s);
     QCOMPARE(placeholderName(view->sidebar()), u"GitHubSidebar"_s);
     // The list and the sidebar share one navigator, which lives with the view.
@@ -782,26 +799,14 @@ void MainViewTest::githubTabHasItsScreen()
     QCOMPARE(list->titleLabel()->text(), u"すべてのイシュー"_s);
     QVERIFY(qobject_cast<GitHubSidebar*>(view->sidebar())->isSelected(
         *qobject_cast<GitHubSidebar*>(view->sidebar())->rowOf(GitHubScope::all())));
-    delete view;
-    h.stop();
 }
 
 void MainViewTest::tabShownAgainShowsWhatChangedWhileHidden()
 {
-    GitHubModelHarness h;
-    QVERIFY(h.start());
-    h.fake->seedDemo(QDate(2026, 12, 9));
-    h.signIn();
-    GitHubModel github(*h.clock);
-    QVERIFY(GitHubModelHarness::settle(github));
-    UserDefaults::standard().setValue(u"mainTab"_s, u"github"_s);
-    MainScene s;
-    QWidget window;
-    auto* view = new MainView(s.model(), github, &window);
-    window.resize(1180, 760);
-    view->resize(window.size());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    DemoScene demo;
+    QVERIFY(demo.open(u"github"_s));
+    MainScene& s = *demo.scene;
+    MainView* view = demo.view;
     view->findChild<GitHubNavigator*>()->setScope(GitHubScope::all());
     auto* toolbar = view->findChild<Toolbar*>();
     QVERIFY(toolbar);
@@ -831,8 +836,6 @@ void MainViewTest::tabShownAgainShowsWhatChangedWhileHidden()
     QCOMPARE(view->centre(), grid.data());
     QCOMPARE(grid->header()->titles().constFirst().day, s.model().weekDays().constFirst());
     QCOMPARE(grid->header()->titles().constFirst().day.date(), nextWeek.date());
-    delete view;
-    h.stop();
 }
 
 void MainViewTest::rightPanelShownAgainShowsWhatChangedWhileAway_data()
@@ -845,21 +848,10 @@ void MainViewTest::rightPanelShownAgainShowsWhatChangedWhileAway_data()
 void MainViewTest::rightPanelShownAgainShowsWhatChangedWhileAway()
 {
     QFETCH(QString, change);
-    GitHubModelHarness h;
-    QVERIFY(h.start());
-    h.fake->seedDemo(QDate(2026, 12, 9));
-    h.signIn();
-    GitHubModel github(*h.clock);
-    QVERIFY(GitHubModelHarness::settle(github));
-    MainScene s;
-    // The calendar's bed made a keyring of its own: the GitHub token goes in.
-    h.signIn();
-    QWidget window;
-    auto* view = new MainView(s.model(), github, &window);
-    window.resize(1180, 760);
-    view->resize(window.size());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    DemoScene demo;
+    QVERIFY(demo.open());
+    GitHubModel& github = *demo.github;
+    MainView* view = demo.view;
     auto* toolbar = view->findChild<Toolbar*>();
     QVERIFY(toolbar);
     const auto deadlines = [&]() -> DeadlinesSection* {
@@ -918,26 +910,17 @@ void MainViewTest::rightPanelShownAgainShowsWhatChangedWhileAway()
         QVERIFY(section->connectButton()->isVisible());
         QVERIFY(!section->addDueButton());
     }
-    delete view;
-    h.stop();
 }
 
 void MainViewTest::usableAtTheSmallestWindow()
 {
-    GitHubModelHarness h;
-    QVERIFY(h.start());
-    h.fake->seedDemo(QDate(2026, 12, 9));
-    h.signIn();
-    GitHubModel github(*h.clock);
-    QVERIFY(GitHubModelHarness::settle(github));
-    MainScene s;
-    QWidget window;
-    auto* view = new MainView(s.model(), github, &window);
     // The window's smallest content.
-    window.resize(1080, 600);
-    view->resize(window.size());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    DemoScene demo;
+    QVERIFY(demo.open(std::nullopt, QSize(1080, 600)));
+    GitHubModel& github = *demo.github;
+    MainScene& s = *demo.scene;
+    QWidget& window = demo.window;
+    MainView* view = demo.view;
     const auto inside = [&](QWidget* w) {
         return w && QRect(QPoint(0, 0), window.size()).contains(QRect(w->mapTo(&window, QPoint(0, 0)), w->size()));
     };
@@ -989,28 +972,14 @@ void MainViewTest::usableAtTheSmallestWindow()
     const QRect chip = rows->chipRect(selected);
     const int buttonsLeft = rows->linkButton()->geometry().left();
     QVERIFY2(buttonsLeft - chip.right() >= 120, qPrintable(QString::number(buttonsLeft - chip.right())));
-    delete view;
-    h.stop();
 }
 
 void MainViewTest::issueClosedFromItsRowIsNotOfferedAgain()
 {
-    GitHubModelHarness h;
-    QVERIFY(h.start());
-    h.fake->seedDemo(QDate(2026, 12, 9));
-    h.signIn();
-    GitHubModel github(*h.clock);
-    QVERIFY(GitHubModelHarness::settle(github));
-    UserDefaults::standard().setValue(u"mainTab"_s, u"github"_s);
-    MainScene s;
-    // The calendar's bed made a keyring of its own: the GitHub token goes in.
-    h.signIn();
-    QWidget window;
-    auto* view = new MainView(s.model(), github, &window);
-    window.resize(1180, 760);
-    view->resize(window.size());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    DemoScene demo;
+    QVERIFY(demo.open(u"github"_s));
+    GitHubModelHarness& h = demo.h;
+    MainView* view = demo.view;
     view->findChild<GitHubNavigator*>()->setScope(GitHubScope::all());
     auto* list = qobject_cast<IssueListView*>(view->centre());
     QVERIFY(list);
@@ -1067,8 +1036,6 @@ void MainViewTest::issueClosedFromItsRowIsNotOfferedAgain()
     QCOMPARE(h.fake->issue(id)->comments.size(), commentsBefore + 1);
     QCOMPARE(h.fake->issue(id)->comments.last().body, u"直した"_s);
     QVERIFY(h.fake->issue(id)->closed);
-    delete view;
-    h.stop();
 }
 
 TESSALY_TEST_MAIN(MainViewTest)
