@@ -858,11 +858,13 @@ void MainViewTest::rightPanelShownAgainShowsWhatChangedWhileAway()
         auto* panel = qobject_cast<RightPanel*>(view->rightPanel());
         return panel ? qobject_cast<DeadlinesSection*>(panel->deadlines()) : nullptr;
     };
-    const auto chipIDs = [&] {
+    // The items the overview lists (their chips are made as they come
+    // near the screen).
+    const auto listedIDs = [&] {
         QStringList ids;
         if (DeadlinesSection* section = deadlines(); section && section->duesList())
-            for (const DueChip* chip : section->duesList()->chips())
-                ids << chip->deadline().id();
+            for (const Deadline& item : section->duesList()->items())
+                ids << item.id();
         return ids;
     };
 
@@ -873,7 +875,7 @@ void MainViewTest::rightPanelShownAgainShowsWhatChangedWhileAway()
         if (chip->deadline().issue() && !issue)
             issue = *chip->deadline().issue();
     QVERIFY(issue);
-    QVERIFY(chipIDs().contains(issue->id));
+    QVERIFY(listedIDs().contains(issue->id));
 
     // On the GitHub tab with nothing selected there is no panel; meanwhile
     // the due items or the sign-in change.
@@ -902,8 +904,9 @@ void MainViewTest::rightPanelShownAgainShowsWhatChangedWhileAway()
     if (change == u"due"_s) {
         QVERIFY(section->duesList());
         QVERIFY(section->duesList()->isVisible());
-        QVERIFY(!chipIDs().isEmpty());
-        QVERIFY(!chipIDs().contains(issue->id));
+        QVERIFY(!listedIDs().isEmpty());
+        QVERIFY(!listedIDs().contains(issue->id));
+        QVERIFY(!section->duesList()->chips().isEmpty());
     } else {
         QVERIFY(!section->duesList());
         QVERIFY(section->connectButton());
