@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -76,6 +77,8 @@ private Q_SLOTS:
     void runWithAGoogleClientFileBuildsAndStartsTessaly();
     void setupPrintsALinePerStageAndKeepsThePackageManagerQuiet_data();
     void setupPrintsALinePerStageAndKeepsThePackageManagerQuiet();
+    void setupRunAgainCallsNeitherThePackageManagerNorSudo();
+    void setupNamesOnlyPackagesThatDpkgReportsInstalled();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -187,6 +190,75 @@ void ScriptsTest::setupPrintsALinePerStageAndKeepsThePackageManagerQuiet()
         QVERIFY2(call.startsWith(u"DEBIAN_FRONTEND=noninteractive "_s), qPrintable(call));
         QVERIFY2(call.contains(u" -qq"_s), qPrintable(call));
     }
+}
+
+// A user who is not root, on a machine where dpkg knows only what the
+// package manager has installed: the first run installs (through sudo), the
+// second finds everything and returns without the network or a password.
+void ScriptsTest::setupRunAgainCallsNeitherThePackageManagerNorSudo()
+{
+    const QString installed = m_dir->filePath(u"installed"_s);
+    const QString calls = m_dir->filePath(u"calls"_s);
+    const QByteArray installedPath = installed.toUtf8();
+    const QByteArray callsPath = calls.toUtf8();
+    QVERIFY(writeProgram(m_stubs + u"/id"_s, "#!/bin/sh\necho 1000\n"));
+    QVERIFY(writeProgram(m_stubs + u"/sudo"_s, "#!/bin/sh\necho sudo >> '" + callsPath + "'\nexec \"$@\"\n"));
+    // dpkg-query -W -f='${Status}' NAME: installed only once apt-get put it there.
+    QVERIFY(writeProgram(m_stubs + u"/dpkg-query"_s,
+                         "#!/bin/sh\nfor last; do :; done\n"
+                         "grep -qxF \"$last\" '" + installedPath + "' 2>/dev/null || exit 1\n"
+                         "printf 'install ok installed'\n"));
+    // apt-get install … NAMES: every argument that is not an option is installed.
+    QVERIFY(writeProgram(m_stubs + u"/apt-get"_s,
+                         "#!/bin/sh\necho \"apt-get $*\" >> '" + callsPath + "'\n"
+                         "for a; do case \"$a\" in -*|install|update|Dpkg::*) ;; *) echo \"$a\" >> '"
+                             + installedPath + "';; esac; done\n"));
+
+    const Run first = runScript(m_tree, u"setup"_s, m_stubs);
+    QCOMPARE(first.status, 0);
+    QVERIFY2(first.out.contains(u"setup: done"_s), qPrintable(first.out + first.err));
+    QFile callsFile(calls);
+    QVERIFY(callsFile.open(QIODevice::ReadOnly));
+    const QByteArray firstCalls = callsFile.readAll();
+    callsFile.close();
+    QVERIFY2(firstCalls.contains("sudo") && firstCalls.contains("apt-get"), firstCalls.constData());
+    QVERIFY(callsFile.remove());
+
+    const Run second = runScript(m_tree, u"setup"_s, m_stubs);
+    QCOMPARE(second.status, 0);
+    QCOMPARE(second.out.split(u'\n', Qt::SkipEmptyParts).last(), u"setup: all packages are installed"_s);
+    QVERIFY2(!QFile::exists(calls), "the second run called the package manager or sudo");
+}
+
+// Each name in scripts/setup's list is a package dpkg reports as installed
+// on this machine, where the suite runs after scripts/setup: a virtual name
+// (one that only another package provides) never is, and would send every
+// run to the network and sudo again.
+void ScriptsTest::setupNamesOnlyPackagesThatDpkgReportsInstalled()
+{
+    if (QStandardPaths::findExecutable(u"dpkg-query"_s).isEmpty())
+        QSKIP("not a Debian machine");
+    QFile setup(sourceRoot() + u"/scripts/setup"_s);
+    QVERIFY(setup.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(setup.readAll());
+    const qsizetype begin = text.indexOf(u"PACKAGES=("_s);
+    const qsizetype end = text.indexOf(u"\n)"_s, begin);
+    QVERIFY(begin >= 0 && end > begin);
+    QStringList names;
+    for (QString line : text.mid(begin + 10, end - begin - 10).split(u'\n')) {
+        line = line.section(u'#', 0, 0);
+        names += line.split(u' ', Qt::SkipEmptyParts);
+    }
+    QVERIFY(names.size() > 10);
+    QStringList notReported;
+    for (const QString& name : names) {
+        QProcess query;
+        query.start(u"dpkg-query"_s, {u"-W"_s, u"-f=${Status}"_s, name});
+        QVERIFY(query.waitForFinished(30000));
+        if (!query.readAllStandardOutput().contains("install ok installed"))
+            notReported += name;
+    }
+    QVERIFY2(notReported.isEmpty(), qPrintable(u"not installed packages (virtual names?): "_s + notReported.join(u' ')));
 }
 
 TESSALY_TEST_MAIN(ScriptsTest)
