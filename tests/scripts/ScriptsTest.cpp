@@ -79,6 +79,7 @@ private Q_SLOTS:
     void setupPrintsALinePerStageAndKeepsThePackageManagerQuiet();
     void setupRunAgainCallsNeitherThePackageManagerNorSudo();
     void setupNamesOnlyPackagesThatDpkgReportsInstalled();
+    void demoPutsTheReminderAgentBesideTessaly();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -152,7 +153,8 @@ void ScriptsTest::setupPrintsALinePerStageAndKeepsThePackageManagerQuiet()
     QFETCH(QStringList, lines);
     const QString calls = m_dir->filePath(u"apt-calls"_s);
     QVERIFY(writeProgram(m_stubs + u"/dpkg-query"_s,
-                         installed ? "#!/bin/sh\nprintf 'install ok installed'\n" : "#!/bin/sh\nexit 1\n"));
+                         installed ? "#!/bin/sh\nfor a; do case \"$a\" in -*) ;; *) echo \"$a install ok installed\";; esac; done\n"
+                                   : "#!/bin/sh\nexit 1\n"));
     QVERIFY(writeProgram(m_stubs + u"/sudo"_s, "#!/bin/sh\nexec \"$@\"\n"));
     // The package manager as chatty as dpkg is, and as it fails.
     QVERIFY(writeProgram(m_stubs + u"/apt-get"_s,
@@ -203,11 +205,12 @@ void ScriptsTest::setupRunAgainCallsNeitherThePackageManagerNorSudo()
     const QByteArray callsPath = calls.toUtf8();
     QVERIFY(writeProgram(m_stubs + u"/id"_s, "#!/bin/sh\necho 1000\n"));
     QVERIFY(writeProgram(m_stubs + u"/sudo"_s, "#!/bin/sh\necho sudo >> '" + callsPath + "'\nexec \"$@\"\n"));
-    // dpkg-query -W -f='${Status}' NAME: installed only once apt-get put it there.
+    // dpkg-query -W -f='${Package} ${Status}\n' NAMES: a line for each name
+    // apt-get has installed; the others are not found.
     QVERIFY(writeProgram(m_stubs + u"/dpkg-query"_s,
-                         "#!/bin/sh\nfor last; do :; done\n"
-                         "grep -qxF \"$last\" '" + installedPath + "' 2>/dev/null || exit 1\n"
-                         "printf 'install ok installed'\n"));
+                         "#!/bin/sh\nfor a; do case \"$a\" in -*) ;; *)\n"
+                         "grep -qxF \"$a\" '" + installedPath + "' 2>/dev/null && echo \"$a install ok installed\";;\n"
+                         "esac; done\n"));
     // apt-get install … NAMES: every argument that is not an option is installed.
     QVERIFY(writeProgram(m_stubs + u"/apt-get"_s,
                          "#!/bin/sh\necho \"apt-get $*\" >> '" + callsPath + "'\n"
@@ -259,6 +262,31 @@ void ScriptsTest::setupNamesOnlyPackagesThatDpkgReportsInstalled()
             notReported += name;
     }
     QVERIFY2(notReported.isEmpty(), qPrintable(u"not installed packages (virtual names?): "_s + notReported.join(u' ')));
+}
+
+// The demo runs a copy of the application in a throw-away folder; the
+// reminder agent has to be there too, or nothing arrives once it is closed.
+void ScriptsTest::demoPutsTheReminderAgentBesideTessaly()
+{
+    QVERIFY(copyScript(u"demo"_s, m_tree));
+    QVERIFY(writeProgram(m_tree + u"/scripts/setup"_s, "#!/bin/sh\nexit 0\n"));
+    QVERIFY(writeProgram(m_tree + u"/scripts/with-keyring"_s, "#!/bin/sh\nexec \"$@\"\n"));
+    const QString built = m_dir->filePath(u"built"_s);
+    QVERIFY(writeProgram(m_stubs + u"/cmake"_s,
+                         "#!/bin/sh\necho \"$*\" >> '" + built.toUtf8() + "'\nexit 0\n"));
+    QVERIFY(writeProgram(m_tree + u"/.build/bin/tessaly-fakes"_s,
+                         "#!/bin/sh\necho 'export TESSALY_ZOOM_API_URL=http://127.0.0.1:9'\nexec sleep 30\n"));
+    QVERIFY(writeProgram(m_tree + u"/.build/bin/tessaly-reminders"_s, "#!/bin/sh\nexit 0\n"));
+    // The copy lists what lies beside it.
+    QVERIFY(writeProgram(m_tree + u"/.build/bin/tessaly"_s, "#!/bin/sh\nls \"$(dirname \"$0\")\"\n"));
+
+    const Run run = runScript(m_tree, u"demo"_s, m_stubs);
+    QVERIFY2(run.status == 0, qPrintable(run.out + run.err));
+    const QStringList beside = run.out.split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(beside.contains(u"tessaly"_s) && beside.contains(u"tessaly-reminders"_s), qPrintable(run.out));
+    QFile builds(built);
+    QVERIFY(builds.open(QIODevice::ReadOnly));
+    QVERIFY(builds.readAll().contains("tessaly-reminders"));
 }
 
 TESSALY_TEST_MAIN(ScriptsTest)
