@@ -17,7 +17,7 @@
 #include "core/Problem.h"
 #include "model/CalendarModel.h"
 #include "week/MeetingRow.h"
-#include "week/OutlinedTextEdit.h"
+#include "design/OutlinedTextEdit.h"
 #include "week/ReminderPicker.h"
 #include "week/WhenPicker.h"
 

@@ -9,7 +9,7 @@
 #include "family/FeedbackFormState.h"
 #include "family/MorvikFeedback.h"
 #include "family/views/FeedbackLabels.h"
-#include "week/OutlinedTextEdit.h"
+#include "design/OutlinedTextEdit.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -10,7 +10,7 @@
 #include "meetings/InviteTemplate.h"
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
-#include "week/OutlinedTextEdit.h"
+#include "design/OutlinedTextEdit.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

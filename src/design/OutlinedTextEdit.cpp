@@ -1,4 +1,4 @@
-#include "week/OutlinedTextEdit.h"
+#include "design/OutlinedTextEdit.h"
 
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
