@@ -113,7 +113,7 @@ QCoro::Task<Result> fetch(QUrl url, QString path, qint64 signedSize, std::functi
              || code == QNetworkReply::ProtocolFailure)
         result = {false, failedMessage(UpdateNetworkText::detail(code, raw->url()))};
     else if (status != 200)
-        result = {false, failedMessage(u"ネットにつながっているか確かめてください"_s)};
+        result = {false, failedMessage(UpdateNetworkText::status(status, raw->url()))};
     if (!result.ok)
         QFile::remove(path);
     cancel.check();

@@ -8,7 +8,10 @@
 #include <QProcess>
 #include <QSet>
 
+#include <cerrno>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -157,55 +160,116 @@ QString literalPattern(const QString& name)
     return pattern;
 }
 
+// What stopped the unpacking of an entry: the entry itself (or unzip), or
+// the disk (errno ENOSPC or EDQUOT).
+enum class Stop { None, Refused, Full };
+
+bool isFull(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
+bool writeAll(int fd, const char* data, qsizetype size, int* error)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            *error = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// Makes `path` and the folders above it up to `root` (which exists), never
+// through a link.
+Stop makeFolders(const QString& root, const QString& path)
+{
+    if (path == root)
+        return Stop::None;
+    if (!path.startsWith(root + u'/'))
+        return Stop::Refused;
+    const Stop above = makeFolders(root, QFileInfo(path).absolutePath());
+    if (above != Stop::None)
+        return above;
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 0755) == 0)
+        return Stop::None;
+    const int error = errno;
+    struct stat st {};
+    if (error == EEXIST && ::lstat(name.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        return Stop::None;
+    return isFull(error) ? Stop::Full : Stop::Refused;
+}
+
 // Unpacks one file entry into `path` (created anew, never through a link):
 // unzip writes it to a pipe, and this side counts what comes and stops as
-// soon as more comes than the entry lists. False unless exactly the listed
+// soon as more comes than the entry lists. Done only when exactly the listed
 // bytes came and unzip found them sound.
-bool unpackFile(const QString& zipPath, const Entry& entry, const QString& path, const QElapsedTimer& clock)
+Stop unpackFile(const QString& zipPath, const Entry& entry, const QString& path, const QElapsedTimer& clock)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                           entry.executable ? 0755 : 0644);
     if (fd < 0)
-        return false;
-    QFile file;
-    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
+        return isFull(errno) ? Stop::Full : Stop::Refused;
     QProcess process;
     process.setProcessEnvironment(toolEnvironment());
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start(unzipTool, {u"-p"_s, zipPath, literalPattern(entry.name)});
-    if (!process.waitForStarted())
-        return false;
+    if (!process.waitForStarted()) {
+        ::close(fd);
+        return Stop::Refused;
+    }
     qint64 written = 0;
-    bool sound = true;
+    Stop stop = Stop::None;
     const auto drain = [&] {
-        while (sound && process.bytesAvailable() > 0) {
+        while (stop == Stop::None && process.bytesAvailable() > 0) {
             const QByteArray piece = process.read(256 * 1024);
             written += piece.size();
-            if (written > entry.size || file.write(piece) != piece.size())
-                sound = false;
+            int error = 0;
+            if (written > entry.size)
+                stop = Stop::Refused;
+            else if (!writeAll(fd, piece.constData(), piece.size(), &error))
+                stop = isFull(error) ? Stop::Full : Stop::Refused;
         }
     };
-    while (sound && process.state() != QProcess::NotRunning) {
+    while (stop == Stop::None && process.state() != QProcess::NotRunning) {
         if (clock.elapsed() > unpackTimeoutMs) {
-            sound = false;
+            stop = Stop::Refused;
             break;
         }
         process.waitForReadyRead(1000);
         drain();
     }
-    if (!sound) {
+    if (stop == Stop::None) {
+        process.waitForFinished(toolTimeoutMs);
+        drain();
+    } else {
         process.kill();
         process.waitForFinished(1000);
-        return false;
     }
-    process.waitForFinished(toolTimeoutMs);
-    drain();
-    return sound && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 && written == entry.size
-        && file.flush();
+    // Some file systems report a lack of room only when the file is closed.
+    if (::close(fd) != 0 && stop == Stop::None)
+        stop = isFull(errno) ? Stop::Full : Stop::Refused;
+    if (stop != Stop::None)
+        return stop;
+    const bool sound = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 && written == entry.size;
+    return sound ? Stop::None : Stop::Refused;
+}
+
+// Which room the disk under `folder` ran out of: room for new files
+// (inodes) when none is left, else space.
+Unpacked fullFor(const QString& folder)
+{
+    struct statvfs disk {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &disk) == 0 && disk.f_files > 0 && disk.f_favail == 0)
+        return Unpacked::NoFileRoom;
+    return Unpacked::NoRoom;
 }
 } // namespace
 
@@ -262,12 +326,12 @@ Unpacked unpack(const QString& zipPath, const QString& folder)
     clock.start();
     for (const Entry& entry : *entries) {
         const QString path = root + u'/' + (entry.name.endsWith(u'/') ? entry.name.chopped(1) : entry.name);
-        if (entry.folder) {
-            if (!QDir().mkpath(path))
-                return Unpacked::Refused;
-            continue;
-        }
-        if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !unpackFile(zipPath, entry, path, clock))
+        Stop stop = makeFolders(root, entry.folder ? path : QFileInfo(path).absolutePath());
+        if (stop == Stop::None && !entry.folder)
+            stop = unpackFile(zipPath, entry, path, clock);
+        if (stop == Stop::Full)
+            return fullFor(root);
+        if (stop == Stop::Refused)
             return Unpacked::Refused;
     }
 

@@ -27,11 +27,14 @@ std::optional<QStringList> safeEntries(const QString& zipPath);
 // The same from unzip's two listings of an archive: the names one per line
 // ("-Z1") and the long listing ("-Zl").
 std::optional<QStringList> safeEntries(const QByteArray& names, const QByteArray& details);
-enum class Unpacked { Done, Refused, NoRoom };
+enum class Unpacked { Done, Refused, NoRoom, NoFileRoom };
 // Unpacks into `folder` (which should be new and empty). Refused when the
 // archive is unsafe, unzip fails, or the unpacked tree holds anything other
 // than plain folders and files inside `folder`; NoRoom when the disk lacks
-// the space. What was unpacked stays for the caller to remove.
+// the space, before unpacking or while unpacking (a write or a folder that
+// fails for want of space or of the user's quota); NoFileRoom when it runs
+// out of room for new files (inodes) while unpacking. What was unpacked
+// stays for the caller to remove.
 Unpacked unpack(const QString& zipPath, const QString& folder);
 
 } // namespace ArchiveUnpacker

@@ -4,15 +4,19 @@
 #include "core/Detach.h"
 #include "core/Http.h"
 #include "platform/AppInfo.h"
+#include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
 #include "update/ArchiveDownload.h"
+#include "update/SwapFailureText.h"
 #include "update/swap/FolderSwap.h"
+#include "update/swap/SwapOutcome.h"
 #include "update/UpdateFeed.h"
 #include "update/UpdateNetworkText.h"
 #include "update/UpdateStager.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroThread>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -44,12 +48,14 @@ MorvikUpdater::Host MorvikUpdater::Host::current()
 {
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString application = QCoreApplication::applicationDirPath();
+    const QString data = AppPaths::supportFolder();
     return Host{environment,
                 application,
                 QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
                 QCoreApplication::applicationPid(),
                 UpdateFeed::keyText(environment, application),
-                application + u"/tessaly-swap"_s};
+                application + u"/tessaly-swap"_s,
+                data.isEmpty() ? QString() : data + u"/update-swap.json"_s};
 }
 
 MorvikUpdater& MorvikUpdater::shared()
@@ -84,6 +90,13 @@ MorvikUpdater::~MorvikUpdater()
 bool MorvikUpdater::testing() const
 {
     return m_host.environment.value(autoVariable, u"unset"_s) == "1"_L1;
+}
+
+std::optional<QString> MorvikUpdater::installFailure() const
+{
+    if (!m_installFailure)
+        return std::nullopt;
+    return m_installFailure->message;
 }
 
 std::optional<QString> MorvikUpdater::swapRefusal() const
@@ -133,7 +146,79 @@ void MorvikUpdater::start(const QString& appID)
     if (!m_appID.isEmpty())
         return;
     m_appID = appID;
+    if (!m_appID.isEmpty()) {
+        removeLeftovers();
+        readSwapOutcome();
+    }
     schedule();
+}
+
+void MorvikUpdater::readSwapOutcome()
+{
+    const QString path = m_host.outcomeFile;
+    if (path.isEmpty())
+        return;
+    AppPaths::removeLeftovers(path);
+    std::optional<SwapFailure> failure = SwapOutcome::read(path);
+    const std::optional<qint64> running = currentBuild();
+    // A record of a build that runs now (installed later after all), or
+    // that cannot be read, says nothing any more.
+    if (!failure || !failure->build || !running || *running >= *failure->build) {
+        SwapOutcome::clear(path);
+        return;
+    }
+    m_installFailure = InstallFailure{*failure->build, SwapFailureText::message(*failure)};
+    Q_EMIT installFailureChanged();
+    setState(UpdateState::failed(m_installFailure->message));
+    // The window comes up by itself once; the settings say it until the
+    // release is in.
+    if (!failure->told) {
+        failure->told = true;
+        SwapOutcome::write(path, *failure);
+        Q_EMIT windowRequested();
+    }
+}
+
+void MorvikUpdater::removeLeftovers()
+{
+    // A swap killed after its exchange leaves the old application in its
+    // stage folder, and its script's folder in the temporary folder; a
+    // staging killed midway leaves its stage. None is of use to anyone
+    // once no script waits to swap any more.
+    bool running = false;
+    const QStringList folders = SwapScript::leftovers(m_appID, &running);
+    QStringList stages;
+    if (!running) {
+        const QString parent = QFileInfo(m_host.application).absolutePath();
+        const QString prefix = u".morvik-update-"_s + m_appID + u'-';
+        for (const QString& name : QDir(parent).entryList({prefix + u'*'}, QDir::AllEntries | QDir::Hidden
+                                                                               | QDir::System | QDir::NoDotAndDotDot))
+            stages.append(parent + u'/' + name);
+    }
+    if (folders.isEmpty() && stages.isEmpty())
+        return;
+    detach(removeInBackground(m_host.application, folders, stages));
+}
+
+QCoro::Task<> MorvikUpdater::removeInBackground(QString application, QStringList folders, QStringList stages)
+{
+    // A whole application may be in a stage folder: removed off the GUI
+    // thread.
+    std::unique_ptr<QThread> worker(QThread::create([application, folders, stages] {
+        for (const QString& folder : folders)
+            FolderSwap::removeTree(folder);
+        if (stages.isEmpty())
+            return;
+        // Under the install lock, as every change beside the installed
+        // folder; a swap that holds it now keeps its stage.
+        const FolderSwap::Lock lock(application, false);
+        if (!lock.held())
+            return;
+        for (const QString& stage : stages)
+            FolderSwap::removeTree(stage);
+    }));
+    worker->start();
+    co_await qCoro(worker.get()).waitForFinished();
 }
 
 void MorvikUpdater::schedule()
@@ -205,12 +290,13 @@ QCoro::Task<> MorvikUpdater::runCheck(QPointer<MorvikUpdater> self, QUrl url, bo
     UpdateFeed::Reply reply;
     try {
         const HttpResponse response = co_await httpSend(request, "GET", {}, cancel, options);
-        reply = {response.status, response.body, std::nullopt};
+        reply = {response.status, response.body, std::nullopt, response.url.isEmpty() ? url : response.url};
     } catch (const NetworkError& e) {
         const QUrl where = e.url().isEmpty() ? url : e.url();
         reply = {0, std::nullopt,
                  e.kind() == NetworkError::Kind::TooLarge ? UpdateNetworkText::tooLarge(where)
-                                                          : UpdateNetworkText::detail(e.code(), where)};
+                                                          : UpdateNetworkText::detail(e.code(), where),
+                 where};
     }
     if (!self)
         co_return;
@@ -226,6 +312,12 @@ QCoro::Task<> MorvikUpdater::runCheck(QPointer<MorvikUpdater> self, QUrl url, bo
         co_return;
     case UpdateFeed::Outcome::Kind::Available:
         break;
+    }
+    // The release that the last swap could not put in place is not offered
+    // or fetched again by itself: the failure stays what the window says.
+    if (!userInitiated && self->m_installFailure && outcome.release.build == self->m_installFailure->build) {
+        self->setState(UpdateState::failed(self->m_installFailure->message));
+        co_return;
     }
     self->setState(UpdateState::available(outcome.release));
     if (self->testing()) {
@@ -274,7 +366,7 @@ QCoro::Task<> MorvikUpdater::runDownload(QPointer<MorvikUpdater> self, QUrl url,
 {
     const QString archive = ArchiveDownload::newArchivePath();
     const auto progress = [self](double fraction) {
-        if (self && self->m_state.kind == UpdateState::Kind::Downloading)
+        if (self && self->m_state.kind == UpdateState::Kind::Downloading && !self->m_state.isUnpacking)
             self->setState(UpdateState::downloading(self->m_state.release, fraction));
     };
     // The deadline's sleep ends with the download (`fetching`).
@@ -295,6 +387,7 @@ QCoro::Task<> MorvikUpdater::runDownload(QPointer<MorvikUpdater> self, QUrl url,
         co_return;
     }
 
+    self->setState(UpdateState::unpacking(release));
     const UpdateStager::Input input{archive,
                                     release,
                                     self->m_host.application,
@@ -356,7 +449,8 @@ void MorvikUpdater::install(bool restart)
                                               restart,
                                               m_host.executableName,
                                               m_host.swapTool,
-                                              m_appID};
+                                              m_appID,
+                                              m_host.outcomeFile};
         SwapScript script;
         if (!script.start(m_appID, arguments)) {
             setState(UpdateState::failed(failedMessage));
@@ -364,6 +458,13 @@ void MorvikUpdater::install(bool restart)
         }
         m_swap = script;
         m_swapFor = *m_staged;
+        // This swap records its own outcome; an earlier failure is history.
+        if (!m_host.outcomeFile.isEmpty())
+            SwapOutcome::clear(m_host.outcomeFile);
+        if (m_installFailure) {
+            m_installFailure.reset();
+            Q_EMIT installFailureChanged();
+        }
     }
     Q_EMIT windowCloseRequested();
     if (restart)

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>
@@ -41,6 +42,9 @@ public:
         // The program that swaps a staged release in ("tessaly-swap"
         // beside the executable).
         QString swapTool;
+        // Where the swap records why it left a release out, for the next
+        // start ("update-swap.json" in the data folder); none when empty.
+        QString outcomeFile = {};
         static Host current();
     };
 
@@ -58,6 +62,14 @@ public:
     QString appID() const { return m_appID; }
     // The staged new application folder, once one is ready.
     std::optional<QString> staged() const { return m_staged; }
+    // Why the release that the last swap should have put in place stayed
+    // out (what could not be written, and where), in the user's words;
+    // empty when nothing failed. Read from the swap's record at start; it
+    // stands until a later start runs that build (or a newer one) or a new
+    // swap is started. Automatic checks do not offer or fetch that build
+    // again; a check the user asks for does.
+    std::optional<QString> installFailure() const;
+
     // Why install() would not swap the installed folder, in the user's
     // words: it lies in a build tree, or it does not have the shape of an
     // installed application (a folder named as the application holding an
@@ -74,7 +86,10 @@ public:
     static QString currentVersion();
     static QString appName();
 
-    // Once, with "tessaly": arms the automatic checks. Later calls (after
+    // Once, with "tessaly": removes what a killed swap left (the script's
+    // folder, a stage folder with the old application in it), reads the
+    // last swap's record (a failure becomes the state and, the first time,
+    // opens the window), and arms the automatic checks. Later calls (after
     // one with a non-empty identifier) do nothing.
     void start(const QString& appID);
     // Asks the feed for the latest release.
@@ -93,6 +108,7 @@ Q_SIGNALS:
     void stateChanged();
     void automaticChanged();
     void lastCheckedChanged();
+    void installFailureChanged();
     void windowRequested();
     void windowCloseRequested();
     // install(true): the application should quit now.
@@ -101,6 +117,9 @@ Q_SIGNALS:
 private:
     void setState(UpdateState state);
     void schedule();
+    void readSwapOutcome();
+    void removeLeftovers();
+    static QCoro::Task<> removeInBackground(QString application, QStringList folders, QStringList stages);
     static QCoro::Task<> checkOnce(QPointer<MorvikUpdater> self, Clock* clock, CancelFlag lifetime);
     static QCoro::Task<> repeat(QPointer<MorvikUpdater> self, Clock* clock, CancelFlag flag);
     static QCoro::Task<> runCheck(QPointer<MorvikUpdater> self, QUrl url, bool userInitiated, CancelFlag cancel);
@@ -116,6 +135,12 @@ private:
     std::optional<QDateTime> m_lastChecked;
     QString m_appID;
     std::optional<QString> m_staged;
+    // The release that the last swap left out, and why.
+    struct InstallFailure {
+        qint64 build = 0;
+        QString message;
+    };
+    std::optional<InstallFailure> m_installFailure;
     // The six-hourly checks; replaced on every schedule().
     CancelFlag m_timer;
     // The one swap script started for m_staged.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tessaly {
 
@@ -26,9 +27,12 @@ public:
         QString executable;   // the executable's name inside the folder
         QString swapTool;     // the swap program ("tessaly-swap")
         QString name;         // the installed folder's name, the application's
+        // Where the swap records why it left the new version out (for the
+        // next start); none when empty.
+        QString outcome = {};
     };
 
-    // The script's text; its arguments are the eight above, in order.
+    // The script's text; its arguments are the nine above, in order.
     static QString text();
 
     // Writes the script and starts it detached; false when either fails.
@@ -37,6 +41,12 @@ public:
     // swapped, counting the 300 seconds from now. False when no script was
     // started or the note cannot be written.
     bool requestReopen(qint64 nowSecsSinceEpoch);
+
+    // The folders that scripts for `appID` left in the temporary folder when
+    // they were killed before removing them: those whose script no process
+    // runs any more. `running` tells whether one still runs (its stage
+    // folder must stay then).
+    static QStringList leftovers(const QString& appID, bool* running);
 
     bool started() const { return !m_folder.isEmpty(); }
     QString folder() const { return m_folder; }

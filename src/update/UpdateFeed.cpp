@@ -1,5 +1,7 @@
 #include "update/UpdateFeed.h"
 
+#include "update/UpdateNetworkText.h"
+
 using namespace Qt::StringLiterals;
 
 namespace tessaly::UpdateFeed {
@@ -50,7 +52,9 @@ Outcome judge(const Reply& reply, const QString& appID, const QString& keyText, 
     if (reply.status == 404)
         return {Outcome::Kind::UpToDate, {}, {}};
     if (reply.error || reply.status != 200 || !record) {
-        const QString detail = reply.error ? *reply.error : u"HTTP "_s + QString::number(reply.status);
+        const QString detail = reply.error           ? *reply.error
+                             : reply.status != 200 ? UpdateNetworkText::status(reply.status, reply.url)
+                                                   : UpdateNetworkText::notARecord(reply.url);
         return {Outcome::Kind::Failed, u"新しい版を確かめられませんでした（"_s + detail + u"）"_s, {}};
     }
     if (record->app != appID || !record->isValid(keyText))

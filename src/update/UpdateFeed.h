@@ -35,11 +35,13 @@ std::optional<QUrl> feedUrl(const QString& appID, const QProcessEnvironment& env
 QString keyText(const QProcessEnvironment& environment, const QString& applicationFolder);
 
 // One reply of the feed: the HTTP status (0 without an HTTP answer), the
-// body when one came, and the transport's error text when there was one.
+// body when one came, the transport's error text when there was one, and
+// the address that answered (after redirects), which a failure names.
 struct Reply {
     int status = 0;
     std::optional<QByteArray> body;
     std::optional<QString> error;
+    QUrl url = {};
 };
 
 struct Outcome {

@@ -48,4 +48,14 @@ QString tooLarge(const QUrl& url)
     return where(url) + u"の答えが大きすぎます"_s;
 }
 
+QString status(int status, const QUrl& url)
+{
+    return where(url) + u"が HTTP "_s + QString::number(status) + u" を返しました"_s;
+}
+
+QString notARecord(const QUrl& url)
+{
+    return where(url) + u"の答え（HTTP 200）が、新しい版の知らせとして読めませんでした"_s;
+}
+
 } // namespace tessaly::UpdateNetworkText

@@ -1,6 +1,7 @@
 #include "update/UpdateStager.h"
 
 #include "update/ArchiveUnpacker.h"
+#include "update/SwapFailureText.h"
 #include "update/swap/FolderSwap.h"
 
 #include <QCryptographicHash>
@@ -91,7 +92,11 @@ Result stage(const Input& input)
     QString stage;
     {
         const FolderSwap::Lock lock(input.application);
-        if (!lock.held() || !QFileInfo(parent).isWritable())
+        if (!lock.held())
+            return {std::nullopt,
+                    SwapFailureText::lockReason(FolderSwap::lockFailure(input.application, lock.error()))
+                        + u"。入れ替えられません"_s};
+        if (!QFileInfo(parent).isWritable())
             return {std::nullopt, unwritableMessage(parent)};
         const QString prefix = QFileInfo(stagePrefix(input.application, release)).fileName();
         const QStringList earlier = QDir(parent).entryList({prefix + u'*'}, QDir::AllEntries | QDir::Hidden | QDir::System
@@ -116,6 +121,8 @@ Result stage(const Input& input)
         break;
     case ArchiveUnpacker::Unpacked::NoRoom:
         return fail(parent + u" の空きが足りないため、新しい版を広げられませんでした"_s);
+    case ArchiveUnpacker::Unpacked::NoFileRoom:
+        return fail(parent + u" に作れるファイルの数（inode）が足りないため、新しい版を広げられませんでした"_s);
     case ArchiveUnpacker::Unpacked::Refused:
         return fail(unpackMessage());
     }

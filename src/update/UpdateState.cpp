@@ -19,6 +19,8 @@ QString UpdateState::text() const
     case Kind::Available:
         return withRelease(u"available"_s);
     case Kind::Downloading:
+        if (isUnpacking)
+            return withRelease(u"unpacking"_s);
         return withRelease(u"downloading"_s, u", "_s + QString::number(progress, 'f', 3));
     case Kind::Ready:
         return withRelease(u"ready"_s);

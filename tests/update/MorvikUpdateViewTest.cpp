@@ -49,6 +49,18 @@ QStringList scriptFolders(const QString& tmp)
     return QDir(tmp).entryList({u"morvik-install-*"_s}, QDir::Dirs | QDir::NoDotAndDotDot);
 }
 
+// A text of the feed as the window shows it: between U+2068 and U+2069.
+QString isolated(const QString& text)
+{
+    return u"\u2068"_s + text + u"\u2069"_s;
+}
+
+// The release Tessaly 1.1.0 in a title.
+QString titleOf(const QString& what)
+{
+    return isolated(u"Tessaly"_s) + u' ' + isolated(u"1.1.0"_s) + what;
+}
+
 } // namespace
 
 class MorvikUpdateViewTest : public QObject {
@@ -64,6 +76,8 @@ private Q_SLOTS:
     void notesBox();
     void notesShowNoCaret();
     void progressFollowsTheDownload();
+    void unpackingSaysSo();
+    void feedTextsAreCleanedAndIsolated();
     void longFailureWraps();
     void returnPressesTheDefaultButton_data();
     void returnPressesTheDefaultButton();
@@ -158,17 +172,17 @@ void MorvikUpdateViewTest::eachState_data()
         << int(Kind::UpToDate) << u"Tessaly は最新です"_s << u"いまの版：1.0.0（10）"_s << false << false << false
         << QStringList{u"閉じる"_s} << u"閉じる"_s;
     QTest::newRow("available, version without build")
-        << int(Kind::Available) << u"Tessaly 1.1.0 があります"_s << u"いまの版：1.0.0"_s << false << true << false
+        << int(Kind::Available) << titleOf(u" があります"_s) << u"いまの版：1.0.0"_s << false << true << false
         << QStringList{u"あとで"_s, u"更新する"_s} << u"更新する"_s;
     QTest::newRow("downloading, only あとで, no default")
-        << int(Kind::Downloading) << u"Tessaly 1.1.0 を取ってきています"_s << QString() << false << false << true
+        << int(Kind::Downloading) << titleOf(u" を取ってきています"_s) << QString() << false << false << true
         << QStringList{u"あとで"_s} << QString();
-    QTest::newRow("ready") << int(Kind::Ready) << u"Tessaly 1.1.0 の準備ができました"_s
+    QTest::newRow("ready") << int(Kind::Ready) << titleOf(u" の準備ができました"_s)
                            << u"取ってきたものの署名と中身を確かめました。開き直すと新しい版になります（チャットや設定はそのまま）。"_s
                            << false << false << false << QStringList{u"次に終了したときに"_s, u"開き直して更新"_s}
                            << u"開き直して更新"_s;
     QTest::newRow("failed, the message verbatim")
-        << int(Kind::Failed) << u"更新できませんでした"_s << u"新しい版を確かめられませんでした（HTTP 500）"_s << false
+        << int(Kind::Failed) << u"更新できませんでした"_s << u"新しい版を確かめられませんでした（更新の配信元（127.0.0.1）が HTTP 500 を返しました）"_s << false
         << false << false << QStringList{u"閉じる"_s, u"もう一度"_s} << u"もう一度"_s;
 }
 
@@ -249,7 +263,11 @@ void MorvikUpdateViewTest::notesBox()
     QTest::qWait(50);
 
     QTextEdit* text = view->notesText();
-    QCOMPARE(text->toPlainText(), notes);
+    // Each line isolated on its own.
+    QStringList lines;
+    for (const QString& line : notes.split(u'\n'))
+        lines.append(isolated(line));
+    QCOMPARE(text->toPlainText(), lines.join(u'\n'));
     QVERIFY(text->isReadOnly());
     QVERIFY(text->textInteractionFlags() & Qt::TextSelectableByMouse);
     QVERIFY(text->height() <= 180);
@@ -309,7 +327,59 @@ void MorvikUpdateViewTest::progressFollowsTheDownload()
     QVERIFY(waitUntil([&] { return w->updater().state().kind == Kind::Ready; }));
     QCOMPARE(last, 1.0);
     QVERIFY(!bar->isVisible());
-    QCOMPARE(view->titleLabel()->text(), u"Tessaly 1.1.0 の準備ができました"_s);
+    QCOMPARE(view->titleLabel()->text(), titleOf(u" の準備ができました"_s));
+}
+
+void MorvikUpdateViewTest::unpackingSaysSo()
+{
+    showView();
+    QVERIFY(reach(Kind::Downloading));
+    // What the window shows once the whole archive is here, while it is
+    // checked and unpacked.
+    struct Seen {
+        QString title;
+        bool spinner = false;
+        bool bar = true;
+        QStringList buttons;
+    };
+    std::optional<Seen> unpacking;
+    connect(&w->updater(), &MorvikUpdater::stateChanged, view.get(), [&] {
+        const UpdateState& state = w->updater().state();
+        if (state.kind == Kind::Downloading && state.isUnpacking && !unpacking)
+            unpacking = Seen{view->titleLabel()->text(), view->spinner()->isVisible(), view->progressBar()->isVisible(),
+                             viewTexts(view->shownButtons())};
+    });
+    QVERIFY(releaseHeld(w->feed));
+    QVERIFY(waitUntil([&] { return w->updater().state().kind == Kind::Ready; }));
+    QVERIFY(unpacking);
+    QCOMPARE(unpacking->title, titleOf(u" を確かめて、広げています"_s));
+    QVERIFY(unpacking->spinner);
+    QVERIFY(!unpacking->bar);
+    QCOMPARE(unpacking->buttons, QStringList{u"あとで"_s});
+}
+
+void MorvikUpdateViewTest::feedTextsAreCleanedAndIsolated()
+{
+    MorvikRelease release = w->release(11, UpdateWorld::archive(11).bytes());
+    // Control characters, an override, a closing isolate of its own and an
+    // isolate it leaves open.
+    release.name = u"Tess\u202Ealy\u0007\u2069\u202E"_s;
+    release.version = u"1.1\u001b[31m.0\u0085\u2067x"_s;
+    release.notes = u"一行目\u202E\t右から\r\n二行目\u0000\r三行目\u009b"_s;
+    w->publish(w->sign(release));
+    showView();
+    QVERIFY(w->checkAndWait());
+    QCOMPARE(w->updater().state().kind, Kind::Available);
+    // Each text between U+2068 and U+2069, whatever it holds: nothing of it
+    // reaches " があります".
+    QCOMPARE(view->titleLabel()->text(), isolated(u"Tess\u202Ealy\u202E"_s) + u' '
+                                             + isolated(u"1.1[31m.0\u2067x\u2069"_s) + u" があります"_s);
+    QCOMPARE(view->notesText()->toPlainText(),
+             isolated(u"一行目\u202E 右から"_s) + u'\n' + isolated(u"二行目"_s) + u'\n' + isolated(u"三行目"_s));
+    // Copied as the notes read, without the isolating marks.
+    view->notesText()->selectAll();
+    QTest::keyClick(view->notesText(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), u"一行目\u202E 右から\n二行目\n三行目"_s);
 }
 
 void MorvikUpdateViewTest::longFailureWraps()

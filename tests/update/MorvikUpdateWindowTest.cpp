@@ -119,7 +119,7 @@ void MorvikUpdateWindowTest::laterClosesAndTheSameWindowComesBack()
     QVERIFY(waitUntil([&] { return w->updater().state().kind == Kind::Available; }));
     QCOMPARE(window->window(), view);
     QVERIFY(view->isVisible());
-    QCOMPARE(view->titleLabel()->text(), u"Tessaly 1.1.0 があります"_s);
+    QCOMPARE(view->titleLabel()->text(), u"\u2068Tessaly\u2069 \u20681.1.0\u2069 があります"_s);
 }
 
 TESSALY_TEST_MAIN(MorvikUpdateWindowTest)

@@ -18,6 +18,9 @@ using namespace std::chrono_literals;
 
 namespace {
 const QString signatureMessage = u"新しい版の知らせの署名が正しくないため、使いません"_s;
+// A reply of the feed host that is no release record, naming the host.
+const QString notARecord
+    = u"新しい版を確かめられませんでした（更新の配信元（127.0.0.1）の答え（HTTP 200）が、新しい版の知らせとして読めませんでした）"_s;
 using Kind = UpdateState::Kind;
 } // namespace
 
@@ -33,6 +36,7 @@ private Q_SLOTS:
     void noAnswerIsAFailureWithItsReason();
     void failuresSayWhatHappened_data();
     void failuresSayWhatHappened();
+    void statusNamesTheHostThatAnswered();
     void redirectsToAnotherHostAreFollowed_data();
     void redirectsToAnotherHostAreFollowed();
     void lastCheckedOnEveryReply();
@@ -73,14 +77,15 @@ void MorvikUpdaterCheckTest::judgement_data()
     const std::optional<qint64> b10 = 10;
     QTest::newRow("404, nothing published") << u"none"_s << b10 << int(Kind::UpToDate) << QString();
     QTest::newRow("404 with a record body") << u"404 body"_s << b10 << int(Kind::UpToDate) << QString();
-    QTest::newRow("500") << u"500"_s << b10 << int(Kind::Failed) << u"新しい版を確かめられませんでした（HTTP 500）"_s;
-    QTest::newRow("403") << u"403"_s << b10 << int(Kind::Failed) << u"新しい版を確かめられませんでした（HTTP 403）"_s;
-    QTest::newRow("200 with no record") << u"garbage"_s << b10 << int(Kind::Failed)
-                                        << u"新しい版を確かめられませんでした（HTTP 200）"_s;
-    QTest::newRow("200 with build as a string") << u"build text"_s << b10 << int(Kind::Failed)
-                                                << u"新しい版を確かめられませんでした（HTTP 200）"_s;
-    QTest::newRow("200 with a key missing") << u"no notes"_s << b10 << int(Kind::Failed)
-                                            << u"新しい版を確かめられませんでした（HTTP 200）"_s;
+    QTest::newRow("500") << u"500"_s << b10 << int(Kind::Failed)
+                         << u"新しい版を確かめられませんでした（更新の配信元（127.0.0.1）が HTTP 500 を返しました）"_s;
+    QTest::newRow("503") << u"503"_s << b10 << int(Kind::Failed)
+                         << u"新しい版を確かめられませんでした（更新の配信元（127.0.0.1）が HTTP 503 を返しました）"_s;
+    QTest::newRow("403") << u"403"_s << b10 << int(Kind::Failed)
+                         << u"新しい版を確かめられませんでした（更新の配信元（127.0.0.1）が HTTP 403 を返しました）"_s;
+    QTest::newRow("200 with no record") << u"garbage"_s << b10 << int(Kind::Failed) << notARecord;
+    QTest::newRow("200 with build as a string") << u"build text"_s << b10 << int(Kind::Failed) << notARecord;
+    QTest::newRow("200 with a key missing") << u"no notes"_s << b10 << int(Kind::Failed) << notARecord;
     QTest::newRow("another application") << u"other app"_s << b10 << int(Kind::Failed) << signatureMessage;
     QTest::newRow("application in other case") << u"case app"_s << b10 << int(Kind::Failed) << signatureMessage;
     QTest::newRow("a field changed after signing") << u"tampered"_s << b10 << int(Kind::Failed) << signatureMessage;
@@ -122,7 +127,7 @@ void MorvikUpdaterCheckTest::judgement()
         w->feed.publish(u"tessaly"_s, body);
     if (reply == "404 body"_L1)
         w->feed.script(u"/tessaly/latest.json"_s, {.status = 404, .body = QJsonDocument(body).toJson()});
-    if (reply == "500"_L1 || reply == "403"_L1)
+    if (reply == "500"_L1 || reply == "503"_L1 || reply == "403"_L1)
         w->feed.script(u"/tessaly/latest.json"_s, {.status = reply.toInt()});
     if (reply == "garbage"_L1)
         w->feed.script(u"/tessaly/latest.json"_s, {.body = "<html>busy</html>"});
@@ -193,6 +198,26 @@ void MorvikUpdaterCheckTest::failuresSayWhatHappened()
     w->host.environment.insert(u"MORVIK_UPDATE_FEED"_s, server.url().toString() + u"/latest.json"_s);
     QVERIFY(w->checkAndWait());
     QCOMPARE(w->updater().state(), UpdateState::failed(u"新しい版を確かめられませんでした（"_s + detail + u"）"_s));
+}
+
+void MorvikUpdaterCheckTest::statusNamesTheHostThatAnswered()
+{
+    // The first host sends the request on to the feed, reached by another
+    // name, which is busy.
+    w->feed.script(u"/tessaly/latest.json"_s, {.status = 503});
+    QUrl target = w->feed.url(u"/tessaly/latest.json"_s);
+    target.setHost(u"localhost"_s);
+    RawHttpServer front([&](const RawRequest&) {
+        RawReply reply;
+        reply.status = 302;
+        reply.headers = {{"Location", target.toEncoded()}};
+        return reply;
+    });
+    QVERIFY(front.listen());
+    w->host.environment.insert(u"MORVIK_UPDATE_FEED"_s, front.url().toString() + u"/latest.json"_s);
+    QVERIFY(w->checkAndWait());
+    QCOMPARE(w->updater().state(),
+             UpdateState::failed(u"新しい版を確かめられませんでした（更新の配信元（localhost）が HTTP 503 を返しました）"_s));
 }
 
 void MorvikUpdaterCheckTest::redirectsToAnotherHostAreFollowed_data()

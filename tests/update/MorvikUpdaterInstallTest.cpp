@@ -1,15 +1,29 @@
 // Installing a staged release through the updater: one waiting script per
 // staged release, a restart request that only leaves a note for it, the swap
 // once the (stand-in) application process ends, and the cases where nothing
-// is installed.
+// is installed. A swap that fails (a read-only installed tree, a lock file
+// that is a link, a folder or another user's) is told at the next start, in
+// the update window and the settings, and its build is not offered or
+// fetched again by itself; what a killed swap left is removed at the next
+// start.
 
+#include "design/WrapLabel.h"
+#include "family/views/MorvikUpdateSettings.h"
+#include "family/views/MorvikUpdateView.h"
 #include "support/TestHome.h"
+#include "update/ActAsUser.h"
+#include "update/SwapProcesses.h"
 #include "update/UpdateWorld.h"
 
 #include <QApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <csignal>
+
+#include <unistd.h>
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -22,6 +36,29 @@ using Kind = UpdateState::Kind;
 QStringList installScriptFolders(const QString& tmp)
 {
     return QDir(tmp).entryList({u"morvik-install-*"_s}, QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+// The stage folders beside the application folder.
+QStringList stagesIn(const QString& folder)
+{
+    return QDir(folder).entryList({u".morvik-update-*"_s}, QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
+// The build that the installed folder's Info.json names; -1 without one.
+qint64 buildIn(const QString& folder)
+{
+    QFile info(folder + u"/Info.json"_s);
+    if (!info.open(QIODevice::ReadOnly))
+        return -1;
+    return QJsonDocument::fromJson(info.readAll()).object().value(u"CFBundleVersion"_s).toInteger(-1);
+}
+
+// What the user is told about a release 1.1.0 (build 11) that could not be
+// installed, with the reason in the middle.
+QString leftOut(const QString& reason)
+{
+    return u"新しい版 \u20681.1.0\u2069（11）を入れられませんでした。"_s + reason
+         + u"。アプリはいまの版のまま使えます。直したあと「アップデートを確認…」から、もう一度入れられます"_s;
 }
 } // namespace
 
@@ -37,9 +74,22 @@ private Q_SLOTS:
     void scriptThatCannotBeWrittenFails();
     void folderThatIsNoLongerAnInstallIsNotSwapped();
     void missingSwapProgramFails();
+    void failedSwapIsToldAtTheNextStart_data();
+    void failedSwapIsToldAtTheNextStart();
+    void automaticChecksLeaveTheFailedBuild_data();
+    void automaticChecksLeaveTheFailedBuild();
+    void nextStartRemovesWhatAKilledSwapLeft();
+    void nextStartLeavesAWaitingSwapAlone();
 
 private:
     bool stage();
+    // Puts `fault` in the way of the swap; undone by undoFault().
+    bool makeFault(const QString& fault);
+    void undoFault();
+    // Stages build 11, installs it at quit and lets the stand-in application
+    // end; the swap meets `fault`.
+    bool failOneSwap(const QString& fault);
+    QString lockFile() const { return w->path(u"apps/lib/.tessaly.morvik-lock"_s); }
     std::unique_ptr<UpdateWorld> w;
     std::unique_ptr<QProcess> m_app;
 };
@@ -180,6 +230,215 @@ void MorvikUpdaterInstallTest::missingSwapProgramFails()
     QCOMPARE(w->updater().state(),
              UpdateState::failed(u"新しい版を入れ替える準備ができませんでした。アプリはこのまま使えます"_s));
     QCOMPARE(installScriptFolders(w->tmp()), QStringList());
+}
+
+bool MorvikUpdaterInstallTest::makeFault(const QString& fault)
+{
+    if (fault == "readOnly"_L1)
+        return QProcess::execute(u"/bin/chmod"_s, {u"-R"_s, u"a-w"_s, w->application}) == 0;
+    // Staging made the lock file; something else stands there now.
+    QFile::remove(lockFile());
+    if (fault == "lockLink"_L1) {
+        UpdateWorld::writeFile(w->path(u"elsewhere"_s), "");
+        return QFile::link(w->path(u"elsewhere"_s), lockFile());
+    }
+    if (fault == "lockFolder"_L1)
+        return QDir().mkpath(lockFile());
+    if (fault == "lockOtherUser"_L1) {
+        UpdateWorld::writeFile(lockFile(), "", 0600);
+        return ::chown(QFile::encodeName(lockFile()).constData(), 65534, 65534) == 0;
+    }
+    return false;
+}
+
+void MorvikUpdaterInstallTest::undoFault()
+{
+    QProcess::execute(u"/bin/chmod"_s, {u"-R"_s, u"u+w"_s, w->application});
+    QFile::remove(lockFile());
+    QDir(lockFile()).removeRecursively();
+}
+
+bool MorvikUpdaterInstallTest::failOneSwap(const QString& fault)
+{
+    if (!stage() || !makeFault(fault))
+        return false;
+    w->updater().install(false);
+    m_app->kill();
+    m_app->waitForFinished();
+    return waitUntil([&] { return installScriptFolders(w->tmp()).isEmpty(); }, 15s);
+}
+
+void MorvikUpdaterInstallTest::failedSwapIsToldAtTheNextStart_data()
+{
+    // {app} stands for the installed folder, {lock} for its lock file.
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("reason");
+    const QString lock = u"入れ替え用の鍵ファイル {lock}"_s;
+    QTest::newRow("read-only installed tree")
+        << u"readOnly"_s << u"{app} に書き込めないため、入れ替えられませんでした（書き込む権限がありません）"_s;
+    QTest::newRow("lock file is a link") << u"lockLink"_s << lock + u" がリンクになっていて、開けませんでした"_s;
+    QTest::newRow("lock file is a folder") << u"lockFolder"_s << lock + u" がフォルダになっていて、開けませんでした"_s;
+    QTest::newRow("lock file of another user")
+        << u"lockOtherUser"_s << lock + u" がほかのユーザー（uid 65534）のもので、開けませんでした"_s;
+}
+
+void MorvikUpdaterInstallTest::failedSwapIsToldAtTheNextStart()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, reason);
+    if (fault == "lockOtherUser"_L1 && !runningAsRoot())
+        QSKIP("Only root can give the lock file to another user");
+    if ((fault == "readOnly"_L1 || fault == "lockOtherUser"_L1) && !actAsUser())
+        QSKIP("Permission bits cannot be made to apply to this process");
+    const auto undo = qScopeGuard([this] { undoFault(); });
+    QVERIFY(failOneSwap(fault));
+    // The old application stays, whole.
+    QCOMPARE(buildIn(w->application), qint64(10));
+    QVERIFY(QFileInfo(w->application + u"/tessaly"_s).isExecutable());
+    const QString message = leftOut(reason.replace(u"{app}"_s, w->application).replace(u"{lock}"_s, lockFile()));
+
+    // The next start says so, in the window that comes up by itself and in
+    // the settings.
+    w->dropUpdater();
+    MorvikUpdater& next = w->updater();
+    QSignalSpy windows(&next, &MorvikUpdater::windowRequested);
+    next.start(u"tessaly"_s);
+    QCOMPARE(next.state(), UpdateState::failed(message));
+    QCOMPARE(windows.count(), 1);
+    QCOMPARE(next.installFailure(), std::optional<QString>(message));
+    {
+        MorvikUpdateView view(next);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.titleLabel()->text(), u"更新できませんでした"_s);
+        QCOMPARE(view.detailLabel()->text(), message);
+        QVERIFY(view.detailLabel()->isVisible());
+        MorvikUpdateSettings section(next);
+        section.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&section));
+        QVERIFY(section.installFailureLabel()->isVisible());
+        QCOMPARE(section.installFailureLabel()->text(), message);
+    }
+
+    // Its automatic check finds the same build: neither offered nor fetched.
+    const qsizetype fetched = w->feed.requests(u"/files/11.zip"_s).size();
+    w->clock.advance(20s);
+    QVERIFY(waitUntil([&] { return next.lastChecked().has_value(); }));
+    QCOMPARE(next.state(), UpdateState::failed(message));
+    QCOMPARE(windows.count(), 1);
+    QCOMPARE(w->feed.requests(u"/files/11.zip"_s).size(), fetched);
+
+    // A later start still says it in the settings, without the window.
+    w->dropUpdater();
+    MorvikUpdater& later = w->updater();
+    QSignalSpy laterWindows(&later, &MorvikUpdater::windowRequested);
+    later.start(u"tessaly"_s);
+    QCOMPARE(later.state(), UpdateState::failed(message));
+    QCOMPARE(laterWindows.count(), 0);
+    MorvikUpdateSettings section(later);
+    section.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&section));
+    QCOMPARE(section.installFailureLabel()->text(), message);
+
+    // The user's own check offers the build again.
+    later.check(true);
+    QVERIFY(waitUntil([&] { return later.state().kind != Kind::Checking; }));
+    QCOMPARE(later.state().kind, Kind::Available);
+    QCOMPARE(later.state().release.build, qint64(11));
+    QCOMPARE(laterWindows.count(), 2);
+}
+
+void MorvikUpdaterInstallTest::automaticChecksLeaveTheFailedBuild_data()
+{
+    QTest::addColumn<qint64>("published");
+    QTest::addColumn<bool>("fetchAtOnce");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("the same build") << qint64(11) << false << int(Kind::Failed);
+    QTest::newRow("the same build, fetched at once when found") << qint64(11) << true << int(Kind::Failed);
+    QTest::newRow("a newer build") << qint64(12) << false << int(Kind::Available);
+}
+
+void MorvikUpdaterInstallTest::automaticChecksLeaveTheFailedBuild()
+{
+    QFETCH(qint64, published);
+    QFETCH(bool, fetchAtOnce);
+    QFETCH(int, kind);
+    const auto undo = qScopeGuard([this] { undoFault(); });
+    QVERIFY(failOneSwap(u"lockFolder"_s));
+    if (published != 11)
+        w->publish(w->sign(w->release(published, w->archive(published).bytes())));
+    if (fetchAtOnce)
+        w->host.environment.insert(u"MORVIK_UPDATE_AUTO"_s, u"1"_s);
+    const QString zip = u"/files/"_s + QString::number(published) + u".zip"_s;
+    const qsizetype fetched = w->feed.requests(zip).size();
+
+    w->dropUpdater();
+    MorvikUpdater& next = w->updater();
+    next.start(u"tessaly"_s);
+    QCOMPARE(next.state().kind, Kind::Failed);
+    QSignalSpy windows(&next, &MorvikUpdater::windowRequested);
+    w->clock.advance(20s);
+    QVERIFY(waitUntil([&] { return next.lastChecked().has_value(); }));
+    QCOMPARE(int(next.state().kind), kind);
+    QCOMPARE(windows.count(), kind == int(Kind::Available) ? 1 : 0);
+    QTest::qWait(200);
+    QCOMPARE(w->feed.requests(zip).size(), fetched);
+}
+
+void MorvikUpdaterInstallTest::nextStartRemovesWhatAKilledSwapLeft()
+{
+    QVERIFY(stage());
+    const QString stageFolder = QFileInfo(*w->updater().staged()).absolutePath();
+    // The swap stops itself once it has exchanged the folders...
+    qputenv("TESSALY_SWAP_STOP_AT", "exchanged");
+    w->updater().install(false);
+    qunsetenv("TESSALY_SWAP_STOP_AT");
+    m_app->kill();
+    m_app->waitForFinished();
+    qint64 swap = 0;
+    QVERIFY(waitUntil([&] { return (swap = stoppedSwap(w->application)) != 0; }, 15s));
+    // ...and is killed there with its script, as a shutdown would.
+    const qint64 script = processState(swap).second;
+    if (script > 1)
+        ::kill(pid_t(script), SIGKILL);
+    ::kill(pid_t(swap), SIGKILL);
+    QVERIFY(waitUntil([&] { return processEnded(swap); }));
+    // The new application is in place; the old one, whole, in the stage
+    // folder; the script's folder in the temporary folder.
+    QCOMPARE(buildIn(w->application), qint64(11));
+    QCOMPARE(buildIn(stageFolder + u"/tessaly"_s), qint64(10));
+    QCOMPARE(installScriptFolders(w->tmp()).size(), 1);
+
+    // The next start, of the new version, removes both.
+    w->dropUpdater();
+    w->setRunningBuild(11);
+    w->updater().start(u"tessaly"_s);
+    QVERIFY(waitUntil([&] {
+        return stagesIn(w->path(u"apps/lib"_s)).isEmpty() && installScriptFolders(w->tmp()).isEmpty();
+    }));
+    QCOMPARE(buildIn(w->application), qint64(11));
+    QCOMPARE(w->updater().state(), UpdateState::idle());
+}
+
+void MorvikUpdaterInstallTest::nextStartLeavesAWaitingSwapAlone()
+{
+    QVERIFY(stage());
+    const QString stageFolder = QFileInfo(*w->updater().staged()).absolutePath();
+    w->updater().install(false);
+    QCOMPARE(installScriptFolders(w->tmp()).size(), 1);
+    const QString script = w->tmp() + u'/' + installScriptFolders(w->tmp()).front() + u"/morvik-install-tessaly.sh"_s;
+    QVERIFY(waitUntil([&] { return !shellsRunning(script).isEmpty(); }));
+    // A start while the script still waits for the application to end.
+    w->dropUpdater();
+    w->updater().start(u"tessaly"_s);
+    QTest::qWait(500);
+    QVERIFY(QFileInfo::exists(stageFolder));
+    QCOMPARE(installScriptFolders(w->tmp()).size(), 1);
+    // The application ends: the release goes in as it should.
+    m_app->kill();
+    m_app->waitForFinished();
+    QVERIFY(waitUntil([&] { return installScriptFolders(w->tmp()).isEmpty(); }, 15s));
+    QCOMPARE(buildIn(w->application), qint64(11));
 }
 
 TESSALY_TEST_MAIN(MorvikUpdaterInstallTest)

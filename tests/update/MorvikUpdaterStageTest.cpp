@@ -11,12 +11,19 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using namespace tessaly;
@@ -31,7 +38,12 @@ const QString unpackFailed = u"新しい版を広げられませんでした"_s;
 const QString otherApp = u"新しい版が、別のアプリでした。入れ替えません"_s;
 const QString otherBuild = u"新しい版の番号が知らせと違います。入れ替えません"_s;
 const QString badExecutable = u"新しい版の署名が、いまのアプリと違います。入れ替えません"_s;
-const QString notFetched = u"新しい版を取ってこられませんでした（ネットにつながっているか確かめてください）"_s;
+// The archive's host answered with a status other than 200.
+QString notFetched(int status)
+{
+    return u"新しい版を取ってこられませんでした（更新の配信元（127.0.0.1）が HTTP "_s + QString::number(status)
+         + u" を返しました）"_s;
+}
 
 QStringList archivesIn(const QString& folder)
 {
@@ -53,6 +65,25 @@ QStringList besideApplication(const QString& folder)
 }
 
 const QString privateStagePrefix = u".morvik-update-tessaly-11-"_s;
+
+// Mounts a small file system (tmpfs with `options`) at `folder`, seen only by
+// this thread and the threads it starts (a mount namespace of their own).
+// Only root may; false otherwise.
+bool mountSmallFileSystem(const QString& folder, const QByteArray& options)
+{
+    if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0
+        || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+    return ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) == 0;
+}
+
+qint64 bytesFree(const QString& folder)
+{
+    struct statvfs disk {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &disk) != 0)
+        return -1;
+    return qint64(disk.f_bavail) * qint64(disk.f_frsize);
+}
 } // namespace
 
 class MorvikUpdaterStageTest : public QObject {
@@ -74,6 +105,9 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void unwritableFolderIsNotUpdatable();
+    void runsOutOfRoomWhileUnpacking_data();
+    void runsOutOfRoomWhileUnpacking();
+    void lockThatCannotBeTakenIsNamed();
     void archiveRedirectedToAnotherHost();
     void trickleIsCutAtTheDeadline();
     void downloadFailuresSayWhatHappened_data();
@@ -288,8 +322,9 @@ void MorvikUpdaterStageTest::failures_data()
     QTest::newRow("served shorter than signed") << u"shorter"_s << tampered;
     QTest::newRow("hash in upper case") << u"upper"_s << tampered;
     QTest::newRow("hash of other bytes") << u"otherHash"_s << tampered;
-    QTest::newRow("archive missing on the host") << u"404"_s << notFetched;
-    QTest::newRow("host fails") << u"500"_s << notFetched;
+    QTest::newRow("archive missing on the host") << u"404"_s << notFetched(404);
+    QTest::newRow("archive behind a sign-in") << u"401"_s << notFetched(401);
+    QTest::newRow("host fails") << u"500"_s << notFetched(500);
     QTest::newRow("not a zip") << u"notZip"_s << unpackFailed;
     QTest::newRow("no folder at the top") << u"flat"_s << unpackFailed;
     QTest::newRow("two folders at the top") << u"twoFolders"_s << unpackFailed;
@@ -415,8 +450,8 @@ void MorvikUpdaterStageTest::failures()
         w->feed.putFile(u"11.zip"_s, bytes.left(bytes.size() - 1));
     if (fault == "404"_L1)
         r.url = w->feed.url(u"/files/missing.zip"_s).toString();
-    if (fault == "500"_L1)
-        w->feed.script(u"/files/11.zip"_s, {.status = 500});
+    if (fault == "500"_L1 || fault == "401"_L1)
+        w->feed.script(u"/files/11.zip"_s, {.status = fault.toInt()});
     w->publish(w->sign(r));
     QVERIFY(w->checkAndWait());
     QCOMPARE(w->updater().state().kind, Kind::Available);
@@ -449,6 +484,88 @@ void MorvikUpdaterStageTest::unwritableFolderIsNotUpdatable()
     QVERIFY(w->downloadAndWait());
     QCOMPARE(w->updater().state(),
              UpdateState::failed(blocker + u" に書き込めないため、入れ替えられません。アプリケーションフォルダに入れた本人のアカウントで開いてください"_s));
+    QCOMPARE(archivesIn(w->tmp()), QStringList());
+}
+
+void MorvikUpdaterStageTest::runsOutOfRoomWhileUnpacking_data()
+{
+    QTest::addColumn<QByteArray>("options");
+    QTest::addColumn<bool>("filledMeanwhile");
+    QTest::addColumn<QString>("reason");
+    // Room for the archive and the margin kept free when unpacking starts;
+    // another program fills the disk as the first file comes out.
+    QTest::newRow("space") << QByteArray("size=100m") << true
+                           << u" の空きが足りないため、新しい版を広げられませんでした"_s;
+    // Room for 16 files and folders in all.
+    QTest::newRow("inodes") << QByteArray("size=200m,nr_inodes=16") << false
+                            << u" に作れるファイルの数（inode）が足りないため、新しい版を広げられませんでした"_s;
+}
+
+void MorvikUpdaterStageTest::runsOutOfRoomWhileUnpacking()
+{
+    QFETCH(QByteArray, options);
+    QFETCH(bool, filledMeanwhile);
+    QFETCH(QString, reason);
+    const QString lib = w->path(u"apps/lib"_s);
+    if (!mountSmallFileSystem(lib, options))
+        QSKIP("A small file system of its own can be mounted only as root");
+    const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(lib).constData(), MNT_DETACH); });
+    // The installed application, on the small file system.
+    QVERIFY(QDir().mkpath(w->application));
+    UpdateWorld::writeFile(w->application + u"/tessaly"_s, "#!/bin/sh\n", 0755);
+    w->setRunningBuild(10);
+    ZipWriter zip = w->archive(11);
+    zip.addFolder(u"tessaly/pad"_s);
+    for (int i = 0; i < 100; ++i)
+        zip.addFile(u"tessaly/pad/"_s + QString::number(i), "x");
+    zip.addFile(u"tessaly/zz.bin"_s, QByteArray(8 * 1024 * 1024, 'z'));
+    // Far more room than the archive lists (and the 64 MiB kept free).
+    QVERIFY(bytesFree(lib) > 90LL * 1024 * 1024);
+
+    // The other program: it waits for the first unpacked file, then writes
+    // until the disk is full (the threads started here see the small file
+    // system too).
+    std::atomic<bool> done = false;
+    std::thread filler([&] {
+        if (!filledMeanwhile)
+            return;
+        while (!done) {
+            const QStringList stages = QDir(lib).entryList({u".morvik-update-*"_s}, QDir::Dirs | QDir::Hidden);
+            if (!stages.isEmpty() && QFileInfo::exists(lib + u'/' + stages.front() + u"/tessaly/Info.json"_s))
+                break;
+            ::usleep(500);
+        }
+        const int fd = ::open(QFile::encodeName(lib + u"/filler"_s).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const QByteArray piece(1024 * 1024, 'f');
+        while (fd >= 0 && !done && ::write(fd, piece.constData(), size_t(piece.size())) > 0) {
+        }
+        if (fd >= 0)
+            ::close(fd);
+    });
+    w->publish(w->sign(w->release(11, zip.bytes())));
+    const bool ended = w->downloadAndWait();
+    done = true;
+    filler.join();
+    QVERIFY(ended);
+    if (filledMeanwhile && w->updater().state().kind == Kind::Ready)
+        QSKIP("The unpacking ended before the other program had filled the disk");
+    QCOMPARE(w->updater().state(), UpdateState::failed(lib + reason));
+    QCOMPARE(stagesIn(lib), QStringList());
+    QCOMPARE(archivesIn(w->tmp()), QStringList());
+    QCOMPARE(w->updater().staged(), std::optional<QString>());
+}
+
+void MorvikUpdaterStageTest::lockThatCannotBeTakenIsNamed()
+{
+    // The lock file beside the application folder is a folder: staging says
+    // so, not that the parent folder cannot be written.
+    const QString lock = w->path(u"apps/lib/.tessaly.morvik-lock"_s);
+    QVERIFY(QDir().mkpath(lock));
+    w->publish(w->sign(w->release(11, w->archive(11).bytes())));
+    QVERIFY(w->downloadAndWait());
+    QCOMPARE(w->updater().state(),
+             UpdateState::failed(u"入れ替え用の鍵ファイル "_s + lock + u" がフォルダになっていて、開けませんでした。入れ替えられません"_s));
+    QCOMPARE(stagesIn(w->path(u"apps/lib"_s)), QStringList());
     QCOMPARE(archivesIn(w->tmp()), QStringList());
 }
 

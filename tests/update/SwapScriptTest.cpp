@@ -4,11 +4,16 @@
 // one is missing, copes with spaces and a stale backup, and starts the
 // application again only when asked and within 300 seconds. Killed at any
 // step, or run twice at once, it always leaves a whole application at the
-// installed path. The clock the script reads is a stand-in `date` that
-// answers from a list.
+// installed path. A swap that leaves the new folder out (a read-only
+// installed tree, a lock file that is a link, a folder or another user's)
+// records why for the next start; one that swaps removes an earlier record.
+// The clock the script reads is a stand-in `date` that answers from a list.
 
 #include "support/Await.h"
 #include "support/TestHome.h"
+#include "update/ActAsUser.h"
+#include "update/SwapProcesses.h"
+#include "update/swap/SwapOutcome.h"
 #include "update/SwapScript.h"
 
 #include <QApplication>
@@ -16,13 +21,16 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
 #include <optional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -50,54 +58,6 @@ QString swapTool()
     return QCoreApplication::applicationDirPath() + u"/tessaly-swap"_s;
 }
 
-// A process's state letter and parent, from /proc/<pid>/stat.
-std::pair<char, qint64> stateOf(qint64 pid)
-{
-    const QByteArray stat = readFile(u"/proc/%1/stat"_s.arg(pid));
-    const qsizetype close = stat.lastIndexOf(')');
-    if (close < 0 || stat.size() < close + 4)
-        return {'?', 0};
-    const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-    const QByteArray state = fields.value(0);
-    return {state.isEmpty() ? '?' : state[0], fields.value(1).toLongLong()};
-}
-
-// The shells running the script `script` ("sh <script> <arguments>"): its
-// own process and any subshell it has just forked. The commands that start
-// it name the script further along ("sh -c <command> <script>", "nohup sh
-// <script>") and are not counted: they end on their own, the first while the
-// script runs on.
-QList<qint64> shellsRunning(const QString& script)
-{
-    QList<qint64> pids;
-    QDirIterator it(u"/proc"_s, QDir::Dirs | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        const QString dir = it.next();
-        bool ok = false;
-        const qint64 pid = QFileInfo(dir).fileName().toLongLong(&ok);
-        if (ok && readFile(dir + u"/cmdline"_s).split('\0').value(1) == QFile::encodeName(script))
-            pids.append(pid);
-    }
-    return pids;
-}
-
-// The swap program working on `installed`, once it has stopped itself.
-qint64 stoppedSwap(const QString& installed)
-{
-    QDirIterator it(u"/proc"_s, QDir::Dirs | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        const QString dir = it.next();
-        bool ok = false;
-        const qint64 pid = QFileInfo(dir).fileName().toLongLong(&ok);
-        if (!ok)
-            continue;
-        const QList<QByteArray> argv = readFile(dir + u"/cmdline"_s).split('\0');
-        if (argv.size() > 2 && argv[0].endsWith("tessaly-swap") && QFile::decodeName(argv[1]) == installed
-            && stateOf(pid).first == 'T')
-            return pid;
-    }
-    return 0;
-}
 } // namespace
 
 class SwapScriptTest : public QObject {
@@ -118,6 +78,8 @@ private Q_SLOTS:
     void killedAtEachStep();
     void twoSwapsAtOnce_data();
     void twoSwapsAtOnce();
+    void swapThatFailsRecordsWhy_data();
+    void swapThatFailsRecordsWhy();
 
 private:
     // A tree: "version" holds `version`, Info.json the identifier and
@@ -203,7 +165,8 @@ void SwapScriptTest::makeTree(const QString& folder, const QByteArray& version, 
     QVERIFY(QDir().mkpath(folder));
     writeFile(folder + u"/version"_s, version);
     writeFile(folder + u"/Info.json"_s,
-              R"({"CFBundleIdentifier": "app.tessaly.Tessaly", "CFBundleVersion": )" + QByteArray::number(build) + "}");
+              R"({"CFBundleIdentifier": "app.tessaly.Tessaly", "CFBundleShortVersionString": ")" + version
+                  + R"(", "CFBundleVersion": )" + QByteArray::number(build) + "}");
     writeFile(folder + u"/tessaly"_s,
               "#!/bin/sh\nprintf '%s' \"$0\" > \"" + QFile::encodeName(m_dir->filePath(u"reopened"_s)) + "\"\n",
               0755);
@@ -243,7 +206,7 @@ void SwapScriptTest::scriptText()
     QVERIFY(lines.contains(uR"(while kill -0 "$PID" 2>/dev/null; do sleep 0.5; done)"_s));
     // One exchange by the swap program; no step of the script moves a
     // folder itself.
-    QVERIFY(lines.contains(uR"("$SWAP" "$OLD" "$NEW" "$STAGE" "$APP")"_s));
+    QVERIFY(lines.contains(uR"("$SWAP" "$OLD" "$NEW" "$STAGE" "$APP" "$OUTCOME")"_s));
     for (const QString& line : lines)
         QVERIFY2(!line.contains(u"mv "_s), qPrintable(line));
 }
@@ -296,10 +259,17 @@ void SwapScriptTest::swap()
         QVERIFY(QDir().mkpath(old + u".morvik-old/deep/er"_s));
     }
     setDates(dates);
+    // What an earlier swap that failed recorded.
+    const QString record = m_dir->filePath(u"update-swap.json"_s);
+    SwapFailure earlier;
+    earlier.path = old;
+    earlier.error = EACCES;
+    earlier.build = 11;
+    QVERIFY(SwapOutcome::write(record, earlier));
 
     SwapScript script;
     QVERIFY(script.start(u"tessaly"_s,
-                         {endedPid(), old, fresh, stage, reopen, u"tessaly"_s, swapTool(), u"tessaly"_s}));
+                         {endedPid(), old, fresh, stage, reopen, u"tessaly"_s, swapTool(), u"tessaly"_s, record}));
     QVERIFY(QFileInfo(script.folder()).isDir());
     QCOMPARE(QFile::permissions(script.folder()) & 0x0077, QFileDevice::Permissions());
     QVERIFY(waitForScript(script));
@@ -307,6 +277,16 @@ void SwapScriptTest::swap()
     QCOMPARE(wholeTree(old), version);
     QVERIFY(!QFileInfo::exists(old + u".morvik-old"_s));
     QVERIFY(!QFileInfo::exists(stage));
+    // A swap that put the new folder in removes the record of the failure
+    // before it; one that found no new folder says so.
+    const std::optional<SwapFailure> recorded = SwapOutcome::read(record);
+    if (version == "new") {
+        QVERIFY(!QFileInfo::exists(record));
+    } else {
+        QVERIFY(recorded);
+        QCOMPARE(recorded->step, SwapFailure::Step::Shape);
+        QCOMPARE(recorded->path, fresh);
+    }
     const QString marker = m_dir->filePath(u"reopened"_s);
     if (reopened) {
         // The file appears before the started program has written to it.
@@ -438,11 +418,11 @@ void SwapScriptTest::killedAtEachStep()
         // Kill the script that runs the swap program, and then the program,
         // as a shutdown or a crash would: the script first, so that it does
         // not go on to its next step when the program ends.
-        const qint64 shell = stateOf(pid).second;
+        const qint64 shell = processState(pid).second;
         if (shell > 1)
             ::kill(pid_t(shell), SIGKILL);
         ::kill(pid_t(pid), SIGKILL);
-        QVERIFY(waitUntil([&] { return stateOf(pid).first == '?' || stateOf(pid).first == 'Z'; }));
+        QVERIFY(waitUntil([&] { return processState(pid).first == '?' || processState(pid).first == 'Z'; }));
         const QByteArray version = wholeTree(old);
         QVERIFY2(version == "old" || version == "new", version.constData());
         if (step != "locked")
@@ -501,6 +481,92 @@ void SwapScriptTest::twoSwapsAtOnce()
         QVERIFY(!QFileInfo::exists(second));
         QVERIFY(!QFileInfo::exists(old + u".morvik-old"_s));
     }
+}
+
+void SwapScriptTest::swapThatFailsRecordsWhy_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("found");
+    QTest::addColumn<bool>("anotherUser");
+    const int lock = int(SwapFailure::Step::Lock);
+    QTest::newRow("read-only installed tree") << u"readOnly"_s << int(SwapFailure::Step::Exchange) << EACCES
+                                              << int(SwapFailure::Found::Unknown) << false;
+    // open() with O_NOFOLLOW refuses a link with ELOOP, and a folder opened
+    // for writing gives EISDIR.
+    QTest::newRow("lock file is a link") << u"lockLink"_s << lock << ELOOP << int(SwapFailure::Found::Link) << false;
+    QTest::newRow("lock file is a folder") << u"lockFolder"_s << lock << EISDIR << int(SwapFailure::Found::Folder)
+                                           << false;
+    QTest::newRow("lock file of another user") << u"lockOtherUser"_s << lock << EACCES << int(SwapFailure::Found::File)
+                                               << true;
+    // What a user who is not root can make of the row above: a lock file
+    // that the user may not open.
+    QTest::newRow("lock file the user may not open") << u"lockNoAccess"_s << lock << EACCES
+                                                     << int(SwapFailure::Found::File) << false;
+}
+
+void SwapScriptTest::swapThatFailsRecordsWhy()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, step);
+    QFETCH(int, error);
+    QFETCH(int, found);
+    QFETCH(bool, anotherUser);
+    if (anotherUser && !runningAsRoot())
+        QSKIP("Only root can give the lock file to another user");
+    const bool bitsMatter = fault == "readOnly"_L1 || fault == "lockOtherUser"_L1 || fault == "lockNoAccess"_L1;
+    if (bitsMatter && !actAsUser())
+        QSKIP("Permission bits cannot be made to apply to this process");
+    const QString old = m_dir->filePath(u"lib/tessaly"_s);
+    const QString stage = m_dir->filePath(u"lib/.morvik-update-tessaly-11-a1b2c3"_s);
+    const QString lockFile = m_dir->filePath(u"lib/.tessaly.morvik-lock"_s);
+    makeTree(old, "old", 10);
+    makeTree(stage + u"/tessaly"_s, "new", 11);
+    const auto chmodTree = [](const QString& folder, const char* mode) {
+        return QProcess::execute(u"/bin/chmod"_s, {u"-R"_s, QString::fromLatin1(mode), folder});
+    };
+    if (fault == "readOnly"_L1)
+        QCOMPARE(chmodTree(old, "a-w"), 0);
+    if (fault == "lockLink"_L1) {
+        writeFile(m_dir->filePath(u"elsewhere"_s), "");
+        QVERIFY(QFile::link(m_dir->filePath(u"elsewhere"_s), lockFile));
+    }
+    if (fault == "lockFolder"_L1)
+        QVERIFY(QDir().mkpath(lockFile));
+    if (fault == "lockOtherUser"_L1) {
+        writeFile(lockFile, "", 0600);
+        QCOMPARE(::chown(QFile::encodeName(lockFile).constData(), 65534, 65534), 0);
+    }
+    if (fault == "lockNoAccess"_L1)
+        writeFile(lockFile, "", 0);
+    const auto undo = qScopeGuard([&] {
+        chmodTree(old, "u+w");
+        QFile::remove(lockFile);
+        QDir(lockFile).removeRecursively();
+    });
+    setDates("1000\n1001\n");
+
+    const QString record = m_dir->filePath(u"update-swap.json"_s);
+    SwapScript script;
+    QVERIFY(script.start(u"tessaly"_s, {endedPid(), old, stage + u"/tessaly"_s, stage, false, u"tessaly"_s, swapTool(),
+                                        u"tessaly"_s, record}));
+    QVERIFY(waitForScript(script));
+
+    // The old application stays, whole.
+    QCOMPARE(wholeTree(old), QByteArray("old"));
+    const std::optional<SwapFailure> recorded = SwapOutcome::read(record);
+    QVERIFY(recorded);
+    QCOMPARE(int(recorded->step), step);
+    QCOMPARE(recorded->path, step == int(SwapFailure::Step::Lock) ? lockFile : old);
+    QCOMPARE(recorded->error, error);
+    QCOMPARE(int(recorded->found), found);
+    QCOMPARE(recorded->owner, anotherUser ? std::optional<uint>(65534) : std::optional<uint>());
+    QCOMPARE(recorded->build, std::optional<qint64>(11));
+    QCOMPARE(recorded->version, u"new"_s);
+    QVERIFY(!recorded->told);
+    // Only the user can read it.
+    QCOMPARE(QFile::permissions(record) & QFileDevice::Permissions(0x0077), QFileDevice::Permissions());
 }
 
 TESSALY_TEST_MAIN(SwapScriptTest)

@@ -5,7 +5,8 @@
 // its own, a manual clock, an installed application folder
 // "<tmp>/apps/lib/tessaly" holding an executable and the Info.json of
 // running build 10, the real swap program (built beside the test programs),
-// and the temporary folder pointed into the world. Header-only, for
+// the file where a swap records its failure ("data/update-swap.json"), and
+// the temporary folder pointed into the world. Header-only, for
 // tests/update/.
 
 #include "fakes/FakeUpdateFeed.h"
@@ -28,6 +29,14 @@
 #include <memory>
 
 #include <sys/stat.h>
+
+namespace tessaly {
+// Failed comparisons of states print both.
+inline char* toString(const UpdateState& state)
+{
+    return qstrdup(state.text().toUtf8().constData());
+}
+} // namespace tessaly
 
 namespace tessaly::test {
 
@@ -57,6 +66,8 @@ public:
         host.pid = 0;
         host.feedKey = key.publicKeyBase64();
         host.swapTool = swapTool();
+        QDir(m_dir.path()).mkpath(u"data"_s);
+        host.outcomeFile = m_dir.filePath(u"data/update-swap.json"_s);
     }
 
     static QString swapTool() { return QCoreApplication::applicationDirPath() + u"/tessaly-swap"_s; }

@@ -49,10 +49,17 @@ MorvikUpdateSettings::MorvikUpdateSettings(MorvikUpdater& updater, QWidget* pare
     version->addStretch(1);
     column->addLayout(version);
 
+    // Why the last update stayed out, until it is in (or tried again).
+    m_installFailure = feedbackLabel({}, 12, QFont::Normal, [] { return OrbanaToolsDesign::red(); });
+    m_installFailure->setAccessibleName(u"入れられなかった新しい版"_s);
+    m_installFailure->hide();
+    column->addWidget(m_installFailure);
+
     m_lastChecked = mutedLabel({}, 11);
     column->addWidget(m_lastChecked);
 
     connect(&m_updater, &MorvikUpdater::automaticChanged, this, &MorvikUpdateSettings::follow);
+    connect(&m_updater, &MorvikUpdater::installFailureChanged, this, &MorvikUpdateSettings::follow);
     connect(&m_updater, &MorvikUpdater::lastCheckedChanged, this, &MorvikUpdateSettings::follow);
     follow();
 }
@@ -62,6 +69,12 @@ void MorvikUpdateSettings::follow()
     {
         const QSignalBlocker block(m_automatic);
         m_automatic->setChecked(m_updater.automatic());
+    }
+    const std::optional<QString> failure = m_updater.installFailure();
+    m_installFailure->setText(failure.value_or(QString()));
+    if (m_installFailure->isHidden() == bool(failure)) {
+        m_installFailure->setVisible(bool(failure));
+        updateGeometry();
     }
     const std::optional<QDateTime> last = m_updater.lastChecked();
     if (last) {

@@ -13,8 +13,9 @@ class WrapLabel;
 // The update section of the settings: the switch for automatic checks
 // ("新しい版を自動で確かめる（起動のあとと6時間ごと）", written at once and
 // rescheduling the checks), the running version with its build and
-// "アップデートを確認…", and, from the feed's first reply on, when the
-// updater last heard from it.
+// "アップデートを確認…", why the last update could not be installed while
+// that stands, and, from the feed's first reply on, when the updater last
+// heard from it.
 class MorvikUpdateSettings : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +27,7 @@ public:
     WrapLabel* versionLabel() const { return m_version; }
     QPushButton* checkButton() const { return m_check; }
     WrapLabel* lastCheckedLabel() const { return m_lastChecked; }
+    WrapLabel* installFailureLabel() const { return m_installFailure; }
 
 private:
     void follow();
@@ -35,6 +37,7 @@ private:
     WrapLabel* m_automaticLabel;
     WrapLabel* m_version;
     QPushButton* m_check;
+    WrapLabel* m_installFailure;
     WrapLabel* m_lastChecked;
 };
 

@@ -9,14 +9,17 @@
 #include "design/WrapLabel.h"
 #include "family/views/FeedbackLabels.h"
 #include "update/MorvikUpdater.h"
+#include "update/ReleaseText.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -53,9 +56,26 @@ protected:
     }
 };
 
+// The feed's own texts go in as isolated plain text: a control character or
+// an override in them cannot change what stands around them.
+// The notes box: shows the notes with each line isolated, and copies them
+// without the isolating marks.
+class NotesText : public QTextEdit {
+protected:
+    QMimeData* createMimeDataFromSelection() const override
+    {
+        QString text = textCursor().selection().toPlainText();
+        text.remove(QChar(0x2068));
+        text.remove(QChar(0x2069));
+        auto* data = new QMimeData;
+        data->setText(text);
+        return data;
+    }
+};
+
 QString releaseTitle(const MorvikRelease& release, const QString& what)
 {
-    return release.name + u' ' + release.version + what;
+    return ReleaseText::line(release.name) + u' ' + ReleaseText::line(release.version) + what;
 }
 
 QString versionWithBuild()
@@ -87,7 +107,7 @@ MorvikUpdateView::MorvikUpdateView(MorvikUpdater& updater, QWidget* parent)
     m_notesBox = new NotesBox;
     auto* notesLayout = new QVBoxLayout(m_notesBox);
     notesLayout->setContentsMargins(notesPadding, notesPadding, notesPadding, notesPadding);
-    m_notes = new QTextEdit;
+    m_notes = new NotesText;
     m_notes->setReadOnly(true);
     m_notes->setAcceptRichText(false);
     // Selectable with the mouse and copied with Ctrl+C; no text caret, which
@@ -173,7 +193,10 @@ void MorvikUpdateView::follow()
         buttons = {m_later, m_update};
         break;
     case Kind::Downloading:
-        title = releaseTitle(state.release, u" を取ってきています"_s);
+        // Once the archive is here, it is checked and unpacked: no bar then,
+        // which would stand full for as long as that takes.
+        title = releaseTitle(state.release,
+                             state.isUnpacking ? u" を確かめて、広げています"_s : u" を取ってきています"_s);
         // Puts the release off and stops its download.
         buttons = {m_later};
         break;
@@ -192,12 +215,13 @@ void MorvikUpdateView::follow()
     m_title->setText(title);
     m_detail->setText(detail);
     m_detail->setHidden(detail.isEmpty());
-    m_spinner->setVisible(state.kind == Kind::Idle || state.kind == Kind::Checking);
+    const bool unpacking = state.kind == Kind::Downloading && state.isUnpacking;
+    m_spinner->setVisible(state.kind == Kind::Idle || state.kind == Kind::Checking || unpacking);
     const bool available = state.kind == Kind::Available;
-    if (available && (m_notesBox->isHidden() || m_notes->toPlainText() != state.release.notes))
+    if (available && (m_notesBox->isHidden() || m_notesFor != state.release.notes))
         setNotes(state.release.notes);
     m_notesBox->setVisible(available);
-    m_progress->setVisible(state.kind == Kind::Downloading);
+    m_progress->setVisible(state.kind == Kind::Downloading && !unpacking);
     if (state.kind == Kind::Downloading)
         m_progress->setValue(int(std::lround(std::clamp(state.progress, 0.0, 1.0) * progressSteps)));
 
@@ -229,13 +253,15 @@ void MorvikUpdateView::follow()
 
 void MorvikUpdateView::setNotes(const QString& notes)
 {
-    m_notes->setPlainText(notes);
+    m_notesFor = notes;
+    const QString shown = ReleaseText::lines(notes);
+    m_notes->setPlainText(shown);
     // As tall as the text at the box's width, up to the limit; longer notes
     // scroll inside the box.
     QTextDocument measure;
     measure.setDefaultFont(m_notes->font());
     measure.setDocumentMargin(0);
-    measure.setPlainText(notes);
+    measure.setPlainText(shown);
     measure.setTextWidth(fixedWidth - 2 * margin - 2 * notesPadding);
     const int height = int(std::ceil(measure.size().height()));
     m_notes->setFixedHeight(std::min(height, notesMaxHeight));

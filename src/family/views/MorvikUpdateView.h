@@ -19,7 +19,9 @@ class WrapLabel;
 //   up to date      "<app> は最新です", the running version; "閉じる"
 //   available       "<name> <version> があります", the running version, the
 //                   release notes; "あとで", "更新する"
-//   downloading     "<name> <version> を取ってきています" and the progress
+//   downloading     "<name> <version> を取ってきています" and the progress;
+//                   once the archive is here, "<name> <version> を確かめて、
+//                   広げています" and a spinner
 //   ready           "<name> <version> の準備ができました"; "次に終了したときに",
 //                   "開き直して更新"
 //   failed          "更新できませんでした" and the reason; "閉じる", "もう一度"
@@ -86,6 +88,8 @@ private:
     QPushButton* m_restart;
     QPushButton* m_default = nullptr;
     bool m_closeIsMain = false;
+    // The notes as the feed gave them, shown cleaned and isolated.
+    QString m_notesFor;
 };
 
 } // namespace tessaly

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QStringList>
 
 #include <cerrno>
 #include <cmath>
@@ -132,7 +133,9 @@ std::optional<Identity> identityOfText(const QByteArray& bytes)
     const QJsonValue identifier = doc.object().value(u"CFBundleIdentifier"_s);
     if (!identifier.isString())
         return std::nullopt;
-    return Identity{identifier.toString(), buildOf(doc.object().value(u"CFBundleVersion"_s))};
+    const QJsonValue version = doc.object().value(u"CFBundleShortVersionString"_s);
+    return Identity{identifier.toString(), buildOf(doc.object().value(u"CFBundleVersion"_s)),
+                    version.isString() ? version.toString() : QString()};
 }
 
 bool hasInstalledShape(const QString& folder, const QString& name, const QString& identifier)
@@ -149,20 +152,43 @@ QString lockPath(const QString& installed)
     return info.absolutePath() + u"/."_s + info.fileName() + u".morvik-lock"_s;
 }
 
-Lock::Lock(const QString& installed)
+Lock::Lock(const QString& installed, bool wait)
 {
     const int fd = ::open(encoded(lockPath(installed)).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    if (fd < 0) {
+        m_error = errno;
         return;
+    }
     int rc;
     do {
-        rc = ::flock(fd, LOCK_EX);
+        rc = ::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
+        m_error = errno;
         ::close(fd);
         return;
     }
     m_fd = fd;
+}
+
+SwapFailure lockFailure(const QString& installed, int error)
+{
+    SwapFailure failure;
+    failure.step = SwapFailure::Step::Lock;
+    failure.path = lockPath(installed);
+    failure.error = error;
+    struct stat st {};
+    if (::lstat(encoded(failure.path).constData(), &st) == 0) {
+        if (S_ISLNK(st.st_mode))
+            failure.found = SwapFailure::Found::Link;
+        else if (S_ISDIR(st.st_mode))
+            failure.found = SwapFailure::Found::Folder;
+        else
+            failure.found = SwapFailure::Found::File;
+        if (st.st_uid != ::geteuid())
+            failure.owner = uint(st.st_uid);
+    }
+    return failure;
 }
 
 Lock::~Lock()
@@ -182,45 +208,86 @@ bool removeTree(const QString& path)
     return ok;
 }
 
+namespace {
+// The first of `paths` that this process may not write (the one an
+// exchange that was refused could not change); the first path when all
+// seem writable.
+QString unwritableOf(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        if (::access(encoded(path).constData(), W_OK) != 0)
+            return path;
+    }
+    return paths.front();
+}
+} // namespace
+
 Result swap(const QString& installed, const QString& fresh, const QString& stage, const QString& name)
 {
     const QFileInfo installedInfo(installed);
     const QFileInfo freshInfo(fresh);
     const QFileInfo stageInfo(stage);
+    // What the new folder says of itself, for the user when it stays out.
+    const std::optional<Identity> offered = identityOf(fresh);
+    const auto failure = [&offered](SwapFailure::Step step, const QString& path, int error) {
+        SwapFailure f;
+        f.step = step;
+        f.path = path;
+        f.error = error;
+        if (offered) {
+            f.build = offered->build;
+            f.version = offered->version;
+        }
+        return f;
+    };
     // The stage folder is one of ours beside the installed folder (so the
     // exchange stays within one file system), and the new folder lies
     // directly in it. Nothing else is ever removed.
     if (!stageInfo.fileName().startsWith(u".morvik-update-"_s)
         || stageInfo.absolutePath() != installedInfo.absolutePath()
         || freshInfo.absolutePath() != stageInfo.absoluteFilePath())
-        return {Outcome::Refused, stage + u" is not a stage folder beside "_s + installed};
+        return {Outcome::Refused, stage + u" is not a stage folder beside "_s + installed,
+                failure(SwapFailure::Step::Shape, stage, 0)};
 
     const Lock lock(installed);
-    if (!lock.held())
-        return {Outcome::Failed, u"cannot lock "_s + lockPath(installed)};
+    if (!lock.held()) {
+        SwapFailure f = lockFailure(installed, lock.error());
+        if (offered) {
+            f.build = offered->build;
+            f.version = offered->version;
+        }
+        return {Outcome::Failed, u"cannot lock "_s + lockPath(installed) + u": "_s
+                                     + QString::fromLocal8Bit(std::strerror(lock.error())),
+                f};
+    }
     stopHereFor("locked");
 
     // A stage that cannot be swapped in is of no further use.
-    const auto refuse = [&stage](const QString& reason) {
+    const auto refuse = [&stage](const QString& reason, std::optional<SwapFailure> why) {
         removeTree(stage);
-        return Result{Outcome::Refused, reason};
+        return Result{Outcome::Refused, reason, std::move(why)};
     };
     const std::optional<Identity> old = identityOf(installed);
     if (!hasInstalledShape(installed, name) || !old)
-        return refuse(installed + u" is not an installed application called "_s + name);
+        return refuse(installed + u" is not an installed application called "_s + name,
+                      failure(SwapFailure::Step::Shape, installed, 0));
     if (!isRealFolder(stage) || !hasInstalledShape(fresh, freshInfo.fileName(), old->identifier))
-        return refuse(fresh + u" is not the same application"_s);
+        return refuse(fresh + u" is not the same application"_s, failure(SwapFailure::Step::Shape, fresh, 0));
     // A second run of the same swap would find the old folder in the
-    // stage: never trade back.
+    // stage: never trade back. Nothing is missing then.
     const std::optional<Identity> next = identityOf(fresh);
     if (!next || !next->build || !old->build || *next->build <= *old->build)
-        return refuse(fresh + u" is not newer than the installed application"_s);
+        return refuse(fresh + u" is not newer than the installed application"_s, std::nullopt);
 
     removeTree(installed + u".morvik-old"_s);
     if (::renameat2(AT_FDCWD, encoded(fresh).constData(), AT_FDCWD, encoded(installed).constData(),
                     RENAME_EXCHANGE)
-        != 0)
-        return refuse(u"exchange failed: "_s + QString::fromLocal8Bit(std::strerror(errno)));
+        != 0) {
+        const int error = errno;
+        const QString where = unwritableOf({installed, installedInfo.absolutePath(), fresh, stage});
+        return refuse(u"exchange failed: "_s + QString::fromLocal8Bit(std::strerror(error)),
+                      failure(SwapFailure::Step::Exchange, where, error));
+    }
     // Make the exchange itself durable before the old folder goes.
     const int parent = ::open(encoded(installedInfo.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent >= 0) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "update/swap/SwapOutcome.h"
+
 #include <QByteArray>
 #include <QJsonValue>
 #include <QString>
@@ -30,6 +32,8 @@ namespace FolderSwap {
 struct Identity {
     QString identifier;
     std::optional<qint64> build;
+    // "CFBundleShortVersionString" when it is text.
+    QString version = {};
 };
 
 // The identifier and build of the folder's Info.json (a plain file, not a
@@ -49,18 +53,26 @@ bool hasInstalledShape(const QString& folder, const QString& name, const QString
 // The lock file beside the installed folder.
 QString lockPath(const QString& installed);
 
-// Holds the lock of an installed folder while it lives; waits for it.
+// Holds the lock of an installed folder while it lives; waits for it, or
+// with `wait` false gives up at once when another process holds it.
 class Lock {
 public:
-    explicit Lock(const QString& installed);
+    explicit Lock(const QString& installed, bool wait = true);
     ~Lock();
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
     bool held() const { return m_fd >= 0; }
+    // Why the lock is not held (errno); 0 when it is.
+    int error() const { return m_error; }
 
 private:
     int m_fd = -1;
+    int m_error = 0;
 };
+
+// Why the lock file of `installed` could not be opened with `error`: what
+// stands there (a link, a folder, another user's file).
+SwapFailure lockFailure(const QString& installed, int error);
 
 // Removes a file, link or folder tree without following links, making each
 // folder writable and searchable by its owner before emptying it. Trees more
@@ -73,6 +85,10 @@ struct Result {
     Outcome outcome = Outcome::Failed;
     // Why not, for the log.
     QString reason;
+    // What the user is told at the next start: set whenever the new version
+    // stays out for a reason other than the installed one being as new
+    // already (a second run of the same swap).
+    std::optional<SwapFailure> failure = {};
 };
 
 // Swaps `fresh` (the new folder inside `stage`, which lies beside
