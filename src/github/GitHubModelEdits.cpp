@@ -156,22 +156,66 @@ QCoro::Task<> GitHubModel::updateMilestone(GitHubMilestone milestone, std::optio
 
 QCoro::Task<> GitHubModel::close(GitHubIssue issue, QString comment)
 {
-    QPointer<GitHubModel> self(this);
-    const CancelFlag session = m_session;
-    const GitHubAPI api = signedInAPI(session);
-    // A memo GitHub took on an earlier try whose close then failed stays
-    // on the issue: the same memo is not posted a second time.
-    const bool posted = m_postedMemos.contains(issue.id) && m_postedMemos.value(issue.id) == comment;
-    if (!posted && !comment.trimmed().isEmpty()) {
-        co_await api.addComment(issue.id, comment);
-        if (self)
-            m_postedMemos.insert(issue.id, comment);
-        stillCurrent(self, session);
+    SharedTask<void> run;
+    if (const auto running = m_closes.constFind(issue.id); running != m_closes.cend()) {
+        // Under way already: a second memo and a second close would reach
+        // everyone watching the issue.
+        run = running->task;
+    } else {
+        const CancelFlag session = m_session;
+        const GitHubAPI api = signedInAPI(session);
+        const quint64 number = ++m_closeRuns;
+        // In the list before the work starts, so that its end (however
+        // early) finds it.
+        m_closes.insert(issue.id, CloseRun{comment, number, {}});
+        run = SharedTask<void>(closeNow(api, session, issue, comment, number));
+        if (const auto it = m_closes.find(issue.id); it != m_closes.end() && it->number == number) {
+            it->task = run;
+            Q_EMIT closingChanged(issue.id);
+        }
     }
-    co_await api.closeIssue(issue.id);
-    if (self)
-        m_postedMemos.remove(issue.id);
-    stillCurrent(self, session);
+    co_await run.result();
+}
+
+std::optional<QString> GitHubModel::closing(const QString& issueID) const
+{
+    if (const auto it = m_closes.constFind(issueID); it != m_closes.cend())
+        return it->memo;
+    return std::nullopt;
+}
+
+void GitHubModel::endClose(const QString& issueID, quint64 number)
+{
+    const auto it = m_closes.find(issueID);
+    if (it == m_closes.end() || it->number != number)
+        return;
+    m_closes.erase(it);
+    Q_EMIT closingChanged(issueID);
+}
+
+QCoro::Task<> GitHubModel::closeNow(GitHubAPI api, CancelFlag session, GitHubIssue issue, QString comment,
+                                    quint64 number)
+{
+    QPointer<GitHubModel> self(this);
+    try {
+        // A memo GitHub took on an earlier try whose close then failed stays
+        // on the issue: the same memo is not posted a second time.
+        const bool posted = m_postedMemos.contains(issue.id) && m_postedMemos.value(issue.id) == comment;
+        if (!posted && !comment.trimmed().isEmpty()) {
+            co_await api.addComment(issue.id, comment);
+            if (self)
+                self->m_postedMemos.insert(issue.id, comment);
+            stillCurrent(self, session);
+        }
+        co_await api.closeIssue(issue.id);
+        if (self)
+            self->m_postedMemos.remove(issue.id);
+        stillCurrent(self, session);
+    } catch (...) {
+        if (self)
+            self->endClose(issue.id, number);
+        throw;
+    }
     GitHubIssue closed = issue;
     if (const qsizetype i = indexOfIssue(issue.id); i >= 0)
         closed = m_issues[i];
@@ -182,6 +226,7 @@ QCoro::Task<> GitHubModel::close(GitHubIssue issue, QString comment)
     setIssues(std::move(rest));
     changeMilestoneIssue(issue.id, [](GitHubIssue& it) { it.closed = true; });
     saveCache();
+    endClose(issue.id, number);
 }
 
 QCoro::Task<QList<GitHubIssue>> GitHubModel::issues(GitHubMilestone milestone)
