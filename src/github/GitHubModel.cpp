@@ -124,6 +124,7 @@ void GitHubModel::newSession()
     // for the new one.
     const QStringList closing = m_closes.keys();
     m_closes.clear();
+    m_bodyWrites.clear();
     for (const QString& id : closing)
         Q_EMIT closingChanged(id);
     // A cancelled sync publishes nothing, so it cannot end the loading

@@ -24,6 +24,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -161,6 +162,11 @@ public:
     // unchanged; they never set problem(). An edit still running when the
     // session ends (disconnect, connect) ends with Cancelled and changes
     // nothing here.
+
+    //
+    // The writes of one issue's body (setDue, setBody) take turns: each
+    // starts once the one before it has ended, so that it reads what that
+    // one wrote and neither is lost.
 
     // The issue's body with its first comments; changes nothing.
     QCoro::Task<IssueDetailData> detail(GitHubIssue issue);
@@ -315,6 +321,20 @@ private:
     quint64 m_closeRuns = 0;
     QCoro::Task<> closeNow(GitHubAPI api, CancelFlag session, GitHubIssue issue, QString comment, quint64 number);
     void endClose(const QString& issueID, quint64 number);
+
+    // By issue id: the last write of its body, numbered like the closes.
+    struct BodyWrite {
+        quint64 number = 0;
+        SharedTask<void> task;
+    };
+    QHash<QString, BodyWrite> m_bodyWrites;
+    quint64 m_bodyWriteRuns = 0;
+    // Starts `write` once the issue's body writes before it have ended.
+    SharedTask<void> inTurn(const QString& issueID, std::function<QCoro::Task<>()> write);
+    static QCoro::Task<> after(SharedTask<void> before, std::function<QCoro::Task<>()> write,
+                               QPointer<GitHubModel> self, CancelFlag session, QString issueID, quint64 number);
+    QCoro::Task<> setDueNow(GitHubAPI api, CancelFlag session, GitHubIssue issue, std::optional<QString> day);
+    QCoro::Task<> setBodyNow(GitHubAPI api, CancelFlag session, GitHubIssue issue, QString text, QString original);
     // By issue id: the issues closed through close() in this session, as
     // they were when closed (closed true).
     QHash<QString, GitHubIssue> m_closedIssues;

@@ -51,9 +51,47 @@ QCoro::Task<IssueDetailData> GitHubModel::detail(GitHubIssue issue)
     co_return data;
 }
 
+SharedTask<void> GitHubModel::inTurn(const QString& issueID, std::function<QCoro::Task<>()> write)
+{
+    const quint64 number = ++m_bodyWriteRuns;
+    const SharedTask<void> before = m_bodyWrites.value(issueID).task;
+    // In line before it starts, so that its end (however early) finds it.
+    m_bodyWrites.insert(issueID, BodyWrite{number, {}});
+    const SharedTask<void> mine(after(before, std::move(write), this, m_session, issueID, number));
+    if (const auto it = m_bodyWrites.find(issueID); it != m_bodyWrites.end() && it->number == number)
+        it->task = mine;
+    return mine;
+}
+
+QCoro::Task<> GitHubModel::after(SharedTask<void> before, std::function<QCoro::Task<>()> write,
+                                 QPointer<GitHubModel> self, CancelFlag session, QString issueID, quint64 number)
+{
+    // The last in line leaves nothing behind.
+    const auto done = [&] {
+        if (!self)
+            return;
+        if (const auto it = self->m_bodyWrites.find(issueID); it != self->m_bodyWrites.end() && it->number == number)
+            self->m_bodyWrites.erase(it);
+    };
+    try {
+        if (before.isRunning()) {
+            try {
+                co_await before.result();
+            } catch (...) {
+                // Its failure is its own caller's.
+            }
+            stillCurrent(self, session);
+        }
+        co_await write();
+    } catch (...) {
+        done();
+        throw;
+    }
+    done();
+}
+
 QCoro::Task<> GitHubModel::setDue(GitHubIssue issue, std::optional<QDateTime> date)
 {
-    QPointer<GitHubModel> self(this);
     const CancelFlag session = m_session;
     const GitHubAPI api = signedInAPI(session);
     std::optional<QString> day;
@@ -63,6 +101,14 @@ QCoro::Task<> GitHubModel::setDue(GitHubIssue issue, std::optional<QDateTime> da
         if (day->isEmpty())
             throw std::invalid_argument("setDue: not a valid date");
     }
+    const SharedTask<void> turn
+        = inTurn(issue.id, [this, api, session, issue, day] { return setDueNow(api, session, issue, day); });
+    co_await turn.result();
+}
+
+QCoro::Task<> GitHubModel::setDueNow(GitHubAPI api, CancelFlag session, GitHubIssue issue, std::optional<QString> day)
+{
+    QPointer<GitHubModel> self(this);
     const QString body = co_await api.issueBody(issue.id);
     stillCurrent(self, session);
     const QDateTime updatedAt = co_await api.updateIssueBody(issue.id, DueMarker::write(body, day));
@@ -80,9 +126,17 @@ QCoro::Task<> GitHubModel::setDue(GitHubIssue issue, std::optional<QDateTime> da
 
 QCoro::Task<> GitHubModel::setBody(GitHubIssue issue, QString text, QString original)
 {
-    QPointer<GitHubModel> self(this);
     const CancelFlag session = m_session;
     const GitHubAPI api = signedInAPI(session);
+    const SharedTask<void> turn = inTurn(
+        issue.id, [this, api, session, issue, text, original] { return setBodyNow(api, session, issue, text, original); });
+    co_await turn.result();
+}
+
+QCoro::Task<> GitHubModel::setBodyNow(GitHubAPI api, CancelFlag session, GitHubIssue issue, QString text,
+                                      QString original)
+{
+    QPointer<GitHubModel> self(this);
     // The body as the editor shows it: line feeds only, no marker.
     const auto shown = [](QString body) { return DueMarker::write(body.replace(u"\r\n"_s, u"\n"_s), std::nullopt); };
     const QString fresh = co_await api.issueBody(issue.id);

@@ -63,6 +63,8 @@ private Q_SLOTS:
     void closeUnderWayIsSentOnce_data();
     void closeUnderWayIsSentOnce();
     void sessionEndStopsTheCloseUnderWay();
+    void bodyWritesOfAnIssueTakeTurns_data();
+    void bodyWritesOfAnIssueTakeTurns();
     void issuesOfAMilestoneAreRemembered();
     void closeAndDueChangeReachTheRememberedMilestoneIssues();
     void disconnectDuringAnEditSendsNoMore();
@@ -446,6 +448,45 @@ void GitHubModelEditsTest::sessionEndStopsTheCloseUnderWay()
     QVERIFY(!m_model->closing(m_plan));
     QCOMPARE(h.graphQLCount(u"closeIssue"_s), 1);
     QVERIFY(h.fake->issue(m_plan)->closed);
+}
+
+void GitHubModelEditsTest::bodyWritesOfAnIssueTakeTurns_data()
+{
+    // Two writes of one body while GitHub is slow to take the first: each
+    // must start from what the one before wrote, or one of them is lost.
+    QTest::addColumn<bool>("textFirst");
+    QTest::newRow("text, then due day") << true;
+    QTest::newRow("due day, then text") << false;
+}
+
+void GitHubModelEditsTest::bodyWritesOfAnIssueTakeTurns()
+{
+    QFETCH(bool, textFirst);
+    h.fake->hold();
+    const auto text = [&] { return m_model->setBody(listed(m_plan), u"Plan v2"_s, u"Plan"_s); };
+    const auto due = [&] { return m_model->setDue(listed(m_plan), march7); };
+    auto first = textFirst ? text() : due();
+    QVERIFY(waitUntil([&] { return h.fake->heldRequests() == 1; }));
+    // The second waits for the first: it would read the body the first is
+    // about to replace.
+    auto second = textFirst ? due() : text();
+    QVERIFY(!waitUntil([&] { return h.fake->heldRequests() > 1; }, std::chrono::milliseconds(300)));
+    h.fake->release();
+    test::await(std::move(first));
+    test::await(std::move(second));
+    QCOMPARE(h.fake->issue(m_plan)->body, u"Plan v2\n\n<!-- tessaly-due: 2025-03-07 -->"_s);
+    QCOMPARE(listed(m_plan).due, std::optional(u"2025-03-07"_s));
+
+    // Another issue's body is another matter.
+    h.fake->hold();
+    auto plan = m_model->setDue(listed(m_plan), std::nullopt);
+    auto other = m_model->setDue(listed(m_other), march7);
+    QVERIFY(waitUntil([&] { return h.fake->heldRequests() == 2; }));
+    h.fake->release();
+    test::await(std::move(plan));
+    test::await(std::move(other));
+    QCOMPARE(h.fake->issue(m_plan)->body, u"Plan v2"_s);
+    QCOMPARE(h.fake->issue(m_other)->body, u"Other\n\n<!-- tessaly-due: 2025-03-07 -->"_s);
 }
 
 void GitHubModelEditsTest::issuesOfAMilestoneAreRemembered()
