@@ -162,7 +162,6 @@ public:
     // unchanged; they never set problem(). An edit still running when the
     // session ends (disconnect, connect) ends with Cancelled and changes
     // nothing here.
-
     //
     // The writes of one issue's body (setDue, setBody) take turns: each
     // starts once the one before it has ended, so that it reads what that
