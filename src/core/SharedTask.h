@@ -8,12 +8,14 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <type_traits>
+#include <variant>
 
 namespace tessaly {
 
 // One piece of work that several callers wait for together: the first
 // caller starts it, the others join it, and every one of them gets its value
-// or its error. (A QCoro task can be awaited only once.)
+// or its error. (A QCoro task can be awaited only once.) T may be void.
 //
 //     if (!m_refresh.isRunning())
 //         m_refresh = SharedTask<QString>(refresh());
@@ -39,8 +41,11 @@ public:
     QCoro::Task<T> result() const { return wait(m_state); }
 
 private:
+    // What a void work leaves: nothing but its end.
+    using Value = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+
     struct State {
-        std::optional<T> value;
+        std::optional<Value> value;
         std::exception_ptr error;
         bool done = false;
         // Freed later: it is finished from inside the work's resumption.
@@ -51,7 +56,12 @@ private:
     static QCoro::Task<> run(QCoro::Task<T> task, std::shared_ptr<State> state)
     {
         try {
-            state->value.emplace(co_await std::move(task));
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(task);
+                state->value.emplace();
+            } else {
+                state->value.emplace(co_await std::move(task));
+            }
         } catch (...) {
             state->error = std::current_exception();
         }
@@ -65,8 +75,10 @@ private:
             co_await qCoro(state->waiter.get(), &SleepWaiter::finished);
         if (state->error)
             std::rethrow_exception(state->error);
-        // A copy for each caller.
-        co_return T(*state->value);
+        if constexpr (!std::is_void_v<T>) {
+            // A copy for each caller.
+            co_return T(*state->value);
+        }
     }
 
     std::shared_ptr<State> m_state;

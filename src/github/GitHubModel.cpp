@@ -120,6 +120,13 @@ void GitHubModel::newSession()
     m_session.cancel();
     m_session = CancelFlag();
     m_closedIssues.clear();
+    // A close of the old session ends with Cancelled; nothing is under way
+    // for the new one.
+    const QStringList closing = m_closes.keys();
+    m_closes.clear();
+    m_bodyWrites.clear();
+    for (const QString& id : closing)
+        Q_EMIT closingChanged(id);
     // A cancelled sync publishes nothing, so it cannot end the loading
     // state itself.
     if (m_loading)

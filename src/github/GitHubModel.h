@@ -3,6 +3,7 @@
 #include "core/Cancel.h"
 #include "core/Clock.h"
 #include "core/Problem.h"
+#include "core/SharedTask.h"
 #include "github/Deadline.h"
 #include "github/DueEditing.h"
 #include "github/GitHubAPI.h"
@@ -23,6 +24,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -160,6 +162,10 @@ public:
     // unchanged; they never set problem(). An edit still running when the
     // session ends (disconnect, connect) ends with Cancelled and changes
     // nothing here.
+    //
+    // The writes of one issue's body (setDue, setBody) take turns: each
+    // starts once the one before it has ended, so that it reads what that
+    // one wrote and neither is lost.
 
     // The issue's body with its first comments; changes nothing.
     QCoro::Task<IssueDetailData> detail(GitHubIssue issue);
@@ -180,7 +186,15 @@ public:
     // Closes the issue as completed after posting `comment` (unless blank).
     // When GitHub took the comment but the close failed, a later close of
     // the same issue with the same comment closes only.
+    //
+    // An issue is closed once at a time: while its close is under way
+    // (closing()), another close() of it, from whichever view and with
+    // whatever memo, sends nothing and waits for that one, ending as it
+    // ends (done, or failed with its error).
     QCoro::Task<> close(GitHubIssue issue, QString comment);
+    // The memo of the close of this issue under way; none while no close
+    // of it runs. Ends with the close, and with the session.
+    std::optional<QString> closing(const QString& issueID) const;
     // Every issue of the milestone, open and closed; remembered for
     // cachedIssues(). A close or a due change of one of the remembered
     // issues changes it there too (milestoneIssuesChanged()).
@@ -202,6 +216,8 @@ Q_SIGNALS:
     void editingChanged();
     // The remembered issues of the milestone with this id changed.
     void milestoneIssuesChanged(const QString& milestoneID);
+    // A close of the issue with this id began or ended (closing()).
+    void closingChanged(const QString& issueID);
 
 public:
     // What the cache file holds.
@@ -293,6 +309,31 @@ private:
     std::optional<DueEditing> m_editing;
     // By issue id: the comment GitHub took for a close that then failed.
     QHash<QString, QString> m_postedMemos;
+    // By issue id: the close under way, numbered so that the end of one
+    // that a new session has dropped touches no later one.
+    struct CloseRun {
+        QString memo;
+        quint64 number = 0;
+        SharedTask<void> task;
+    };
+    QHash<QString, CloseRun> m_closes;
+    quint64 m_closeRuns = 0;
+    QCoro::Task<> closeNow(GitHubAPI api, CancelFlag session, GitHubIssue issue, QString comment, quint64 number);
+    void endClose(const QString& issueID, quint64 number);
+
+    // By issue id: the last write of its body, numbered like the closes.
+    struct BodyWrite {
+        quint64 number = 0;
+        SharedTask<void> task;
+    };
+    QHash<QString, BodyWrite> m_bodyWrites;
+    quint64 m_bodyWriteRuns = 0;
+    // Starts `write` once the issue's body writes before it have ended.
+    SharedTask<void> inTurn(const QString& issueID, std::function<QCoro::Task<>()> write);
+    static QCoro::Task<> after(SharedTask<void> before, std::function<QCoro::Task<>()> write,
+                               QPointer<GitHubModel> self, CancelFlag session, QString issueID, quint64 number);
+    QCoro::Task<> setDueNow(GitHubAPI api, CancelFlag session, GitHubIssue issue, std::optional<QString> day);
+    QCoro::Task<> setBodyNow(GitHubAPI api, CancelFlag session, GitHubIssue issue, QString text, QString original);
     // By issue id: the issues closed through close() in this session, as
     // they were when closed (closed true).
     QHash<QString, GitHubIssue> m_closedIssues;

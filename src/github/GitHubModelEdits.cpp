@@ -51,9 +51,47 @@ QCoro::Task<IssueDetailData> GitHubModel::detail(GitHubIssue issue)
     co_return data;
 }
 
+SharedTask<void> GitHubModel::inTurn(const QString& issueID, std::function<QCoro::Task<>()> write)
+{
+    const quint64 number = ++m_bodyWriteRuns;
+    const SharedTask<void> before = m_bodyWrites.value(issueID).task;
+    // In line before it starts, so that its end (however early) finds it.
+    m_bodyWrites.insert(issueID, BodyWrite{number, {}});
+    const SharedTask<void> mine(after(before, std::move(write), this, m_session, issueID, number));
+    if (const auto it = m_bodyWrites.find(issueID); it != m_bodyWrites.end() && it->number == number)
+        it->task = mine;
+    return mine;
+}
+
+QCoro::Task<> GitHubModel::after(SharedTask<void> before, std::function<QCoro::Task<>()> write,
+                                 QPointer<GitHubModel> self, CancelFlag session, QString issueID, quint64 number)
+{
+    // The last in line leaves nothing behind.
+    const auto done = [&] {
+        if (!self)
+            return;
+        if (const auto it = self->m_bodyWrites.find(issueID); it != self->m_bodyWrites.end() && it->number == number)
+            self->m_bodyWrites.erase(it);
+    };
+    try {
+        if (before.isRunning()) {
+            try {
+                co_await before.result();
+            } catch (...) {
+                // Its failure is its own caller's.
+            }
+            stillCurrent(self, session);
+        }
+        co_await write();
+    } catch (...) {
+        done();
+        throw;
+    }
+    done();
+}
+
 QCoro::Task<> GitHubModel::setDue(GitHubIssue issue, std::optional<QDateTime> date)
 {
-    QPointer<GitHubModel> self(this);
     const CancelFlag session = m_session;
     const GitHubAPI api = signedInAPI(session);
     std::optional<QString> day;
@@ -63,6 +101,14 @@ QCoro::Task<> GitHubModel::setDue(GitHubIssue issue, std::optional<QDateTime> da
         if (day->isEmpty())
             throw std::invalid_argument("setDue: not a valid date");
     }
+    const SharedTask<void> turn
+        = inTurn(issue.id, [this, api, session, issue, day] { return setDueNow(api, session, issue, day); });
+    co_await turn.result();
+}
+
+QCoro::Task<> GitHubModel::setDueNow(GitHubAPI api, CancelFlag session, GitHubIssue issue, std::optional<QString> day)
+{
+    QPointer<GitHubModel> self(this);
     const QString body = co_await api.issueBody(issue.id);
     stillCurrent(self, session);
     const QDateTime updatedAt = co_await api.updateIssueBody(issue.id, DueMarker::write(body, day));
@@ -80,9 +126,17 @@ QCoro::Task<> GitHubModel::setDue(GitHubIssue issue, std::optional<QDateTime> da
 
 QCoro::Task<> GitHubModel::setBody(GitHubIssue issue, QString text, QString original)
 {
-    QPointer<GitHubModel> self(this);
     const CancelFlag session = m_session;
     const GitHubAPI api = signedInAPI(session);
+    const SharedTask<void> turn = inTurn(
+        issue.id, [this, api, session, issue, text, original] { return setBodyNow(api, session, issue, text, original); });
+    co_await turn.result();
+}
+
+QCoro::Task<> GitHubModel::setBodyNow(GitHubAPI api, CancelFlag session, GitHubIssue issue, QString text,
+                                      QString original)
+{
+    QPointer<GitHubModel> self(this);
     // The body as the editor shows it: line feeds only, no marker.
     const auto shown = [](QString body) { return DueMarker::write(body.replace(u"\r\n"_s, u"\n"_s), std::nullopt); };
     const QString fresh = co_await api.issueBody(issue.id);
@@ -156,22 +210,66 @@ QCoro::Task<> GitHubModel::updateMilestone(GitHubMilestone milestone, std::optio
 
 QCoro::Task<> GitHubModel::close(GitHubIssue issue, QString comment)
 {
-    QPointer<GitHubModel> self(this);
-    const CancelFlag session = m_session;
-    const GitHubAPI api = signedInAPI(session);
-    // A memo GitHub took on an earlier try whose close then failed stays
-    // on the issue: the same memo is not posted a second time.
-    const bool posted = m_postedMemos.contains(issue.id) && m_postedMemos.value(issue.id) == comment;
-    if (!posted && !comment.trimmed().isEmpty()) {
-        co_await api.addComment(issue.id, comment);
-        if (self)
-            m_postedMemos.insert(issue.id, comment);
-        stillCurrent(self, session);
+    SharedTask<void> run;
+    if (const auto running = m_closes.constFind(issue.id); running != m_closes.cend()) {
+        // Under way already: a second memo and a second close would reach
+        // everyone watching the issue.
+        run = running->task;
+    } else {
+        const CancelFlag session = m_session;
+        const GitHubAPI api = signedInAPI(session);
+        const quint64 number = ++m_closeRuns;
+        // In the list before the work starts, so that its end (however
+        // early) finds it.
+        m_closes.insert(issue.id, CloseRun{comment, number, {}});
+        run = SharedTask<void>(closeNow(api, session, issue, comment, number));
+        if (const auto it = m_closes.find(issue.id); it != m_closes.end() && it->number == number) {
+            it->task = run;
+            Q_EMIT closingChanged(issue.id);
+        }
     }
-    co_await api.closeIssue(issue.id);
-    if (self)
-        m_postedMemos.remove(issue.id);
-    stillCurrent(self, session);
+    co_await run.result();
+}
+
+std::optional<QString> GitHubModel::closing(const QString& issueID) const
+{
+    if (const auto it = m_closes.constFind(issueID); it != m_closes.cend())
+        return it->memo;
+    return std::nullopt;
+}
+
+void GitHubModel::endClose(const QString& issueID, quint64 number)
+{
+    const auto it = m_closes.find(issueID);
+    if (it == m_closes.end() || it->number != number)
+        return;
+    m_closes.erase(it);
+    Q_EMIT closingChanged(issueID);
+}
+
+QCoro::Task<> GitHubModel::closeNow(GitHubAPI api, CancelFlag session, GitHubIssue issue, QString comment,
+                                    quint64 number)
+{
+    QPointer<GitHubModel> self(this);
+    try {
+        // A memo GitHub took on an earlier try whose close then failed stays
+        // on the issue: the same memo is not posted a second time.
+        const bool posted = m_postedMemos.contains(issue.id) && m_postedMemos.value(issue.id) == comment;
+        if (!posted && !comment.trimmed().isEmpty()) {
+            co_await api.addComment(issue.id, comment);
+            if (self)
+                self->m_postedMemos.insert(issue.id, comment);
+            stillCurrent(self, session);
+        }
+        co_await api.closeIssue(issue.id);
+        if (self)
+            self->m_postedMemos.remove(issue.id);
+        stillCurrent(self, session);
+    } catch (...) {
+        if (self)
+            self->endClose(issue.id, number);
+        throw;
+    }
     GitHubIssue closed = issue;
     if (const qsizetype i = indexOfIssue(issue.id); i >= 0)
         closed = m_issues[i];
@@ -182,6 +280,7 @@ QCoro::Task<> GitHubModel::close(GitHubIssue issue, QString comment)
     setIssues(std::move(rest));
     changeMilestoneIssue(issue.id, [](GitHubIssue& it) { it.closed = true; });
     saveCache();
+    endClose(issue.id, number);
 }
 
 QCoro::Task<QList<GitHubIssue>> GitHubModel::issues(GitHubMilestone milestone)

@@ -184,6 +184,9 @@ IssueListView::IssueListView(CalendarModel& model, GitHubModel& github, GitHubNa
         refresh();
     });
     connect(&m_model, &CalendarModel::selectedChanged, this, &IssueListView::followSelection);
+    // A close under way shows on its row, whichever view sent it.
+    m_rows->setCloseUnderWay([this](const QString& id) { return m_github.closing(id).has_value(); });
+    connect(&m_github, &GitHubModel::closingChanged, m_rows, &IssueRows::closeUnderWayChanged);
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, [this] {
         setColour(m_count, OrbanaToolsDesign::muted());
         update();

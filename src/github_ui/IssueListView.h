@@ -33,7 +33,8 @@ class WrapLabel;
 // issues grouped by due day; in a project its milestones first; in a
 // milestone scope the milestone's header and all its issues, open ones
 // first, fetched when the scope is shown (a list fetched before shows at
-// once). A row's close action opens the close-issue sheet over the window.
+// once). A row's close action opens the close-issue sheet over the window;
+// the selected row shows a close of its issue under way, sent from any view.
 // A selection made with the list focused is scrolled into view, in 0.1 s
 // unless the desktop asks for no motion.
 //

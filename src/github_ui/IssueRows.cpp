@@ -1,5 +1,6 @@
 #include "github_ui/IssueRows.h"
 
+#include "design/BusyIndicator.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/PlainToolTip.h"
@@ -29,6 +30,8 @@ namespace {
 constexpr int rowSide = 18;
 constexpr int vertical = 10;
 constexpr int spacing = 14;
+// Between a button and the busy indicator of its work.
+constexpr int busySpacing = 6;
 constexpr int minSpacer = 8;
 
 QFont titleFont(bool closed)
@@ -141,11 +144,13 @@ IssueRows::IssueRows(const Clock& clock, Actions actions, QWidget* parent)
     , m_link(new GitHubLinkButton(std::nullopt, u"GitHub で開く"_s, 15, this))
     , m_scrivel(new ScrivelButton(GitHubIssue(), this))
     , m_close(textButton(u"イシューを閉じる…"_s, ButtonLook::Secondary))
+    , m_closeProgress(new BusyIndicator(BusyIndicator::Size::Mini, this))
 {
     m_close->setParent(this);
     m_link->hide();
     m_scrivel->hide();
     m_close->hide();
+    m_closeProgress->hide();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     // A click takes the keyboard from the search field, so the arrows walk the rows.
     setFocusPolicy(Qt::ClickFocus);
@@ -237,9 +242,32 @@ void IssueRows::setSelectionID(std::optional<QString> id)
     const qsizetype before = indexOf(m_selection);
     m_selection = std::move(id);
     const qsizetype after = indexOf(m_selection);
-    // Only the rows that gain or lose the selection change their height.
+    refit({before, after});
+}
+
+void IssueRows::setCloseUnderWay(std::function<bool(const QString&)> underWay)
+{
+    m_underWay = std::move(underWay);
+    refit({indexOf(m_selection)});
+}
+
+void IssueRows::closeUnderWayChanged(const QString& issueID)
+{
+    // Only the selected row shows it.
+    if (m_selection == issueID)
+        refit({indexOf(m_selection)});
+}
+
+bool IssueRows::closeUnderWay(const GitHubIssue& issue) const
+{
+    return !closedIssue(issue) && m_underWay && m_underWay(issue.id);
+}
+
+void IssueRows::refit(std::initializer_list<qsizetype> rows)
+{
+    // Only these rows change their height.
     bool moved = false;
-    for (const qsizetype i : {before, after}) {
+    for (const qsizetype i : rows) {
         if (i < 0)
             continue;
         const int h = heightOf(i, m_layoutWidth);
@@ -261,13 +289,13 @@ void IssueRows::setSelectionID(std::optional<QString> id)
     }
     placeButtons();
     // Unless rows moved (a title that wraps once the row's buttons take
-    // their room), only the two rows are painted again.
+    // their room), only these rows are painted again.
     if (moved) {
         update();
         return;
     }
     QRect dirty;
-    for (const qsizetype i : {before, after})
+    for (const qsizetype i : rows)
         dirty |= entryRect(i);
     if (!dirty.isNull())
         update(dirty);
@@ -380,6 +408,11 @@ QPushButton* IssueRows::closeButton() const
     return m_linkShown && !m_close->isHidden() ? m_close : nullptr;
 }
 
+BusyIndicator* IssueRows::closeProgress() const
+{
+    return m_linkShown && !m_closeProgress->isHidden() ? m_closeProgress : nullptr;
+}
+
 qsizetype IssueRows::pinnedHeaderAt(int y) const
 {
     qsizetype at = entryAt(QPoint(0, std::max(y, 0)));
@@ -402,6 +435,8 @@ int IssueRows::trailingWidth(qsizetype index) const
     int w = m_link->sizeHint().width() + spacing + m_scrivel->sizeHint().width();
     if (!closedIssue(*e.issue))
         w += spacing + m_close->sizeHint().width();
+    if (closeUnderWay(*e.issue))
+        w += busySpacing + m_closeProgress->sizeHint().width();
     return w;
 }
 
@@ -478,6 +513,7 @@ void IssueRows::placeButtons()
         m_link->hide();
         m_scrivel->hide();
         m_close->hide();
+        m_closeProgress->hide();
         return;
     }
     const GitHubIssue& issue = *m_entries[i].issue;
@@ -487,13 +523,21 @@ void IssueRows::placeButtons()
     m_scrivel->setIssue(issue);
     int x = r.right() - rowSide + 1;
     const bool open = !closedIssue(issue);
+    // A close under way shows as a busy indicator just before the button.
+    const bool busy = closeUnderWay(issue);
     if (open) {
         const QSize s = m_close->sizeHint();
         x -= s.width();
         m_close->setGeometry(x, r.center().y() - s.height() / 2 + 1, s.width(), s.height());
+        if (busy) {
+            const QSize b = m_closeProgress->sizeHint();
+            x -= busySpacing + b.width();
+            m_closeProgress->setGeometry(x, r.center().y() - b.height() / 2 + 1, b.width(), b.height());
+        }
         x -= spacing;
     }
     m_close->setVisible(open);
+    m_closeProgress->setVisible(busy);
     const QSize scrivel = m_scrivel->sizeHint();
     x -= scrivel.width();
     m_scrivel->setGeometry(x, r.center().y() - scrivel.height() / 2 + 1, scrivel.width(), scrivel.height());

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -16,6 +17,7 @@ class QPushButton;
 
 namespace tessaly {
 
+class BusyIndicator;
 class Clock;
 class GitHubLinkButton;
 class ScrivelButton;
@@ -30,7 +32,8 @@ class ScrivelButton;
 // day has passed, a dashed "＋ 期日" without one) that opens the due-date
 // editor; the title (two lines at most; muted and struck through once
 // closed); "name#12", its labels and its milestone. The selected row adds
-// the GitHub link, the Scrivel button and, while open, "イシューを閉じる…".
+// the GitHub link, the Scrivel button and, while open, "イシューを閉じる…"
+// (with a busy indicator before it while the issue's close is under way).
 // A milestone row: its chip ("期日なし" without a day), "⚑ title",
 // "name・開いているイシュー 4件" and "中を見る ›", which opens its scope.
 // A click selects a row, a double click opens the issue on GitHub or the
@@ -72,6 +75,10 @@ public:
     const std::optional<QString>& selectionID() const { return m_selection; }
     void setFocused(bool focused);
     bool focused() const { return m_focused; }
+    // Whether the close of the issue with this id is under way; the owner
+    // says when that changes for an issue.
+    void setCloseUnderWay(std::function<bool(const QString& issueID)> underWay);
+    void closeUnderWayChanged(const QString& issueID);
 
     // Where a row stands (this widget's coordinates); null rect when absent.
     QRect rowRect(const QString& id) const;
@@ -90,6 +97,8 @@ public:
     GitHubLinkButton* linkButton() const { return m_linkShown ? m_link : nullptr; }
     ScrivelButton* scrivelButton() const { return m_linkShown ? m_scrivel : nullptr; }
     QPushButton* closeButton() const;
+    // The busy indicator of the selected row's close under way, else null.
+    BusyIndicator* closeProgress() const;
 
     // The section headers of the entries above `y` that stays pinned there.
     qsizetype pinnedHeaderAt(int y) const;
@@ -131,6 +140,9 @@ private:
     int textWidth(qsizetype index, int width) const;
     int trailingWidth(qsizetype index) const;
     void placeButtons();
+    // Lays these rows out again (their height may change), then the buttons.
+    void refit(std::initializer_list<qsizetype> rows);
+    bool closeUnderWay(const GitHubIssue& issue) const;
     void paintEntry(QPainter& painter, qsizetype index, const QRect& r) const;
     void paintHeader(QPainter& painter, const Entry& entry, const QRect& r) const;
     void paintRow(QPainter& painter, qsizetype index, const QRect& r) const;
@@ -159,7 +171,9 @@ private:
     GitHubLinkButton* m_link;
     ScrivelButton* m_scrivel;
     QPushButton* m_close;
+    BusyIndicator* m_closeProgress;
     bool m_linkShown = false;
+    std::function<bool(const QString&)> m_underWay;
 };
 
 } // namespace tessaly

@@ -82,6 +82,7 @@ IssueDetail::IssueDetail(GitHubModel& github, GitHubIssue issue, std::function<v
     , m_labels(new DetailLine(u"tag"_s, QString()))
     , m_milestone(new DetailLine(u"flag"_s, QString()))
     , m_close(textButton(u"イシューを閉じる…"_s, ButtonLook::Secondary))
+    , m_closeProgress(new BusyIndicator(BusyIndicator::Size::Mini))
     , m_scrivel(new ScrivelButton(current()))
     , m_link(new GitHubLinkButton(detailview::webAddress(m_issue.url), u"GitHub で開く"_s, 15))
     , m_failureLabel(detailview::label(QString(), 11.5, QFont::Normal, [] { return OrbanaToolsDesign::red(); }))
@@ -118,6 +119,7 @@ IssueDetail::IssueDetail(GitHubModel& github, GitHubIssue issue, std::function<v
     actions->setContentsMargins(issueReach, 0, issueReach, 0);
     actions->setSpacing(8);
     actions->addWidget(m_close, 0, Qt::AlignVCenter);
+    actions->addWidget(m_closeProgress, 0, Qt::AlignVCenter);
     actions->addWidget(m_scrivel, 0, Qt::AlignVCenter);
     actions->addWidget(m_link, 0, Qt::AlignVCenter);
     actions->addStretch(1);
@@ -180,6 +182,10 @@ IssueDetail::IssueDetail(GitHubModel& github, GitHubIssue issue, std::function<v
     m_due = current().due;
     m_wasListed = listed();
     connect(&github, &GitHubModel::issuesChanged, this, &IssueDetail::followStore);
+    connect(&github, &GitHubModel::closingChanged, this, [this](const QString& id) {
+        if (id == m_issue.id)
+            refresh();
+    });
     refresh();
     load();
 }
@@ -244,6 +250,11 @@ bool IssueDetail::bodyProgressShown() const
     return !m_bodyProgress->isHidden();
 }
 
+bool IssueDetail::closeProgressShown() const
+{
+    return !m_closeProgress->isHidden();
+}
+
 CloseIssueSheet* IssueDetail::closeSheet() const
 {
     return m_sheet;
@@ -275,6 +286,7 @@ void IssueDetail::refresh()
     m_number->setSymbol(numberSymbol(isClosed));
     m_number->setValue(numberText(now, isClosed));
     m_close->setVisible(canEdit);
+    m_closeProgress->setVisible(canEdit && m_github->closing(m_issue.id));
     m_dueLine->setDue(m_due);
     m_dueLine->setSaving(savingDue());
     m_dueLine->setEnabled(canEdit);

@@ -52,7 +52,9 @@ class WrapLabel;
 // is running. An issue closed meanwhile (from its row in the list, say)
 // shows as closed and offers no close; one that left the store's open
 // issues offers no edits: no close, no due change, no body editor.
-// `done` is called once a close started here succeeded.
+// `done` is called once a close started here succeeded. While a close of
+// the issue is under way (sent from any view), a small busy indicator
+// stands beside the close button, which opens the sheet on that close.
 class IssueDetail : public QWidget {
     Q_OBJECT
 public:
@@ -113,6 +115,8 @@ public:
     WrapLabel* loadFailureLabel() const { return m_loadFailureLabel; }
     bool hintShown() const;
     bool bodyProgressShown() const;
+    // The busy indicator of a close under way is shown.
+    bool closeProgressShown() const;
     WrapLabel* commentsHeading() const { return m_commentsHeading; }
     QList<CommentView*> comments() const;
     WrapLabel* moreComments() const { return m_more; }
@@ -170,6 +174,7 @@ private:
     DetailLine* m_labels;
     DetailLine* m_milestone;
     QPushButton* m_close;
+    BusyIndicator* m_closeProgress;
     ScrivelButton* m_scrivel;
     GitHubLinkButton* m_link;
     WrapLabel* m_failureLabel;

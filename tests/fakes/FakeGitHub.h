@@ -168,6 +168,13 @@ public:
     void clearScripts() { m_scripted.clear(); }
     int delayMs = 0;
 
+    // A slow GitHub: while held, requests stay on their way (GitHub has
+    // neither seen nor logged them) until release(), which lets them arrive
+    // in order and every later one at once.
+    void hold() { m_server.hold(); }
+    void release() { m_server.release(); }
+    int heldRequests() const { return m_server.heldCount(); }
+
     // The next GraphQL answer whose data reaches `path` (GitHub's error path:
     // ["r0", "issues", "nodes", 1, "labels", "nodes", 0], say) holds null
     // there, with GitHub's FORBIDDEN error naming the path. One answer per call.

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace tessaly::test {
 
@@ -117,7 +118,26 @@ void RawHttpServer::read(QTcpSocket* socket)
     request.body = buffer.mid(headEnd + 4, length);
     connection.buffer.remove(0, headEnd + 4 + length);
     connection.busy = true;
+    if (m_holding) {
+        m_held.append({QPointer<QTcpSocket>(socket), request});
+        return;
+    }
+    serve(socket, request);
+}
 
+void RawHttpServer::release()
+{
+    m_holding = false;
+    const QList<QPair<QPointer<QTcpSocket>, RawRequest>> held = std::exchange(m_held, {});
+    for (const auto& [socket, request] : held) {
+        // A client that gave up meanwhile is gone with its request.
+        if (socket)
+            serve(socket, request);
+    }
+}
+
+void RawHttpServer::serve(QTcpSocket* socket, const RawRequest& request)
+{
     const RawReply reply = m_handler(request);
     if (reply.delayMs > 0) {
         QPointer<QTcpSocket> guard(socket);

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QTcpServer>
 #include <QUrl>
 
@@ -65,9 +66,18 @@ public:
     quint16 port() const { return m_server.serverPort(); }
     QUrl url() const;
 
+    // While held, requests that arrive are kept unanswered, as if they were
+    // still on their way to the service: the handler sees none of them until
+    // release(), which hands them over in the order they came and lets later
+    // ones through at once. heldCount() says how many wait.
+    void hold() { m_holding = true; }
+    void release();
+    int heldCount() const { return static_cast<int>(m_held.size()); }
+
 private:
     void accept();
     void read(QTcpSocket* socket);
+    void serve(QTcpSocket* socket, const RawRequest& request);
     void answer(QTcpSocket* socket, const RawReply& reply);
     void trickle(QTcpSocket* socket, QByteArray bytes, int intervalMs);
     void answered(QTcpSocket* socket);
@@ -80,6 +90,8 @@ private:
     Handler m_handler;
     QTcpServer m_server;
     QHash<QTcpSocket*, Connection> m_connections;
+    bool m_holding = false;
+    QList<QPair<QPointer<QTcpSocket>, RawRequest>> m_held;
 };
 
 } // namespace tessaly::test

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <vector>
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -59,6 +60,11 @@ private Q_SLOTS:
     void refusedEditsChangeNothing();
     void closeRemovesTheIssue();
     void retryAfterAFailedClosePostsTheMemoOnce();
+    void closeUnderWayIsSentOnce_data();
+    void closeUnderWayIsSentOnce();
+    void sessionEndStopsTheCloseUnderWay();
+    void bodyWritesOfAnIssueTakeTurns_data();
+    void bodyWritesOfAnIssueTakeTurns();
     void issuesOfAMilestoneAreRemembered();
     void closeAndDueChangeReachTheRememberedMilestoneIssues();
     void disconnectDuringAnEditSendsNoMore();
@@ -344,6 +350,143 @@ void GitHubModelEditsTest::retryAfterAFailedClosePostsTheMemoOnce()
     h.fake->clearLog();
     test::await(m_model->close(listed(m_other), memo));
     QCOMPARE(mutationsSent(*h.fake), (QStringList{u"addComment"_s, u"closeIssue"_s}));
+}
+
+void GitHubModelEditsTest::closeUnderWayIsSentOnce_data()
+{
+    QTest::addColumn<QString>("refuse"); // what GitHub refuses, if anything
+    QTest::addColumn<QStringList>("sent");
+    QTest::newRow("closed") << QString() << QStringList{u"addComment"_s, u"closeIssue"_s};
+    QTest::newRow("comment refused") << u"comment"_s << QStringList{u"addComment"_s};
+    QTest::newRow("close refused") << u"close"_s << QStringList{u"addComment"_s, u"closeIssue"_s};
+}
+
+void GitHubModelEditsTest::closeUnderWayIsSentOnce()
+{
+    QFETCH(QString, refuse);
+    QFETCH(QStringList, sent);
+    FakeGitHub::Issue& plan = *h.fake->issue(m_plan);
+    plan.locked = refuse == u"comment"_s;
+    plan.closeRefused = refuse == u"close"_s;
+    const QString memo = u"1.2 で直した"_s;
+    QSignalSpy closing(m_model.get(), &GitHubModel::closingChanged);
+
+    // GitHub is slow: the first close is still on its way when the same
+    // issue is closed three more times, with the same memo, another memo
+    // and none (from the sheet sent again, the row, the detail).
+    h.fake->hold();
+    auto first = m_model->close(listed(m_plan), memo);
+    QCOMPARE(m_model->closing(m_plan), std::optional(memo));
+    QCOMPARE(closing.count(), 1);
+    QCOMPARE(closing[0][0].toString(), m_plan);
+    QVERIFY(waitUntil([&] { return h.fake->heldRequests() == 1; }));
+    auto second = m_model->close(listed(m_plan), memo);
+    auto third = m_model->close(listed(m_plan), u"別のメモ"_s);
+    auto fourth = m_model->close(listed(m_plan), QString());
+    QCOMPARE(m_model->closing(m_plan), std::optional(memo));
+    QVERIFY(!m_model->closing(m_other));
+    h.fake->release();
+
+    // Every caller ends as the one close ends.
+    std::vector<QCoro::Task<>> calls;
+    calls.push_back(std::move(first));
+    calls.push_back(std::move(second));
+    calls.push_back(std::move(third));
+    calls.push_back(std::move(fourth));
+    for (QCoro::Task<>& call : calls) {
+        if (refuse.isEmpty()) {
+            test::await(std::move(call));
+        } else {
+            const auto error = awaitError<GitHubError>(std::move(call));
+            QVERIFY(error);
+            QCOMPARE(error->kind(), GitHubError::Kind::GraphQL);
+        }
+    }
+    QCOMPARE(mutationsSent(*h.fake), sent);
+    QCOMPARE(plan.comments.size(), refuse == u"comment"_s ? 0 : 1);
+    QCOMPARE(plan.comments.value(0).body, refuse == u"comment"_s ? QString() : memo);
+    QCOMPARE(plan.closed, refuse.isEmpty());
+    QCOMPARE(bool(find(m_model->issues(), m_plan)), !refuse.isEmpty());
+    QVERIFY(!m_model->closing(m_plan));
+    QCOMPARE(closing.count(), 2);
+    QCOMPARE(closing[1][0].toString(), m_plan);
+
+    // Once it has ended, a close of the issue is a new one.
+    if (!refuse.isEmpty()) {
+        plan.locked = false;
+        plan.closeRefused = false;
+        h.fake->clearLog();
+        test::await(m_model->close(listed(m_plan), memo));
+        QCOMPARE(mutationsSent(*h.fake), refuse == u"comment"_s ? sent + QStringList{u"closeIssue"_s}
+                                                                : QStringList{u"closeIssue"_s});
+        QCOMPARE(plan.comments.size(), 1);
+        QVERIFY(plan.closed);
+    }
+}
+
+void GitHubModelEditsTest::sessionEndStopsTheCloseUnderWay()
+{
+    const GitHubIssue plan = listed(m_plan);
+    h.fake->hold();
+    auto first = m_model->close(plan, u"直した"_s);
+    auto second = m_model->close(plan, u"直した"_s);
+    QVERIFY(waitUntil([&] { return h.fake->heldRequests() == 1; }));
+    QSignalSpy closing(m_model.get(), &GitHubModel::closingChanged);
+    m_model->disconnect();
+    QVERIFY(!m_model->closing(m_plan));
+    QCOMPARE(closing.count(), 1);
+    QVERIFY_THROWS_EXCEPTION(Cancelled, test::await(std::move(first)));
+    QVERIFY_THROWS_EXCEPTION(Cancelled, test::await(std::move(second)));
+
+    // Signed in again, the issue's close is a new one, which the end of
+    // the old one does not touch.
+    h.signIn();
+    auto again = m_model->close(plan, u"直した"_s);
+    QCOMPARE(m_model->closing(m_plan), std::optional(u"直した"_s));
+    h.fake->release();
+    test::await(std::move(again));
+    QVERIFY(!m_model->closing(m_plan));
+    QCOMPARE(h.graphQLCount(u"closeIssue"_s), 1);
+    QVERIFY(h.fake->issue(m_plan)->closed);
+}
+
+void GitHubModelEditsTest::bodyWritesOfAnIssueTakeTurns_data()
+{
+    // Two writes of one body while GitHub is slow to take the first: each
+    // must start from what the one before wrote, or one of them is lost.
+    QTest::addColumn<bool>("textFirst");
+    QTest::newRow("text, then due day") << true;
+    QTest::newRow("due day, then text") << false;
+}
+
+void GitHubModelEditsTest::bodyWritesOfAnIssueTakeTurns()
+{
+    QFETCH(bool, textFirst);
+    h.fake->hold();
+    const auto text = [&] { return m_model->setBody(listed(m_plan), u"Plan v2"_s, u"Plan"_s); };
+    const auto due = [&] { return m_model->setDue(listed(m_plan), march7); };
+    auto first = textFirst ? text() : due();
+    QVERIFY(waitUntil([&] { return h.fake->heldRequests() == 1; }));
+    // The second waits for the first: it would read the body the first is
+    // about to replace.
+    auto second = textFirst ? due() : text();
+    QVERIFY(!waitUntil([&] { return h.fake->heldRequests() > 1; }, std::chrono::milliseconds(300)));
+    h.fake->release();
+    test::await(std::move(first));
+    test::await(std::move(second));
+    QCOMPARE(h.fake->issue(m_plan)->body, u"Plan v2\n\n<!-- tessaly-due: 2025-03-07 -->"_s);
+    QCOMPARE(listed(m_plan).due, std::optional(u"2025-03-07"_s));
+
+    // Another issue's body is another matter.
+    h.fake->hold();
+    auto plan = m_model->setDue(listed(m_plan), std::nullopt);
+    auto other = m_model->setDue(listed(m_other), march7);
+    QVERIFY(waitUntil([&] { return h.fake->heldRequests() == 2; }));
+    h.fake->release();
+    test::await(std::move(plan));
+    test::await(std::move(other));
+    QCOMPARE(h.fake->issue(m_plan)->body, u"Plan v2"_s);
+    QCOMPARE(h.fake->issue(m_other)->body, u"Other\n\n<!-- tessaly-due: 2025-03-07 -->"_s);
 }
 
 void GitHubModelEditsTest::issuesOfAMilestoneAreRemembered()

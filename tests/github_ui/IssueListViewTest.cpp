@@ -145,6 +145,7 @@ private Q_SLOTS:
     void dueChangeInsideAMilestoneShows();
     void vanishedMilestone();
     void rowsSelectAndAct();
+    void closeFromTheRowIsSentOnce();
     void keyboardSelectionScrollsIntoView();
 
 private:
@@ -438,6 +439,58 @@ void IssueListViewTest::rowsSelectAndAct()
     QCOMPARE(w.view->closeSheet()->issue().title, u"Dark mode"_s);
     w.view->closeSheet()->close();
     QVERIFY(waitUntil([&] { return !w.view->closing(); }));
+}
+
+void IssueListViewTest::closeFromTheRowIsSentOnce()
+{
+    World w(h);
+    w.show();
+    const QString title = u"Fix the login page"_s;
+    const QString id = w.issue(title).id;
+    const qsizetype commentsBefore = h.fake->issue(id)->comments.size();
+    w.click(w.indexOf(title));
+    QVERIFY(w.rows()->closeButton());
+    QVERIFY(!w.rows()->closeProgress());
+
+    // GitHub is slow: the memo is sent, and the sheet dismissed with Escape.
+    h.fake->hold();
+    QTest::mouseClick(w.rows()->closeButton(), Qt::LeftButton);
+    CloseIssueSheet* sheet = w.view->closeSheet();
+    QVERIFY(sheet);
+    // As the desktop makes it the window the keys go to.
+    sheet->activateWindow();
+    QVERIFY(waitUntil([&] { return QApplication::activeWindow() == sheet; }));
+    const QString memo = u"入力欄の検査を直した"_s;
+    sheet->memoEditor()->setPlainText(memo);
+    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+    QTest::keyClick(sheet->memoEditor(), Qt::Key_Escape);
+    QVERIFY(waitUntil([&] { return !w.view->closeSheet(); }));
+
+    // The row shows the close under way, and its button opens the sheet on
+    // that close: its memo, its progress, nothing more to send.
+    QVERIFY(w.rows()->closeProgress());
+    QVERIFY(w.rows()->closeProgress()->isVisible());
+    QVERIFY(w.rows()->closeButton());
+    QVERIFY(!w.rows()->closeProgress()->geometry().intersects(w.rows()->closeButton()->geometry()));
+    QTest::mouseClick(w.rows()->closeButton(), Qt::LeftButton);
+    sheet = w.view->closeSheet();
+    QVERIFY(sheet);
+    QCOMPARE(sheet->memo(), memo);
+    QVERIFY(sheet->saving());
+    QVERIFY(sheet->progress()->isVisible());
+    QVERIFY(!sheet->closeButton()->isEnabled());
+    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+
+    h.fake->release();
+    QVERIFY(waitUntil([&] { return !w.view->closeSheet(); }));
+    QCOMPARE(h.graphQLCount(u"addComment"_s), 1);
+    QCOMPARE(h.graphQLCount(u"closeIssue"_s), 1);
+    QCOMPARE(h.fake->issue(id)->comments.size(), commentsBefore + 1);
+    QCOMPARE(h.fake->issue(id)->comments.last().body, memo);
+    QVERIFY(h.fake->issue(id)->closed);
+    // Closed, it leaves the open issues.
+    QCOMPARE(w.indexOf(title), -1);
+    QVERIFY(!w.rows()->closeProgress());
 }
 
 void IssueListViewTest::keyboardSelectionScrollsIntoView()

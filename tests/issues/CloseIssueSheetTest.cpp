@@ -5,11 +5,13 @@
 #include "design/OrbanaToolsDesign.h"
 #include "design/WrapLabel.h"
 #include "issues/views/CloseIssueSheet.h"
+#include "platform/Pasteboard.h"
 #include "support/Pixels.h"
 #include "support/TestHome.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace tessaly;
@@ -30,10 +32,18 @@ private Q_SLOTS:
     void failedCloseKeepsTheMemo();
     void retryAfterTheCommentWentThroughClosesOnly();
     void returnIsALineBreakAndEscapeCancels();
+    void sheetOpenedAgainFollowsTheCloseUnderWay();
+    void closeUnderWayThatFailsCanBeTriedAgain();
+    void failureAfterTheSheetWentIsTold_data();
+    void failureAfterTheSheetWentIsTold();
+    void sessionEndUnderTheSheet();
 
 private:
     std::unique_ptr<CloseIssueSheet> sheet();
     FakeGitHub::Issue& fakeIssue() { return *h.fake->issue(u"acme/widgets"_s, 12); }
+    // Sends `memo` from a sheet while GitHub holds its requests, then
+    // dismisses the sheet with Escape.
+    std::unique_ptr<CloseIssueSheet> sendAndDismiss(const QString& memo);
 
     GitHubModelHarness h;
     std::unique_ptr<GitHubModel> m_model;
@@ -173,6 +183,128 @@ void CloseIssueSheetTest::returnIsALineBreakAndEscapeCancels()
     QVERIFY(!s->isVisible());
     QTest::qWait(50);
     QCOMPARE(h.fake->requestCount(u"/graphql"_s), 0);
+    QVERIFY(!fakeIssue().closed);
+}
+
+std::unique_ptr<CloseIssueSheet> CloseIssueSheetTest::sendAndDismiss(const QString& memo)
+{
+    h.fake->hold();
+    auto s = sheet();
+    s->memoEditor()->setPlainText(memo);
+    QTest::mouseClick(s->closeButton(), Qt::LeftButton);
+    if (!s->saving())
+        qWarning("the close did not start");
+    QTest::keyClick(s->memoEditor(), Qt::Key_Escape);
+    if (s->isVisible())
+        qWarning("Escape left the sheet open");
+    return s;
+}
+
+void CloseIssueSheetTest::sheetOpenedAgainFollowsTheCloseUnderWay()
+{
+    const QString memo = u"ログインの時刻ずれを直した。"_s;
+    auto first = sendAndDismiss(memo);
+    QVERIFY(!first->isVisible());
+    QVERIFY(waitUntil([&] { return h.fake->heldRequests() == 1; }));
+
+    // Opened again before GitHub has answered: the close under way, with
+    // its memo and its progress, and nothing to send.
+    auto again = sheet();
+    QCOMPARE(again->memo(), memo);
+    QVERIFY(again->saving());
+    QVERIFY(again->progress()->isVisible());
+    QVERIFY(!again->closeButton()->isEnabled());
+    QTest::mouseClick(again->closeButton(), Qt::LeftButton);
+    again->closeIssue();
+    QVERIFY(again->cancelButton()->isEnabled());
+    QSignalSpy closed(again.get(), &CloseIssueSheet::issueClosed);
+
+    h.fake->release();
+    QVERIFY(waitUntil([&] { return !again->isVisible(); }));
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(h.graphQLCount(u"addComment"_s), 1);
+    QCOMPARE(h.graphQLCount(u"closeIssue"_s), 1);
+    QCOMPARE(fakeIssue().comments.size(), 1);
+    QCOMPARE(fakeIssue().comments[0].body, memo);
+    QVERIFY(fakeIssue().closed);
+    QCOMPARE(m_model->issues().size(), 11);
+    QVERIFY(!m_model->problem());
+}
+
+void CloseIssueSheetTest::closeUnderWayThatFailsCanBeTriedAgain()
+{
+    fakeIssue().closeRefused = true;
+    const QString memo = u"直した"_s;
+    auto first = sendAndDismiss(memo);
+    auto again = sheet();
+    QVERIFY(again->saving());
+    h.fake->release();
+    QVERIFY(waitUntil([&] { return !again->saving(); }));
+
+    // The open sheet tells the failure, keeps the memo and offers the close.
+    QVERIFY(again->isVisible());
+    QVERIFY(again->failure() && !again->failure()->isEmpty());
+    QVERIFY(again->failureLabel()->isVisible());
+    QVERIFY(!again->progress()->isVisible());
+    QCOMPARE(again->memo(), memo);
+    QVERIFY(again->closeButton()->isEnabled());
+    QVERIFY(!m_model->problem());
+    QCOMPARE(fakeIssue().comments.size(), 1);
+    QVERIFY(!fakeIssue().closed);
+
+    // The memo is on the issue already: the next try only closes.
+    fakeIssue().closeRefused = false;
+    QTest::mouseClick(again->closeButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return !again->isVisible(); }));
+    QVERIFY(fakeIssue().closed);
+    QCOMPARE(fakeIssue().comments.size(), 1);
+    QCOMPARE(h.graphQLCount(u"addComment"_s), 1);
+}
+
+void CloseIssueSheetTest::failureAfterTheSheetWentIsTold_data()
+{
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("dismissed") << false; // the issue detail keeps its sheet
+    QTest::newRow("deleted") << true;    // the issue list's goes
+}
+
+void CloseIssueSheetTest::failureAfterTheSheetWentIsTold()
+{
+    QFETCH(bool, deleted);
+    fakeIssue().locked = true; // the comment is refused
+    Pasteboard::setText(QString());
+    const QString memo = u"ログインの時刻ずれを直した。"_s;
+    auto s = sendAndDismiss(memo);
+    if (deleted)
+        s.reset();
+    h.fake->release();
+    QVERIFY(waitUntil([&] { return m_model->problem().has_value(); }));
+    QCOMPARE(m_model->problem()->message, u"イシュー acme/widgets#12 を閉じられませんでした。メモはコピーしてあります。"_s);
+    QVERIFY(m_model->problem()->detail && !m_model->problem()->detail->isEmpty());
+    QCOMPARE(Pasteboard::text(), memo);
+    QVERIFY(!fakeIssue().closed);
+    QVERIFY(!m_model->closing(fakeIssue().id));
+    QCOMPARE(m_model->issues().size(), 12);
+}
+
+void CloseIssueSheetTest::sessionEndUnderTheSheet()
+{
+    h.fake->hold();
+    auto s = sheet();
+    s->memoEditor()->setPlainText(u"直した"_s);
+    QTest::mouseClick(s->closeButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return h.fake->heldRequests() == 1; }));
+    m_model->disconnect();
+    QVERIFY(waitUntil([&] { return !s->saving(); }));
+    QVERIFY(s->isVisible());
+    QCOMPARE(s->failure(),
+             std::optional(u"GitHub への接続が切り替わったため、途中でやめました。GitHub で確かめてから、もう一度試してください。"_s));
+    QCOMPARE(s->memo(), u"直した"_s);
+    QVERIFY(!m_model->problem());
+    h.fake->release();
+    QVERIFY(waitUntil([&] { return h.fake->heldRequests() == 0; }));
+    QCoreApplication::processEvents();
+    QCOMPARE(h.graphQLCount(u"closeIssue"_s), 0);
     QVERIFY(!fakeIssue().closed);
 }
 

@@ -6,6 +6,7 @@
 
 #include "github/GitHubModelHarness.h"
 
+#include "design/BusyIndicator.h"
 #include "design/OrbanaAppearance.h"
 #include "design/WrapLabel.h"
 #include "github/DueMarker.h"
@@ -20,9 +21,11 @@
 #include "platform/UrlOpener.h"
 #include "support/TestHome.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QScopeGuard>
@@ -117,6 +120,7 @@ private Q_SLOTS:
     void failedDueChangeKeepsTheDay();
     void closeWithAMemo();
     void cancellingTheCloseSheetStays();
+    void closeFromTheDetailIsSentOnce();
 
 private:
     GitHubIssue storeIssue(int number) const;
@@ -518,6 +522,58 @@ void IssueDetailTest::cancellingTheCloseSheetStays()
     QTest::qWait(100);
     QCOMPARE(host.done, 0);
     QVERIFY(!h.fake->issue(issueRepo, added.number)->closed);
+}
+
+void IssueDetailTest::closeFromTheDetailIsSentOnce()
+{
+    Host host(*m_model, storeIssue(12));
+    IssueDetail* v = host.view;
+    QVERIFY(host.loaded());
+    QVERIFY(!v->closeProgressShown());
+    const qsizetype commentsBefore = fakeIssue().comments.size();
+
+    // GitHub is slow: the memo is sent, and the sheet dismissed with Escape.
+    h.fake->hold();
+    QTest::mouseClick(v->closeButton(), Qt::LeftButton);
+    QPointer<CloseIssueSheet> first = v->closeSheet();
+    QVERIFY(first);
+    first->activateWindow();
+    // As the desktop makes it the window the keys go to.
+    QVERIFY(waitUntil([&] { return QApplication::activeWindow() == first; }));
+    const QString memo = u"時刻ずれを直した。"_s;
+    first->memoEditor()->setPlainText(memo);
+    QTest::mouseClick(first->closeButton(), Qt::LeftButton);
+    QTest::keyClick(first->memoEditor(), Qt::Key_Escape);
+    QVERIFY(waitUntil([&] { return !first || !first->isVisible(); }));
+
+    // The detail shows the close under way; its button opens the sheet on
+    // that close: its memo, its progress, nothing more to send.
+    QVERIFY(v->closeButton()->isVisible());
+    QVERIFY(v->closeProgressShown());
+    QTest::mouseClick(v->closeButton(), Qt::LeftButton);
+    CloseIssueSheet* again = v->closeSheet();
+    QVERIFY(again);
+    QVERIFY(QTest::qWaitForWindowExposed(again));
+    QCOMPARE(again->memo(), memo);
+    QVERIFY(again->saving());
+    QVERIFY(again->progress()->isVisible());
+    QVERIFY(!again->closeButton()->isEnabled());
+    QTest::mouseClick(again->closeButton(), Qt::LeftButton);
+
+    h.fake->release();
+    QVERIFY(waitUntil([&] { return host.done == 1; }));
+    QCOMPARE(h.graphQLCount(u"addComment"_s), 1);
+    QCOMPARE(h.graphQLCount(u"closeIssue"_s), 1);
+    QCOMPARE(fakeIssue().comments.size(), commentsBefore + 1);
+    QCOMPARE(fakeIssue().comments.last().body, memo);
+    QVERIFY(fakeIssue().closed);
+    // The detail shows it closed, with nothing left to close.
+    QVERIFY(v->closed());
+    QVERIFY(v->numberLine()->value().endsWith(u"（閉じています）"_s));
+    QVERIFY(v->closeButton()->isHidden());
+    QVERIFY(!v->closeProgressShown());
+    QTest::qWait(50);
+    QCOMPARE(host.done, 1);
 }
 
 TESSALY_TEST_MAIN(IssueDetailTest)

@@ -4,12 +4,17 @@
 #include "design/OrbanaToolsDesign.h"
 #include "design/TextButton.h"
 #include "design/WrapLabel.h"
+#include "core/Problem.h"
 #include "github/GitHubModel.h"
+#include "platform/Pasteboard.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -59,6 +64,11 @@ CloseIssueSheet::CloseIssueSheet(GitHubModel& github, GitHubIssue issue, QWidget
     refreshButtons();
     refreshFooter();
     m_memo->setFocus();
+    // The close of this issue sent from another sheet, still under way.
+    if (const std::optional<QString> underWay = github.closing(m_issue.id)) {
+        m_memo->setPlainText(*underWay);
+        startClose(*underWay);
+    }
 }
 
 QString CloseIssueSheet::memo() const
@@ -85,11 +95,37 @@ void CloseIssueSheet::restyleMemo()
                                    OrbanaToolsDesign::primary().name(QColor::HexArgb)));
 }
 
+bool CloseIssueSheet::openFor(const QString& issueID)
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(), [&](QWidget* window) {
+        const auto* sheet = qobject_cast<CloseIssueSheet*>(window);
+        return sheet && sheet->isVisible() && sheet->issue().id == issueID;
+    });
+}
+
 void CloseIssueSheet::closeIssue()
 {
     if (saving() || !canSend(memo()))
         return;
-    startWrite([issue = m_issue, text = memo()](GitHubModel& github) { return github.close(issue, text); });
+    startClose(memo());
+}
+
+void CloseIssueSheet::startClose(const QString& text)
+{
+    // Told only when no sheet of the issue shows the failure itself.
+    auto unseen = [github = QPointer<GitHubModel>(&this->github()), issue = m_issue, text](const Problem& problem) {
+        if (!github || openFor(issue.id))
+            return;
+        Pasteboard::setText(text);
+        QString detail = problem.message;
+        if (problem.detail)
+            detail += u'\n' + *problem.detail;
+        github->setProblem(Problem{u"イシュー "_s + issue.repo + u'#' + QString::number(issue.number)
+                                       + u" を閉じられませんでした。メモはコピーしてあります。"_s,
+                                   detail, std::nullopt});
+    };
+    startWrite([issue = m_issue, text](GitHubModel& github) { return github.close(issue, text); }, std::move(unseen));
 }
 
 void CloseIssueSheet::written()

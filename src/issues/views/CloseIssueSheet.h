@@ -22,6 +22,13 @@ class WrapLabel;
 // in red and keeps the memo for another try. Closing the sheet while the
 // close runs does not stop it. Only issueClosed() tells a closed issue from
 // a sheet that was dismissed.
+//
+// An issue is closed once: a sheet opened while the issue's close is under
+// way (sent, then the sheet dismissed) shows that close running, with its
+// memo, and ends as it ends; it sends nothing of its own meanwhile. When a
+// close fails after its sheet was dismissed and no other sheet of the issue
+// is open, the memo goes to the clipboard and the failure to the GitHub
+// problem banner.
 class CloseIssueSheet : public GitHubSheet {
     Q_OBJECT
 public:
@@ -31,6 +38,8 @@ public:
     QString memo() const;
     // Whether the memo may be sent: something besides blanks and line breaks.
     static bool canSend(const QString& memo);
+    // Whether a sheet for the issue with this id is open.
+    static bool openFor(const QString& issueID);
 
     // Sends the memo and closes the issue.
     void closeIssue();
@@ -51,6 +60,8 @@ protected:
 
 private:
     void restyleMemo();
+    // Sends `text`, or follows the close under way.
+    void startClose(const QString& text);
 
     GitHubIssue m_issue;
 

@@ -3,6 +3,7 @@
 #include "design/BusyIndicator.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/WrapLabel.h"
+#include "core/Cancel.h"
 #include "core/Detach.h"
 #include "core/Problem.h"
 #include "github/GitHubModel.h"
@@ -56,7 +57,12 @@ void GitHubSheet::refreshFooter()
     m_failureLabel->setVisible(bool(m_failure));
 }
 
-void GitHubSheet::startWrite(std::function<QCoro::Task<>(GitHubModel&)> write)
+QString GitHubSheet::sessionEndedText()
+{
+    return QStringLiteral("GitHub への接続が切り替わったため、途中でやめました。GitHub で確かめてから、もう一度試してください。");
+}
+
+void GitHubSheet::startWrite(std::function<QCoro::Task<>(GitHubModel&)> write, Unseen unseen)
 {
     if (m_saving)
         return;
@@ -64,23 +70,33 @@ void GitHubSheet::startWrite(std::function<QCoro::Task<>(GitHubModel&)> write)
     m_failure.reset();
     refreshButtons();
     refreshFooter();
-    detach(writeWith(this, &m_github, std::move(write)));
+    detach(writeWith(this, &m_github, std::move(write), std::move(unseen)));
 }
 
 QCoro::Task<> GitHubSheet::writeWith(QPointer<GitHubSheet> self, QPointer<GitHubModel> github,
-                                     std::function<QCoro::Task<>(GitHubModel&)> write)
+                                     std::function<QCoro::Task<>(GitHubModel&)> write, Unseen unseen)
 {
     std::optional<QString> failure;
+    std::optional<Problem> problem;
     try {
         if (!github)
             throw std::runtime_error("no GitHub store");
         co_await write(*github);
+    } catch (const Cancelled&) {
+        // The session ended: what it started stopped; that is no failure
+        // of GitHub's to report elsewhere.
+        failure = sessionEndedText();
     } catch (...) {
-        failure = problemFrom(std::current_exception()).message;
+        problem = problemFrom(std::current_exception());
+        failure = problem->message;
     }
-    // Closed meanwhile: the write went on; there is nothing left to show.
-    if (!self)
-        co_return;
+    // Closed meanwhile: the write went on; only its failure is left to tell.
+    if (!self || (failure && !self->isVisible())) {
+        if (problem && unseen)
+            unseen(*problem);
+        if (!self)
+            co_return;
+    }
     if (!failure) {
         self->close();
         if (self)

@@ -14,6 +14,7 @@ class QPushButton;
 
 namespace tessaly {
 
+struct Problem;
 class BusyIndicator;
 class GitHubModel;
 class WrapLabel;
@@ -22,13 +23,16 @@ class WrapLabel;
 // in common: a write at a time through GitHubModel, a small busy indicator
 // after the buttons while it runs, and its failure in red. The sheet closes
 // when the write succeeds and shows GitHub's failure otherwise, keeping what
-// it shows; closing the sheet while the write runs does not stop it. Escape
-// closes the sheet at once.
+// it shows; closing the sheet while the write runs does not stop it. A write
+// that the end of the GitHub session stopped (a disconnect, a new sign-in)
+// says so. Escape closes the sheet at once.
 class GitHubSheet : public QWidget {
     Q_OBJECT
 public:
     bool saving() const { return m_saving; }
     std::optional<QString> failure() const { return m_failure; }
+    // The failure shown when the GitHub session ended under a write.
+    static QString sessionEndedText();
 
     WrapLabel* failureLabel() const { return m_failureLabel; }
     BusyIndicator* progress() const { return m_progress; }
@@ -46,8 +50,11 @@ protected:
     QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons);
 
     // Starts `write` (nothing while one runs): the sheet shows it running,
-    // then closes or shows the failure.
-    void startWrite(std::function<QCoro::Task<>(GitHubModel&)> write);
+    // then closes or shows the failure. When it fails after the sheet was
+    // closed, `unseen` (when given) gets the failure: it must not need the
+    // sheet, which may be gone by then.
+    using Unseen = std::function<void(const Problem&)>;
+    void startWrite(std::function<QCoro::Task<>(GitHubModel&)> write, Unseen unseen = {});
     // The busy indicator and the failure line follow the state; the sheet's
     // buttons follow it in refreshButtons().
     void refreshFooter();
@@ -59,7 +66,7 @@ protected:
 
 private:
     static QCoro::Task<> writeWith(QPointer<GitHubSheet> self, QPointer<GitHubModel> github,
-                                   std::function<QCoro::Task<>(GitHubModel&)> write);
+                                   std::function<QCoro::Task<>(GitHubModel&)> write, Unseen unseen);
 
     GitHubModel& m_github;
     bool m_saving = false;
