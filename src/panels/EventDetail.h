@@ -53,6 +53,12 @@ class WrapLabel;
 // field with the focus takes it when the user leaves it unchanged), so
 // nothing undone is sent again. An edit the user declined to send (at the
 // question about the guests) is dropped from the fields.
+//
+// An event gone from Google (CalendarModel::isGone()) is shown read-only
+// with a red word that it is gone: nothing is sent, and what the user typed
+// stays in the fields to select and copy. When a load finds it gone while
+// the fields hold such an edit, the editor keeps it selected
+// (CalendarModel::holdGone()); otherwise the selection goes.
 class EventDetail : public QWidget {
     Q_OBJECT
 public:
@@ -65,7 +71,15 @@ public:
     // A newer version of the same event (same id).
     void setEvent(const CalendarEvent& event);
     const EventCopies& copies() const { return m_copies; }
+    // The user may write to the event's calendar and the event is not gone.
     bool canWrite() const;
+    // The event is gone from Google.
+    bool isGone() const;
+    // The fields hold something of the user's own that Google does not
+    // have: a change not sent yet, or one that failed.
+    bool holdsOwnEdits() const;
+    bool goneShown() const;
+    static QString goneText();
     // A time change waits for its pause.
     bool timePending() const { return m_timeTask.has_value(); }
 
@@ -128,6 +142,7 @@ private:
     void showTime();
     void refreshFacts();
     void refreshFailure();
+    void refreshGone();
     void recolour();
 
     QPointer<CalendarModel> m_model;
@@ -152,6 +167,7 @@ private:
     NotesBox* m_notesBox;
     QPlainTextEdit* m_notes;
     WrapLabel* m_unsaved;
+    WrapLabel* m_gone;
     WrapLabel* m_hint;
     WrapLabel* m_failure;
     DetailCopyButton* m_copyDetail;
