@@ -132,6 +132,12 @@ private:
     enum class Text { Title, Location, Notes };
     QString& copy(Text text);
     std::optional<QString>& stale(Text text);
+    // The body last sent for a text field, until a newer version of the
+    // event comes or the send is said to have failed: committed again (the
+    // field losing the focus as the panel closes, then the editor going),
+    // the same change is not sent twice.
+    std::optional<QJsonObject>& sent(Text text);
+    void forgetSent();
     QString baseline(Text text) const;
     void showCopy(Text text);
     void commit(Text text);
@@ -153,6 +159,9 @@ private:
     std::optional<QString> m_staleTitle;
     std::optional<QString> m_staleLocation;
     std::optional<QString> m_staleNotes;
+    std::optional<QJsonObject> m_sentTitle;
+    std::optional<QJsonObject> m_sentLocation;
+    std::optional<QJsonObject> m_sentNotes;
 
     ColourBar* m_colourBar;
     TitleField* m_title;
