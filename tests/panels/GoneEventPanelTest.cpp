@@ -12,6 +12,7 @@
 #include "design/IconButton.h"
 #include "design/WrapLabel.h"
 #include "panels/TitleField.h"
+#include "platform/Pasteboard.h"
 #include "support/TestHome.h"
 #include "support/Typing.h"
 #include "week/EventEditor.h"
@@ -82,6 +83,7 @@ private Q_SLOTS:
     void textTypedIntoAGoneEventIsKeptAndNotSent();
     void titleSentToAGoneEventIsNotReportedSaved();
     void editorOfAGoneEventKeepsItsTextAndSavesNothing();
+    void titleSentAsThePanelClosedGoesToTheClipboard();
 };
 
 void GoneEventPanelTest::refreshShowsTheOverviewInsteadOfAGoneEvent()
@@ -196,6 +198,33 @@ void GoneEventPanelTest::editorOfAGoneEventKeepsItsTextAndSavesNothing()
     QCOMPARE(w.writes(event), 0);
     QVERIFY(!editor->isSaving());
     QVERIFY(w.model->undoStack().isEmpty());
+}
+
+void GoneEventPanelTest::titleSentAsThePanelClosedGoesToTheClipboard()
+{
+    // Typed, then the panel closed at once: the title goes out as it
+    // closes, Google answers with the deleted event, and no editor is left
+    // to show the text in.
+    GoneWorld w;
+    const CalendarEvent event = shown(*w.model, u"設計レビュー"_s);
+    w.select(u"設計レビュー"_s);
+    w.deleteElsewhere(event);
+    Pasteboard::setText(QString());
+    TitleField* title = w.detail->eventDetail()->titleField();
+    title->setFocus();
+    title->selectAll();
+    commitText(title, u"設計レビュー（延期）"_s);
+    QTest::mouseClick(w.detail->closeButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return w.model->problem().has_value(); }));
+    w.bed.settle();
+
+    QCOMPARE(Pasteboard::text(), u"設計レビュー（延期）"_s);
+    QCOMPARE(w.model->problem()->message,
+             u"この予定は Google カレンダーにもうありません（ほかの端末などで削除されています）。"
+             "変更は保存されていません。入力した内容はクリップボードにコピーしてあります。"_s);
+    QVERIFY(!w.model->changeNotice());
+    QCOMPARE(w.right->state(), RightPanel::State::Overview);
+    QCOMPARE(w.writes(event), 1);
 }
 
 TESSALY_TEST_MAIN(GoneEventPanelTest)
