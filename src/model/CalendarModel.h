@@ -258,8 +258,9 @@ public:
     // it is done with the value.
     //
     // Files: CalendarModelWrites.cpp (drafts, saving, inline edits,
-    // deletion), CalendarModelMeetings.cpp, CalendarModelMoves.cpp and
-    // CalendarModelUndo.cpp.
+    // deletion), CalendarModelMeetings.cpp, CalendarModelMoves.cpp,
+    // CalendarModelUndo.cpp and CalendarModelGone.cpp (events gone from
+    // Google).
 
     // How long a move waits for further moves of the same event.
     static constexpr std::chrono::milliseconds MoveDebounce{700};
@@ -354,6 +355,10 @@ public:
     // used up even when its request fails (problem() then).
     QCoro::Task<> undo();
 
+    // The Delete key: deletes the selected event at once, or asks through
+    // confirmDelete() when it has guests. Ignores read-only calendars.
+    void deleteSelected();
+
     // Gone events ---------------------------------------------------------------
     //
     // When the selected event (or the one the editor changes) is gone, the
@@ -362,9 +367,6 @@ public:
     // user's own of it: such a view calls holdGone() with the id while it
     // handles eventGone(), keeps what was typed and sends nothing.
     void holdGone(const QString& id);
-    // The Delete key: deletes the selected event at once, or asks through
-    // confirmDelete() when it has guests. Ignores read-only calendars.
-    void deleteSelected();
 
 Q_SIGNALS:
     void phaseChanged();
