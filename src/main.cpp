@@ -1,7 +1,9 @@
 #include "app/TessalyApp.h"
+#include "platform/DataFolderLock.h"
 #include "platform/SingleInstance.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -22,6 +24,24 @@ int main(int argc, char* argv[])
         return 1;
     case tessaly::SingleInstance::Claim::First:
     case tessaly::SingleInstance::Claim::NoBus:
+        break;
+    }
+    // One copy per data folder as well, with or without a session bus (and
+    // across sessions): held for the whole run.
+    tessaly::DataFolderLock lock;
+    switch (lock.take()) {
+    case tessaly::DataFolderLock::Result::Taken:
+        break;
+    case tessaly::DataFolderLock::Result::HeldElsewhere: {
+        const QByteArray message
+            = tessaly::DataFolderLock::heldMessage(QFileInfo(lock.path()).absolutePath(), lock.holder()).toUtf8();
+        std::fputs(message.constData(), stderr);
+        std::fputs("\n", stderr);
+        return 1;
+    }
+    case tessaly::DataFolderLock::Result::Unavailable:
+        // A data folder that cannot be written keeps no data to protect.
+        std::fputs("TESSALY: データフォルダにロックを作れません。このまま起動します。\n", stderr);
         break;
     }
     tessaly::TessalyApp tessaly;

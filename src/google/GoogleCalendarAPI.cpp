@@ -32,6 +32,13 @@ HttpOptions httpOptions(std::chrono::milliseconds timeout)
     return options;
 }
 
+// Whether a write's answer is an event Google keeps as deleted.
+bool isCancelled(const QByteArray& reply)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(reply);
+    return doc.isObject() && doc.object().value("status"_L1) == "cancelled"_L1;
+}
+
 // A repeated token would page through the same results for ever.
 void rememberPageToken(QSet<QString>& seen, const QString& token)
 {
@@ -137,7 +144,8 @@ QCoro::Task<QByteArray> GoogleCalendarAPI::get(GoogleCalendarAPI api, QString pa
 }
 
 QCoro::Task<QByteArray> GoogleCalendarAPI::send(GoogleCalendarAPI api, QByteArray method, QUrl target,
-                                                std::optional<QJsonObject> body, QList<int> accepted)
+                                                std::optional<QJsonObject> body, QList<int> accepted,
+                                                EventWrite kind)
 {
     const QString bearer = co_await token(api, false);
     QNetworkRequest request(target);
@@ -150,15 +158,23 @@ QCoro::Task<QByteArray> GoogleCalendarAPI::send(GoogleCalendarAPI api, QByteArra
     const HttpResponse reply = co_await httpSend(request, method, bytes, api.m_options.cancel,
                                                  httpOptions(api.m_options.timeout));
     api.m_options.cancel.check();
+    if (kind != EventWrite::None && (reply.status == 404 || reply.status == 410)) {
+        const GoogleAPIFailure failure(reply.status, reply.body);
+        if (kind == EventWrite::Deletion)
+            throw GoogleError::eventAlreadyDeleted(failure);
+        throw GoogleError::eventGone(failure);
+    }
     if (!accepted.contains(reply.status))
         throw GoogleError::api(GoogleAPIFailure(reply.status, reply.body));
+    if (kind == EventWrite::Change && isCancelled(reply.body))
+        throw GoogleError::eventGone(GoogleAPIFailure(reply.status, reply.body));
     co_return reply.body;
 }
 
 QCoro::Task<> GoogleCalendarAPI::write(GoogleCalendarAPI api, QByteArray method, QUrl target,
-                                       std::optional<QJsonObject> body, QList<int> accepted)
+                                       std::optional<QJsonObject> body, QList<int> accepted, EventWrite kind)
 {
-    co_await send(std::move(api), std::move(method), std::move(target), std::move(body), std::move(accepted));
+    co_await send(std::move(api), std::move(method), std::move(target), std::move(body), std::move(accepted), kind);
 }
 
 QCoro::Task<QList<CalendarInfo>> GoogleCalendarAPI::calendars() const
@@ -266,12 +282,13 @@ std::optional<QString> GoogleCalendarAPI::createdEventID(const QByteArray& reply
 QCoro::Task<> GoogleCalendarAPI::update(EventDraft draft, QString eventID, bool notify) const
 {
     return write(*this, "PATCH"_ba, url(eventPath(draft.calendarID, eventID), notifyItem(notify)), draft.body(),
-                 {200});
+                 {200}, EventWrite::Change);
 }
 
 QCoro::Task<> GoogleCalendarAPI::patch(QString calendarID, QString eventID, QJsonObject body, bool notify) const
 {
-    return write(*this, "PATCH"_ba, url(eventPath(calendarID, eventID), notifyItem(notify)), std::move(body), {200});
+    return write(*this, "PATCH"_ba, url(eventPath(calendarID, eventID), notifyItem(notify)), std::move(body), {200},
+                 EventWrite::Change);
 }
 
 QCoro::Task<> GoogleCalendarAPI::patch(CalendarEvent event, QJsonObject body, bool notify) const
@@ -282,19 +299,19 @@ QCoro::Task<> GoogleCalendarAPI::patch(CalendarEvent event, QJsonObject body, bo
 QCoro::Task<> GoogleCalendarAPI::deleteEvent(QString calendarID, QString eventID) const
 {
     return write(*this, "DELETE"_ba, url(eventPath(calendarID, eventID), notifyItem(false)), std::nullopt,
-                 {200, 204, 410});
+                 {200, 204}, EventWrite::Deletion);
 }
 
 QCoro::Task<> GoogleCalendarAPI::deleteEvent(CalendarEvent event, bool notify) const
 {
     return write(*this, "DELETE"_ba, url(eventPath(event.calendarID, event.googleEventID()), notifyItem(notify)),
-                 std::nullopt, {200, 204, 410});
+                 std::nullopt, {200, 204}, EventWrite::Deletion);
 }
 
 QCoro::Task<> GoogleCalendarAPI::move(CalendarEvent event, QDateTime start, QDateTime end, bool notify) const
 {
     return write(*this, "PATCH"_ba, url(eventPath(event.calendarID, event.googleEventID()), notifyItem(notify)),
-                 moveBody(event, start, end), {200});
+                 moveBody(event, start, end), {200}, EventWrite::Change);
 }
 
 } // namespace tessaly

@@ -28,6 +28,10 @@ namespace tessaly {
 // Reads (the calendar list and event ranges) are repeated once when Google
 // answers 401, with a freshly refreshed access token; writes are sent exactly
 // once. Failures:
+// - GoogleError::eventGone (eventAlreadyDeleted for a deletion) when a write
+//   of an existing event finds it gone: 404 or 410, or for a change a 200
+//   whose event is "cancelled" (a deleted event, which a patch does not
+//   bring back unless it sets the status);
 // - GoogleError::api for a status the operation does not accept;
 // - whatever GoogleAuth::validAccessToken throws (GoogleError::notSignedIn...);
 // - NetworkError when there is no answer (60-second idle time-out);
@@ -81,7 +85,8 @@ public:
     QCoro::Task<> update(EventDraft draft, QString eventID, bool notify) const;
     QCoro::Task<> patch(QString calendarID, QString eventID, QJsonObject body, bool notify) const;
     QCoro::Task<> patch(CalendarEvent event, QJsonObject body, bool notify) const;
-    // Deletes without notifying guests. An event already gone (410) counts as deleted.
+    // Deletes without notifying guests. An event already gone (404, 410)
+    // fails with GoogleError::eventAlreadyDeleted: nothing was deleted now.
     QCoro::Task<> deleteEvent(QString calendarID, QString eventID) const;
     QCoro::Task<> deleteEvent(CalendarEvent event, bool notify) const;
     // Moves the event to [start, end); for an all-day event `end` is the
@@ -104,11 +109,16 @@ private:
     static QString eventPath(const QString& calendarID, const QString& eventID);
     static QueryItems notifyItem(bool notify);
 
+    // What a write does to an existing event, for the answers that say it
+    // is gone.
+    enum class EventWrite { None, Change, Deletion };
+
     // A GET answered 200, its body; one repeat after a first 401.
     static QCoro::Task<QByteArray> get(GoogleCalendarAPI api, QString path, QueryItems items);
     // A write; the reply body when its status is in `accepted`.
     static QCoro::Task<QByteArray> send(GoogleCalendarAPI api, QByteArray method, QUrl url,
-                                        std::optional<QJsonObject> body, QList<int> accepted);
+                                        std::optional<QJsonObject> body, QList<int> accepted,
+                                        EventWrite kind = EventWrite::None);
     static QCoro::Task<QString> token(GoogleCalendarAPI api, bool forceRefresh);
 
     static QCoro::Task<QList<CalendarInfo>> calendarsOf(GoogleCalendarAPI api);
@@ -116,7 +126,7 @@ private:
                                                       QDateTime to, std::optional<QString> query);
     static QCoro::Task<std::optional<QString>> createWith(GoogleCalendarAPI api, EventDraft draft);
     static QCoro::Task<> write(GoogleCalendarAPI api, QByteArray method, QUrl url, std::optional<QJsonObject> body,
-                               QList<int> accepted);
+                               QList<int> accepted, EventWrite kind);
 
     QPointer<GoogleAuth> m_auth;
     Options m_options;

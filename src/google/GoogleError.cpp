@@ -24,6 +24,19 @@ GoogleError GoogleError::noRefreshToken() { return GoogleError(Kind::NoRefreshTo
 GoogleError GoogleError::notSignedIn() { return GoogleError(Kind::NotSignedIn); }
 GoogleError GoogleError::tokenNotStored() { return GoogleError(Kind::TokenNotStored); }
 
+GoogleError GoogleError::eventGone(const std::optional<GoogleAPIFailure>& reply)
+{
+    return GoogleError(Kind::EventGone, {}, reply ? reply->status : 0, reply.value_or(GoogleAPIFailure()));
+}
+
+GoogleError GoogleError::eventAlreadyDeleted(const GoogleAPIFailure& reply)
+{
+    GoogleError error(Kind::EventGone, {}, reply.status, reply);
+    error.m_deletion = true;
+    error.setWhat(error.message());
+    return error;
+}
+
 QString GoogleError::message() const
 {
     switch (m_kind) {
@@ -41,6 +54,11 @@ QString GoogleError::message() const
         return notSignedInMessage(u"Google カレンダー"_s);
     case Kind::TokenNotStored:
         return tokenNotStoredMessage(u"Google"_s);
+    case Kind::EventGone:
+        if (m_deletion)
+            return u"この予定は、すでに Google カレンダーから削除されていました（ほかの端末などで）。"_s;
+        return u"この予定は Google カレンダーにもうありません（ほかの端末などで削除されています）。"
+               "変更は保存されていません。"_s;
     }
     return {};
 }
@@ -59,6 +77,10 @@ std::optional<QString> GoogleError::detail() const
     case Kind::Http:
         return m_text;
     case Kind::Api:
+        return m_failure.raw;
+    case Kind::EventGone:
+        if (m_failure.raw.isEmpty())
+            return std::nullopt;
         return m_failure.raw;
     default:
         return std::nullopt;

@@ -24,6 +24,7 @@ public:
         NoRefreshToken, // the token reply held no refresh token
         NotSignedIn,    // no refresh token is stored, or Google rejected it
         TokenNotStored, // the refresh token could not be written to the keyring
+        EventGone,      // a write reached an event that is no longer at Google
     };
 
     static GoogleError denied(const QString& value);
@@ -33,6 +34,13 @@ public:
     static GoogleError noRefreshToken();
     static GoogleError notSignedIn();
     static GoogleError tokenNotStored();
+    // A change (patch) of an event Google no longer has: it answered 404 or
+    // 410, or 200 with the event "cancelled" (deleted events stay so at
+    // Google, and a patch of one changes nothing the user sees). `reply`
+    // holds the answer for the detail; none when nothing was sent.
+    static GoogleError eventGone(const std::optional<GoogleAPIFailure>& reply = std::nullopt);
+    // A deletion of an event that was already gone (404, 410).
+    static GoogleError eventAlreadyDeleted(const GoogleAPIFailure& reply);
 
     Kind kind() const { return m_kind; }
     // Denied: the value of the "error" item.
@@ -40,11 +48,13 @@ public:
     // Http: the reply status and body; Api: the failure's status.
     int status() const { return m_status; }
     QString body() const { return m_text; }
-    // Api: the decoded reply.
+    // Api, EventGone: the decoded reply.
     const GoogleAPIFailure& failure() const { return m_failure; }
+    // EventGone: the write was a deletion.
+    bool isDeletion() const { return m_deletion; }
 
     QString message() const override;
-    // Http: the reply body; Api: the raw reply text.
+    // Http: the reply body; Api, EventGone: the raw reply text.
     std::optional<QString> detail() const override;
     // The button the problem banner offers: only for an API failure that
     // carries a link.
@@ -57,6 +67,7 @@ private:
     QString m_text;
     int m_status = 0;
     GoogleAPIFailure m_failure;
+    bool m_deletion = false;
 };
 
 } // namespace tessaly

@@ -210,26 +210,40 @@ QCoro::Task<QString> ZoomAuth::validAccessToken()
 QCoro::Task<QString> ZoomAuth::refresh(CancelFlag session)
 {
     QPointer<ZoomAuth> self(this);
-    const auto stored = Keychain::read(keyName());
+    std::optional<QString> stored = Keychain::read(keyName());
     if (!stored)
         throw ZoomError::notSignedIn();
     m_ownRefreshToken = stored;
 
     TokenReply reply;
-    bool rejected = false;
-    try {
-        Form form;
-        form << qMakePair(u"grant_type"_s, u"refresh_token"_s) << qMakePair(u"refresh_token"_s, *stored);
-        reply = co_await tokenRequest(m_clientID, std::move(form), session);
-    } catch (const ZoomError& e) {
-        if (e.kind() != ZoomError::Kind::Http || (e.status() != 400 && e.status() != 401))
-            throw;
-        rejected = true;
-    }
-    if (rejected) {
+    // Another copy of the application on the same keyring may refresh with
+    // the same token a moment earlier: Zoom then refuses this one, and the
+    // keyring holds that copy's newer token. One more try, with that one.
+    for (int attempt = 1;; ++attempt) {
+        bool rejected = false;
+        try {
+            Form form;
+            form << qMakePair(u"grant_type"_s, u"refresh_token"_s) << qMakePair(u"refresh_token"_s, *stored);
+            reply = co_await tokenRequest(m_clientID, std::move(form), session);
+        } catch (const ZoomError& e) {
+            if (e.kind() != ZoomError::Kind::Http || (e.status() != 400 && e.status() != 401))
+                throw;
+            rejected = true;
+        }
+        if (!rejected)
+            break;
+        if (!self)
+            throw Cancelled();
+        session.check();
+        const std::optional<QString> now = Keychain::read(keyName());
+        if (attempt == 1 && now && now != stored) {
+            stored = now;
+            m_ownRefreshToken = stored;
+            continue;
+        }
         // Only the token Zoom refused goes: one stored meanwhile (by a new
         // sign-in) is still good.
-        if (Keychain::read(keyName()) == stored)
+        if (now == stored)
             Keychain::remove(keyName());
         throw ZoomError::notSignedIn();
     }

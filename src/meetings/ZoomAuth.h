@@ -71,10 +71,13 @@ public:
     void cancelSignIn();
 
     // An access token that has not expired, refreshed when needed. Callers
-    // that find it stale at the same time share one refresh. A refresh that
-    // Zoom refuses (400, 401) forgets the refresh token it sent (not one
-    // stored meanwhile) and throws ZoomError::notSignedIn; other failures
-    // leave the stored token alone.
+    // that find it stale at the same time share one refresh. When Zoom
+    // refuses a refresh (400, 401) while the keyring holds a newer token
+    // than the one sent (another copy of the application refreshed first),
+    // the refresh is tried once more with that one. A refresh still refused
+    // forgets the refresh token it sent (not one stored meanwhile) and
+    // throws ZoomError::notSignedIn; other failures leave the stored token
+    // alone.
     QCoro::Task<QString> validAccessToken();
 
     // Forgets the sign-in: the stored refresh token and the access token

@@ -24,6 +24,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -134,6 +135,11 @@ public:
     const std::optional<QList<CalendarEvent>>& searchResults() const { return m_searchResults; }
     // A search is waiting for its pause or its requests.
     bool searching() const { return m_searching; }
+    // Whether the event (by id) is known to be gone from Google: a load of
+    // the week it lies in no longer held it, or Google answered a write of
+    // it so (deleted, or moved away, elsewhere). Writes of a gone event
+    // send nothing. It is no longer gone once a load holds it again.
+    bool isGone(const QString& id) const { return m_gone.contains(id); }
 
     // Set by views.
     void setSelected(std::optional<Selected> selected);
@@ -252,8 +258,9 @@ public:
     // it is done with the value.
     //
     // Files: CalendarModelWrites.cpp (drafts, saving, inline edits,
-    // deletion), CalendarModelMeetings.cpp, CalendarModelMoves.cpp and
-    // CalendarModelUndo.cpp.
+    // deletion), CalendarModelMeetings.cpp, CalendarModelMoves.cpp,
+    // CalendarModelUndo.cpp and CalendarModelGone.cpp (events gone from
+    // Google).
 
     // How long a move waits for further moves of the same event.
     static constexpr std::chrono::milliseconds MoveDebounce{700};
@@ -347,9 +354,19 @@ public:
     // Takes back the newest change, tells the user and reloads. The step is
     // used up even when its request fails (problem() then).
     QCoro::Task<> undo();
+
     // The Delete key: deletes the selected event at once, or asks through
     // confirmDelete() when it has guests. Ignores read-only calendars.
     void deleteSelected();
+
+    // Gone events ---------------------------------------------------------------
+    //
+    // When the selected event (or the one the editor changes) is gone, the
+    // selection is let go, so that the panel shows the day's overview,
+    // unless the editor holds a draft of it or a view holds an edit of the
+    // user's own of it: such a view calls holdGone() with the id while it
+    // handles eventGone(), keeps what was typed and sends nothing.
+    void holdGone(const QString& id);
 
 Q_SIGNALS:
     void phaseChanged();
@@ -383,6 +400,11 @@ Q_SIGNALS:
     // An edit sent by sendEdit() that did not reach Google (problem() says
     // why): the event as it was sent against and the body that failed.
     void editFailed(const CalendarEvent& event, const QJsonObject& body);
+    // The event the user had open is gone (isGone() is true now); see
+    // holdGone().
+    void eventGone(const QString& id);
+    // isGone() changed for some event.
+    void goneChanged();
 
 private:
     struct CachedWeek {
@@ -480,6 +502,22 @@ private:
     // Takes the event's move out of the line of questions.
     void dropQuestion(QString id);
 
+    // Gone events (CalendarModelGone.cpp).
+    // After a week load from Google: the open events (selected, edited)
+    // that lie in `range`, in a calendar it read, and are not in `loaded`.
+    void noticeGone(const QList<CalendarEvent>& loaded, const DateInterval& range);
+    // The event is not at Google: out of every list and cached week, marked
+    // gone, what waits on it dropped, and the selection let go unless held.
+    void forgetGone(QString id);
+    // Ids that `events` hold are not gone, nor just written.
+    void reviveGone(const QList<CalendarEvent>& events);
+    // A write of ours to the event went through.
+    void noteWritten(const QString& id);
+    // Whether the failure says that the event is gone at Google.
+    static bool isEventGone(const std::exception_ptr& failure);
+    // The model's refusal of a write of a gone event: a problem, nothing sent.
+    void refuseGone(bool deletion);
+
     Clock& m_clock;
 
     // Published.
@@ -540,11 +578,17 @@ private:
     // error or a cancel) counts the write as ended.
     class WriteScope {
     public:
-        explicit WriteScope(CalendarModel* model) : m_model(model) {}
+        explicit WriteScope(CalendarModel* model)
+            : m_model(model)
+        {
+            ++model->m_writesRunning;
+        }
         ~WriteScope()
         {
-            if (m_model)
+            if (m_model) {
                 ++m_model->m_writesEnded;
+                --m_model->m_writesRunning;
+            }
         }
         WriteScope(const WriteScope&) = delete;
         WriteScope& operator=(const WriteScope&) = delete;
@@ -552,8 +596,18 @@ private:
     private:
         QPointer<CalendarModel> m_model;
     };
-    // How many write requests have ended.
+    // How many write requests have ended, and how many are at Google now.
     quint64 m_writesEnded = 0;
+    int m_writesRunning = 0;
+
+    // Gone events by id; the one eventGone() asks about, and whether a view
+    // held it.
+    QSet<QString> m_gone;
+    // Events our own writes changed that no load has held since: a load
+    // that lacks one of them (moved to another week here) does not judge it.
+    QSet<QString> m_written;
+    std::optional<QString> m_goneAsked;
+    bool m_goneHeld = false;
 };
 
 } // namespace tessaly

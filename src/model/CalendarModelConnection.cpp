@@ -73,6 +73,11 @@ void CalendarModel::renewSession()
     setConfirmDelete(std::nullopt);
     // Undo steps patch the calendars of the account they were made in.
     setUndoStack({});
+    m_written.clear();
+    if (!m_gone.isEmpty()) {
+        m_gone.clear();
+        Q_EMIT goneChanged();
+    }
 }
 
 void CalendarModel::connect()

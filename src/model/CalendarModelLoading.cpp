@@ -147,6 +147,7 @@ QCoro::Task<QList<CalendarEvent>> CalendarModel::fetchCurrent(GoogleCalendarAPI 
 
 void CalendarModel::publishWeek(QList<CalendarEvent> events)
 {
+    reviveGone(events);
     if (layMovesOver(events))
         sortEvents(events);
     setWeekEvents(std::move(events));
@@ -206,8 +207,11 @@ QCoro::Task<> CalendarModel::reload(bool refreshCalendars, bool force)
         Perf::log(u"google.week total(%1 calendars, parallel)"_s.arg(visibleCalendars().size()), t0);
         const double t2 = Perf::now();
         const qsizetype count = events.size();
+        const QList<CalendarEvent> loaded = events;
         publishWeek(std::move(events));
         Perf::logRender(u"render.week(%1 events)"_s.arg(count), t2);
+        // An event the user has open that Google no longer lists here is gone.
+        noticeGone(loaded, range);
 
         co_await loadToday(api, range, force);
         if (!self)

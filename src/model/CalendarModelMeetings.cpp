@@ -86,6 +86,9 @@ QCoro::Task<> CalendarModel::addZoom(CalendarEvent event)
         throw ZoomError::notConfigured();
     if (!m_auth)
         throw GoogleError::notSignedIn();
+    // No meeting is made for an event that is gone.
+    if (isGone(event.id))
+        throw GoogleError::eventGone();
     QPointer<CalendarModel> self(this);
     const GoogleCalendarAPI api = this->api();
     const QPointer<MeetingService> zoom = m_zoom;
@@ -97,12 +100,20 @@ QCoro::Task<> CalendarModel::addZoom(CalendarEvent event)
     if (event.location.value_or(QString()).isEmpty())
         body.insert(u"location"_s, meeting.join_url);
     body.insert(u"description"_s, withMeetingText(event.rawNotes.value_or(QString()), meeting));
-    {
+    std::exception_ptr failure;
+    try {
         const WriteScope write(this);
         co_await api.patch(event, body, hasGuests(event));
+    } catch (...) {
+        failure = std::current_exception();
     }
     if (!self)
         throw Cancelled();
+    if (failure) {
+        if (isEventGone(failure))
+            forgetGone(event.id);
+        std::rethrow_exception(failure);
+    }
     co_await reload(false, true);
     if (!self)
         throw Cancelled();
@@ -115,6 +126,8 @@ QCoro::Task<> CalendarModel::reissueZoom(CalendarEvent event)
         throw ZoomError::notConfigured();
     if (!m_auth)
         throw GoogleError::notSignedIn();
+    if (isGone(event.id))
+        throw GoogleError::eventGone();
     QPointer<CalendarModel> self(this);
     const CancelFlag session = m_session;
     const QPointer<MeetingService> zoom = m_zoom;
@@ -131,6 +144,8 @@ QCoro::Task<> CalendarModel::replaceMeetingURL(CalendarEvent event, QString url,
 {
     if (!m_auth)
         throw GoogleError::notSignedIn();
+    if (isGone(event.id))
+        throw GoogleError::eventGone();
     QPointer<CalendarModel> self(this);
     const GoogleCalendarAPI api = this->api();
     QJsonObject body;
@@ -168,12 +183,20 @@ QCoro::Task<> CalendarModel::replaceMeetingURL(CalendarEvent event, QString url,
         body.insert(u"description"_s, withMeetingText(d, *meeting));
     }
 
-    {
+    std::exception_ptr failure;
+    try {
         const WriteScope write(this);
         co_await api.patch(event, body, hasGuests(event));
+    } catch (...) {
+        failure = std::current_exception();
     }
     if (!self)
         throw Cancelled();
+    if (failure) {
+        if (isEventGone(failure))
+            forgetGone(event.id);
+        std::rethrow_exception(failure);
+    }
     co_await reload(false, true);
     if (!self)
         throw Cancelled();

@@ -36,6 +36,10 @@ void CalendarModel::move(CalendarEvent event, QDateTime start)
 {
     if (!canWrite(event) || start == event.start)
         return;
+    if (isGone(event.id)) {
+        refuseGone(false);
+        return;
+    }
 
     // Moves of one event that follow each other quickly are one change: its
     // origin is where the event stood before the first of them, also while
@@ -182,13 +186,18 @@ QCoro::Task<> CalendarModel::sendMove(PendingMove move, bool notify)
     if (failure) {
         replace(at(move.event, move.original));
         setProblem(problemFrom(failure));
+        if (isEventGone(failure))
+            forgetGone(move.id());
         co_return;
     }
 
+    noteWritten(move.id());
     const QString text = u"「"_s + move.event.title + u"」を "_s + movedTo(move.event) + u" に動かしました"_s;
     const QJsonObject body = snapshot(at(move.event, move.original), {u"start"_s, u"end"_s});
-    appendUndo({text, [calendarID = move.event.calendarID, eventID = move.event.googleEventID(), body,
-                       notify](GoogleCalendarAPI api) { return api.patch(calendarID, eventID, body, notify); }});
+    appendUndo({text,
+                [calendarID = move.event.calendarID, eventID = move.event.googleEventID(), body,
+                 notify](GoogleCalendarAPI api) { return api.patch(calendarID, eventID, body, notify); },
+                move.event.id});
     announce(text);
     // The lists already show the new place; other weeks are asked afresh.
     m_weekCache.clear();

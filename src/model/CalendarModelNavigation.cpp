@@ -113,6 +113,7 @@ QCoro::Task<> CalendarModel::runSearch(QString query, CancelFlag task)
     if (found.values.isEmpty() && found.firstError)
         setProblem(problemFrom(found.firstError));
     sortEvents(found.values);
+    reviveGone(found.values);
     setSearchResults(std::move(found.values));
     setSearching(false);
 }

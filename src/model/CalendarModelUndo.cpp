@@ -33,8 +33,11 @@ QCoro::Task<> CalendarModel::undo()
         co_return;
     if (failure) {
         setProblem(problemFrom(failure));
+        if (isEventGone(failure) && !step.eventID.isEmpty())
+            forgetGone(step.eventID);
         co_return;
     }
+    noteWritten(step.eventID);
     QString label = step.label;
     label.replace(u"しました"_s, u"したのを"_s);
     announce(u"元に戻しました（"_s + label + u"）"_s);

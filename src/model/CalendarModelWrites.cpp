@@ -4,6 +4,7 @@
 #include "model/CalendarModel.h"
 
 #include "core/DayFormatter.h"
+#include "google/GoogleError.h"
 #include "google/RawEvent.h"
 #include "meetings/ZoomError.h"
 
@@ -32,8 +33,10 @@ UndoStep patchBack(const QString& label, const CalendarEvent& event, QJsonObject
 {
     // Not a coroutine: the patch's task holds copies of everything it needs,
     // whatever becomes of this step while the request runs.
-    return {label, [calendarID = event.calendarID, eventID = event.googleEventID(), body = std::move(body),
-                    notify](GoogleCalendarAPI api) { return api.patch(calendarID, eventID, body, notify); }};
+    return {label,
+            [calendarID = event.calendarID, eventID = event.googleEventID(), body = std::move(body),
+             notify](GoogleCalendarAPI api) { return api.patch(calendarID, eventID, body, notify); },
+            event.id};
 }
 
 // `events` without the event `id`, in their order; whether any was removed.
@@ -171,9 +174,11 @@ QCoro::Task<> CalendarModel::save(EventDraft draft)
         if (id) {
             const QString label = u"「"_s + (draft.title.isEmpty() ? CalendarEvent::untitled : draft.title)
                 + u"」を作りました"_s;
-            appendUndo({label, [calendarID = draft.calendarID, eventID = *id](GoogleCalendarAPI api) {
+            appendUndo({label,
+                        [calendarID = draft.calendarID, eventID = *id](GoogleCalendarAPI api) {
                             return api.deleteEvent(calendarID, eventID);
-                        }});
+                        },
+                        draft.calendarID + u'/' + *id});
             announce(label);
         }
         closeEditor();
@@ -182,14 +187,26 @@ QCoro::Task<> CalendarModel::save(EventDraft draft)
     }
 
     const CalendarEvent original = *draft.original;
+    // Nothing goes to an event that is gone; the editor keeps what was typed.
+    if (isGone(original.id))
+        throw GoogleError::eventGone();
     const bool notify = hasGuests(original);
     const QStringList keys = draft.body().keys();
-    {
+    std::exception_ptr failure;
+    try {
         const WriteScope write(this);
         co_await api.update(draft, original.googleEventID(), notify);
+    } catch (...) {
+        failure = std::current_exception();
     }
     if (!self)
         throw Cancelled();
+    if (failure) {
+        if (isEventGone(failure))
+            forgetGone(original.id);
+        std::rethrow_exception(failure);
+    }
+    noteWritten(original.id);
     const QString label = edited(original.title);
     appendUndo(patchBack(label, original, snapshot(original, keys), notify));
     announce(label);
@@ -243,7 +260,8 @@ QCoro::Task<> CalendarModel::applyEdit(CalendarEvent event, QJsonObject body, bo
 {
     if (body.isEmpty())
         co_return;
-    if (important && hasGuests(event)) {
+    // No question about the guests of an event that is gone: sendEdit() refuses it.
+    if (important && hasGuests(event) && !isGone(event.id)) {
         setPendingEdit(PendingEdit{std::move(event), std::move(body)});
         co_return;
     }
@@ -264,6 +282,11 @@ QCoro::Task<> CalendarModel::sendEdit(CalendarEvent event, QJsonObject body, boo
     QPointer<CalendarModel> self(this);
     const GoogleCalendarAPI api = this->api();
     setPendingEdit(std::nullopt);
+    if (isGone(event.id)) {
+        refuseGone(false);
+        Q_EMIT editFailed(event, body);
+        co_return;
+    }
     std::exception_ptr failure;
     try {
         const WriteScope write(this);
@@ -278,8 +301,11 @@ QCoro::Task<> CalendarModel::sendEdit(CalendarEvent event, QJsonObject body, boo
     if (failure) {
         setProblem(problemFrom(failure));
         Q_EMIT editFailed(event, body);
+        if (self && isEventGone(failure))
+            forgetGone(event.id);
         co_return;
     }
+    noteWritten(event.id);
     const QString label = edited(event.title);
     appendUndo(patchBack(label, event, snapshot(event, body.keys()), notify));
     announce(label);
@@ -297,6 +323,10 @@ QCoro::Task<> CalendarModel::deleteEvent(CalendarEvent event, bool notify)
     QPointer<CalendarModel> self(this);
     const GoogleCalendarAPI api = this->api();
     setConfirmDelete(std::nullopt);
+    if (isGone(event.id)) {
+        refuseGone(true);
+        co_return;
+    }
     std::exception_ptr failure;
     try {
         const WriteScope write(this);
@@ -310,6 +340,10 @@ QCoro::Task<> CalendarModel::deleteEvent(CalendarEvent event, bool notify)
         co_return;
     if (failure) {
         setProblem(problemFrom(failure));
+        // Deleted elsewhere already: no undo step would be honest, but it
+        // leaves the lists all the same.
+        if (isEventGone(failure))
+            forgetGone(event.id);
         co_return;
     }
     const QString label = removed(event.title);

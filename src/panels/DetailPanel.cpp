@@ -8,6 +8,7 @@
 #include "panels/EventDetail.h"
 #include "panels/IssueDetail.h"
 #include "panels/MilestoneDetail.h"
+#include "platform/Pasteboard.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -95,6 +96,7 @@ DetailPanel::DetailPanel(CalendarModel& model, GitHubModel& github, EventActions
 
     connect(&m_model, &CalendarModel::selectedChanged, this, &DetailPanel::showSelection);
     connect(&m_model, &CalendarModel::editFailed, this, &DetailPanel::keepUnsaved);
+    connect(&m_model, &CalendarModel::eventGone, this, &DetailPanel::handOverGone);
     // Another account, or none: what was kept was typed for the last one.
     connect(&m_model, &CalendarModel::accountChanged, this, [this] { m_unsaved.clear(); });
     connect(&m_model, &CalendarModel::phaseChanged, this, [this] { m_unsaved.clear(); });
@@ -256,6 +258,28 @@ void DetailPanel::keepUnsaved(const CalendarEvent& event, const QJsonObject& bod
     QJsonObject& kept = m_unsaved[event.id];
     for (auto it = texts.constBegin(); it != texts.constEnd(); ++it)
         kept.insert(it.key(), it.value());
+    if (m_model.isGone(event.id))
+        handOverGone(event.id);
+}
+
+void DetailPanel::handOverGone(const QString& id)
+{
+    if (EventDetail* detail = eventDetail(); detail && detail->event().id == id)
+        return;
+    const auto kept = m_unsaved.constFind(id);
+    if (kept == m_unsaved.cend())
+        return;
+    QStringList texts;
+    for (const QString& key : {u"summary"_s, u"location"_s, u"description"_s})
+        if (kept->value(key).isString())
+            texts.append(kept->value(key).toString());
+    m_unsaved.erase(kept);
+    Pasteboard::setText(texts.join(u"\n\n"_s));
+    std::optional<Problem> problem = m_model.problem();
+    if (problem) {
+        problem->message += u"入力した内容はクリップボードにコピーしてあります。"_s;
+        m_model.setProblem(problem);
+    }
 }
 
 void DetailPanel::showContent(QWidget* content)

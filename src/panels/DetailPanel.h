@@ -42,7 +42,9 @@ class WrapLabel;
 // A text edit of an event (title, place, notes) that Google did not take is
 // kept here when no editor of that event is open (it was sent as the
 // editor closed): the next editor of the event gets it back, with a word
-// that it was not saved. Kept edits belong to the signed-in account.
+// that it was not saved. Kept edits belong to the signed-in account. Such
+// an edit of an event that turns out to be gone from Google has no editor
+// to come back to: it goes to the clipboard, and the problem says so.
 class DetailPanel : public QWidget {
     Q_OBJECT
 public:
@@ -79,6 +81,8 @@ public:
 private:
     void showSelection();
     void keepUnsaved(const CalendarEvent& event, const QJsonObject& body);
+    // Kept text of a gone event, when no editor of it is open, to the clipboard.
+    void handOverGone(const QString& id);
     void showContent(QWidget* content);
     void showDeadline(const Deadline& deadline);
     void showHeading(const Selected& selected);

@@ -54,6 +54,7 @@ EventDetail::EventDetail(CalendarModel& model, const CalendarEvent& event, Event
     , m_notesBox(new NotesBox)
     , m_notes(m_notesBox->editor())
     , m_unsaved(new WrapLabel(unsavedText()))
+    , m_gone(new WrapLabel(goneText()))
     , m_hint(new WrapLabel(hintText()))
     , m_failure(new WrapLabel)
     , m_copyDetail(new DetailCopyButton)
@@ -94,11 +95,12 @@ EventDetail::EventDetail(CalendarModel& model, const CalendarEvent& event, Event
 
     m_hint->setFont(OrbanaToolsDesign::font(11.5));
     m_hint->setColour([] { return OrbanaToolsDesign::muted(); });
-    for (WrapLabel* red : {m_unsaved, m_failure}) {
+    for (WrapLabel* red : {m_unsaved, m_gone, m_failure}) {
         red->setFont(OrbanaToolsDesign::font(11.5));
         red->setColour([] { return OrbanaToolsDesign::red(); });
     }
     m_unsaved->hide();
+    m_gone->hide();
 
     SecondaryButtonStyle::apply(m_delete);
     m_delete->setAutoDefault(false);
@@ -111,6 +113,7 @@ EventDetail::EventDetail(CalendarModel& model, const CalendarEvent& event, Event
 
     auto* column = detailview::columnOf(this, 14, QMargins(14, 14, 14, 14));
     column->addWidget(titleRow);
+    column->addWidget(m_gone);
     column->addWidget(m_unsaved);
     column->addWidget(m_facts);
     column->addWidget(m_meeting);
@@ -156,6 +159,11 @@ EventDetail::EventDetail(CalendarModel& model, const CalendarEvent& event, Event
             m_model->setConfirmDelete(m_event);
     });
     connect(&model, &CalendarModel::calendarsChanged, this, &EventDetail::refreshFacts);
+    connect(&model, &CalendarModel::goneChanged, this, &EventDetail::refreshFacts);
+    connect(&model, &CalendarModel::eventGone, this, [this](const QString& id) {
+        if (m_model && id == m_event.id && holdsOwnEdits())
+            m_model->holdGone(id);
+    });
     connect(&model, &CalendarModel::editCancelled, this, [this](const CalendarEvent& e) {
         if (e.id == m_event.id)
             discardChanges();
@@ -185,7 +193,36 @@ EventDetail::~EventDetail()
 
 bool EventDetail::canWrite() const
 {
-    return m_model && m_model->canWrite(m_event);
+    return m_model && m_model->canWrite(m_event) && !m_model->isGone(m_event.id);
+}
+
+bool EventDetail::isGone() const
+{
+    return m_model && m_model->isGone(m_event.id);
+}
+
+bool EventDetail::holdsOwnEdits() const
+{
+    if (m_timeTask || unsavedShown())
+        return true;
+    for (const EventEdits::Field field : {EventEdits::Field::Title, EventEdits::Field::Location,
+                                          EventEdits::Field::Time, EventEdits::Field::Reminders,
+                                          EventEdits::Field::Notes}) {
+        if (!EventEdits::unchanged(field, m_event, m_copies))
+            return true;
+    }
+    return false;
+}
+
+bool EventDetail::goneShown() const
+{
+    return !m_gone->isHidden();
+}
+
+QString EventDetail::goneText()
+{
+    return u"この予定は Google カレンダーにもうありません（ほかの端末などで削除されたか、ほかの週へ動かされたようです）。"
+           "入力した内容は送らずに残してあります。選んでコピーできます。"_s;
 }
 
 QString EventDetail::calendarLine() const
@@ -211,16 +248,44 @@ QString EventDetail::failureShown() const
 void EventDetail::refreshFacts()
 {
     const bool writable = canWrite();
+    refreshGone();
     m_colourBar->setHex(m_event.colorHex);
-    m_facts->setEnabled(writable);
+    // A gone event's texts stay readable and selectable; nothing else is offered.
+    m_facts->setEnabled(writable || isGone());
     m_rooms->setVisible(!m_event.rooms.isEmpty());
     m_rooms->setValue(m_event.rooms.join(u'・'));
     m_reminders->setVisible(EventEdits::offersReminders(m_event, m_copies.isAllDay));
-    m_notes->setEnabled(writable);
+    m_notes->setEnabled(writable || isGone());
     m_hint->setVisible(writable);
     m_guests->setVisible(!m_event.attendees.isEmpty());
     m_bottom->setVisible(writable);
     m_meeting->setEvent(m_event, writable);
+}
+
+void EventDetail::refreshGone()
+{
+    const bool gone = isGone();
+    if (gone && m_timeTask) {
+        m_timeTask->cancel();
+        m_timeTask.reset();
+    }
+    m_gone->setVisible(gone);
+    // The gone word says that what was typed is kept.
+    if (gone)
+        m_unsaved->hide();
+    if (m_title->isReadOnly() != gone) {
+        m_title->setReadOnly(gone);
+        m_location->setReadOnly(gone);
+        m_notes->setReadOnly(gone);
+        if (gone) {
+            const Qt::TextInteractionFlags select = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
+            m_title->setTextInteractionFlags(select);
+            m_notes->setTextInteractionFlags(select);
+        }
+    }
+    for (QWidget* control : {static_cast<QWidget*>(m_allDay), static_cast<QWidget*>(m_when),
+                             static_cast<QWidget*>(m_reminders)})
+        control->setEnabled(!gone);
 }
 
 void EventDetail::recolour()

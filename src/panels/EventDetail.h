@@ -53,6 +53,12 @@ class WrapLabel;
 // field with the focus takes it when the user leaves it unchanged), so
 // nothing undone is sent again. An edit the user declined to send (at the
 // question about the guests) is dropped from the fields.
+//
+// An event gone from Google (CalendarModel::isGone()) is shown read-only
+// with a red word that it is gone: nothing is sent, and what the user typed
+// stays in the fields to select and copy. When a load finds it gone while
+// the fields hold such an edit, the editor keeps it selected
+// (CalendarModel::holdGone()); otherwise the selection goes.
 class EventDetail : public QWidget {
     Q_OBJECT
 public:
@@ -65,7 +71,15 @@ public:
     // A newer version of the same event (same id).
     void setEvent(const CalendarEvent& event);
     const EventCopies& copies() const { return m_copies; }
+    // The user may write to the event's calendar and the event is not gone.
     bool canWrite() const;
+    // The event is gone from Google.
+    bool isGone() const;
+    // The fields hold something of the user's own that Google does not
+    // have: a change not sent yet, or one that failed.
+    bool holdsOwnEdits() const;
+    bool goneShown() const;
+    static QString goneText();
     // A time change waits for its pause.
     bool timePending() const { return m_timeTask.has_value(); }
 
@@ -118,6 +132,12 @@ private:
     enum class Text { Title, Location, Notes };
     QString& copy(Text text);
     std::optional<QString>& stale(Text text);
+    // The body last sent for a text field, until a newer version of the
+    // event comes or the send is said to have failed: committed again (the
+    // field losing the focus as the panel closes, then the editor going),
+    // the same change is not sent twice.
+    std::optional<QJsonObject>& sent(Text text);
+    void forgetSent();
     QString baseline(Text text) const;
     void showCopy(Text text);
     void commit(Text text);
@@ -128,6 +148,7 @@ private:
     void showTime();
     void refreshFacts();
     void refreshFailure();
+    void refreshGone();
     void recolour();
 
     QPointer<CalendarModel> m_model;
@@ -138,6 +159,9 @@ private:
     std::optional<QString> m_staleTitle;
     std::optional<QString> m_staleLocation;
     std::optional<QString> m_staleNotes;
+    std::optional<QJsonObject> m_sentTitle;
+    std::optional<QJsonObject> m_sentLocation;
+    std::optional<QJsonObject> m_sentNotes;
 
     ColourBar* m_colourBar;
     TitleField* m_title;
@@ -152,6 +176,7 @@ private:
     NotesBox* m_notesBox;
     QPlainTextEdit* m_notes;
     WrapLabel* m_unsaved;
+    WrapLabel* m_gone;
     WrapLabel* m_hint;
     WrapLabel* m_failure;
     DetailCopyButton* m_copyDetail;

@@ -34,6 +34,7 @@ void EventDetail::setEvent(const CalendarEvent& event)
     const CalendarEvent older = m_event;
     const EventCopies fresh = EventCopies::of(event);
     m_event = event;
+    forgetSent();
 
     // A text field without an unsent change takes the new value; with the
     // focus, it takes it when the user leaves it unchanged.
@@ -72,6 +73,7 @@ void EventDetail::setEvent(const CalendarEvent& event)
 
 void EventDetail::discardChanges()
 {
+    forgetSent();
     if (m_timeTask) {
         m_timeTask->cancel();
         m_timeTask.reset();
@@ -123,6 +125,26 @@ std::optional<QString>& EventDetail::stale(Text text)
     return m_staleNotes;
 }
 
+std::optional<QJsonObject>& EventDetail::sent(Text text)
+{
+    switch (text) {
+    case Text::Title:
+        return m_sentTitle;
+    case Text::Location:
+        return m_sentLocation;
+    case Text::Notes:
+        break;
+    }
+    return m_sentNotes;
+}
+
+void EventDetail::forgetSent()
+{
+    m_sentTitle.reset();
+    m_sentLocation.reset();
+    m_sentNotes.reset();
+}
+
 QString EventDetail::baseline(Text text) const
 {
     switch (text) {
@@ -171,6 +193,10 @@ void EventDetail::commit(Text text)
                                     : text == Text::Location ? EventEdits::Field::Location
                                                              : EventEdits::Field::Notes;
     if (const auto edit = EventEdits::edit(field, m_event, m_copies)) {
+        // Already on its way.
+        if (sent(text) == edit->body)
+            return;
+        sent(text) = edit->body;
         // Sent again: said anew should it fail again.
         m_unsaved->hide();
         send(*edit);
@@ -255,6 +281,8 @@ void EventDetail::restoreUnsaved(const QJsonObject& fields)
 
 void EventDetail::markUnsaved()
 {
+    // What failed may be sent again.
+    forgetSent();
     m_unsaved->show();
 }
 

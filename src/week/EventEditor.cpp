@@ -98,6 +98,7 @@ EventEditor::EventEditor(CalendarModel& model, QWidget* parent)
     load();
     connect(&m_model, &CalendarModel::draftChanged, this, &EventEditor::draftReplaced);
     connect(&m_model, &CalendarModel::calendarsChanged, this, &EventEditor::fillCalendars);
+    connect(&m_model, &CalendarModel::goneChanged, this, &EventEditor::refreshRows);
 }
 
 EventEditor::~EventEditor() = default;
@@ -149,10 +150,13 @@ QWidget* EventEditor::buildForm(const Clock& clock)
     m_guests->setFont(OrbanaToolsDesign::font(11.5));
     m_guests->setColour([] { return OrbanaToolsDesign::muted(); });
 
+    m_goneLabel = new WrapLabel(goneText());
     m_failureLabel = new WrapLabel;
-    m_failureLabel->setFont(OrbanaToolsDesign::font(11.5));
-    m_failureLabel->setColour([] { return OrbanaToolsDesign::red(); });
-    m_failureLabel->hide();
+    for (WrapLabel* red : {m_goneLabel, m_failureLabel}) {
+        red->setFont(OrbanaToolsDesign::font(11.5));
+        red->setColour([] { return OrbanaToolsDesign::red(); });
+        red->hide();
+    }
     m_copyDetail = new DetailCopyButton;
 
     m_save = new QPushButton;
@@ -186,6 +190,7 @@ QWidget* EventEditor::buildForm(const Clock& clock)
     rows->addWidget(labelled(u"場所"_s, m_location));
     rows->addWidget(labelled(u"説明"_s, m_notes));
     rows->addWidget(m_guests);
+    rows->addWidget(m_goneLabel);
     rows->addWidget(m_failureLabel);
     rows->addWidget(m_copyDetail, 0, Qt::AlignLeft);
     rows->addLayout(buttons);
@@ -328,8 +333,21 @@ void EventEditor::refreshRows()
     m_failureLabel->setText(m_failure.value_or(QString()));
     m_failureLabel->setVisible(m_failure.has_value());
     m_copyDetail->setDetail(m_failure ? m_failureDetail : std::nullopt);
-    m_save->setEnabled(!m_saving);
+    const bool gone = eventGone();
+    m_goneLabel->setVisible(gone);
+    m_save->setEnabled(!m_saving && !gone);
     m_progress->setVisible(m_saving);
+}
+
+bool EventEditor::eventGone() const
+{
+    return m_draft.original && m_model.isGone(m_draft.original->id);
+}
+
+QString EventEditor::goneText()
+{
+    return u"この予定は Google カレンダーにもうありません（ほかの端末などで削除されたか、ほかの週へ動かされたようです）。"
+           "保存はできません。入力した内容は残してあるので、コピーして使えます。"_s;
 }
 
 void EventEditor::draftReplaced()
@@ -393,7 +411,8 @@ void EventEditor::save()
 {
     // Return in the title and Ctrl+Return come here even while the button
     // is disabled: one save at a time (a second would make a second event).
-    if (m_saving)
+    // An event that is gone is not written to.
+    if (m_saving || eventGone())
         return;
     setFailure(std::nullopt);
     setSaving(true);

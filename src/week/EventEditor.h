@@ -50,6 +50,9 @@ class WrapLabel;
 //
 // When the model's draft is replaced by another editing pass (another id),
 // that draft becomes the working copy.
+//
+// When the event being changed is gone from Google (CalendarModel::isGone()),
+// the editor says so, keeps what was typed (to copy) and saves nothing.
 class EventEditor : public QWidget {
     Q_OBJECT
 public:
@@ -85,12 +88,16 @@ public:
     QPlainTextEdit* notesField() const { return m_notes; }
     WrapLabel* guestWarning() const { return m_guests; }
     WrapLabel* failureLabel() const { return m_failureLabel; }
+    WrapLabel* goneLabel() const { return m_goneLabel; }
+    // The event being changed is gone from Google: nothing can be saved.
+    bool eventGone() const;
     DetailCopyButton* copyDetailButton() const { return m_copyDetail; }
     QPushButton* saveButton() const { return m_save; }
     QPushButton* cancelButton() const { return m_cancel; }
     BusyIndicator* progress() const { return m_progress; }
 
     static QString guestWarningText();
+    static QString goneText();
 
 Q_SIGNALS:
     void savingChanged();
@@ -138,6 +145,7 @@ private:
     QLineEdit* m_location = nullptr;
     QPlainTextEdit* m_notes = nullptr;
     WrapLabel* m_guests = nullptr;
+    WrapLabel* m_goneLabel = nullptr;
     WrapLabel* m_failureLabel = nullptr;
     DetailCopyButton* m_copyDetail = nullptr;
     QPushButton* m_save = nullptr;

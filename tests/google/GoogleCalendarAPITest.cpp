@@ -7,6 +7,7 @@
 #include "google/GoogleAuth.h"
 #include "google/GoogleCalendarAPI.h"
 #include "google/GoogleError.h"
+#include "google/RawEvent.h"
 #include "platform/Keychain.h"
 #include "support/Await.h"
 #include "support/TestHome.h"
@@ -17,6 +18,8 @@
 #include <QJsonObject>
 #include <QTimeZone>
 #include <QtTest>
+
+#include <functional>
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -83,6 +86,10 @@ std::optional<int> apiFailureStatus(QCoro::Task<T> task)
 
 } // namespace
 
+// One write of an existing event, as each operation sends it.
+using EventWriteCall = std::function<QCoro::Task<>(const GoogleCalendarAPI&, const CalendarEvent&)>;
+Q_DECLARE_METATYPE(EventWriteCall)
+
 class GoogleCalendarAPITest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -112,8 +119,9 @@ private Q_SLOTS:
 
     void createReturnsTheNewId();
     void createWithUnreadableReplyStillSucceeds();
-    void deleteOfAGoneEventSucceeds();
-    void deleteOfAnUnknownEventFails();
+    void writeOfAGoneEventFails_data();
+    void writeOfAGoneEventFails();
+    void patchThatRestoresADeletedEventSucceeds();
     void notifyChoosesSendUpdates();
     void moveSendsDatesOrDateTimes();
     void updateSendsTheDraftBody();
@@ -477,23 +485,92 @@ void GoogleCalendarAPITest::createWithUnreadableReplyStillSucceeds()
     QCOMPARE(test::await(GoogleCalendarAPI(m_auth.get()).create(draft)), std::nullopt);
 }
 
-void GoogleCalendarAPITest::deleteOfAGoneEventSucceeds()
+void GoogleCalendarAPITest::writeOfAGoneEventFails_data()
 {
+    QTest::addColumn<EventWriteCall>("write");
+    QTest::addColumn<bool>("deletion");
+    QTest::addColumn<bool>("known"); // deleted at Google (kept cancelled), else never there
+
+    const EventWriteCall patch = [](const GoogleCalendarAPI& api, const CalendarEvent& e) {
+        return api.patch(e, {{u"summary"_s, u"新しい題名"_s}}, false);
+    };
+    const EventWriteCall patchById = [](const GoogleCalendarAPI& api, const CalendarEvent& e) {
+        return api.patch(e.calendarID, e.googleEventID(), {{u"location"_s, u"会議室"_s}}, true);
+    };
+    const EventWriteCall update = [](const GoogleCalendarAPI& api, const CalendarEvent& e) {
+        EventDraft draft(e);
+        draft.title = u"直した題名"_s;
+        return api.update(draft, e.googleEventID(), false);
+    };
+    const EventWriteCall move = [](const GoogleCalendarAPI& api, const CalendarEvent& e) {
+        return api.move(e, e.start.addSecs(3600), e.end.addSecs(3600), false);
+    };
+    const EventWriteCall remove = [](const GoogleCalendarAPI& api, const CalendarEvent& e) {
+        return api.deleteEvent(e, false);
+    };
+    const EventWriteCall removeById = [](const GoogleCalendarAPI& api, const CalendarEvent& e) {
+        return api.deleteEvent(e.calendarID, e.googleEventID());
+    };
+    for (const bool known : {true, false}) {
+        const char* state = known ? "deleted" : "unknown";
+        QTest::addRow("patch, %s", state) << patch << false << known;
+        QTest::addRow("patch by id, %s", state) << patchById << false << known;
+        QTest::addRow("update, %s", state) << update << false << known;
+        QTest::addRow("move, %s", state) << move << false << known;
+        QTest::addRow("delete, %s", state) << remove << true << known;
+        QTest::addRow("delete by id, %s", state) << removeById << true << known;
+    }
+}
+
+void GoogleCalendarAPITest::writeOfAGoneEventFails()
+{
+    // Google keeps a deleted event as "cancelled": a patch of it is answered
+    // 200 with that event, a second delete 410; an id it never had is 404.
+    // None of them changed anything the user sees, so none is a success.
+    QFETCH(EventWriteCall, write);
+    QFETCH(bool, deletion);
+    QFETCH(bool, known);
+    const GoogleCalendarAPI api(m_auth.get());
+    QJsonObject raw = timedJson(u"a"_s, u"2024-05-01T01:00:00Z"_s, u"2024-05-01T02:00:00Z"_s);
+    if (known)
+        raw = m_google->calendar().addEvent(primaryCalendar, raw);
+    else
+        raw.insert(u"id"_s, u"neverthere1"_s);
+    const std::optional<CalendarEvent> event = RawEvent::fromJson(JsonObject(raw)).event(calendar(primaryCalendar));
+    QVERIFY(event);
+    if (known)
+        test::await(api.deleteEvent(*event, false)); // on another device
+
+    const auto error = test::awaitError<GoogleError>(write(api, *event));
+    QVERIFY(error);
+    QCOMPARE(error->kind(), GoogleError::Kind::EventGone);
+    QCOMPARE(error->isDeletion(), deletion);
+    QCOMPARE(error->message(),
+             deletion ? u"この予定は、すでに Google カレンダーから削除されていました（ほかの端末などで）。"_s
+                      : u"この予定は Google カレンダーにもうありません（ほかの端末などで削除されています）。"
+                        "変更は保存されていません。"_s);
+    // What Google answered is there to copy.
+    QVERIFY(error->detail());
+    QVERIFY(error->detail()->contains(known && !deletion ? u"cancelled"_s : known ? u"deleted"_s : u"notFound"_s));
+    // Exactly one request: a write is never repeated.
+    QCOMPARE(m_google->count(eventsPath(primaryCalendar) + u"/"_s + event->googleEventID()), known ? 2 : 1);
+    if (known)
+        QCOMPARE(m_google->calendar().event(primaryCalendar, event->googleEventID())->value(u"status"_s).toString(),
+                 u"cancelled"_s);
+}
+
+void GoogleCalendarAPITest::patchThatRestoresADeletedEventSucceeds()
+{
+    // Undoing a deletion patches the status back: Google answers with the
+    // event confirmed again.
+    const GoogleCalendarAPI api(m_auth.get());
     const QString id = m_google->calendar()
                            .addEvent(primaryCalendar, timedJson(u"a"_s, u"2024-05-01T01:00:00Z"_s, u"2024-05-01T02:00:00Z"_s))
                            .value(u"id"_s)
                            .toString();
-    const GoogleCalendarAPI api(m_auth.get());
     test::await(api.deleteEvent(primaryCalendar, id));
-    // Google answers 410 the second time; that counts as deleted.
-    test::await(api.deleteEvent(primaryCalendar, id));
-    QCOMPARE(m_google->calendar().writes().size(), 1);
-    QCOMPARE(m_google->count(eventsPath(primaryCalendar) + u"/"_s + id, "DELETE"), 2);
-}
-
-void GoogleCalendarAPITest::deleteOfAnUnknownEventFails()
-{
-    QCOMPARE(apiFailureStatus(GoogleCalendarAPI(m_auth.get()).deleteEvent(primaryCalendar, u"unknown1"_s)), 404);
+    test::await(api.patch(primaryCalendar, id, {{u"status"_s, u"confirmed"_s}}, false));
+    QCOMPARE(m_google->calendar().event(primaryCalendar, id)->value(u"status"_s).toString(), u"confirmed"_s);
 }
 
 void GoogleCalendarAPITest::notifyChoosesSendUpdates()

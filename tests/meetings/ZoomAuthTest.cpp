@@ -88,7 +88,7 @@ private Q_SLOTS:
     void concurrentCallersShareOneRefresh();
     void refreshFailures_data();
     void refreshFailures();
-    void rejectedRefreshLeavesANewerTokenAlone();
+    void rejectedRefreshTriesANewerTokenOnce();
     void replyWithoutRefreshTokenKeepsTheStoredOne();
     void noStoredTokenMeansNotSignedIn();
 
@@ -531,18 +531,20 @@ void ZoomAuthTest::refreshFailures()
     }
 }
 
-void ZoomAuthTest::rejectedRefreshLeavesANewerTokenAlone()
+void ZoomAuthTest::rejectedRefreshTriesANewerTokenOnce()
 {
     Keychain::write(zoomTokenKey(), u"old token"_s);
     m_world->zoom.script(FakeZoom::TokenPath, {.status = 400, .delay = std::chrono::milliseconds(300)});
     auto task = m_auth->validAccessToken();
     QVERIFY(test::waitUntil([&] { return m_world->tokenRequests() == 1; }));
-    // A sign-in stores a new token while the old one is being refused.
-    Keychain::write(zoomTokenKey(), u"new token"_s);
-    const auto error = zoomErrorOf(std::move(task));
-    QVERIFY(error);
-    QCOMPARE(error->kind(), ZoomError::Kind::NotSignedIn);
-    QCOMPARE(m_world->storedToken(), u"new token"_s);
+    // A sign-in (here or in another copy) stores a new token while the old
+    // one is being refused: the refresh goes on with that one.
+    const QString fresh = m_world->zoom.oauth().issueRefreshToken();
+    Keychain::write(zoomTokenKey(), fresh);
+    QVERIFY(m_world->zoom.oauth().isAccessTokenValid(test::await(std::move(task))));
+    QCOMPARE(m_world->tokenRequests(), 2);
+    QVERIFY(m_world->storedToken() != fresh);
+    QCOMPARE(m_world->zoom.oauth().refreshTokens(), QStringList{*m_world->storedToken()});
 }
 
 void ZoomAuthTest::replyWithoutRefreshTokenKeepsTheStoredOne()

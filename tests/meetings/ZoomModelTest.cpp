@@ -84,7 +84,8 @@ private Q_SLOTS:
     void takenPortLeavesNothingHalfDone();
     void notConfigured();
     void disconnectForgetsTheTokens();
-    void refusedRefreshLeavesATokenRotatedMeanwhile();
+    void refreshRefusedAfterAnotherCopyRotatedRetriesWithItsToken();
+    void refreshRefusedTwiceSignsOut();
 
 private:
     ZoomModel& makeModel();
@@ -511,15 +512,17 @@ void ZoomModelTest::disconnectForgetsTheTokens()
     QCOMPARE(m_world->zoom.requests().size(), requests);
 }
 
-void ZoomModelTest::refusedRefreshLeavesATokenRotatedMeanwhile()
+void ZoomModelTest::refreshRefusedAfterAnotherCopyRotatedRetriesWithItsToken()
 {
     // Two copies of the application share the keyring: this one sends the
     // stored token, the other refreshes with the same token first and
-    // stores the new one before Zoom answers this one.
+    // stores the new one before Zoom answers this one. Zoom refuses the
+    // token this copy sent; the keyring's newer one is tried once, and both
+    // copies make their meetings.
     const QString first = m_world->storeRefreshToken();
     ZoomModel& model = makeModel();
     m_world->zoom.script(FakeZoom::TokenPath, {.hold = true});
-    auto refused = model.createMeeting(u"定例"_s, wednesday10, wednesday10.addSecs(3600));
+    auto late = model.createMeeting(u"定例"_s, wednesday10, wednesday10.addSecs(3600));
     QVERIFY(waitUntil([&] { return m_world->zoom.heldAnswers() == 1; }));
 
     ZoomModel other(m_world->clock, quint16(0));
@@ -530,15 +533,44 @@ void ZoomModelTest::refusedRefreshLeavesATokenRotatedMeanwhile()
     QCOMPARE(m_world->zoom.oauth().refreshTokens(), QStringList{*rotated});
 
     m_world->zoom.releaseAnswers();
+    const ZoomMeeting meeting = test::await(std::move(late));
+    QVERIFY(!meeting.join_url.isEmpty());
+    QCOMPARE(model.phase(), ZoomModel::Phase::Ready);
+    QVERIFY(!model.problem());
+    // The held one, the other copy's, and the one more try.
+    QCOMPARE(m_world->tokenRequests(), 3);
+    // The token Zoom handed out last is the one kept.
+    const std::optional<QString> newest = m_world->storedToken();
+    QVERIFY(newest);
+    QCOMPARE(m_world->zoom.oauth().refreshTokens(), QStringList{*newest});
+
+    // The other copy goes on with its access token.
+    QCOMPARE(other.phase(), ZoomModel::Phase::Ready);
+    test::await(other.createMeeting(u"夕会"_s, wednesday10, wednesday10.addSecs(1800)));
+    QCOMPARE(m_world->zoom.meetings().size(), 3);
+}
+
+void ZoomModelTest::refreshRefusedTwiceSignsOut()
+{
+    // The keyring's newer token is refused as well: one more try only, then
+    // signed out, and the refused token is not kept.
+    const QString first = m_world->storeRefreshToken();
+    ZoomModel& model = makeModel();
+    m_world->zoom.script(FakeZoom::TokenPath, {.hold = true});
+    auto refused = model.createMeeting(u"定例"_s, wednesday10, wednesday10.addSecs(3600));
+    QVERIFY(waitUntil([&] { return m_world->zoom.heldAnswers() == 1; }));
+    ZoomModel other(m_world->clock, quint16(0));
+    test::await(other.createMeeting(u"朝会"_s, wednesday10, wednesday10.addSecs(1800)));
+    // A token Zoom does not know (revoked there meanwhile, say).
+    QVERIFY(Keychain::write(zoomTokenKey(), u"revokedRefreshToken0001"_s));
+
+    m_world->zoom.releaseAnswers();
     const auto error = modelErrorOf(std::move(refused));
     QVERIFY(error);
     QCOMPARE(error->kind(), ZoomError::Kind::NotSignedIn);
     QCOMPARE(model.phase(), ZoomModel::Phase::SignedOut);
-    // The other copy's sign-in is left alone.
-    QCOMPARE(m_world->storedToken(), rotated);
-    QCOMPARE(other.phase(), ZoomModel::Phase::Ready);
-    test::await(other.createMeeting(u"夕会"_s, wednesday10, wednesday10.addSecs(1800)));
-    QCOMPARE(m_world->zoom.meetings().size(), 2);
+    QCOMPARE(m_world->tokenRequests(), 3);
+    QCOMPARE(m_world->storedToken(), std::nullopt);
 }
 
 TESSALY_TEST_MAIN(ZoomModelTest)

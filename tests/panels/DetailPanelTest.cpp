@@ -130,6 +130,7 @@ private Q_SLOTS:
     void disconnectForgetsTheSelectedEvent();
     void closeButtonAndEscape();
     void closingCommitsTheEditor();
+    void titleWithTheFocusIsSentOnceAsThePanelCloses();
     void titleThatFailedAsThePanelClosedIsKept();
     void titleThatFailedWhileOpenIsSaidSo();
     void dueItemsShowTheirDetailViews();
@@ -297,6 +298,24 @@ void DetailPanelTest::closingCommitsTheEditor()
     QTest::mouseClick(w.panel->closeButton(), Qt::LeftButton);
     QVERIFY(waitUntil([&] { return patches(w.bed, event).size() == 1; }));
     QCOMPARE(patches(w.bed, event).first(), (QJsonObject{{u"summary"_s, u"設計レビュー（延期）"_s}}));
+}
+
+void DetailPanelTest::titleWithTheFocusIsSentOnceAsThePanelCloses()
+{
+    // The field loses the focus as the panel closes, and the editor goes
+    // right after: both commit the same change, which goes out once.
+    World w;
+    const CalendarEvent event = w.event(u"設計レビュー"_s);
+    w.select(u"設計レビュー"_s);
+    TitleField* title = w.panel->eventDetail()->titleField();
+    title->setFocus();
+    title->selectAll();
+    commitText(title, u"設計レビュー（延期）"_s);
+    QTest::mouseClick(w.panel->closeButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return isShown(*w.model, u"設計レビュー（延期）"_s); }));
+    w.bed.settle();
+    QCOMPARE(patches(w.bed, event).size(), 1);
+    QCOMPARE(w.model->undoStack().size(), 1);
 }
 
 void DetailPanelTest::titleThatFailedAsThePanelClosedIsKept()

@@ -1,5 +1,6 @@
-// One running application per session: the real program started twice on
-// a session bus of the test's own, and without any session bus.
+// One running application per session and per data folder: the real
+// program started twice on a session bus of the test's own, without any
+// session bus, and after a copy was killed.
 
 #include "platform/SingleInstance.h"
 #include "support/Await.h"
@@ -9,7 +10,9 @@
 #include <QApplication>
 #include <QDBusConnectionInterface>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -26,12 +29,13 @@ QString program()
 }
 
 // The program, started with `environment`; ended with the object.
+// `keepErrors`: its stderr is kept for the test instead of passed on.
 class Launch {
 public:
-    explicit Launch(const QProcessEnvironment& environment)
+    explicit Launch(const QProcessEnvironment& environment, bool keepErrors = false)
     {
         m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setProcessChannelMode(keepErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
         m_process.start(program(), {});
     }
     ~Launch()
@@ -48,6 +52,21 @@ private:
     QProcess m_process;
 };
 
+// The environment of a launch without any session bus.
+QProcessEnvironment withoutBus(const QTemporaryDir& nowhere)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, u"unix:path="_s + nowhere.filePath(u"no-bus"_s));
+    return environment;
+}
+
+// The process id in the data folder's lock file: who holds it, once it runs.
+qint64 lockHolder(const QProcessEnvironment& environment)
+{
+    QFile file(environment.value(u"XDG_DATA_HOME"_s) + u"/Tessaly/tessaly.lock"_s);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+}
+
 QString ownerOf(QDBusConnection& bus)
 {
     const QDBusReply<QString> owner = bus.interface()->serviceOwner(SingleInstance::serviceName());
@@ -61,7 +80,9 @@ class SingleInstanceTest : public QObject {
 private Q_SLOTS:
     void secondLaunchHandsOverAndEnds();
     void launchAfterTheFirstEndedRuns();
-    void withoutASessionBusEachLaunchRuns();
+    void withoutASessionBusASecondCopyOnTheSameDataEnds();
+    void withoutASessionBusCopiesOnOtherDataRun();
+    void killedCopyDoesNotBlockTheNext();
     void ownerThatDoesNotAnswerIsNotJoined();
 };
 
@@ -116,18 +137,58 @@ void SingleInstanceTest::launchAfterTheFirstEndedRuns()
     QVERIFY(next.running());
 }
 
-void SingleInstanceTest::withoutASessionBusEachLaunchRuns()
+void SingleInstanceTest::withoutASessionBusASecondCopyOnTheSameDataEnds()
 {
     QTemporaryDir nowhere;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, u"unix:path="_s + nowhere.filePath(u"no-bus"_s));
+    const QProcessEnvironment environment = withoutBus(nowhere);
     Launch first(environment);
-    Launch second(environment);
-    QVERIFY(first.process().waitForStarted());
-    QVERIFY(second.process().waitForStarted());
-    QTest::qWait(1500);
+    QVERIFY(waitUntil([&] { return lockHolder(environment) == first.process().processId(); },
+                      std::chrono::seconds(30)));
+
+    Launch second(environment, true);
+    QVERIFY(second.process().waitForFinished(30000));
+    QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.process().exitCode(), 1);
+    const QString said = QString::fromUtf8(second.process().readAllStandardError());
+    QVERIFY2(said.contains(u"TESSALY はすでに起動していて、同じデータフォルダ"_s), qPrintable(said));
+    QVERIFY2(said.contains(QString::number(first.process().processId())), qPrintable(said));
+    QVERIFY(first.running());
+    QCOMPARE(lockHolder(environment), first.process().processId());
+}
+
+void SingleInstanceTest::withoutASessionBusCopiesOnOtherDataRun()
+{
+    QTemporaryDir nowhere;
+    QTemporaryDir otherData;
+    const QProcessEnvironment environment = withoutBus(nowhere);
+    QProcessEnvironment other = environment;
+    other.insert(u"XDG_DATA_HOME"_s, otherData.path());
+    Launch first(environment);
+    Launch second(other);
+    QVERIFY(waitUntil([&] { return lockHolder(environment) == first.process().processId(); },
+                      std::chrono::seconds(30)));
+    QVERIFY(waitUntil([&] { return lockHolder(other) == second.process().processId(); },
+                      std::chrono::seconds(30)));
     QVERIFY(first.running());
     QVERIFY(second.running());
+}
+
+void SingleInstanceTest::killedCopyDoesNotBlockTheNext()
+{
+    QTemporaryDir nowhere;
+    const QProcessEnvironment environment = withoutBus(nowhere);
+    {
+        Launch killed(environment);
+        QVERIFY(waitUntil([&] { return lockHolder(environment) == killed.process().processId(); },
+                          std::chrono::seconds(30)));
+        killed.process().kill(); // SIGKILL: no clean-up of its own
+        QVERIFY(killed.process().waitForFinished(10000));
+        QCOMPARE(killed.process().exitStatus(), QProcess::CrashExit);
+    }
+    Launch next(environment);
+    QVERIFY(waitUntil([&] { return lockHolder(environment) == next.process().processId(); },
+                      std::chrono::seconds(30)));
+    QVERIFY(next.running());
 }
 
 void SingleInstanceTest::ownerThatDoesNotAnswerIsNotJoined()
