@@ -14,6 +14,8 @@ namespace {
 
 const char* const rolePropertyName = "tessalyAccessibleRole";
 
+int widgetsAlive = 0;
+
 std::function<void(QAccessibleEvent*)>& testListener()
 {
     static std::function<void(QAccessibleEvent*)> listener;
@@ -70,6 +72,11 @@ void WidgetAccessible::setRole(QWidget* widget, QAccessible::Role role)
     widget->setProperty(rolePropertyName, int(role));
 }
 
+int WidgetAccessible::interfaces()
+{
+    return widgetsAlive;
+}
+
 int WidgetAccessible::itemInterfaces()
 {
     return ItemAccessible::alive();
@@ -80,6 +87,7 @@ WidgetAccessible::WidgetAccessible(QWidget* widget, AccessibleControl* control, 
     , m_control(control)
     , m_items(items)
 {
+    ++widgetsAlive;
     if (m_items)
         m_items->m_interface = this;
     if (m_control)
@@ -88,6 +96,7 @@ WidgetAccessible::WidgetAccessible(QWidget* widget, AccessibleControl* control, 
 
 WidgetAccessible::~WidgetAccessible()
 {
+    --widgetsAlive;
     if (m_items)
         m_items->m_interface = nullptr;
     if (m_control)

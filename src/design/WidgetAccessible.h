@@ -51,7 +51,9 @@ public:
     void detach();
     QWidget* host() const { return widget(); }
 
-    // The number of item interfaces alive in the process.
+    // The number of these interfaces, and of the items' interfaces, alive
+    // in the process: none while no assistive technology asked (for tests).
+    static int interfaces();
     static int itemInterfaces();
 
     QAccessible::Role role() const override;
