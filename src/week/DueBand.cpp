@@ -33,6 +33,7 @@ DueBand::DueBand(const Clock& clock, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(int(m_height));
+    setAccessibleName(QStringLiteral("締め切り"));
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, [this] {
         for (const Cell& c : m_cells) {
             if (c.overflow)
