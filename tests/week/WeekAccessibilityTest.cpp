@@ -11,13 +11,20 @@
 #include "support/AccessibleTree.h"
 #include "support/TestHome.h"
 #include "week/AllDayBand.h"
+#include "week/DayChip.h"
+#include "week/EventEditor.h"
+#include "week/TimeChip.h"
+#include "week/WhenPicker.h"
 #include "week/DueBand.h"
 #include "week/HourArea.h"
 #include "week/WeekGrid.h"
 #include "week/WeekHeader.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <memory>
@@ -125,6 +132,7 @@ private Q_SLOTS:
     void aMoveByKeysIsSpoken();
     void aNewWeekIsSpoken();
     void dueChipsTakeTheKeyboard();
+    void editorFieldsAreNamedByTheirLabels();
 };
 
 void WeekAccessibilityTest::whatTheWeekDraws_data()
@@ -285,6 +293,35 @@ void WeekAccessibilityTest::dueChipsTakeTheKeyboard()
     QVERIFY(chip->hasFocus());
     QTest::keyClick(chip, Qt::Key_Space);
     QCOMPARE(selectedTitle(w.model()), u"金曜まで"_s);
+}
+
+void WeekAccessibilityTest::editorFieldsAreNamedByTheirLabels()
+{
+    AccessibleEvents screenReader;
+    ModelTestBed bed;
+    CalendarModel& model = bed.makeModel();
+    model.newEvent(at(wednesday, 19), at(wednesday, 20));
+    QWidget window;
+    auto* editor = new EventEditor(model, &window);
+    auto* column = new QVBoxLayout(&window);
+    column->addWidget(editor);
+    window.resize(320, 900);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(accessibleName(accessibleOf(editor->titleField())), u"題名"_s);
+    QCOMPARE(accessibleName(accessibleOf(editor->locationField())), u"場所"_s);
+    QCOMPARE(accessibleName(accessibleOf(editor->notesField())), u"説明"_s);
+    // The chips say which end of the event they set.
+    WhenPicker* when = editor->whenPicker();
+    QCOMPARE(accessibleName(accessibleOf(when->startDayChip())), u"開始日 12月9日(水)"_s);
+    QCOMPARE(accessibleName(accessibleOf(when->startTimeChip())), u"開始時刻 19:00"_s);
+    QCOMPARE(accessibleName(accessibleOf(when->endTimeChip())), u"終了時刻 20:00（1時間）"_s);
+    // Moved by a pick, they say so still.
+    when->setEnd(at(wednesday, 21));
+    QCOMPARE(accessibleName(accessibleOf(when->endTimeChip())), u"終了時刻 21:00（2時間）"_s);
+    when->setAllDay(true);
+    QCOMPARE(accessibleName(accessibleOf(when->endDayChip())), u"終了日 12月9日(水)"_s);
+    bed.settle();
 }
 
 TESSALY_TEST_MAIN(WeekAccessibilityTest)
