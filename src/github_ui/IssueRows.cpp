@@ -5,6 +5,7 @@
 #include "design/PlainToolTip.h"
 #include "design/Symbol.h"
 #include "design/TextButton.h"
+#include "design/WidgetAccessible.h"
 #include "core/Clock.h"
 #include "github/DueMarker.h"
 #include "issues/views/ScrivelButton.h"
@@ -136,6 +137,7 @@ QString IssueRows::Entry::id() const
 
 IssueRows::IssueRows(const Clock& clock, Actions actions, QWidget* parent)
     : QWidget(parent)
+    , AccessibleItems(this)
     , m_clock(clock)
     , m_actions(std::move(actions))
     , m_link(new GitHubLinkButton(std::nullopt, u"GitHub で開く"_s, 15, this))
@@ -149,6 +151,7 @@ IssueRows::IssueRows(const Clock& clock, Actions actions, QWidget* parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     // A click takes the keyboard from the search field, so the arrows walk the rows.
     setFocusPolicy(Qt::ClickFocus);
+    setAccessibleName(u"イシュー"_s);
     connect(m_close, &QPushButton::clicked, this, [this] {
         const qsizetype i = indexOf(m_selection);
         if (i >= 0 && m_entries[i].issue && m_actions.close)
@@ -204,9 +207,11 @@ void IssueRows::setEntries(QList<Entry> entries)
         }
     }
     m_pressed = -1;
+    m_itemStarts.reset();
     layOut();
     placeButtons();
     update();
+    accessibleItemsChanged();
 }
 
 qreal IssueRows::titleAdvance(const QString& title)
@@ -260,6 +265,7 @@ void IssueRows::setSelectionID(std::optional<QString> id)
         }
     }
     placeButtons();
+    followSelection(before);
     // Unless rows moved (a title that wraps once the row's buttons take
     // their room), only the two rows are painted again.
     if (moved) {
@@ -279,6 +285,8 @@ void IssueRows::setFocused(bool focused)
         return;
     m_focused = focused;
     update();
+    if (m_focused && accessibilityActive() && isVisible())
+        accessibleItemFocused(accessibleFocusItem());
 }
 
 qsizetype IssueRows::indexOf(const std::optional<QString>& id) const
