@@ -13,8 +13,9 @@ class WidgetAccessible;
 // widget), the states it draws (selected, checked, expanded) and what a
 // click does, so that a screen reader can read it and press it.
 //
-// As with AccessibleItems, Qt makes the interface that reads these only
-// while an assistive technology is active.
+// The interface that reads these is the one Qt makes for the widget when it
+// shows it, in place of Qt's generic one; it asks nothing of the widget
+// until an assistive technology asks it.
 class AccessibleControl {
 public:
     AccessibleControl();
@@ -30,6 +31,10 @@ public:
     virtual QStringList accessibleActions() const;
     // Does `action` as the mouse would.
     virtual void doAccessibleAction(const QString& action) = 0;
+    // The name made at the time of asking (what the widget draws), or ""
+    // for the widget's accessibleName(). Setting that name has Qt make the
+    // widget's interface at once, with or without an assistive technology.
+    virtual QString accessibleNameNow() const { return {}; }
     // A description made at the time of asking (what the look tells, such
     // as a passed day); "" leaves the widget's own description or tooltip.
     virtual QString accessibleDescriptionNow() const { return {}; }

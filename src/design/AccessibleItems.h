@@ -31,10 +31,11 @@ struct AccessibleItem {
 // technologies (AT-SPI, served by Qt) as accessible children, in the
 // order of their indices, followed by the widget's child widgets.
 //
-// Nothing of this runs without an assistive technology: Qt asks for the
-// widget's accessible interface only while one is active, the interface
-// makes an item's interface only when asked for that child, and the
-// notices below return at once while none is active. An item's interface
+// Nothing of this runs for the items without an assistive technology: the
+// widget's own interface, which Qt makes for every widget it shows (listener
+// or not), makes an item's interface only when asked for that child, the
+// items' texts are made only when asked for, and the notices below return
+// at once while none listens. An item's interface
 // is found again by its key (accessibleItemKey), so a screen reader keeps
 // its place while the widget's items change around it; the interfaces of
 // items that are gone are freed when the widget tells of a change, and
@@ -61,6 +62,10 @@ public:
     // the items (a view whose items stand for its child widgets' text
     // lists only the items).
     virtual QAccessible::Role accessibleContainerRole() const { return QAccessible::Client; }
+    // The widget's own name when it has no accessibleName() (setting one has
+    // Qt make the widget's interface at once, with or without an assistive
+    // technology).
+    virtual QString accessibleContainerName() const { return {}; }
     virtual bool listsChildWidgets() const { return true; }
 
     // How many items' interfaces exist in the process: none while no

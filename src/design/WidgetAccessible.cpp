@@ -5,14 +5,31 @@
 #include "design/ItemAccessible.h"
 
 #include <QAbstractButton>
-#include <QVariant>
 #include <QWidget>
 
 namespace tessaly {
 
 namespace {
 
-const char* const rolePropertyName = "tessalyAccessibleRole";
+// The roles and names given with setRole(), by widget. Qt asks the
+// factory for every widget it shows, assistive technology or not: a look-up
+// here costs less than asking the widget for a property.
+struct GivenRole {
+    QAccessible::Role role;
+    QString name;
+};
+
+QHash<const QObject*, GivenRole>& givenRoles()
+{
+    static QHash<const QObject*, GivenRole> roles;
+    return roles;
+}
+
+const GivenRole* givenRole(const QObject* object)
+{
+    const auto it = givenRoles().constFind(object);
+    return it == givenRoles().cend() ? nullptr : &*it;
+}
 
 int widgetsAlive = 0;
 
@@ -32,7 +49,7 @@ QAccessibleInterface* widgetFactory(const QString& key, QObject* object)
         return nullptr;
     auto* control = dynamic_cast<AccessibleControl*>(widget);
     auto* items = dynamic_cast<AccessibleItems*>(widget);
-    if (!control && !items && !widget->property(rolePropertyName).isValid())
+    if (!control && !items && !givenRole(widget))
         return nullptr;
     return new WidgetAccessible(widget, control, items);
 }
@@ -66,10 +83,12 @@ void WidgetAccessible::install()
     Q_UNUSED(installed);
 }
 
-void WidgetAccessible::setRole(QWidget* widget, QAccessible::Role role)
+void WidgetAccessible::setRole(QWidget* widget, QAccessible::Role role, const QString& name)
 {
     install();
-    widget->setProperty(rolePropertyName, int(role));
+    if (!givenRoles().contains(widget))
+        QObject::connect(widget, &QObject::destroyed, [](QObject* gone) { givenRoles().remove(gone); });
+    givenRoles().insert(widget, {role, name});
 }
 
 int WidgetAccessible::interfaces()
@@ -169,9 +188,8 @@ QAccessible::Role WidgetAccessible::role() const
 {
     if (m_control)
         return m_control->accessibleRole();
-    const QVariant role = isValid() ? widget()->property(rolePropertyName) : QVariant();
-    if (role.isValid())
-        return QAccessible::Role(role.toInt());
+    if (const GivenRole* given = isValid() ? givenRole(widget()) : nullptr)
+        return given->role;
     if (m_items)
         return m_items->accessibleContainerRole();
     return QAccessibleWidget::role();
@@ -192,10 +210,19 @@ QString WidgetAccessible::text(QAccessible::Text t) const
         if (!now.isEmpty())
             return now;
     }
+    if (t == QAccessible::Name && m_control && isValid()) {
+        const QString now = m_control->accessibleNameNow();
+        if (!now.isEmpty())
+            return now;
+    }
     QString text = QAccessibleWidget::text(t);
-    // A button drawn by us reads its label, as Qt's own buttons do.
     if (t == QAccessible::Name && text.isEmpty() && isValid()) {
-        if (const auto* button = qobject_cast<const QAbstractButton*>(widget()))
+        if (m_items)
+            text = m_items->accessibleContainerName();
+        if (const GivenRole* given = givenRole(widget()); given && text.isEmpty())
+            text = given->name;
+        // A button drawn by us reads its label, as Qt's own buttons do.
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget()); button && text.isEmpty())
             text = button->text().remove(u'&');
     }
     return text;

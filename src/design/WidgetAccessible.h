@@ -26,8 +26,9 @@ class AccessibleItems;
 // the role, states and actions an AccessibleControl tells, the drawn items
 // of an AccessibleItems as children before the child widgets, or a role
 // set with setRole(). Qt makes one through the factory installed by
-// install() when an assistive technology asks for such a widget, and
-// deletes it with the widget.
+// install() for such a widget when it first tells of it (Qt 6 does so when
+// it shows any widget, assistive technology or not) or when an assistive
+// technology asks, and deletes it with the widget.
 //
 // The items' interfaces are registered with Qt's cache of interfaces (the
 // screen reader refers to them by their cache id) and kept by item key;
@@ -38,8 +39,11 @@ public:
 
     // Installs the factory, once; every widget that needs it calls this.
     static void install();
-    // Gives a plain widget a role of its own (a window: Window or Dialog).
-    static void setRole(QWidget* widget, QAccessible::Role role);
+    // Gives a plain widget a role of its own (a window: Window or Dialog)
+    // and, when given, a name. Unlike QWidget::setAccessibleName(), which
+    // has Qt make the widget's interface at once to tell of the change,
+    // this makes nothing until an assistive technology asks.
+    static void setRole(QWidget* widget, QAccessible::Role role, const QString& name = {});
 
     AccessibleItems* items() const { return m_items; }
     // The items' interface of `index`, made or found by its key.

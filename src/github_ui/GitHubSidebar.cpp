@@ -67,11 +67,11 @@ public:
         setMouseTracking(true);
         // A click takes the keyboard from a text field, so the arrows walk the scopes.
         setFocusPolicy(Qt::ClickFocus);
-        setAccessibleName(u"イシューの範囲"_s);
     }
 
     // Screen readers.
     QAccessible::Role accessibleContainerRole() const override { return QAccessible::List; }
+    QString accessibleContainerName() const override { return u"イシューの範囲"_s; }
     int accessibleItemCount() const override { return int(m_owner->m_lines.size()); }
     QString accessibleItemKey(int index) const override
     {

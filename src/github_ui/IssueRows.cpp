@@ -151,7 +151,6 @@ IssueRows::IssueRows(const Clock& clock, Actions actions, QWidget* parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     // A click takes the keyboard from the search field, so the arrows walk the rows.
     setFocusPolicy(Qt::ClickFocus);
-    setAccessibleName(u"イシュー"_s);
     connect(m_close, &QPushButton::clicked, this, [this] {
         const qsizetype i = indexOf(m_selection);
         if (i >= 0 && m_entries[i].issue && m_actions.close)

@@ -112,6 +112,7 @@ public:
     QString spokenName(qsizetype index) const;
 
     QAccessible::Role accessibleContainerRole() const override { return QAccessible::List; }
+    QString accessibleContainerName() const override { return QStringLiteral("イシュー"); }
     int accessibleItemCount() const override;
     QString accessibleItemKey(int index) const override;
     AccessibleItem accessibleItem(int index) const override;

@@ -49,7 +49,6 @@ AllDayBand::AllDayBand(QWidget* parent)
     : QWidget(parent)
     , AccessibleItems(this)
 {
-    setAccessibleName(u"終日"_s);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(int(std::ceil(bandHeight())));

@@ -85,6 +85,7 @@ public:
     // Speaks the selected event's first chip, if any; whether it did.
     bool announceSelection();
 
+    QString accessibleContainerName() const override { return QStringLiteral("終日"); }
     int accessibleItemCount() const override;
     QString accessibleItemKey(int index) const override;
     AccessibleItem accessibleItem(int index) const override;

@@ -97,7 +97,6 @@ HourArea::HourArea(QWidget* parent)
     : QWidget(parent)
     , AccessibleItems(this)
 {
-    setAccessibleName(u"週の予定"_s);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setMinimumSize(int(gutterWidth + columnCount * minimumColumnWidth), int(contentHeight));

@@ -143,6 +143,7 @@ public:
     // Speaks the selected block, if this week shows it; whether it did.
     bool announceSelection();
 
+    QString accessibleContainerName() const override;
     int accessibleItemCount() const override;
     QString accessibleItemKey(int index) const override;
     AccessibleItem accessibleItem(int index) const override;

@@ -18,6 +18,11 @@ QString HourArea::spokenName(const CalendarEvent& event, const QDateTime& day, c
     return name;
 }
 
+QString HourArea::accessibleContainerName() const
+{
+    return u"週の予定"_s;
+}
+
 int HourArea::accessibleItemCount() const
 {
     int count = 0;

@@ -64,7 +64,6 @@ WeekHeader::WeekHeader(QWidget* parent)
     : QWidget(parent)
     , AccessibleItems(this)
 {
-    setAccessibleName(QStringLiteral("日付"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedHeight(int(rowHeight()));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

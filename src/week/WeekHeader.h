@@ -52,6 +52,7 @@ public:
     // the week changed).
     void announceDay(int index);
 
+    QString accessibleContainerName() const override { return QStringLiteral("日付"); }
     int accessibleItemCount() const override { return int(m_titles.size()); }
     QString accessibleItemKey(int index) const override;
     AccessibleItem accessibleItem(int index) const override;

@@ -13,6 +13,7 @@
 #include "platform/UrlOpener.h"
 
 #include <QAccessibleActionInterface>
+#include <QAccessibleEvent>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLocale>
@@ -125,8 +126,11 @@ void DueChip::setSelectedID(std::optional<QString> selectedID)
 void DueChip::refreshState()
 {
     PlainToolTip::set(this, toolTipText(m_deadline));
-    setAccessibleName(m_deadline.label() + u' ' + title());
     refreshRing();
+    if (accessibilityActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        tellAccessibility(&event);
+    }
 }
 
 void DueChip::refreshRing()
@@ -390,6 +394,11 @@ void DueChip::doAccessibleAction(const QString& action)
         connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
         menu->popup(mapToGlobal(rect().center()));
     }
+}
+
+QString DueChip::accessibleNameNow() const
+{
+    return m_deadline.label() + u' ' + title();
 }
 
 QString DueChip::accessibleDescriptionNow() const

@@ -96,6 +96,7 @@ public:
     void addAccessibleState(QAccessible::State& state) const override;
     QStringList accessibleActions() const override;
     void doAccessibleAction(const QString& action) override;
+    QString accessibleNameNow() const override;
     QString accessibleDescriptionNow() const override;
 
 protected:
