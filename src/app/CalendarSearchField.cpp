@@ -83,6 +83,8 @@ CalendarSearchField::CalendarSearchField(CalendarModel& model, QWidget* parent)
     m_edit = new QLineEdit;
     m_edit->setFrame(false);
     m_edit->setPlaceholderText(placeholder());
+    m_edit->setAccessibleName(u"予定を探す"_s);
+    m_edit->setAccessibleDescription(placeholder());
     m_edit->setFont(OrbanaToolsDesign::font(13));
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_edit->installEventFilter(this);

@@ -78,6 +78,7 @@ MiniView::MiniView(CalendarModel& model, GitHubModel& github, QWidget* parent)
 
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::ClickFocus); // it only scrolls: no Tab stop
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);

@@ -46,6 +46,8 @@ SearchResultRow::SearchResultRow(CalendarEvent event, QString when, QWidget* par
 {
     setText(m_event.title);
     PlainToolTip::set(this, m_event.title);
+    // The title and the drawn line under it: "朝会、3月9日(月) 9:30・仕事".
+    setAccessibleName(m_event.title + u"、"_s + m_when);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
@@ -168,6 +170,7 @@ SearchResultsPanel::SearchResultsPanel(CalendarModel& model, QList<CalendarEvent
     m_list->setSpacing(0);
     m_scroll = new QScrollArea;
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::ClickFocus); // it only scrolls: no Tab stop
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(listBox);

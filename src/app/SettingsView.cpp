@@ -114,9 +114,12 @@ protected:
     }
 };
 
-// One setting in a card: its title and what it does, then its control.
+// One setting in a card: its title and what it does, then its control,
+// which a screen reader reads by the same title and detail.
 Card* row(const QString& title, const QString& detail, QWidget* control)
 {
+    control->setAccessibleName(title);
+    control->setAccessibleDescription(detail);
     auto* words = new QVBoxLayout;
     words->setSpacing(3);
     words->addWidget(text(title, 12, QFont::Medium, false));
@@ -211,6 +214,8 @@ SettingsView::SettingsView(CalendarModel& model, MorvikFeedback* feedback, Morvi
                                + u"。中身がない差し込み（パスコードがない など）は、その行ごと消します。"_s,
                            10, QFont::Normal, true));
     m_template = new QPlainTextEdit;
+    m_template->setAccessibleName(u"参加者に送るメッセージ"_s);
+    m_template->setAccessibleDescription(u"会議の URL がある予定の詳細に出す文のひな形"_s);
     m_template->setFont(OrbanaToolsDesign::font(12));
     m_template->setFixedHeight(188);
     m_template->setFrameShape(QFrame::NoFrame);
@@ -258,6 +263,7 @@ SettingsView::SettingsView(CalendarModel& model, MorvikFeedback* feedback, Morvi
 
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::ClickFocus); // it only scrolls: no Tab stop
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

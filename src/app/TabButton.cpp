@@ -2,7 +2,9 @@
 
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
+#include "design/WidgetAccessible.h"
 
+#include <QAccessibleEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -25,6 +27,22 @@ void TabButton::setSelected(bool selected)
     m_selected = selected;
     updateGeometry();
     update();
+    if (accessibilityActive()) {
+        QAccessibleEvent event(this, selected ? QAccessible::SelectionAdd : QAccessible::SelectionRemove);
+        tellAccessibility(&event);
+    }
+}
+
+void TabButton::addAccessibleState(QAccessible::State& state) const
+{
+    state.selectable = true;
+    state.selected = m_selected;
+}
+
+void TabButton::doAccessibleAction(const QString& action)
+{
+    Q_UNUSED(action); // pressing is all a tab does
+    click();
 }
 
 QFont TabButton::labelFont() const

@@ -3,6 +3,7 @@
 #include "app/RootView.h"
 #include "app/SettingsView.h"
 #include "design/OrbanaToolsDesign.h"
+#include "design/WidgetAccessible.h"
 #include "family/ConsentGate.h"
 #include "family/MorvikFeedback.h"
 #include "family/views/MorvikFeedbackWindows.h"
@@ -139,6 +140,8 @@ QWidget* TessalyApp::makeSettingsWindow()
     auto* settings = new SettingsView(*m_calendar, m_feedback, m_updater);
     settings->setConsent(m_consent);
     settings->setWindowTitle(u"設定"_s);
+    // Read by a screen reader as the window it is, not as a panel.
+    WidgetAccessible::setRole(settings, QAccessible::Window);
     // A window like the main one: the application runs while either is open.
     return settings;
 }

@@ -13,6 +13,7 @@
 #include "design/OrbanaToolsDesign.h"
 #include "design/PlainToolTip.h"
 #include "design/TextButton.h"
+#include "design/WidgetAccessible.h"
 #include "core/Detach.h"
 #include "github/GitHubModel.h"
 #include "model/CalendarModel.h"
@@ -47,6 +48,7 @@ Toolbar::Toolbar(CalendarModel& model, GitHubModel& github, QWidget* parent)
     setUpTab(m_calendarTab, MainTab::calendar(), u"1"_s);
     setUpTab(m_githubTab, MainTab::github(), u"2"_s);
     auto* tabs = new QWidget;
+    WidgetAccessible::setRole(tabs, QAccessible::PageTabList, u"タブ"_s);
     auto* tabRow = new QHBoxLayout(tabs);
     tabRow->setContentsMargins(0, 0, 6, 0);
     tabRow->setSpacing(0);

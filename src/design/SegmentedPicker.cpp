@@ -1,10 +1,13 @@
 #include "design/SegmentedPicker.h"
 
+#include "design/AccessibleControl.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/TextButtonStyle.h"
+#include "design/WidgetAccessible.h"
 
 #include <QAbstractButton>
+#include <QAccessibleEvent>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -16,7 +19,8 @@ namespace tessaly {
 
 namespace {
 
-class Segment : public QAbstractButton {
+// A screen reader reads a segment as a radio button of its picker.
+class Segment : public QAbstractButton, public AccessibleControl {
 public:
     Segment(const QString& text, bool first, bool last)
         : m_first(first)
@@ -27,6 +31,26 @@ public:
         setFont(OrbanaToolsDesign::font(12));
         setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
+        connect(this, &QAbstractButton::toggled, this, [this] {
+            if (!accessibilityActive())
+                return;
+            QAccessible::State state;
+            state.checked = true;
+            QAccessibleStateChangeEvent event(this, state);
+            tellAccessibility(&event);
+        });
+    }
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::RadioButton; }
+    void addAccessibleState(QAccessible::State& state) const override
+    {
+        state.checkable = true;
+        state.checked = isChecked();
+    }
+    void doAccessibleAction(const QString& action) override
+    {
+        Q_UNUSED(action); // pressing chooses the segment
+        click();
     }
 
     QSize sizeHint() const override
@@ -78,6 +102,9 @@ SegmentedPicker::SegmentedPicker(const QList<QPair<QString, int>>& segments, QWi
     }
     connect(m_group, &QButtonGroup::idClicked, this, &SegmentedPicker::chosen);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Its segments are a group of radio buttons: Tab reaches the chosen one,
+    // the arrows choose another.
+    WidgetAccessible::setRole(this, QAccessible::Grouping);
 }
 
 int SegmentedPicker::value() const

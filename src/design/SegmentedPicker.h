@@ -10,7 +10,8 @@ class QButtonGroup;
 namespace tessaly {
 
 // A row of joined segments of which exactly one is chosen; each segment
-// stands for an integer value.
+// stands for an integer value. A screen reader reads it as a group of radio
+// buttons (name the picker with setAccessibleName()).
 class SegmentedPicker : public QWidget {
     Q_OBJECT
 public:

@@ -1,13 +1,16 @@
 #include "github_ui/GitHubSidebar.h"
 
+#include "design/AccessibleItems.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/PlainToolTip.h"
 #include "design/Symbol.h"
+#include "design/WidgetAccessible.h"
 #include "core/DayFormatter.h"
 #include "github/GitHubModel.h"
 #include "platform/DesktopMotion.h"
 
+#include <QAccessibleActionInterface>
 #include <QEvent>
 #include <QHelpEvent>
 #include <QLocale>
@@ -55,15 +58,79 @@ QColor withAlpha(QColor colour, qreal alpha)
 } // namespace
 
 // The drawn column inside the scroll area.
-class GitHubSidebar::Canvas : public QWidget {
+class GitHubSidebar::Canvas : public QWidget, public AccessibleItems {
 public:
     explicit Canvas(GitHubSidebar* owner)
-        : m_owner(owner)
+        : AccessibleItems(this)
+        , m_owner(owner)
     {
         setMouseTracking(true);
         // A click takes the keyboard from a text field, so the arrows walk the scopes.
         setFocusPolicy(Qt::ClickFocus);
     }
+
+    // Screen readers.
+    QAccessible::Role accessibleContainerRole() const override { return QAccessible::List; }
+    QString accessibleContainerName() const override { return u"イシューの範囲"_s; }
+    int accessibleItemCount() const override { return int(m_owner->m_lines.size()); }
+    QString accessibleItemKey(int index) const override
+    {
+        const Line& line = m_owner->m_lines[index];
+        switch (line.kind) {
+        case Line::Kind::Label:
+            return u"label/"_s + line.title;
+        case Line::Kind::Header:
+        case Line::Kind::OwnerHeader:
+            return u"header/"_s + line.key;
+        case Line::Kind::Row:
+            return u"row/"_s + QString::number(int(line.scope->kind())) + u'/' + line.scope->payload();
+        }
+        return {};
+    }
+    AccessibleItem accessibleItem(int index) const override
+    {
+        const Line& line = m_owner->m_lines[index];
+        AccessibleItem item;
+        item.name = spokenName(line);
+        item.description = line.help;
+        item.rect = QRect(0, line.rect.top(), width(), line.rect.height());
+        switch (line.kind) {
+        case Line::Kind::Label:
+            item.role = QAccessible::Heading;
+            break;
+        case Line::Kind::Header:
+        case Line::Kind::OwnerHeader:
+            item.role = QAccessible::Button;
+            item.state.focusable = true;
+            item.state.expandable = true;
+            item.state.expanded = line.expanded;
+            item.state.collapsed = !line.expanded;
+            item.actions = {QAccessibleActionInterface::pressAction()};
+            break;
+        case Line::Kind::Row:
+            item.role = QAccessible::ListItem;
+            item.state.focusable = true;
+            item.state.selectable = true;
+            item.state.selected = m_owner->isSelected(line);
+            item.state.focused = m_owner->isActive(line);
+            item.actions = {QAccessibleActionInterface::pressAction()};
+            break;
+        }
+        return item;
+    }
+    void doAccessibleItemAction(int index, const QString& action) override
+    {
+        if (action == QAccessibleActionInterface::pressAction() && index < m_owner->m_lines.size())
+            m_owner->click(m_owner->m_lines[index]);
+    }
+    int accessibleFocusItem() const override
+    {
+        return m_owner->m_nav.column() == GitHubNavigator::Column::Sidebar ? m_owner->lineIndex(m_owner->m_nav.scope())
+                                                                            : -1;
+    }
+    using AccessibleItems::accessibleItemFocused;
+    using AccessibleItems::accessibleItemsChanged;
+    using AccessibleItems::accessibleSelectionMoved;
 
 protected:
     void paintEvent(QPaintEvent* event) override
@@ -102,10 +169,12 @@ GitHubSidebar::GitHubSidebar(GitHubModel& github, GitHubNavigator& nav, QWidget*
     , m_nav(nav)
     , m_scroll(new QScrollArea)
     , m_content(new Canvas(this))
+    , m_shownScope(nav.scope())
 {
     setFixedWidth(columnWidth);
     setObjectName(u"GitHubSidebar"_s);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::ClickFocus); // it only scrolls: no Tab stop
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setWidgetResizable(true);
@@ -121,10 +190,14 @@ GitHubSidebar::GitHubSidebar(GitHubModel& github, GitHubNavigator& nav, QWidget*
                         &GitHubModel::loginChanged})
         connect(&m_github, signal, this, &GitHubSidebar::rebuild);
     connect(&m_nav, &GitHubNavigator::collapsedChanged, this, &GitHubSidebar::rebuild);
-    connect(&m_nav, &GitHubNavigator::columnChanged, m_content, qOverload<>(&QWidget::update));
+    connect(&m_nav, &GitHubNavigator::columnChanged, this, [this] {
+        m_content->update();
+        followScope();
+    });
     connect(&m_nav, &GitHubNavigator::scopeChanged, this, [this] {
         m_content->update();
         revealScope(true);
+        followScope();
     });
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, m_content, qOverload<>(&QWidget::update));
     rebuild();
@@ -248,6 +321,38 @@ void GitHubSidebar::rebuild()
     m_lines = std::move(lines);
     m_content->setMinimumHeight(y + bottomInset);
     m_content->update();
+    static_cast<Canvas*>(m_content)->accessibleItemsChanged();
+}
+
+QString GitHubSidebar::spokenName(const Line& line)
+{
+    if (line.trailing.isEmpty())
+        return line.title;
+    return line.title + u"、"_s + line.trailing;
+}
+
+int GitHubSidebar::lineIndex(const GitHubScope& scope) const
+{
+    for (int i = 0; i < m_lines.size(); ++i) {
+        if (m_lines[i].scope && *m_lines[i].scope == scope)
+            return i;
+    }
+    return -1;
+}
+
+// A screen reader hears of the scope chosen (by the keys, or a click) and
+// of the sidebar taking the keyboard back.
+void GitHubSidebar::followScope()
+{
+    const GitHubScope before = std::exchange(m_shownScope, m_nav.scope());
+    if (!accessibilityActive())
+        return;
+    auto* canvas = static_cast<Canvas*>(m_content);
+    const int to = lineIndex(m_nav.scope());
+    if (before != m_nav.scope())
+        canvas->accessibleSelectionMoved(lineIndex(before), to);
+    if (m_nav.column() == GitHubNavigator::Column::Sidebar && isVisible())
+        canvas->accessibleItemFocused(to);
 }
 
 QStringList GitHubSidebar::titles(Line::Kind kind) const

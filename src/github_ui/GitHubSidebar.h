@@ -25,6 +25,12 @@ class GitHubModel;
 //
 // The rows are drawn, not built as widgets: the column is rebuilt from the
 // store and the navigator on every change of either.
+//
+// For screen readers the drawn column is a list: the labels are headings,
+// the section and owner headers buttons that expand or collapse, the rows
+// list items named by their title and trailing text, selected with the
+// current scope and focused while the sidebar has the keyboard; pressing
+// a line does what a click does. A scope chosen with the keys is spoken.
 class GitHubSidebar : public QWidget {
     Q_OBJECT
 public:
@@ -65,6 +71,9 @@ public:
     // Clicks a line as the mouse would.
     void click(const Line& line);
 
+    // The spoken name of a line: "期日あり、3", "プロジェクト（2）".
+    static QString spokenName(const Line& line);
+
     QWidget* content() const { return m_content; }
     QScrollArea* scrollArea() const { return m_scroll; }
 
@@ -83,6 +92,8 @@ private:
     void revealScope(bool animate);
     void paintContent(QPainter& painter, const QRect& exposed) const;
     const Line* lineAt(const QPoint& point) const;
+    int lineIndex(const GitHubScope& scope) const;
+    void followScope();
 
     GitHubModel& m_github;
     GitHubNavigator& m_nav;
@@ -91,6 +102,7 @@ private:
     QList<Line> m_lines;
     QPointer<QPropertyAnimation> m_scrolling;
     Dormancy m_dormancy;
+    GitHubScope m_shownScope; // the scope the column last showed as chosen
 };
 
 } // namespace tessaly

@@ -102,6 +102,8 @@ IssueListView::IssueListView(CalendarModel& model, GitHubModel& github, GitHubNa
     m_count->setFont(digits);
     m_count->setTextFormat(Qt::PlainText);
     m_search->setPlaceholderText(u"題名・リポジトリ・番号で探す"_s);
+    m_search->setAccessibleName(u"イシューを探す"_s);
+    m_search->setAccessibleDescription(m_search->placeholderText());
     m_search->setFont(OrbanaToolsDesign::font(13));
     m_search->setMaximumWidth(300);
     m_search->setMinimumWidth(160);
@@ -149,6 +151,7 @@ IssueListView::IssueListView(CalendarModel& model, GitHubModel& github, GitHubNa
     m_pageColumn->addStretch(1);
 
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::ClickFocus); // it only scrolls: no Tab stop
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
     m_scroll->viewport()->setAutoFillBackground(false);

@@ -6,6 +6,7 @@
 #include "design/PlainToolTip.h"
 #include "design/Symbol.h"
 #include "design/TextButton.h"
+#include "design/WidgetAccessible.h"
 #include "core/Clock.h"
 #include "github/DueMarker.h"
 #include "issues/views/ScrivelButton.h"
@@ -139,6 +140,7 @@ QString IssueRows::Entry::id() const
 
 IssueRows::IssueRows(const Clock& clock, Actions actions, QWidget* parent)
     : QWidget(parent)
+    , AccessibleItems(this)
     , m_clock(clock)
     , m_actions(std::move(actions))
     , m_link(new GitHubLinkButton(std::nullopt, u"GitHub で開く"_s, 15, this))
@@ -209,9 +211,11 @@ void IssueRows::setEntries(QList<Entry> entries)
         }
     }
     m_pressed = -1;
+    m_itemStarts.reset();
     layOut();
     placeButtons();
     update();
+    accessibleItemsChanged();
 }
 
 qreal IssueRows::titleAdvance(const QString& title)
@@ -288,6 +292,7 @@ void IssueRows::refit(std::initializer_list<qsizetype> rows)
         }
     }
     placeButtons();
+    followSelection(before);
     // Unless rows moved (a title that wraps once the row's buttons take
     // their room), only these rows are painted again.
     if (moved) {
@@ -307,6 +312,8 @@ void IssueRows::setFocused(bool focused)
         return;
     m_focused = focused;
     update();
+    if (m_focused && accessibilityActive() && isVisible())
+        accessibleItemFocused(accessibleFocusItem());
 }
 
 qsizetype IssueRows::indexOf(const std::optional<QString>& id) const

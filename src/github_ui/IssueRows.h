@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/AccessibleItems.h"
 #include "github/GitHubIssue.h"
 #include "github/GitHubMilestone.h"
 
@@ -38,7 +39,14 @@ class ScrivelButton;
 // "name・開いているイシュー 4件" and "中を見る ›", which opens its scope.
 // A click selects a row, a double click opens the issue on GitHub or the
 // milestone's scope.
-class IssueRows : public QWidget {
+//
+// For screen readers the rows are a list: a section header is a heading;
+// an issue is a list item named by its title, its secondary line and its
+// due day, followed by its due chip as a button that opens the due-date
+// editor; a milestone is a list item followed by its "中を見る" button.
+// Rows are selected with the selection and focused while the list has the
+// keyboard, and a selection moved there (by the arrow keys) is spoken.
+class IssueRows : public QWidget, public AccessibleItems {
     Q_OBJECT
 public:
     struct Entry {
@@ -109,6 +117,18 @@ public:
     // As high as the rows at the current width.
     QSize sizeHint() const override;
 
+    // The spoken name of an issue or milestone row.
+    QString spokenName(qsizetype index) const;
+
+    QAccessible::Role accessibleContainerRole() const override { return QAccessible::List; }
+    QString accessibleContainerName() const override { return QStringLiteral("イシュー"); }
+    int accessibleItemCount() const override;
+    QString accessibleItemKey(int index) const override;
+    AccessibleItem accessibleItem(int index) const override;
+    int accessibleItemIndex(const QString& key) const override;
+    void doAccessibleItemAction(int index, const QString& action) override;
+    int accessibleFocusItem() const override;
+
     // Today's local day, as the rows compare it.
     QString today() const;
     static bool issueOverdue(const GitHubIssue& issue, const QString& today);
@@ -148,6 +168,12 @@ private:
     void paintRow(QPainter& painter, qsizetype index, const QRect& r) const;
     void paintChip(QPainter& painter, qsizetype index, const QRect& chip) const;
     qsizetype indexOf(const std::optional<QString>& id) const;
+    // Screen readers: the first item of each entry (a row and its chip or
+    // "中を見る" are two), made when first asked for after a change.
+    const QList<int>& itemStarts() const;
+    std::pair<qsizetype, int> itemEntry(int item) const; // entry and part
+    int rowItem(qsizetype entry) const;
+    void followSelection(qsizetype before);
     // The one-line width of a title, from the widths of its characters
     // (measured once each): close enough to tell one line from two without
     // shaping thousands of titles.
@@ -174,6 +200,7 @@ private:
     BusyIndicator* m_closeProgress;
     bool m_linkShown = false;
     std::function<bool(const QString&)> m_underWay;
+    mutable std::optional<QList<int>> m_itemStarts;
 };
 
 } // namespace tessaly

@@ -3,8 +3,11 @@
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/PlainToolTip.h"
+#include "design/WidgetAccessible.h"
 #include "google/EventTexts.h"
 
+#include <QAccessibleActionInterface>
+#include <QAccessibleEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -42,13 +45,49 @@ CalendarToggleRow::CalendarToggleRow(const CalendarInfo& calendar, bool visible,
 
 void CalendarToggleRow::present(const CalendarInfo& calendar, bool visible)
 {
+    const bool changed = visible != m_visible;
     m_calendar = calendar;
     m_visible = visible;
     const QString help = helpText(calendar, visible);
     PlainToolTip::set(this, help); // a shared calendar names itself
-    setAccessibleName(shownName(calendar));
-    setAccessibleDescription(help);
     update();
+    if (accessibilityActive()) {
+        QAccessibleEvent name(this, QAccessible::NameChanged);
+        tellAccessibility(&name);
+        if (changed) {
+            QAccessible::State state;
+            state.checked = true;
+            QAccessibleStateChangeEvent checked(this, state);
+            tellAccessibility(&checked);
+        }
+    }
+}
+
+QString CalendarToggleRow::accessibleNameNow() const
+{
+    return shownName(m_calendar);
+}
+
+QString CalendarToggleRow::accessibleDescriptionNow() const
+{
+    return helpText(m_calendar, m_visible);
+}
+
+void CalendarToggleRow::addAccessibleState(QAccessible::State& state) const
+{
+    state.checkable = true;
+    state.checked = m_visible;
+}
+
+QStringList CalendarToggleRow::accessibleActions() const
+{
+    return {QAccessibleActionInterface::toggleAction(), QAccessibleActionInterface::pressAction()};
+}
+
+void CalendarToggleRow::doAccessibleAction(const QString& action)
+{
+    Q_UNUSED(action); // toggling is what a press does
+    click();
 }
 
 QString CalendarToggleRow::shownName(const CalendarInfo& calendar)

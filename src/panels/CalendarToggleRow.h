@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/AccessibleControl.h"
 #include "google/CalendarInfo.h"
 
 #include <QAbstractButton>
@@ -12,8 +13,9 @@ namespace tessaly {
 // One calendar in the sidebar: its colour square (filled with a check mark
 // while shown, an empty outline while hidden) and its name. The whole row is
 // one flat button; a click runs `toggle`, which decides what happens (the
-// sidebar asks the model afresh at that moment).
-class CalendarToggleRow : public QAbstractButton {
+// sidebar asks the model afresh at that moment). A screen reader reads it
+// as a check box, checked while the calendar is shown.
+class CalendarToggleRow : public QAbstractButton, public AccessibleControl {
     Q_OBJECT
 public:
     CalendarToggleRow(const CalendarInfo& calendar, bool visible, std::function<void()> toggle,
@@ -39,6 +41,13 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::CheckBox; }
+    QString accessibleNameNow() const override;
+    QString accessibleDescriptionNow() const override;
+    void addAccessibleState(QAccessible::State& state) const override;
+    QStringList accessibleActions() const override;
+    void doAccessibleAction(const QString& action) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

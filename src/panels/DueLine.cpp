@@ -5,11 +5,13 @@
 #include "design/OrbanaToolsDesign.h"
 #include "design/PlainToolTip.h"
 #include "design/TextButton.h"
+#include "design/WidgetAccessible.h"
 #include "core/Clock.h"
 #include "github/DueMarker.h"
 #include "week/ChipPopover.h"
 #include "week/MonthPicker.h"
 
+#include <QAccessibleEvent>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
@@ -149,7 +151,10 @@ QString DueLine::help() const
 void DueLine::refresh()
 {
     PlainToolTip::set(this, help());
-    setAccessibleName(text());
+    if (accessibilityActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        tellAccessibility(&event);
+    }
     m_progress->setVisible(m_saving);
     updateGeometry();
     update();
@@ -244,6 +249,27 @@ void DueLine::mouseReleaseEvent(QMouseEvent* event)
     m_pressed = false;
     event->accept();
     if (click)
+        toggle();
+}
+
+void DueLine::addAccessibleState(QAccessible::State& state) const
+{
+    if (!isEnabled())
+        return;
+    state.expandable = true;
+    state.expanded = isOpen();
+    state.collapsed = !isOpen();
+}
+
+QStringList DueLine::accessibleActions() const
+{
+    return isEnabled() ? AccessibleControl::accessibleActions() : QStringList{};
+}
+
+void DueLine::doAccessibleAction(const QString& action)
+{
+    Q_UNUSED(action); // pressing is all the line does
+    if (isEnabled())
         toggle();
 }
 

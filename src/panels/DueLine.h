@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/AccessibleControl.h"
 #include "week/ChipPopover.h"
 #include "week/MonthPicker.h"
 
@@ -33,7 +34,11 @@ class Clock;
 // The fill shown under the row while hovered reaches 4 pixels beyond its
 // content on either side: place the line with a negative margin of 4 for
 // its symbol to line up with the rows above and below.
-class DueLine : public QWidget {
+//
+// A screen reader reads it as a button named by its text, expanded while
+// the calendar is open, whose press action opens or closes the calendar
+// (none on a disabled line).
+class DueLine : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     using Pick = std::function<void(std::optional<QDateTime>)>;
@@ -58,6 +63,12 @@ public:
 
     // Opens or closes the calendar, as a click does.
     void toggle();
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+    QString accessibleNameNow() const override { return text(); }
+    void addAccessibleState(QAccessible::State& state) const override;
+    QStringList accessibleActions() const override;
+    void doAccessibleAction(const QString& action) override;
     // The calendar's controls while open.
     MonthPicker* picker() const { return m_picker; }
     QWidget* removeButton() const { return m_remove; }

@@ -65,6 +65,7 @@ EventDetail::EventDetail(CalendarModel& model, const CalendarEvent& event, Event
     // The title row.
     m_title->setFont(OrbanaToolsDesign::font(18, QFont::Bold));
     m_title->setPlaceholderText(u"題名"_s);
+    m_title->setAccessibleName(u"題名"_s);
     auto* titleRow = new QWidget;
     auto* titleLayout = new QHBoxLayout(titleRow);
     titleLayout->setContentsMargins(0, 0, 0, 0);
@@ -86,6 +87,8 @@ EventDetail::EventDetail(CalendarModel& model, const CalendarEvent& event, Event
     allDayLayout->addWidget(m_allDay, 0, Qt::AlignVCenter);
     allDayLayout->addStretch(1);
     m_location->setPlaceholderText(u"場所"_s);
+    m_location->setAccessibleName(u"場所"_s);
+    m_notes->setAccessibleName(u"説明"_s);
     m_location->setFont(OrbanaToolsDesign::font(13));
     auto* facts = detailview::columnOf(m_facts, 8);
     for (QWidget* w : {allDayRow, static_cast<QWidget*>(m_when),

@@ -86,4 +86,10 @@ void IssueBodyArea::mouseReleaseEvent(QMouseEvent* event)
         Q_EMIT clicked();
 }
 
+void IssueBodyArea::doAccessibleAction(const QString& action)
+{
+    Q_UNUSED(action); // pressing is all the area does
+    Q_EMIT clicked();
+}
+
 } // namespace tessaly

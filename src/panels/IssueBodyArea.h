@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/AccessibleControl.h"
+
 #include <QPoint>
 #include <QWidget>
 
@@ -14,7 +16,10 @@ namespace tessaly {
 //
 // The fill reaches 6 pixels beyond the text on either side: place the area
 // with a negative margin of 6 for its text to line up with the rows above.
-class IssueBodyArea : public QWidget {
+//
+// A screen reader reads it as the section "本文" around the body's text,
+// described by its tooltip, whose press action does what a click does.
+class IssueBodyArea : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     explicit IssueBodyArea(QWidget* parent = nullptr);
@@ -25,6 +30,10 @@ public:
     void setContent(QWidget* content);
     QWidget* content() const { return m_content; }
     bool isHovered() const { return m_hover; }
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::Section; }
+    QString accessibleNameNow() const override { return QStringLiteral("本文"); }
+    void doAccessibleAction(const QString& action) override;
 
 Q_SIGNALS:
     void clicked();

@@ -4,6 +4,7 @@
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/PlainToolTip.h"
+#include "design/WidgetAccessible.h"
 #include "design/WrapLabel.h"
 #include "core/Cancel.h"
 #include "core/Detach.h"
@@ -107,6 +108,7 @@ MilestoneDetail::MilestoneDetail(GitHubModel& github, GitHubMilestone milestone,
 {
     m_title->setFont(OrbanaToolsDesign::font(18, QFont::Bold));
     m_title->setPlaceholderText(u"題名"_s);
+    m_title->setAccessibleName(u"題名"_s);
     PlainToolTip::set(m_title, u"押すと題名を直せます（Enter か欄を離れたら GitHub に送ります）"_s);
     m_title->setText(current().title);
     m_title->installEventFilter(this);
@@ -242,6 +244,7 @@ void MilestoneDetail::showDescription()
     if (text.isEmpty())
         return;
     m_descriptionView = new MarkdownView(text, current().repo);
+    WidgetAccessible::setRole(m_descriptionView, QAccessible::Section, u"説明"_s);
     connect(m_descriptionView, &MarkdownView::linkClicked, this, [](const QUrl& url) {
         const QString scheme = url.scheme().toLower();
         if (scheme == u"http"_s || scheme == u"https"_s || scheme == u"mailto"_s)

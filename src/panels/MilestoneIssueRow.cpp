@@ -41,7 +41,13 @@ MilestoneIssueRow::MilestoneIssueRow(GitHubIssue issue, const Clock& clock, QWid
 {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(numberText() + u' ' + m_issue.title);
+    // What the row draws: "#12 タイトル、閉じています、期日 3/14（過ぎています）".
+    QString spoken = numberText() + u' ' + m_issue.title;
+    if (closed())
+        spoken += u"、閉じています"_s;
+    if (!dueText().isEmpty())
+        spoken += u"、期日 "_s + dueText() + (dueOverdue() ? u"（過ぎています）"_s : QString());
+    setAccessibleName(spoken);
     PlainToolTip::set(this, u"押すとイシューの詳細を出します"_s);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 

@@ -9,6 +9,7 @@
 #include "week/LocalCalendar.h"
 #include "week/MonthGrid.h"
 
+#include <QAccessibleActionInterface>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -104,6 +105,7 @@ MiniMonth::Grid MiniMonth::grid(const QDate& shown, int weekStart, const QDate& 
 
 MiniMonth::MiniMonth(CalendarModel& model, QWidget* parent)
     : QWidget(parent)
+    , AccessibleItems(this)
     , m_model(model)
     , m_clock(model.clock())
     , m_anchor(model.anchor())
@@ -113,7 +115,10 @@ MiniMonth::MiniMonth(CalendarModel& model, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     placeButtons();
     connect(&model, &CalendarModel::anchorChanged, this, &MiniMonth::anchorMoved);
-    connect(&model, &CalendarModel::weekStartChanged, this, qOverload<>(&QWidget::update));
+    connect(&model, &CalendarModel::weekStartChanged, this, [this] {
+        update();
+        accessibleItemsChanged();
+    });
     // Today moves on with the model's day watcher, which sets the anchor; the
     // lists of today change with it.
     connect(&model, &CalendarModel::todayEventsChanged, this, qOverload<>(&QWidget::update));
@@ -128,6 +133,7 @@ void MiniMonth::anchorMoved()
         m_month.reset();
     m_anchor = m_model.anchor();
     update();
+    accessibleItemsChanged();
 }
 
 void MiniMonth::leaf(int months)
@@ -137,6 +143,7 @@ void MiniMonth::leaf(int months)
         return;
     m_month = MonthGrid::monthStart(MonthGrid::shift(start, months));
     update();
+    accessibleItemsChanged();
 }
 
 MiniMonth::Grid MiniMonth::grid() const
@@ -277,11 +284,88 @@ void MiniMonth::mouseReleaseEvent(QMouseEvent* event)
         QWidget::mouseReleaseEvent(event);
         return;
     }
-    const QDateTime start = pressed->startOfDay();
+    goTo(*pressed);
+}
+
+void MiniMonth::goTo(const QDate& day)
+{
+    const QDateTime start = day.startOfDay();
     if (start.isValid())
         m_model.go(start);
     m_month.reset();
     update();
+    accessibleItemsChanged();
+}
+
+// Screen readers ------------------------------------------------------------------
+
+namespace {
+
+constexpr int titleItems = 1;
+constexpr int weekdayItems = 7;
+
+} // namespace
+
+int MiniMonth::accessibleItemCount() const
+{
+    const Grid g = grid();
+    return g.weeks.isEmpty() ? 0 : titleItems + weekdayItems + int(g.weeks.size()) * 7;
+}
+
+QString MiniMonth::accessibleItemKey(int index) const
+{
+    if (index < titleItems)
+        return u"title"_s;
+    if (index < titleItems + weekdayItems)
+        return u"weekday/"_s + QString::number(index - titleItems);
+    const int day = index - titleItems - weekdayItems;
+    const Grid g = grid();
+    return g.weeks.value(day / 7).days.value(day % 7).date.toString(Qt::ISODate);
+}
+
+AccessibleItem MiniMonth::accessibleItem(int index) const
+{
+    AccessibleItem item;
+    const Grid g = grid();
+    const qreal column = columnWidth();
+    if (index < titleItems) {
+        item.role = QAccessible::Heading;
+        item.name = g.title;
+        item.rect = QRect(monthInsetX, monthInsetTop, width() - 2 * monthInsetX - 2 * iconWidth - 4, headerHeight);
+        return item;
+    }
+    if (index < titleItems + weekdayItems) {
+        const int c = index - titleItems;
+        item.role = QAccessible::ColumnHeader;
+        item.name = g.weekdays.value(c);
+        item.rect = QRectF(monthInsetX + c * column, gridTop(), column, weekdayHeight).toAlignedRect();
+        return item;
+    }
+    const int at = index - titleItems - weekdayItems;
+    const int r = at / 7;
+    const int c = at % 7;
+    const Week week = g.weeks.value(r);
+    const Day day = week.days.value(c);
+    item.role = QAccessible::Button;
+    item.name = JaFormat::fullDay(day.date);
+    if (day.ink == Ink::Today)
+        item.name += u"、今日"_s;
+    item.rect = QRectF(monthInsetX + c * column, rowTop(r), column, cellHeight).toAlignedRect();
+    item.state.focusable = true;
+    item.state.selectable = true;
+    item.state.selected = week.shown;
+    item.actions = {QAccessibleActionInterface::pressAction()};
+    return item;
+}
+
+void MiniMonth::doAccessibleItemAction(int index, const QString& action)
+{
+    const int at = index - titleItems - weekdayItems;
+    if (at < 0 || action != QAccessibleActionInterface::pressAction())
+        return;
+    const QDate day = grid().weeks.value(at / 7).days.value(at % 7).date;
+    if (day.isValid())
+        goTo(day);
 }
 
 } // namespace tessaly

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DateInterval.h"
+#include "design/AccessibleItems.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -22,10 +23,15 @@ class IconButton;
 // the week table there. The first weekday and the shown week come from the
 // model, which is written to only through CalendarModel::go().
 //
+// For screen readers: the month's title is a heading, the weekday letters
+// column headers, and every day a button named by its whole date ("今日"
+// added), selected while the week table shows its week; pressing it does
+// what a click does.
+//
 // Two states: following the model (the month of the model's anchor is shown)
 // and leafed (a month the user leafed to). A click on a day, or any change of
 // the model's anchor, returns to following.
-class MiniMonth : public QWidget {
+class MiniMonth : public QWidget, public AccessibleItems {
     Q_OBJECT
 public:
     // How a day's number is drawn; the first that applies wins.
@@ -86,6 +92,12 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    QString accessibleContainerName() const override { return QStringLiteral("小さな月"); }
+    int accessibleItemCount() const override;
+    QString accessibleItemKey(int index) const override;
+    AccessibleItem accessibleItem(int index) const override;
+    void doAccessibleItemAction(int index, const QString& action) override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -96,6 +108,7 @@ private:
     void anchorMoved();
     void placeButtons();
     std::optional<QDate> dayAt(const QPoint& pos) const;
+    void goTo(const QDate& day);
     qreal columnWidth() const;
 
     CalendarModel& m_model;

@@ -24,6 +24,7 @@ Sidebar::Sidebar(CalendarModel& model, QWidget* parent)
 {
     setFixedWidth(Width);
     setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::ClickFocus); // it only scrolls: no Tab stop
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setWidgetResizable(true);

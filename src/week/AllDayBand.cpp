@@ -4,11 +4,14 @@
 #include "design/OrbanaToolsDesign.h"
 #include "design/PlainToolTip.h"
 #include "design/SelectionRing.h"
+#include "design/WidgetAccessible.h"
 #include "google/EventTexts.h"
 #include "week/BandFrame.h"
 #include "week/DragState.h"
+#include "week/JaFormat.h"
 #include "week/LocalCalendar.h"
 
+#include <QAccessibleActionInterface>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QHelpEvent>
@@ -44,6 +47,7 @@ const QFont& chipFont()
 
 AllDayBand::AllDayBand(QWidget* parent)
     : QWidget(parent)
+    , AccessibleItems(this)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -70,6 +74,9 @@ void AllDayBand::setDays(QList<Day> days)
 {
     if (days == m_days)
         return;
+    // What a screen reader was told of the selected event's chip.
+    const int selectedBefore = accessibilityActive() ? selectedItem() : -1;
+    const QString nameBefore = selectedBefore >= 0 ? accessibleItem(selectedBefore).name : QString();
     m_days = std::move(days);
     // A chip pressed or dragged may have gone with the old days.
     if (m_press) {
@@ -79,6 +86,13 @@ void AllDayBand::setDays(QList<Day> days)
     setFixedHeight(int(std::ceil(bandHeight())));
     updateGeometry();
     update();
+    if (accessibilityActive()) {
+        accessibleItemsChanged();
+        // Moved by keys: the chip says where it went.
+        const int selected = selectedItem();
+        if (selectedBefore >= 0 && selected >= 0 && accessibleItem(selected).name != nameBefore)
+            accessibleItemFocused(selected);
+    }
 }
 
 void AllDayBand::setColumnWidth(qreal width)
@@ -94,8 +108,14 @@ void AllDayBand::setSelectedID(std::optional<QString> id)
 {
     if (id == m_selectedID)
         return;
+    const int before = accessibilityActive() ? selectedItem() : -1;
     m_selectedID = std::move(id);
     update();
+    if (accessibilityActive()) {
+        const int after = selectedItem();
+        accessibleSelectionMoved(before, after);
+        accessibleItemFocused(after);
+    }
 }
 
 void AllDayBand::setActions(Actions actions)
@@ -167,6 +187,98 @@ std::optional<AllDayBand::Hit> AllDayBand::chipAt(const QPointF& pos) const
         }
     }
     return below;
+}
+
+// ---------------------------------------------------------------- screen readers
+
+std::optional<AllDayBand::Hit> AllDayBand::itemHit(int item) const
+{
+    if (item < 0)
+        return std::nullopt;
+    for (int d = 0; d < m_days.size(); ++d) {
+        const int n = int(m_days[d].events.size());
+        if (item < n)
+            return Hit{d, item};
+        item -= n;
+    }
+    return std::nullopt;
+}
+
+int AllDayBand::accessibleItemCount() const
+{
+    int count = 0;
+    for (const Day& d : m_days)
+        count += int(d.events.size());
+    return count;
+}
+
+QString AllDayBand::accessibleItemKey(int index) const
+{
+    const std::optional<Hit> hit = itemHit(index);
+    if (!hit)
+        return {};
+    return m_days[hit->day].start.toLocalTime().date().toString(Qt::ISODate) + u'/'
+        + m_days[hit->day].events[hit->index].id;
+}
+
+AccessibleItem AllDayBand::accessibleItem(int index) const
+{
+    AccessibleItem item;
+    const std::optional<Hit> hit = itemHit(index);
+    if (!hit)
+        return item;
+    const CalendarEvent& e = m_days[hit->day].events[hit->index];
+    item.role = QAccessible::Button;
+    item.name = e.title + u"、"_s + JaFormat::day(m_days[hit->day].start) + u' ' + timeText(e);
+    item.description = toolTipText(e);
+    item.rect = shownChipRect(hit->day, hit->index).toAlignedRect();
+    item.state.focusable = true;
+    item.state.selectable = true;
+    item.state.selected = m_selectedID && *m_selectedID == e.id;
+    item.state.focused = item.state.selected && index == selectedItem();
+    item.actions = {QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::showMenuAction()};
+    return item;
+}
+
+void AllDayBand::doAccessibleItemAction(int index, const QString& action)
+{
+    const std::optional<Hit> hit = itemHit(index);
+    if (!hit)
+        return;
+    const CalendarEvent e = m_days[hit->day].events[hit->index];
+    if (action == QAccessibleActionInterface::pressAction()) {
+        if (m_actions.select)
+            m_actions.select(e);
+    } else if (action == QAccessibleActionInterface::showMenuAction() && m_actions.contextMenu) {
+        m_actions.contextMenu(e, mapToGlobal(shownChipRect(hit->day, hit->index).center().toPoint()));
+    }
+}
+
+int AllDayBand::selectedItem() const
+{
+    if (!m_selectedID)
+        return -1;
+    int item = 0;
+    for (const Day& d : m_days) {
+        for (const CalendarEvent& e : d.events) {
+            if (e.id == *m_selectedID)
+                return item;
+            ++item;
+        }
+    }
+    return -1;
+}
+
+int AllDayBand::accessibleFocusItem() const
+{
+    return selectedItem();
+}
+
+bool AllDayBand::announceSelection()
+{
+    const int selected = selectedItem();
+    accessibleItemFocused(selected);
+    return selected >= 0;
 }
 
 // ---------------------------------------------------------------- painting

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/AccessibleItems.h"
 #include "google/CalendarEvent.h"
 
 #include <QDateTime>
@@ -25,7 +26,11 @@ namespace tessaly {
 //
 // Custom-painted; the cells are `columnWidth` wide after the 56-pixel gutter,
 // and the band is as tall as its fullest cell.
-class AllDayBand : public QWidget {
+//
+// For screen readers each chip is a button named by the event's title, its
+// day and "終日" (or its times), described by the tooltip; pressing it
+// selects the event.
+class AllDayBand : public QWidget, public AccessibleItems {
     Q_OBJECT
 public:
     static constexpr qreal chipHeight = 4 + 12.5 * 1.2 + 4; // text line and padding
@@ -77,6 +82,16 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Speaks the selected event's first chip, if any; whether it did.
+    bool announceSelection();
+
+    QString accessibleContainerName() const override { return QStringLiteral("終日"); }
+    int accessibleItemCount() const override;
+    QString accessibleItemKey(int index) const override;
+    AccessibleItem accessibleItem(int index) const override;
+    void doAccessibleItemAction(int index, const QString& action) override;
+    int accessibleFocusItem() const override;
+
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -103,6 +118,8 @@ private:
     std::optional<Hit> chipAt(const QPointF& pos) const;
     void paintChip(QPainter& painter, const CalendarEvent& event, const QRectF& chip) const;
     void setDrag(std::optional<Drag> drag);
+    std::optional<Hit> itemHit(int item) const;
+    int selectedItem() const;
 
     QList<Day> m_days;
     qreal m_columnWidth = 40;

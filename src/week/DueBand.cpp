@@ -2,6 +2,7 @@
 
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
+#include "design/WidgetAccessible.h"
 #include "design/PlainToolTip.h"
 #include "week/BandFrame.h"
 
@@ -33,6 +34,7 @@ DueBand::DueBand(const Clock& clock, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(int(m_height));
+    WidgetAccessible::setRole(this, QAccessible::Client, QStringLiteral("締め切り"));
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, [this] {
         for (const Cell& c : m_cells) {
             if (c.overflow)

@@ -71,6 +71,7 @@ EventEditor::EventEditor(CalendarModel& model, QWidget* parent)
 
     m_scroll = new QScrollArea;
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::ClickFocus); // it only scrolls: no Tab stop
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(buildForm(model.clock()));
@@ -109,6 +110,7 @@ QWidget* EventEditor::buildForm(const Clock& clock)
     m_title = new QLineEdit;
     m_title->setFrame(false);
     m_title->setPlaceholderText(u"題名"_s);
+    m_title->setAccessibleName(u"題名"_s);
     m_title->setFont(OrbanaToolsDesign::font(18, QFont::Bold));
     // A plain field: the text on the panel's own background.
     QPalette plain = m_title->palette();
@@ -208,6 +210,9 @@ QWidget* EventEditor::labelled(const QString& label, QWidget* content)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(labelSpacing);
     column->addWidget(text);
+    // A screen reader names the control by its label.
+    if (content->accessibleName().isEmpty())
+        content->setAccessibleName(label);
     // A control of fixed size keeps it at the leading edge; others fill the width.
     const bool natural = content->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed;
     column->addWidget(content, 0, natural ? Qt::AlignLeft : Qt::Alignment());

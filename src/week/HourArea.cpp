@@ -2,6 +2,7 @@
 
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
+#include "design/WidgetAccessible.h"
 #include "week/LocalCalendar.h"
 
 #include <QEasingCurve>
@@ -94,6 +95,7 @@ qreal HourArea::columnWidth(qreal offeredWidth)
 
 HourArea::HourArea(QWidget* parent)
     : QWidget(parent)
+    , AccessibleItems(this)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -233,6 +235,8 @@ void HourArea::setDays(QList<Day> days)
 {
     if (days == m_days)
         return;
+    // What a screen reader was told of the selected block.
+    const std::pair<int, QString> before = accessibilityActive() ? selectedItem() : std::pair(-1, QString());
     m_days = std::move(days);
     std::vector<Column> old = std::move(m_columns);
     std::vector<bool> kept(old.size(), false);
@@ -270,6 +274,13 @@ void HourArea::setDays(QList<Day> days)
     std::erase_if(m_motions, [n = int(m_columns.size())](const auto& m) { return m.first.first >= n; });
     rearrange();
     update();
+    if (accessibilityActive()) {
+        accessibleItemsChanged();
+        // Moved by keys: the block says where it went.
+        const std::pair<int, QString> after = selectedItem();
+        if (before.first >= 0 && after.first >= 0 && after.second != before.second)
+            accessibleItemFocused(after.first);
+    }
 }
 
 void HourArea::setNow(const QDateTime& now)
@@ -286,8 +297,14 @@ void HourArea::setSelectedID(std::optional<QString> id)
 {
     if (id == m_selectedID)
         return;
+    const int before = accessibilityActive() ? selectedItem().first : -1;
     m_selectedID = std::move(id);
     rearrange();
+    if (accessibilityActive()) {
+        const int after = selectedItem().first;
+        accessibleSelectionMoved(before, after);
+        accessibleItemFocused(after);
+    }
 }
 
 void HourArea::setDraft(std::optional<EventDraft> draft)

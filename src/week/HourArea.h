@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/AccessibleItems.h"
 #include "google/CalendarEvent.h"
 #include "google/EventDraft.h"
 #include "week/DayColumn.h"
@@ -42,7 +43,13 @@ namespace tessaly {
 // The per-day layout is kept between repaints and made again only when a
 // day's events change; hovering, dragging, selection and the clock only
 // rearrange frames and repaint what moved.
-class HourArea : public QWidget {
+//
+// For screen readers every block is a button named by its title, day, time
+// and place, in day order; pressing it selects its event, and its menu is
+// the block's menu. The selected block holds the keyboard's place: it is
+// spoken when it is selected, when its time changes (moved by keys) and
+// when the week changes under it.
+class HourArea : public QWidget, public AccessibleItems {
     Q_OBJECT
 public:
     static constexpr qreal gutterWidth = 56;
@@ -129,6 +136,20 @@ public:
     std::optional<QStringList> previewRows(int day) const;
 
     QSize sizeHint() const override;
+
+    // The spoken name of an event's block in the column of `day`, as
+    // AccessibleItems gives it: "朝会、3月9日(月) 9:00–9:30、会議室A".
+    static QString spokenName(const CalendarEvent& event, const QDateTime& day, const QString& timeLine);
+    // Speaks the selected block, if this week shows it; whether it did.
+    bool announceSelection();
+
+    QString accessibleContainerName() const override;
+    int accessibleItemCount() const override;
+    QString accessibleItemKey(int index) const override;
+    AccessibleItem accessibleItem(int index) const override;
+    int accessibleItemIndex(const QString& key) const override;
+    void doAccessibleItemAction(int index, const QString& action) override;
+    int accessibleFocusItem() const override;
 
 Q_SIGNALS:
     void dragChanged();
@@ -222,6 +243,12 @@ private:
     void cancelPointer();
 
     QDateTime dropStart(const CalendarEvent& event, const DragState& drag) const;
+
+    // The item index of block `index` of the column of `day`, and back.
+    int itemIndex(int day, int index) const;
+    std::optional<Hit> itemHit(int item) const;
+    // The selected block's item index and spoken name, or -1 and "".
+    std::pair<int, QString> selectedItem() const;
     QDateTime minuteOf(int day, int minutes) const;
 
     QList<Day> m_days;

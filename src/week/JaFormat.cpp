@@ -23,6 +23,11 @@ QString JaFormat::day(const QDateTime& moment)
     return japanese().toString(moment.toLocalTime().date(), u"M月d日(ddd)"_s);
 }
 
+QString JaFormat::fullDay(const QDate& day)
+{
+    return japanese().toString(day, u"yyyy年M月d日 dddd"_s);
+}
+
 QString JaFormat::time(const QDateTime& moment)
 {
     return shortTime(moment);

@@ -14,6 +14,8 @@ public:
 
     // A day on a chip: "5月11日(月)".
     static QString day(const QDateTime& moment);
+    // A whole date as a screen reader says it: "2026年5月11日 月曜日".
+    static QString fullDay(const QDate& day);
     // A time of day in the short style: "9:05", "13:30".
     static QString time(const QDateTime& moment);
     // A month heading: "2026年5月".

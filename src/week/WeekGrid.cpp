@@ -2,6 +2,7 @@
 
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
+#include "design/WidgetAccessible.h"
 #include "github/GitHubModel.h"
 #include "issues/views/DueChipBinding.h"
 #include "model/CalendarModel.h"
@@ -48,6 +49,7 @@ WeekGrid::WeekGrid(CalendarModel& model, GitHubModel& github, QWidget* parent)
     m_hours = new HourArea;
 
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::ClickFocus); // it only scrolls: no Tab stop
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -153,6 +155,15 @@ bool WeekGrid::isRedDay(const QDateTime& day) const
     return isRedDay(day, m_model.events(day));
 }
 
+QString WeekGrid::holidayName(const QList<CalendarEvent>& events)
+{
+    for (const CalendarEvent& e : events) {
+        if (e.calendarID.contains(u"#holiday@"_s))
+            return e.title;
+    }
+    return {};
+}
+
 bool WeekGrid::isTimed(const CalendarEvent& event)
 {
     return !event.isAllDay && event.start.secsTo(event.end) < 86400;
@@ -214,7 +225,7 @@ void WeekGrid::refreshWeek()
     QList<AllDayBand::Day> allDay;
     for (const QDateTime& day : days) {
         const QList<CalendarEvent> events = m_model.events(day);
-        titles << WeekHeader::Title{day, isRedDay(day, events), isToday(day)};
+        titles << WeekHeader::Title{day, isRedDay(day, events), isToday(day), holidayName(events)};
         HourArea::Day column{day, {}};
         AllDayBand::Day band{day, {}};
         for (const CalendarEvent& e : events)
@@ -227,6 +238,24 @@ void WeekGrid::refreshWeek()
     m_allDayBand->setDays(allDay);
     m_allDayBand->setVisible(m_allDayBand->hasChips());
     refreshDues();
+    // A new week: a screen reader speaks the selected item in it, else the
+    // week's first day, and the selected item once the week's events come.
+    const QDateTime first = days.isEmpty() ? QDateTime() : days.first();
+    if (first != m_shownWeek) {
+        m_shownWeek = first;
+        m_announcePending = false;
+        if (accessibilityActive() && isVisible() && !announceSelection()) {
+            m_header->announceDay(0);
+            m_announcePending = true;
+        }
+    } else if (m_announcePending && accessibilityActive() && isVisible() && announceSelection()) {
+        m_announcePending = false;
+    }
+}
+
+bool WeekGrid::announceSelection()
+{
+    return m_hours->announceSelection() || m_allDayBand->announceSelection();
 }
 
 void WeekGrid::githubChanged()
@@ -261,6 +290,7 @@ void WeekGrid::refreshSelection()
 {
     if (m_dormancy.miss(MissedSelection))
         return;
+    m_announcePending = false; // a selection speaks for itself
     const std::optional<QString> id = selectedID();
     m_hours->setSelectedID(id);
     m_allDayBand->setSelectedID(id);

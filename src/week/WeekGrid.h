@@ -68,6 +68,9 @@ public:
     // Whether an event goes to the day columns (timed and shorter than 24
     // hours) rather than to the all-day band.
     static bool isTimed(const CalendarEvent& event);
+    // The title of the first event of a holiday calendar among `events`
+    // (the day's holiday), or "".
+    static QString holidayName(const QList<CalendarEvent>& events);
 
     // The width of one day column now.
     qreal columnWidth() const;
@@ -102,6 +105,8 @@ private:
     bool isToday(const QDateTime& day) const;
     std::optional<QString> selectedID() const;
     void deselect();
+    // Speaks the selected event's block or chip, if the week shows it.
+    bool announceSelection();
 
     CalendarModel& m_model;
     GitHubModel& m_github;
@@ -115,6 +120,8 @@ private:
 
     QTimer m_minute;
     QDate m_today;
+    QDateTime m_shownWeek; // the first day of the week last shown
+    bool m_announcePending = false; // the selected event is to be spoken when it comes
     bool m_scrollPending = false;
     // What the due band was last given for: the week's days and today,
     // none after the GitHub model has changed.

@@ -5,6 +5,7 @@
 #include "week/BandFrame.h"
 #include "week/JaFormat.h"
 
+#include <QAccessibleActionInterface>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -61,6 +62,7 @@ QString dayNumber(const QDateTime& day)
 
 WeekHeader::WeekHeader(QWidget* parent)
     : QWidget(parent)
+    , AccessibleItems(this)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedHeight(int(rowHeight()));
@@ -76,6 +78,44 @@ void WeekHeader::setTitles(QList<Title> titles)
     m_pressed = -1;
     updateGeometry();
     update();
+    accessibleItemsChanged();
+}
+
+QString WeekHeader::spokenName(const Title& title)
+{
+    QString name = JaFormat::fullDay(title.day.toLocalTime().date());
+    if (title.today)
+        name += QStringLiteral("、今日");
+    if (!title.holiday.isEmpty())
+        name += QStringLiteral("、") + title.holiday;
+    return name;
+}
+
+void WeekHeader::announceDay(int index)
+{
+    accessibleItemFocused(index);
+}
+
+QString WeekHeader::accessibleItemKey(int index) const
+{
+    return m_titles[index].day.toLocalTime().date().toString(Qt::ISODate);
+}
+
+AccessibleItem WeekHeader::accessibleItem(int index) const
+{
+    AccessibleItem item;
+    item.role = QAccessible::ColumnHeader;
+    item.name = spokenName(m_titles[index]);
+    item.rect = cellRect(index).toAlignedRect();
+    item.state.focusable = true;
+    item.actions = {QAccessibleActionInterface::pressAction()};
+    return item;
+}
+
+void WeekHeader::doAccessibleItemAction(int index, const QString& action)
+{
+    if (action == QAccessibleActionInterface::pressAction() && index >= 0 && index < m_titles.size())
+        Q_EMIT dayClicked(m_titles[index].day);
 }
 
 void WeekHeader::setColumnWidth(qreal width)

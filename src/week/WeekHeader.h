@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/AccessibleItems.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QWidget>
@@ -13,13 +15,18 @@ namespace tessaly {
 // with a holiday-calendar event); today's number sits on an accent lozenge.
 // A 56-pixel gutter on the left lines the cells up with the day columns. A
 // click anywhere in a cell reports that cell's day.
-class WeekHeader : public QWidget {
+//
+// For screen readers each title is a column header named by its whole date,
+// "今日" and the holiday's name where the title is marked; pressing it does
+// what a click does.
+class WeekHeader : public QWidget, public AccessibleItems {
     Q_OBJECT
 public:
     struct Title {
         QDateTime day; // the day's start, a local midnight
         bool red = false;
         bool today = false;
+        QString holiday = {}; // the name of the day's holiday event, if any
         bool operator==(const Title&) const = default;
     };
 
@@ -38,6 +45,18 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    // The spoken name of a title: "2026年3月9日 月曜日、今日、春分の日".
+    static QString spokenName(const Title& title);
+    // Speaks the title of the day at `index` (a screen reader's place after
+    // the week changed).
+    void announceDay(int index);
+
+    QString accessibleContainerName() const override { return QStringLiteral("日付"); }
+    int accessibleItemCount() const override { return int(m_titles.size()); }
+    QString accessibleItemKey(int index) const override;
+    AccessibleItem accessibleItem(int index) const override;
+    void doAccessibleItemAction(int index, const QString& action) override;
 
 Q_SIGNALS:
     void dayClicked(const QDateTime& day);

@@ -9,6 +9,8 @@
 
 #include <QHBoxLayout>
 
+using namespace Qt::StringLiterals;
+
 namespace tessaly {
 
 namespace {
@@ -78,6 +80,12 @@ void WhenPicker::refresh()
     m_endTime->setTime(m_span.end);
     m_endTime->setChoices(WhenRules::endChoices(m_span.start));
     m_endTime->setNote(WhenRules::duration(m_span.start, m_span.end));
+    // A screen reader hears which end of the event each chip sets.
+    m_startDay->setAccessibleName(u"開始日 "_s + m_startDay->text());
+    m_startTime->setAccessibleName(u"開始時刻 "_s + m_startTime->text());
+    const std::optional<QString> length = m_endTime->note();
+    m_endTime->setAccessibleName(u"終了時刻 "_s + m_endTime->text() + (length ? u"（"_s + *length + u"）"_s : QString()));
+    m_endDay->setAccessibleName(u"終了日 "_s + m_endDay->text());
 
     // A chip that is hidden closes its popover first.
     const bool timed = !m_allDay;

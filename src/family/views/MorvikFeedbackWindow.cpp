@@ -1,5 +1,7 @@
 #include "family/views/MorvikFeedbackWindow.h"
 
+#include "design/WidgetAccessible.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -34,6 +36,8 @@ void MorvikFeedbackWindow::make()
                                    | Qt::WindowCloseButtonHint);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->setWindowTitle(m_title);
+    // Read by a screen reader as the small dialog it is, not as a panel.
+    WidgetAccessible::setRole(window, QAccessible::Dialog);
     m_window = window;
     fitContent();
     window->installEventFilter(this);

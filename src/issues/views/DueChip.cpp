@@ -6,12 +6,16 @@
 #include "design/PlainToolTip.h"
 #include "design/SelectionRingFrame.h"
 #include "design/TextButton.h"
+#include "design/WidgetAccessible.h"
 #include "core/Clock.h"
 #include "core/Detach.h"
 #include "github/DueMarker.h"
 #include "platform/UrlOpener.h"
 
+#include <QAccessibleActionInterface>
+#include <QAccessibleEvent>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
@@ -85,6 +89,7 @@ DueChip::DueChip(DueChipActions actions, Deadline deadline, bool stacked, bool s
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    setFocusPolicy(Qt::TabFocus);
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
     refreshState();
 }
@@ -112,13 +117,20 @@ void DueChip::setSelectedID(std::optional<QString> selectedID)
         return;
     refreshRing();
     update();
+    if (accessibilityActive()) {
+        QAccessibleEvent event(this, isSelected() ? QAccessible::SelectionAdd : QAccessible::SelectionRemove);
+        tellAccessibility(&event);
+    }
 }
 
 void DueChip::refreshState()
 {
     PlainToolTip::set(this, toolTipText(m_deadline));
-    setAccessibleName(m_deadline.label() + u' ' + title());
     refreshRing();
+    if (accessibilityActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        tellAccessibility(&event);
+    }
 }
 
 void DueChip::refreshRing()
@@ -333,10 +345,68 @@ void DueChip::mouseReleaseEvent(QMouseEvent* event)
     // The release that ends a double click is not a click of its own.
     if (!click || second)
         return;
+    press();
+}
+
+void DueChip::press()
+{
     if (m_onSelect)
         m_onSelect(m_deadline);
     else
         openOnGitHub();
+}
+
+void DueChip::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+            event->accept();
+            press();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void DueChip::addAccessibleState(QAccessible::State& state) const
+{
+    state.selectable = true;
+    state.selected = isSelected();
+}
+
+QStringList DueChip::accessibleActions() const
+{
+    return {QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::showMenuAction()};
+}
+
+void DueChip::doAccessibleAction(const QString& action)
+{
+    if (action == QAccessibleActionInterface::pressAction()) {
+        press();
+    } else if (action == QAccessibleActionInterface::showMenuAction()) {
+        QMenu* menu = createMenu(this);
+        connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+        menu->popup(mapToGlobal(rect().center()));
+    }
+}
+
+QString DueChip::accessibleNameNow() const
+{
+    return m_deadline.label() + u' ' + title();
+}
+
+QString DueChip::accessibleDescriptionNow() const
+{
+    QString text = u"期日："_s + m_deadline.due().value_or(QString());
+    if (isOverdue())
+        text += u"（過ぎています）"_s;
+    return text + (m_onSelect ? u"、押すと詳細、2回押すと GitHub で開く"_s : u"、押すと GitHub で開く"_s);
 }
 
 void DueChip::mouseDoubleClickEvent(QMouseEvent* event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/AccessibleControl.h"
 #include "github/Deadline.h"
 #include "issues/views/DueChipActions.h"
 
@@ -32,7 +33,12 @@ class SelectionRingFrame;
 // that width (heightForWidth). Box layouts stretch such widgets when they
 // have room to spare: give the chips a stretch after them, as a band cell
 // that holds its content at the top does.
-class DueChip : public QWidget {
+//
+// The chip takes the keyboard by Tab; Space or Enter does what a click
+// does. A screen reader reads it as a button named by its label and title,
+// described by its day (and that the day has passed), which it can press
+// and whose menu it can open.
+class DueChip : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     using OnSelect = std::function<void(const Deadline&)>;
@@ -86,7 +92,15 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
+    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+    void addAccessibleState(QAccessible::State& state) const override;
+    QStringList accessibleActions() const override;
+    void doAccessibleAction(const QString& action) override;
+    QString accessibleNameNow() const override;
+    QString accessibleDescriptionNow() const override;
+
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -96,6 +110,8 @@ protected:
 private:
     void refreshState();
     void refreshRing();
+    // What a click does: select through onSelect, else open on GitHub.
+    void press();
     QStringList titleLines(qreal width) const;
 
     DueChipActions m_actions;

@@ -234,6 +234,7 @@ QVBoxLayout* column(QWidget* widget, int spacing)
 
 MarkdownView::MarkdownView(const QString& text, const std::optional<QString>& repo, QWidget* parent)
     : QWidget(parent)
+    , AccessibleItems(this)
     , m_ink(&OrbanaToolsDesign::primary)
 {
     build(MarkdownDocument::build(text, repo), firstBatch, firstBatchChars);
@@ -241,6 +242,7 @@ MarkdownView::MarkdownView(const QString& text, const std::optional<QString>& re
 
 MarkdownView::MarkdownView(const QList<Block>& blocks, Ink ink, QWidget* parent)
     : QWidget(parent)
+    , AccessibleItems(this)
     , m_ink(std::move(ink))
 {
     // A quote's first batch is one of the view it is in: a later one's size.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/AccessibleItems.h"
 #include "issues/markdown/MarkdownDocument.h"
 
 #include <QColor>
@@ -29,7 +30,13 @@ class MarkdownTextBlock;
 // linkClicked() and the caller decides. A press that is not on a link is
 // left to the widgets behind the view, so a click on the text can mean
 // something else there (editing, selecting).
-class MarkdownView : public QWidget {
+//
+// A screen reader reads the whole text, also the parts not made of widgets
+// yet: one object per block in reading order (headings as headings,
+// paragraphs, each list item with its mark and task box, each code block,
+// each table row, the blocks of quotes described as quoted), and after a
+// block each of its links, whose press action reports linkClicked().
+class MarkdownView : public QWidget, public AccessibleItems {
     Q_OBJECT
 public:
     MarkdownView(const QString& text, const std::optional<QString>& repo, QWidget* parent = nullptr);
@@ -83,6 +90,14 @@ public:
     static constexpr qsizetype firstBatchChars = 8 * 1024;
     static constexpr qsizetype laterBatchChars = 4 * 1024;
     static constexpr qsizetype pieceChars = 2048;
+
+    QAccessible::Role accessibleContainerRole() const override { return QAccessible::Section; }
+    bool listsChildWidgets() const override { return false; }
+    int accessibleItemCount() const override;
+    QString accessibleItemKey(int index) const override { return QString::number(index); }
+    int accessibleItemIndex(const QString& key) const override;
+    AccessibleItem accessibleItem(int index) const override;
+    void doAccessibleItemAction(int index, const QString& action) override;
 
 Q_SIGNALS:
     void linkClicked(const QUrl& url);
@@ -150,6 +165,19 @@ private:
     QWidget* rule();
     MarkdownTextBlock* text(const MarkdownText& runs, qreal pixels, QFont::Weight weight, Ink ink, qreal spacing);
 
+    // What a screen reader reads: the blocks flattened, quotes opened, each
+    // followed by its links; made when first asked for.
+    struct Spoken {
+        qsizetype block = 0; // the block of this view it belongs to
+        QAccessible::Role role = QAccessible::Paragraph;
+        QString name;
+        QString description;
+        QUrl link;
+        std::optional<bool> checked;
+    };
+    const QList<Spoken>& spoken() const;
+    QRect blockRect(qsizetype block) const;
+
     Ink m_ink;
     QList<MarkdownDocument::Block> m_blocks;
     QList<Entry> m_entries;
@@ -164,6 +192,7 @@ private:
     QMetaObject::Connection m_scrolled;
     bool m_followQueued = false;
     bool m_measureQueued = false;
+    mutable std::optional<QList<Spoken>> m_spoken;
 };
 
 } // namespace tessaly

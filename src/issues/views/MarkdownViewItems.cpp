@@ -1,0 +1,173 @@
+// MarkdownView: the text as a screen reader reads it (AccessibleItems).
+#include "issues/views/MarkdownView.h"
+
+#include "issues/markdown/MarkdownInline.h"
+
+#include <QAccessibleActionInterface>
+
+using namespace Qt::StringLiterals;
+
+namespace tessaly {
+
+namespace {
+
+using SpokenBlock = MarkdownDocument::Block;
+using SpokenKind = MarkdownBlock::Kind;
+
+QString quotedDescription(int depth, const QString& what)
+{
+    if (depth == 0)
+        return what;
+    return what.isEmpty() ? u"引用"_s : u"引用・"_s + what;
+}
+
+} // namespace
+
+const QList<MarkdownView::Spoken>& MarkdownView::spoken() const
+{
+    if (m_spoken)
+        return *m_spoken;
+    QList<Spoken> out;
+    // Each text is followed by its links.
+    const auto addText = [&out](qsizetype top, QAccessible::Role role, const QString& prefix, const MarkdownText& runs,
+                                const QString& description) {
+        Spoken s;
+        s.block = top;
+        s.role = role;
+        s.name = prefix + MarkdownInline::plainText(runs);
+        s.description = description;
+        out.append(s);
+        for (const MarkdownRun& run : runs) {
+            if (run.link.isEmpty())
+                continue;
+            Spoken link;
+            link.block = top;
+            link.role = QAccessible::Link;
+            link.name = run.text;
+            link.description = run.link.toDisplayString();
+            link.link = run.link;
+            out.append(link);
+        }
+    };
+    std::function<void(qsizetype, const QList<SpokenBlock>&, int)> add;
+    add = [&](qsizetype top, const QList<SpokenBlock>& blocks, int depth) {
+        for (qsizetype i = 0; i < blocks.size(); ++i) {
+            const SpokenBlock& block = blocks[i];
+            const qsizetype at = depth == 0 ? i : top;
+            switch (block.kind) {
+            case SpokenKind::Paragraph:
+                addText(at, QAccessible::Paragraph, QString(), block.text, quotedDescription(depth, QString()));
+                break;
+            case SpokenKind::Heading:
+                addText(at, QAccessible::Heading, QString(), block.text,
+                        quotedDescription(depth, u"見出し"_s + QString::number(block.level)));
+                break;
+            case SpokenKind::List:
+                for (const MarkdownDocument::Item& item : block.items) {
+                    const MarkdownDocument::Marker marker = MarkdownDocument::marker(item);
+                    const QString prefix = marker.text.isEmpty() ? QString() : marker.text + u' ';
+                    addText(at, QAccessible::ListItem, prefix, item.text, quotedDescription(depth, QString()));
+                    if (item.checked) {
+                        // The item itself, not one of its links, carries the box.
+                        for (qsizetype k = out.size() - 1; k >= 0; --k) {
+                            if (out[k].role == QAccessible::ListItem) {
+                                out[k].checked = *item.checked;
+                                break;
+                            }
+                        }
+                    }
+                }
+                break;
+            case SpokenKind::Code: {
+                Spoken s;
+                s.block = at;
+                s.role = QAccessible::StaticText;
+                s.name = block.code;
+                s.description = quotedDescription(depth, u"コード"_s);
+                out.append(s);
+                break;
+            }
+            case SpokenKind::Table:
+                for (qsizetype r = 0; r < block.rows.size(); ++r) {
+                    MarkdownText row;
+                    for (qsizetype c = 0; c < block.rows[r].size(); ++c) {
+                        if (c > 0)
+                            row.append(MarkdownRun{u"、"_s, {}, {}});
+                        row += block.rows[r][c];
+                    }
+                    addText(at, QAccessible::StaticText, QString(), row,
+                            quotedDescription(depth, r == 0 ? u"表の見出し"_s : u"表の行"_s));
+                }
+                break;
+            case SpokenKind::Quote:
+                add(at, block.quote, depth + 1);
+                break;
+            case SpokenKind::Rule: {
+                Spoken s;
+                s.block = at;
+                s.role = QAccessible::Separator;
+                out.append(s);
+                break;
+            }
+            }
+        }
+    };
+    add(0, m_blocks, 0);
+    m_spoken = std::move(out);
+    return *m_spoken;
+}
+
+int MarkdownView::accessibleItemCount() const
+{
+    return int(spoken().size());
+}
+
+int MarkdownView::accessibleItemIndex(const QString& key) const
+{
+    bool ok = false;
+    const int index = key.toInt(&ok);
+    return ok && index >= 0 && index < accessibleItemCount() ? index : -1;
+}
+
+// Where a block of this view stands: the batch that holds it, whether made
+// of widgets or standing in by its height.
+QRect MarkdownView::blockRect(qsizetype block) const
+{
+    for (const Batch& batch : m_batches) {
+        for (qsizetype e = batch.from; e < batch.to; ++e) {
+            if (m_entries[e].block == block)
+                return batch.frame->geometry();
+        }
+    }
+    return {};
+}
+
+AccessibleItem MarkdownView::accessibleItem(int index) const
+{
+    const Spoken& s = spoken()[index];
+    AccessibleItem item;
+    item.role = s.role;
+    item.name = s.name;
+    item.description = s.description;
+    item.rect = blockRect(s.block);
+    if (s.checked) {
+        item.state.checkable = true;
+        item.state.checked = *s.checked;
+        item.state.readOnly = true;
+    }
+    if (s.role == QAccessible::Link) {
+        item.state.focusable = true;
+        item.state.linked = true;
+        item.actions = {QAccessibleActionInterface::pressAction()};
+    }
+    return item;
+}
+
+void MarkdownView::doAccessibleItemAction(int index, const QString& action)
+{
+    const Spoken& s = spoken()[index];
+    if (action == QAccessibleActionInterface::pressAction() && !s.link.isEmpty())
+        Q_EMIT linkClicked(s.link);
+}
+
+} // namespace tessaly
