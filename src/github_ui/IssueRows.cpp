@@ -247,6 +247,7 @@ void IssueRows::setSelectionID(std::optional<QString> id)
     m_selection = std::move(id);
     const qsizetype after = indexOf(m_selection);
     refit({before, after});
+    followSelection(before);
 }
 
 void IssueRows::setCloseUnderWay(std::function<bool(const QString&)> underWay)
@@ -292,7 +293,6 @@ void IssueRows::refit(std::initializer_list<qsizetype> rows)
         }
     }
     placeButtons();
-    followSelection(before);
     // Unless rows moved (a title that wraps once the row's buttons take
     // their room), only these rows are painted again.
     if (moved) {

@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QProcessEnvironment>
 #include <QScrollArea>
