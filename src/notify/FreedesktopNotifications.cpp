@@ -1,5 +1,6 @@
 #include "notify/FreedesktopNotifications.h"
 
+#include "core/DisplayText.h"
 #include "notify/ReminderStage.h"
 
 #include <QCoro/QCoroDBusPendingCall>
@@ -83,10 +84,14 @@ QCoro::Task<> FreedesktopNotifications::present(NotificationRequest request)
     QVariantMap hints{{u"desktop-entry"_s, u"tessaly"_s}};
     if (request.sound && caps.contains(u"sound"_s))
         hints.insert(u"sound-name"_s, u"message-new-instant"_s);
-    const QString body = caps.contains(u"body-markup"_s) ? request.body.toHtmlEscaped() : request.body;
+    // Titles, places and issue titles come from outside: no control
+    // characters, and no override that could turn the server's text around.
+    const QString title = DisplayText::forDisplay(request.title);
+    const QString plainBody = DisplayText::forDisplay(request.body);
+    const QString body = caps.contains(u"body-markup"_s) ? plainBody.toHtmlEscaped() : plainBody;
 
     QDBusMessage notify = QDBusMessage::createMethodCall(service, path, interfaceName, u"Notify"_s);
-    notify << u"TESSALY"_s << uint(0) << u"tessaly"_s << request.title << body << actions << hints << int(-1);
+    notify << u"TESSALY"_s << uint(0) << u"tessaly"_s << title << body << actions << hints << int(-1);
     const QDBusMessage reply = co_await m_bus.asyncCall(notify, m_timeoutMs);
     if (!self || !isReply(reply))
         co_return;

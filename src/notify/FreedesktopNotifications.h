@@ -11,7 +11,8 @@ namespace tessaly {
 // Shows notifications through the desktop's notification service
 // (org.freedesktop.Notifications): buttons only when the server lists the
 // "actions" capability, the body escaped when it lists "body-markup", and
-// the application's desktop entry as a hint. A click on a notification or on
+// the application's desktop entry as a hint. Title and body go without
+// control characters, each line a bidirectional isolate (DisplayText). A click on a notification or on
 // one of its buttons comes back as responded(); clicks on notifications this
 // instance did not show are ignored.
 //

@@ -170,13 +170,13 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return server.notifications.size() == 1; }));
         QVERIFY(QDateTime::currentDateTime() < fire);
         const auto digest = server.notifications.at(0);
-        QCOMPARE(digest.summary, u"締め切り：今日が期日 1件"_s);
-        QCOMPARE(digest.body, u"widgets#7 直す"_s);
+        QCOMPARE(digest.summary, u"\u2068締め切り：今日が期日 1件\u2069"_s);
+        QCOMPARE(digest.body, u"\u2068widgets#7 直す\u2069"_s);
         QCOMPARE(digest.actions, (QStringList{u"default"_s, u"開く"_s}));
         QVERIFY(waitUntil([&] { return server.notifications.size() == 2; }, 15s));
         QVERIFY(QDateTime::currentDateTime() >= fire);
         const auto reminder = server.notifications.at(1);
-        QCOMPARE(reminder.summary, u"定例"_s);
+        QCOMPARE(reminder.summary, u"\u2068定例\u2069"_s);
         QCOMPARE(reminder.actions, (QStringList{u"default"_s, u"開く"_s, u"join"_s, u"参加"_s}));
         QCOMPARE(reminder.hints.value(u"desktop-entry"_s).toString(), u"tessaly"_s);
 
