@@ -10,6 +10,7 @@
 #include "notify/ReminderResponse.h"
 #include "notify/ReminderStage.h"
 #include "platform/AppActivation.h"
+#include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,9 @@ Notifier::Notifier(NotificationCenter& center, Clock& clock, QObject* parent)
     , m_pendingPath(PendingSet::path())
 {
     connect(&m_center, &NotificationCenter::responded, this, &Notifier::respond);
+    // What a write cut short by a kill left beside the set.
+    if (!m_pendingPath.isEmpty())
+        AppPaths::removeLeftovers(m_pendingPath);
 }
 
 Notifier::~Notifier()

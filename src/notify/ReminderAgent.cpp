@@ -35,6 +35,8 @@ void ReminderAgent::start()
 {
     const QString folder = QFileInfo(m_pendingPath).absolutePath();
     AppPaths::ensurePrivateFolder(folder);
+    // What a write cut short by a kill left beside the set.
+    AppPaths::removeLeftovers(m_pendingPath);
     if (!m_watcher.addPath(folder))
         qWarning("tessaly-reminders: cannot follow %s; changes of the reminders are read at the next alarm",
                  qPrintable(folder));

@@ -12,10 +12,14 @@
 #include "support/TestHome.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace tessaly;
@@ -293,6 +297,63 @@ private Q_SLOTS:
         bed.clock.moveTo(dec9(9, 1));
         bed.settle();
         QCOMPARE(bed.presenter.shown, QStringList{u"event-a"_s});
+    }
+
+    // Only the user's own file, as the application wrote it: a link, a file
+    // of another user or one that others may write could hold anyone's
+    // reminders.
+    void foreignFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("symbolic link") << u"link"_s;
+        QTest::newRow("writable by others") << u"others"_s;
+        QTest::newRow("writable by its group") << u"group"_s;
+        QTest::newRow("owned by another user") << u"owner"_s;
+    }
+    void foreignFilesAreRefused()
+    {
+        QFETCH(QString, how);
+        AgentBed bed;
+        bed.write({agentReminder(u"a"_s, dec9(9, 1), dec9(10, 30))});
+        bed.startAgent();
+        const QByteArray other = PendingSet::encode({agentReminder(u"planted"_s, dec9(9, 2), dec9(10, 30))});
+        const QString elsewhere = QDir::homePath() + u"/planted.json"_s;
+        QVERIFY(writeBytes(elsewhere, other));
+        QFile::setPermissions(elsewhere, QFile::ReadOwner | QFile::WriteOwner);
+        if (how == u"owner"_s && ::geteuid() != 0)
+            QSKIP("only the superuser can give a file to another user");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^tessaly-reminders: refused .*reminders-pending\\.json "
+                                                              u"\\(.+\\); the 1 reminders known before stay$"_s));
+        // Made aside and renamed in, as a single change of the folder.
+        const QString staged = bed.pendingPath + u".staged"_s;
+        if (how == u"link"_s) {
+            QVERIFY(QFile::link(elsewhere, staged));
+        } else {
+            QVERIFY(QFile::copy(elsewhere, staged));
+            if (how == u"others"_s)
+                QVERIFY(::chmod(QFile::encodeName(staged).constData(), 0602) == 0);
+            else if (how == u"group"_s)
+                QVERIFY(::chmod(QFile::encodeName(staged).constData(), 0620) == 0);
+            else
+                QVERIFY(::chown(QFile::encodeName(staged).constData(), 65534, 65534) == 0);
+        }
+        QVERIFY(::rename(QFile::encodeName(staged).constData(), QFile::encodeName(bed.pendingPath).constData()) == 0);
+        bed.settle();
+        QCOMPARE(agentIds(bed.agent->pending()), QStringList{u"event-a"_s});
+        bed.clock.moveTo(dec9(9, 2));
+        bed.settle();
+        QCOMPARE(bed.presenter.shown, QStringList{u"event-a"_s});
+    }
+
+    // What a write cut short by a kill left beside the set is gone once the
+    // agent starts; a write under way in another process is left alone.
+    void leftoversOfKilledWritesAreRemoved()
+    {
+        AgentBed bed;
+        const QString leftover = bed.pendingPath + u".tmp-Ab12Cd"_s;
+        QVERIFY(writeBytes(leftover, "{\"format\":1,"));
+        bed.startAgent();
+        QVERIFY(!QFile::exists(leftover));
     }
 
     void theAnswersOfItsNotifications()
