@@ -2,6 +2,7 @@
 
 #include "core/Cancel.h"
 #include "core/Clock.h"
+#include "notify/DeliveryRetries.h"
 #include "notify/NotificationPresenter.h"
 #include "notify/NotificationRequest.h"
 
@@ -28,8 +29,10 @@ class DeliveredLog;
 // While the reminder agent runs, it shows the requests (from the pending
 // set the notifier writes) and the center is handed off: requests that come
 // due are let go without being shown. Otherwise the center shows them itself
-// and notes each in the delivered log, so the agent, started later, does not
-// show it again.
+// and claims each in the delivered log first, so the agent, started later or
+// coming to it at the same moment, does not show it again. One the
+// notification server did not show is tried again (DeliveryRetries), also
+// once the center is handed off: no one else will show it.
 class NotificationCenter : public QObject {
     Q_OBJECT
 public:
@@ -72,6 +75,7 @@ private:
     QList<NotificationRequest> m_outbox;
     bool m_sending = false;
     bool m_handedOff = false;
+    DeliveryRetries m_retries{"tessaly"};
     DeliveredLog* m_delivered = nullptr;
     CancelFlag m_watch;
 };

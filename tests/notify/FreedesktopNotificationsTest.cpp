@@ -25,6 +25,7 @@ using namespace tessaly::test;
 using namespace std::chrono_literals;
 
 using Authorisation = NotificationPresenter::Authorisation;
+using Delivery = NotificationPresenter::Delivery;
 
 namespace {
 
@@ -254,6 +255,51 @@ private Q_SLOTS:
         FreedesktopNotifications offline(QDBusConnection(u"never-connected"_s), 2000);
         QCOMPARE(await(offline.authorisation()), Authorisation::Denied);
         await(offline.present(request(u"x"_s, u"meeting"_s)));
+    }
+
+    // How an attempt ended decides whether it may be tried again: only a
+    // server that took the notification may still show it.
+    void deliveryOutcomes_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<int>("taken");
+        QTest::newRow("answers") << u"answers"_s << int(Delivery::Outcome::Shown) << 1;
+        QTest::newRow("no server") << u"none"_s << int(Delivery::Outcome::NotShown) << 0;
+        QTest::newRow("no answer at all: nothing sent") << u"hangs"_s << int(Delivery::Outcome::NotShown) << 0;
+        QTest::newRow("no answer to the notification") << u"hangsNotify"_s << int(Delivery::Outcome::NoAnswer) << 1;
+    }
+    void deliveryOutcomes()
+    {
+        QFETCH(QString, server);
+        QFETCH(int, outcome);
+        QFETCH(int, taken);
+        FakeNotificationServer fake;
+        fake.hang = server == u"hangs"_s;
+        fake.hangNotify = server == u"hangsNotify"_s;
+        if (server != u"none"_s)
+            QVERIFY(fake.start());
+        FreedesktopNotifications client(QDBusConnection::sessionBus(), 300);
+        const Delivery delivery = await(client.present(request(u"event-x"_s, u"event"_s)), 5s);
+        QCOMPARE(int(delivery.outcome), outcome);
+        QCOMPARE(fake.notifications.size(), taken);
+        QCOMPARE(delivery.problem.isEmpty(), outcome == int(Delivery::Outcome::Shown));
+    }
+
+    // A server that starts, or takes over from another, is noticed: what
+    // failed goes to it at once.
+    void serverChangesAreNoticed()
+    {
+        FreedesktopNotifications client(QDBusConnection::sessionBus(), 2000);
+        QSignalSpy changes(&client, &NotificationPresenter::serverChanged);
+        const quint64 before = client.server();
+        {
+            FakeNotificationServer server;
+            QVERIFY(server.start());
+            QVERIFY(changes.wait(2000));
+        }
+        QVERIFY(waitUntil([&] { return changes.count() == 2; }));
+        QVERIFY(client.server() != before);
     }
 
     void hungServerDoesNotHoldUp()
