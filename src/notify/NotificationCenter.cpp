@@ -96,7 +96,7 @@ void NotificationCenter::deliverDue()
         return true;
     });
     if (m_handedOff)
-        due.clear();
+        due.removeIf([&](const NotificationRequest& r) { return !m_leftOut.contains(r.identifier); });
     std::stable_sort(due.begin(), due.end(), [](const NotificationRequest& a, const NotificationRequest& b) {
         return a.fireAt() < b.fireAt();
     });

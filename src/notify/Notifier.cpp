@@ -92,8 +92,17 @@ void Notifier::handOver(const QList<NotificationRequest>& requests)
 {
     // The reminder agent shows them at their time, also once the
     // application has quit.
-    if (!PendingSet::write(m_pendingPath, requests))
+    QStringList written;
+    if (!PendingSet::write(m_pendingPath, requests, &written)) {
         qWarning("tessaly: the pending reminders could not be written to %s", qPrintable(m_pendingPath));
+        written.clear();
+    }
+    // What the agent was not given, the application shows while it runs.
+    QStringList leftOut;
+    for (const NotificationRequest& request : requests)
+        if (!written.contains(request.identifier))
+            leftOut << request.identifier;
+    m_center.setLeftOut(leftOut);
 }
 
 QCoro::Task<> Notifier::rebuild()

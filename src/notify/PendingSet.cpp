@@ -222,10 +222,13 @@ PendingSet::Encoded PendingSet::encodeWithin(const QList<NotificationRequest>& r
         bytes += pieces.at(i).bytes;
     }
     bytes += tail;
+    QStringList identifiers;
+    for (const Piece& piece : std::as_const(pieces))
+        identifiers << requests.at(piece.index).identifier;
     qsizetype own = 0;
     for (const NotificationRequest& r : requests)
         own += ownIdentifier(r.identifier) ? 1 : 0;
-    return {bytes, int(pieces.size()), int(own - pieces.size())};
+    return {bytes, identifiers, int(own - pieces.size())};
 }
 
 std::optional<QList<NotificationRequest>> PendingSet::decode(const QByteArray& bytes, QString* problem)
@@ -260,7 +263,7 @@ std::optional<QList<NotificationRequest>> PendingSet::decode(const QByteArray& b
     return requests;
 }
 
-bool PendingSet::write(const QString& path, const QList<NotificationRequest>& requests)
+bool PendingSet::write(const QString& path, const QList<NotificationRequest>& requests, QStringList* written)
 {
     if (path.isEmpty())
         return false;
@@ -268,7 +271,9 @@ bool PendingSet::write(const QString& path, const QList<NotificationRequest>& re
     if (encoded.left > 0)
         qInfo("tessaly: %d of %d reminders left out of %s (too large for it together, or an identifier too "
               "long); the agent has the %d that come first",
-              encoded.left, encoded.left + encoded.kept, qPrintable(path), encoded.kept);
+              encoded.left, int(encoded.left + encoded.kept.size()), qPrintable(path), int(encoded.kept.size()));
+    if (written)
+        *written = encoded.kept;
     // Only a file of ours counts as written: the agent refuses any other.
     QByteArray current;
     if (AppPaths::readOwnFile(path, MaxBytes, current) == AppPaths::OwnFile::Read && current == encoded.bytes)

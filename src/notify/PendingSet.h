@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -38,8 +39,9 @@ public:
 
     struct Encoded {
         QByteArray bytes;
-        int kept = 0;
-        // The application's requests that are not in it.
+        // The identifiers in it.
+        QStringList kept;
+        // How many of the application's requests are not in it.
         int left = 0;
     };
     static Encoded encodeWithin(const QList<NotificationRequest>& requests);
@@ -50,8 +52,10 @@ public:
 
     // Replaces the file at `path` (making its folder again when it has gone)
     // unless it already holds exactly this set (so its readers are not woken
-    // for nothing). False when writing failed.
-    static bool write(const QString& path, const QList<NotificationRequest>& requests);
+    // for nothing). False when writing failed; else `written` has the
+    // identifiers in the file.
+    static bool write(const QString& path, const QList<NotificationRequest>& requests,
+                      QStringList* written = nullptr);
     // A missing file is an empty set (`missing` set); an unreadable,
     // oversized, damaged or foreign one is refused with `problem` set.
     static std::optional<QList<NotificationRequest>> read(const QString& path, QString* problem = nullptr,

@@ -15,17 +15,15 @@
 #include "support/Await.h"
 #include "support/ManualClock.h"
 #include "support/RecordingPresenter.h"
+#include "support/ReminderAgentRun.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
 
-#include <csignal>
 
 using namespace Qt::StringLiterals;
 using namespace tessaly;
@@ -72,20 +70,6 @@ bool installNurrel()
     return true;
 }
 
-qint64 agentPid()
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
-                                                       u"org.freedesktop.DBus"_s, u"GetConnectionUnixProcessID"_s);
-    call << ReminderAgentLink::serviceName;
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
-    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toLongLong() : 0;
-}
-
-bool agentRuns()
-{
-    return QDBusConnection::sessionBus().interface()->isServiceRegistered(ReminderAgentLink::serviceName);
-}
-
 // Starts the agent as the application does at its start, and waits until it
 // holds its name (the application then hands off its own schedule).
 bool startAgentAsTheAppDoes()
@@ -97,14 +81,6 @@ bool startAgentAsTheAppDoes()
     link.start();
     const bool running = waitUntil([&] { return link.isAgentRunning(); });
     return running && center.isHandedOff();
-}
-
-void stopAgent()
-{
-    const qint64 pid = agentPid();
-    if (pid > 0)
-        ::kill(pid_t(pid), SIGTERM);
-    waitUntil([] { return !agentRuns(); });
 }
 
 } // namespace

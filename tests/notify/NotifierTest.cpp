@@ -180,6 +180,38 @@ private Q_SLOTS:
         QCOMPARE(handed->first().userInfo.value(u"url"_s).toString(), u"https://meet.example.com/abc-defg-hij"_s);
     }
 
+    // Reminders the set has no room for (the longest titles of a busy day)
+    // are shown by the application itself while it runs, even while the
+    // agent shows the others.
+    void remindersLeftOutOfTheSetAreShownByTheApplication()
+    {
+        ModelTestBed bed;
+        for (int i = 0; i < 20; ++i)
+            bed.addTimed(ModelTestBed::Primary, QString(8000, u'長') + QString::number(i), at(wednesday, 10 + i / 4, (i % 4) * 15),
+                         at(wednesday, 10 + i / 4, (i % 4) * 15 + 10));
+        bed.makeModel();
+        RecordingPresenter presenter;
+        NotificationCenter center(presenter, bed.clock);
+        center.setHandedOff(true);
+        GitHubModel github(bed.clock);
+        Notifier notifier(center, bed.clock);
+        notifier.start(*bed.model, github);
+        bed.clock.advance(1s);
+        const std::optional<QList<NotificationRequest>> handed = PendingSet::read(PendingSet::path());
+        QVERIFY(handed);
+        const QStringList withAgent = requestIds(*handed);
+        QVERIFY(!withAgent.isEmpty());
+        QVERIFY(withAgent.size() < 20);
+        QStringList all = requestIds(center.pending());
+        QCOMPARE(all.size(), 20);
+        bed.clock.setNow(at(wednesday, 16));
+        bed.clock.advance(30s);
+        QTest::qWait(10);
+        for (const QString& id : std::as_const(withAgent))
+            all.removeAll(id);
+        QCOMPARE(presenter.shown, all);
+    }
+
     // What a kill between writing and renaming left beside the set is gone
     // once the application starts again.
     void leftoversOfKilledWritesAreRemoved()

@@ -346,6 +346,7 @@ private Q_SLOTS:
         QTest::newRow("writable by others") << u"others"_s;
         QTest::newRow("writable by its group") << u"group"_s;
         QTest::newRow("owned by another user") << u"owner"_s;
+        QTest::newRow("a pipe, which would never end") << u"pipe"_s;
     }
     void foreignFilesAreRefused()
     {
@@ -365,6 +366,8 @@ private Q_SLOTS:
         const QString staged = bed.pendingPath + u".staged"_s;
         if (how == u"link"_s) {
             QVERIFY(QFile::link(elsewhere, staged));
+        } else if (how == u"pipe"_s) {
+            QVERIFY(::mkfifo(QFile::encodeName(staged).constData(), 0600) == 0);
         } else {
             QVERIFY(QFile::copy(elsewhere, staged));
             if (how == u"others"_s)
