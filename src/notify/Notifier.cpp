@@ -125,11 +125,10 @@ QCoro::Task<> Notifier::rebuild()
     // A rebuild that began meanwhile owns the schedule now.
     if (!self || generation != m_generation || !m_model)
         co_return;
-    if (authorisation == NotificationPresenter::Authorisation::Denied) {
-        handOver({});
-        Q_EMIT rebuilt();
-        co_return;
-    }
+    // Denied here means no notification server answers now (the desktop's
+    // has not started, or ended): the schedule adds nothing, but the agent
+    // still gets the set, and shows it once a server starts.
+    const bool denied = authorisation == NotificationPresenter::Authorisation::Denied;
 
     const QDateTime now = m_clock.now();
     QList<NotificationRequest> requests;
@@ -141,8 +140,9 @@ QCoro::Task<> Notifier::rebuild()
                                           NotifySettings::dueMinute(), NotifySettings::dayBefore());
     removeOwn();
     requests = requests.mid(0, MaxAdditions);
-    for (const NotificationRequest& request : std::as_const(requests))
-        m_center.add(request);
+    if (!denied)
+        for (const NotificationRequest& request : std::as_const(requests))
+            m_center.add(request);
     handOver(requests);
     Q_EMIT rebuilt();
 }

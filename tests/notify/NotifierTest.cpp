@@ -233,6 +233,9 @@ private Q_SLOTS:
         w.bed.clock.advance(1s);
         QCOMPARE(requestIds(w.center.pending()), QStringList{u"other-1"_s});
         QCOMPARE(w.presenter.questions, 1);
+        // No notification server answers now (that is all "denied" means
+        // here): the agent still gets the set, and shows it once one starts.
+        QCOMPARE(requestIds(*PendingSet::read(PendingSet::path())), QStringList{w.reminder(10)});
     }
 
     void tenChangesMakeOneRebuildASecondAfterTheLast()
