@@ -190,45 +190,45 @@ QByteArray PendingSet::encode(const QList<NotificationRequest>& requests)
 
 PendingSet::Encoded PendingSet::encodeWithin(const QList<NotificationRequest>& requests)
 {
-    struct Piece {
+    struct Chunk {
         qsizetype index;
         QDateTime fire;
         QByteArray bytes;
     };
-    QList<Piece> pieces;
+    QList<Chunk> chunks;
     for (qsizetype i = 0; i < requests.size(); ++i)
         if (const std::optional<QJsonObject> object = encodeRequest(requests.at(i)))
-            pieces.append({i, requests.at(i).fireAt(), QJsonDocument(*object).toJson(QJsonDocument::Compact)});
+            chunks.append({i, requests.at(i).fireAt(), QJsonDocument(*object).toJson(QJsonDocument::Compact)});
     // The budget goes to the requests that fire first.
-    std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.fire < b.fire; });
+    std::stable_sort(chunks.begin(), chunks.end(), [](const Chunk& a, const Chunk& b) { return a.fire < b.fire; });
     const QByteArray head = "{\"format\":" + QByteArray::number(Format) + ",\"requests\":[";
     const QByteArray tail = "]}";
     qint64 size = head.size() + tail.size();
     qsizetype kept = 0;
-    for (; kept < pieces.size() && kept < MaxRequests; ++kept) {
-        const qint64 more = pieces.at(kept).bytes.size() + (kept > 0 ? 1 : 0);
+    for (; kept < chunks.size() && kept < MaxRequests; ++kept) {
+        const qint64 more = chunks.at(kept).bytes.size() + (kept > 0 ? 1 : 0);
         if (size + more > MaxBytes)
             break;
         size += more;
     }
-    pieces.resize(kept);
+    chunks.resize(kept);
     // Written in the order they came.
-    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.index < b.index; });
+    std::sort(chunks.begin(), chunks.end(), [](const Chunk& a, const Chunk& b) { return a.index < b.index; });
     QByteArray bytes = head;
     bytes.reserve(size);
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
+    for (qsizetype i = 0; i < chunks.size(); ++i) {
         if (i > 0)
             bytes += ',';
-        bytes += pieces.at(i).bytes;
+        bytes += chunks.at(i).bytes;
     }
     bytes += tail;
     QStringList identifiers;
-    for (const Piece& piece : std::as_const(pieces))
-        identifiers << requests.at(piece.index).identifier;
+    for (const Chunk& chunk : std::as_const(chunks))
+        identifiers << requests.at(chunk.index).identifier;
     qsizetype own = 0;
     for (const NotificationRequest& r : requests)
         own += ownIdentifier(r.identifier) ? 1 : 0;
-    return {bytes, identifiers, int(own - pieces.size())};
+    return {bytes, identifiers, int(own - chunks.size())};
 }
 
 std::optional<QList<NotificationRequest>> PendingSet::decode(const QByteArray& bytes, QString* problem)
