@@ -12,6 +12,7 @@
 #include "meetings/ZoomModel.h"
 #include "model/CalendarModel.h"
 #include "notify/NotificationCenter.h"
+#include "notify/Notifier.h"
 #include "notify/ReminderAgentLink.h"
 #include "platform/SingleInstance.h"
 #include "update/MorvikUpdater.h"
@@ -131,6 +132,9 @@ void TessalyApp::start(ConsentGate* consent, MorvikFeedback* feedback, MorvikUpd
         // first frame to wait for. It is there before the notifier's first
         // schedule, a second after the window is shown.
         auto* reminders = new ReminderAgentLink(QDBusConnection::sessionBus(), NotificationCenter::shared(), this);
+        // A set the agent refused is written again at once, in case it was
+        // damaged after it was written.
+        connect(reminders, &ReminderAgentLink::agentRefused, this, [] { Notifier::shared().schedule(); });
         reminders->start();
     });
 }

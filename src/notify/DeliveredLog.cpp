@@ -62,25 +62,35 @@ void DeliveredLog::readFile()
 
 bool DeliveredLog::add(const QString& identifier)
 {
-    if (m_path.isEmpty()) {
+    return claim(identifier) != Claim::Unrecorded;
+}
+
+DeliveredLog::Claim DeliveredLog::claim(const QString& identifier)
+{
+    const auto note = [&] {
         m_ids.removeAll(identifier);
         m_ids << identifier;
         while (m_ids.size() > Limit)
             m_ids.removeFirst();
-        return true;
+    };
+    if (m_path.isEmpty()) {
+        if (m_ids.contains(identifier))
+            return Claim::AlreadyShown;
+        note();
+        return Claim::Claimed;
     }
+    AppPaths::ensurePrivateFolder(QFileInfo(m_path).absolutePath());
     QLockFile lock(m_path + u".lock"_s);
     lock.setStaleLockTime(10000);
     const bool locked = lock.tryLock(2000);
     readFile();
-    m_ids.removeAll(identifier);
-    m_ids << identifier;
-    while (m_ids.size() > Limit)
-        m_ids.removeFirst();
+    if (m_ids.contains(identifier))
+        return Claim::AlreadyShown;
+    note();
     const bool written = AppPaths::writeAtomically(m_path, QJsonDocument(QJsonArray::fromStringList(m_ids)).toJson());
     if (locked)
         lock.unlock();
-    return written;
+    return written ? Claim::Claimed : Claim::Unrecorded;
 }
 
 } // namespace tessaly

@@ -11,8 +11,9 @@ namespace tessaly {
 // request is shown twice: not after a restart of the agent, not when the
 // application showed it itself.
 //
-// Whoever shows a request adds it before showing it. Additions from the
-// application and the agent are serialised by a lock file beside it.
+// Whoever shows a request claims it before showing it. Claims from the
+// application and the agent are serialised by a lock file beside it. The
+// folder is made again when it has gone.
 class DeliveredLog {
 public:
     static constexpr int Limit = 500;
@@ -30,6 +31,16 @@ public:
     bool contains(const QString& identifier) const { return m_ids.contains(identifier); }
     // Remembers `identifier`; false when the file could not be written.
     bool add(const QString& identifier);
+
+    enum class Claim {
+        Claimed,      // noted now: the caller shows it
+        AlreadyShown, // someone noted it before: show nothing
+        Unrecorded,   // not noted, the file could not be written: show it all the same
+    };
+    // Notes `identifier` unless someone (this process or the other) noted
+    // it already, in one step under the lock, so that of two that come to
+    // the same request at once only one shows it.
+    Claim claim(const QString& identifier);
     QStringList identifiers() const { return m_ids; }
 
 private:

@@ -17,6 +17,11 @@ NotificationCenter::NotificationCenter(NotificationPresenter& presenter, Clock& 
     , m_clock(clock)
 {
     connect(&m_presenter, &NotificationPresenter::responded, this, &NotificationCenter::responded);
+    // A server that starts or takes over gets what failed at once.
+    connect(&m_presenter, &NotificationPresenter::serverChanged, this, [this] {
+        if (!m_retries.isEmpty())
+            rearm();
+    });
 }
 
 NotificationCenter::~NotificationCenter()
@@ -64,12 +69,15 @@ QCoro::Task<> NotificationCenter::watch(CancelFlag cancel)
     QPointer<NotificationCenter> self(this);
     while (!cancel.isCancelled()) {
         deliverDue();
-        if (m_pending.isEmpty())
+        const QDateTime retry = m_retries.next();
+        if (m_pending.isEmpty() && !retry.isValid())
             co_return;
         const QDateTime now = m_clock.now();
         qint64 wait = std::chrono::milliseconds(RecheckInterval).count();
         for (const NotificationRequest& request : std::as_const(m_pending))
             wait = std::min(wait, std::max<qint64>(now.msecsTo(request.fireAt()), 0));
+        if (retry.isValid())
+            wait = std::min(wait, std::max<qint64>(now.msecsTo(retry), 0));
         // The wall clock decides, not the timer: wake at the time or sooner.
         co_await m_clock.sleep(std::chrono::milliseconds(std::max<qint64>(wait, 1)), cancel);
         if (!self)
@@ -87,19 +95,20 @@ void NotificationCenter::deliverDue()
         due.append(r);
         return true;
     });
-    if (due.isEmpty() || m_handedOff)
-        return;
+    if (m_handedOff)
+        due.removeIf([&](const NotificationRequest& r) { return !m_leftOut.contains(r.identifier); });
     std::stable_sort(due.begin(), due.end(), [](const NotificationRequest& a, const NotificationRequest& b) {
         return a.fireAt() < b.fireAt();
     });
     if (m_delivered) {
-        m_delivered->reload();
-        due.removeIf([&](const NotificationRequest& r) { return m_delivered->contains(r.identifier); });
-        for (const NotificationRequest& r : std::as_const(due))
-            m_delivered->add(r.identifier);
+        // Claimed before it is shown: at most once, whoever comes to it.
+        due.removeIf([&](const NotificationRequest& r) {
+            return m_delivered->claim(r.identifier) == DeliveredLog::Claim::AlreadyShown;
+        });
     }
-    m_outbox.append(due);
-    if (!m_sending)
+    m_outbox += due;
+    m_outbox += m_retries.takeDue(now, m_presenter.server());
+    if (!m_outbox.isEmpty() && !m_sending)
         detach(send());
 }
 
@@ -108,16 +117,29 @@ QCoro::Task<> NotificationCenter::send()
     // One at a time, so they reach the desktop in the order they fell due.
     QPointer<NotificationCenter> self(this);
     m_sending = true;
+    bool failed = false;
     while (!m_outbox.isEmpty()) {
         const NotificationRequest next = m_outbox.takeFirst();
+        NotificationPresenter::Delivery delivery;
         try {
-            co_await m_presenter.present(next);
+            delivery = co_await m_presenter.present(next);
         } catch (...) {
+            delivery = {NotificationPresenter::Delivery::Outcome::NotShown, QStringLiteral("failed"),
+                        m_presenter.server()};
         }
         if (!self)
             co_return;
+        if (delivery.outcome == NotificationPresenter::Delivery::Outcome::Shown) {
+            m_retries.shown(next.identifier);
+        } else {
+            m_retries.failed(next, delivery, m_clock.now());
+            failed = true;
+        }
     }
     m_sending = false;
+    // The schedule's watch wakes for the next try.
+    if (failed && !m_retries.isEmpty())
+        rearm();
 }
 
 } // namespace tessaly

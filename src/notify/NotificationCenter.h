@@ -2,6 +2,7 @@
 
 #include "core/Cancel.h"
 #include "core/Clock.h"
+#include "notify/DeliveryRetries.h"
 #include "notify/NotificationPresenter.h"
 #include "notify/NotificationRequest.h"
 
@@ -27,9 +28,12 @@ class DeliveredLog;
 //
 // While the reminder agent runs, it shows the requests (from the pending
 // set the notifier writes) and the center is handed off: requests that come
-// due are let go without being shown. Otherwise the center shows them itself
-// and notes each in the delivered log, so the agent, started later, does not
-// show it again.
+// due are let go without being shown (except those the agent was not given,
+// setLeftOut()). Otherwise the center shows them itself
+// and claims each in the delivered log first, so the agent, started later or
+// coming to it at the same moment, does not show it again. One the
+// notification server did not show is tried again (DeliveryRetries), also
+// once the center is handed off: no one else will show it.
 class NotificationCenter : public QObject {
     Q_OBJECT
 public:
@@ -52,6 +56,10 @@ public:
     // Whether the reminder agent shows the requests instead.
     void setHandedOff(bool handedOff) { m_handedOff = handedOff; }
     bool isHandedOff() const { return m_handedOff; }
+    // The requests the agent was not given (the pending set had no room for
+    // them, or could not be written): shown here also while handed off.
+    void setLeftOut(const QStringList& identifiers) { m_leftOut = identifiers; }
+    QStringList leftOut() const { return m_leftOut; }
     // Where the center notes what it showed itself (not owned); none by
     // default.
     void setDeliveredLog(DeliveredLog* log) { m_delivered = log; }
@@ -72,6 +80,8 @@ private:
     QList<NotificationRequest> m_outbox;
     bool m_sending = false;
     bool m_handedOff = false;
+    QStringList m_leftOut;
+    DeliveryRetries m_retries{"tessaly"};
     DeliveredLog* m_delivered = nullptr;
     CancelFlag m_watch;
 };

@@ -10,6 +10,7 @@
 #include "notify/ReminderResponse.h"
 #include "notify/ReminderStage.h"
 #include "platform/AppActivation.h"
+#include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,9 @@ Notifier::Notifier(NotificationCenter& center, Clock& clock, QObject* parent)
     , m_pendingPath(PendingSet::path())
 {
     connect(&m_center, &NotificationCenter::responded, this, &Notifier::respond);
+    // What a write cut short by a kill left beside the set.
+    if (!m_pendingPath.isEmpty())
+        AppPaths::removeLeftovers(m_pendingPath);
 }
 
 Notifier::~Notifier()
@@ -88,8 +92,17 @@ void Notifier::handOver(const QList<NotificationRequest>& requests)
 {
     // The reminder agent shows them at their time, also once the
     // application has quit.
-    if (!PendingSet::write(m_pendingPath, requests))
+    QStringList written;
+    if (!PendingSet::write(m_pendingPath, requests, &written)) {
         qWarning("tessaly: the pending reminders could not be written to %s", qPrintable(m_pendingPath));
+        written.clear();
+    }
+    // What the agent was not given, the application shows while it runs.
+    QStringList leftOut;
+    for (const NotificationRequest& request : requests)
+        if (!written.contains(request.identifier))
+            leftOut << request.identifier;
+    m_center.setLeftOut(leftOut);
 }
 
 QCoro::Task<> Notifier::rebuild()
@@ -112,11 +125,10 @@ QCoro::Task<> Notifier::rebuild()
     // A rebuild that began meanwhile owns the schedule now.
     if (!self || generation != m_generation || !m_model)
         co_return;
-    if (authorisation == NotificationPresenter::Authorisation::Denied) {
-        handOver({});
-        Q_EMIT rebuilt();
-        co_return;
-    }
+    // Denied here means no notification server answers now (the desktop's
+    // has not started, or ended): the schedule adds nothing, but the agent
+    // still gets the set, and shows it once a server starts.
+    const bool denied = authorisation == NotificationPresenter::Authorisation::Denied;
 
     const QDateTime now = m_clock.now();
     QList<NotificationRequest> requests;
@@ -128,8 +140,9 @@ QCoro::Task<> Notifier::rebuild()
                                           NotifySettings::dueMinute(), NotifySettings::dayBefore());
     removeOwn();
     requests = requests.mid(0, MaxAdditions);
-    for (const NotificationRequest& request : std::as_const(requests))
-        m_center.add(request);
+    if (!denied)
+        for (const NotificationRequest& request : std::as_const(requests))
+            m_center.add(request);
     handOver(requests);
     Q_EMIT rebuilt();
 }

@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -20,8 +22,7 @@ namespace {
 
 constexpr auto dateFormat = "yyyy-MM-dd";
 constexpr auto timeFormat = "HH:mm:ss";
-// Longer texts than any request of ours carries.
-constexpr qsizetype MaxText = 8192;
+constexpr qsizetype MaxText = PendingSet::MaxText;
 
 bool ownIdentifier(const QString& identifier)
 {
@@ -37,6 +38,51 @@ QJsonObject encodeUserInfo(const QVariantMap& info)
     for (const QString& key : {u"start"_s, u"end"_s})
         if (info.value(key).typeId() == QMetaType::Double)
             object.insert(key, info.value(key).toDouble());
+    return object;
+}
+
+// `text` cut to what the reader takes, never into half of a pair.
+QString cut(const QString& text)
+{
+    if (text.size() <= MaxText)
+        return text;
+    qsizetype size = MaxText;
+    if (text.at(size - 1).isHighSurrogate())
+        --size;
+    return text.left(size);
+}
+
+// One request as the reader takes it; none when it cannot be written at
+// all (not one of ours, or its identifier longer than any text read).
+std::optional<QJsonObject> encodeRequest(const NotificationRequest& r)
+{
+    if (!ownIdentifier(r.identifier) || r.identifier.size() > MaxText)
+        return std::nullopt;
+    QJsonObject object{
+        {u"identifier"_s, r.identifier},
+        {u"title"_s, cut(r.title)},
+        {u"body"_s, cut(r.body)},
+        {u"sound"_s, r.sound},
+        {u"fireDate"_s, r.fireDate.toString(QLatin1StringView(dateFormat))},
+        {u"fireTime"_s, r.fireTime.toString(QLatin1StringView(timeFormat))},
+    };
+    QString category = r.category;
+    QJsonObject info = encodeUserInfo(r.userInfo);
+    // A link cut short would lead somewhere else: a meeting whose link is
+    // too long goes without it, and without its "参加".
+    if (info.value(u"url"_s).toString().size() > MaxText) {
+        info = {};
+        if (category == ReminderStage::meetingCategory)
+            category = ReminderStage::eventCategory;
+    }
+    if (info.contains(u"title"_s))
+        info.insert(u"title"_s, cut(info.value(u"title"_s).toString()));
+    if (!category.isEmpty())
+        object.insert(u"category"_s, cut(category));
+    if (!info.isEmpty())
+        object.insert(u"userInfo"_s, info);
+    if (r.lateUntil.isValid())
+        object.insert(u"lateUntil"_s, r.lateUntil.toMSecsSinceEpoch() / 1000.0);
     return object;
 }
 
@@ -139,29 +185,50 @@ QString PendingSet::path()
 
 QByteArray PendingSet::encode(const QList<NotificationRequest>& requests)
 {
-    QJsonArray list;
-    for (const NotificationRequest& r : requests) {
-        if (!ownIdentifier(r.identifier) || list.size() >= MaxRequests)
-            continue;
-        QJsonObject object{
-            {u"identifier"_s, r.identifier},
-            {u"title"_s, r.title.left(MaxText)},
-            {u"body"_s, r.body.left(MaxText)},
-            {u"sound"_s, r.sound},
-            {u"fireDate"_s, r.fireDate.toString(QLatin1StringView(dateFormat))},
-            {u"fireTime"_s, r.fireTime.toString(QLatin1StringView(timeFormat))},
-        };
-        if (!r.category.isEmpty())
-            object.insert(u"category"_s, r.category);
-        const QJsonObject info = encodeUserInfo(r.userInfo);
-        if (!info.isEmpty())
-            object.insert(u"userInfo"_s, info);
-        if (r.lateUntil.isValid())
-            object.insert(u"lateUntil"_s, r.lateUntil.toMSecsSinceEpoch() / 1000.0);
-        list.append(object);
+    return encodeWithin(requests).bytes;
+}
+
+PendingSet::Encoded PendingSet::encodeWithin(const QList<NotificationRequest>& requests)
+{
+    struct Chunk {
+        qsizetype index;
+        QDateTime fire;
+        QByteArray bytes;
+    };
+    QList<Chunk> chunks;
+    for (qsizetype i = 0; i < requests.size(); ++i)
+        if (const std::optional<QJsonObject> object = encodeRequest(requests.at(i)))
+            chunks.append({i, requests.at(i).fireAt(), QJsonDocument(*object).toJson(QJsonDocument::Compact)});
+    // The budget goes to the requests that fire first.
+    std::stable_sort(chunks.begin(), chunks.end(), [](const Chunk& a, const Chunk& b) { return a.fire < b.fire; });
+    const QByteArray head = "{\"format\":" + QByteArray::number(Format) + ",\"requests\":[";
+    const QByteArray tail = "]}";
+    qint64 size = head.size() + tail.size();
+    qsizetype kept = 0;
+    for (; kept < chunks.size() && kept < MaxRequests; ++kept) {
+        const qint64 more = chunks.at(kept).bytes.size() + (kept > 0 ? 1 : 0);
+        if (size + more > MaxBytes)
+            break;
+        size += more;
     }
-    const QJsonObject root{{u"format"_s, Format}, {u"requests"_s, list}};
-    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+    chunks.resize(kept);
+    // Written in the order they came.
+    std::sort(chunks.begin(), chunks.end(), [](const Chunk& a, const Chunk& b) { return a.index < b.index; });
+    QByteArray bytes = head;
+    bytes.reserve(size);
+    for (qsizetype i = 0; i < chunks.size(); ++i) {
+        if (i > 0)
+            bytes += ',';
+        bytes += chunks.at(i).bytes;
+    }
+    bytes += tail;
+    QStringList identifiers;
+    for (const Chunk& chunk : std::as_const(chunks))
+        identifiers << requests.at(chunk.index).identifier;
+    qsizetype own = 0;
+    for (const NotificationRequest& r : requests)
+        own += ownIdentifier(r.identifier) ? 1 : 0;
+    return {bytes, identifiers, int(own - chunks.size())};
 }
 
 std::optional<QList<NotificationRequest>> PendingSet::decode(const QByteArray& bytes, QString* problem)
@@ -196,34 +263,43 @@ std::optional<QList<NotificationRequest>> PendingSet::decode(const QByteArray& b
     return requests;
 }
 
-bool PendingSet::write(const QString& path, const QList<NotificationRequest>& requests)
+bool PendingSet::write(const QString& path, const QList<NotificationRequest>& requests, QStringList* written)
 {
     if (path.isEmpty())
         return false;
-    const QByteArray bytes = encode(requests);
-    const QFileInfo info(path);
-    QFile current(path);
-    if (info.isFile() && !info.isSymLink() && info.size() == bytes.size() && current.open(QIODevice::ReadOnly)
-        && current.readAll() == bytes)
+    const Encoded encoded = encodeWithin(requests);
+    if (encoded.left > 0)
+        qInfo("tessaly: %d of %d reminders left out of %s (too large for it together, or an identifier too "
+              "long); the agent has the %d that come first",
+              encoded.left, int(encoded.left + encoded.kept.size()), qPrintable(path), int(encoded.kept.size()));
+    if (written)
+        *written = encoded.kept;
+    // Only a file of ours counts as written: the agent refuses any other.
+    QByteArray current;
+    if (AppPaths::readOwnFile(path, MaxBytes, current) == AppPaths::OwnFile::Read && current == encoded.bytes)
         return true;
-    current.close();
-    return AppPaths::writeAtomically(path, bytes);
+    // The data folder may have gone since the application started.
+    if (!AppPaths::ensurePrivateFolder(QFileInfo(path).absolutePath()))
+        return false;
+    return AppPaths::writeAtomically(path, encoded.bytes);
 }
 
-std::optional<QList<NotificationRequest>> PendingSet::read(const QString& path, QString* problem)
+std::optional<QList<NotificationRequest>> PendingSet::read(const QString& path, QString* problem, bool* missing)
 {
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
+    if (missing)
+        *missing = false;
+    QByteArray bytes;
+    switch (AppPaths::readOwnFile(path, MaxBytes, bytes, problem)) {
+    case AppPaths::OwnFile::Missing:
+        if (missing)
+            *missing = true;
         return QList<NotificationRequest>();
-    QFile file(path);
-    // Only a regular file: a pipe put there would never end.
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-        if (problem)
-            *problem = u"cannot be read"_s;
+    case AppPaths::OwnFile::Refused:
         return std::nullopt;
+    case AppPaths::OwnFile::Read:
+        break;
     }
-    // One byte more than allowed tells an oversized file from a full one.
-    return decode(file.read(MaxBytes + 1), problem);
+    return decode(bytes, problem);
 }
 
 } // namespace tessaly

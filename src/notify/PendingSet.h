@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -17,29 +18,48 @@ namespace tessaly {
 // "due-…") are in it, at most MaxRequests of them.
 //
 // The file comes from outside the agent: a reader takes it whole or not at
-// all, so a damaged or oversized file changes nothing of what it had.
+// all, so a damaged or oversized file, or one that is not the user's own
+// (a symbolic link, a file of another user or one that others may write),
+// changes nothing of what it had. The writer makes only files the reader
+// takes: every text cut to MaxText characters (a meeting link that would
+// have to be cut is left out, and the reminder loses its "参加" with it),
+// and the requests that fire first kept within MaxBytes.
 class PendingSet {
 public:
     PendingSet() = delete;
 
     static constexpr qint64 MaxBytes = 256 * 1024;
     static constexpr int MaxRequests = 50;
+    // The longest text of a request, in UTF-16 code units.
+    static constexpr qsizetype MaxText = 8192;
     static constexpr int Format = 1;
 
     // The file in the data folder; empty when that folder cannot be made.
     static QString path();
 
+    struct Encoded {
+        QByteArray bytes;
+        // The identifiers in it.
+        QStringList kept;
+        // How many of the application's requests are not in it.
+        int left = 0;
+    };
+    static Encoded encodeWithin(const QList<NotificationRequest>& requests);
     static QByteArray encode(const QList<NotificationRequest>& requests);
     // The requests, or empty with `problem` saying why the bytes are not a
     // pending set.
     static std::optional<QList<NotificationRequest>> decode(const QByteArray& bytes, QString* problem = nullptr);
 
-    // Replaces the file at `path` unless it already holds exactly this set
-    // (so its readers are not woken for nothing). False when writing failed.
-    static bool write(const QString& path, const QList<NotificationRequest>& requests);
-    // A missing file is an empty set; an unreadable, oversized or damaged one
-    // is refused with `problem` set.
-    static std::optional<QList<NotificationRequest>> read(const QString& path, QString* problem = nullptr);
+    // Replaces the file at `path` (making its folder again when it has gone)
+    // unless it already holds exactly this set (so its readers are not woken
+    // for nothing). False when writing failed; else `written` has the
+    // identifiers in the file.
+    static bool write(const QString& path, const QList<NotificationRequest>& requests,
+                      QStringList* written = nullptr);
+    // A missing file is an empty set (`missing` set); an unreadable,
+    // oversized, damaged or foreign one is refused with `problem` set.
+    static std::optional<QList<NotificationRequest>> read(const QString& path, QString* problem = nullptr,
+                                                          bool* missing = nullptr);
 };
 
 } // namespace tessaly

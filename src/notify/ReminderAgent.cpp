@@ -6,12 +6,25 @@
 #include "platform/AppPaths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
+#include <sys/stat.h>
 
 namespace tessaly {
+
+namespace {
+
+bool byFireTime(const NotificationRequest& a, const NotificationRequest& b)
+{
+    return a.fireAt() < b.fireAt();
+}
+
+} // namespace
 
 ReminderAgent::ReminderAgent(NotificationPresenter& presenter, WallClockAlarm& clock, QString pendingPath,
                              QString deliveredPath, QObject* parent)
@@ -22,7 +35,8 @@ ReminderAgent::ReminderAgent(NotificationPresenter& presenter, WallClockAlarm& c
     , m_delivered(std::move(deliveredPath))
 {
     connect(&m_clock, &WallClockAlarm::rang, this, &ReminderAgent::check);
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &ReminderAgent::reload);
+    // A server that starts or takes over gets what failed at once.
+    connect(&m_presenter, &NotificationPresenter::serverChanged, this, &ReminderAgent::check);
     connect(&m_presenter, &NotificationPresenter::responded, this,
             [this](const NotificationResponse& response) {
                 ReminderResponse::handle(response, m_activate, m_handOff);
@@ -35,25 +49,84 @@ void ReminderAgent::start()
 {
     const QString folder = QFileInfo(m_pendingPath).absolutePath();
     AppPaths::ensurePrivateFolder(folder);
-    if (!m_watcher.addPath(folder))
-        qWarning("tessaly-reminders: cannot follow %s; changes of the reminders are read at the next alarm",
-                 qPrintable(folder));
+    // What a write cut short by a kill left beside the set.
+    AppPaths::removeLeftovers(m_pendingPath);
     reload();
+}
+
+void ReminderAgent::follow()
+{
+    const auto identity = [](const QString& folder) -> std::optional<std::pair<quint64, quint64>> {
+        struct stat st {};
+        if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return std::nullopt;
+        return std::pair(quint64(st.st_dev), quint64(st.st_ino));
+    };
+    // A folder may go (or come) between the look and the watch: looked at
+    // again until the watch is on what is there.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        // The set's folder, or while it is missing the nearest folder above
+        // it, where it will be made again.
+        QString folder = QFileInfo(m_pendingPath).absolutePath();
+        std::optional<std::pair<quint64, quint64>> found = identity(folder);
+        while (!found) {
+            const QString parent = QFileInfo(folder).absolutePath();
+            if (parent == folder)
+                break;
+            folder = parent;
+            found = identity(folder);
+        }
+        if (!found)
+            break;
+        if (m_watcher && folder == m_followed && *found == m_followedFile && !m_watcher->directories().isEmpty())
+            return;
+        if (m_watcher) {
+            // It may be the one reporting this change.
+            m_watcher->disconnect(this);
+            m_watcher->deleteLater();
+        }
+        m_watcher = new QFileSystemWatcher(this);
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &ReminderAgent::reload);
+        m_followed = folder;
+        m_followedFile = *found;
+        if (m_watcher->addPath(folder) && identity(folder) == found)
+            return;
+    }
+    qWarning("tessaly-reminders: cannot follow the folder of %s; changes of the reminders are read at the next "
+             "alarm",
+             qPrintable(m_pendingPath));
+}
+
+void ReminderAgent::setRefusal(const QString& refusal)
+{
+    if (refusal == m_refusal)
+        return;
+    m_refusal = refusal;
+    Q_EMIT refusalChanged(refusal);
 }
 
 void ReminderAgent::reload()
 {
+    // Before reading: a folder made again after the watch was set is then
+    // read below.
+    follow();
     QString problem;
-    const std::optional<QList<NotificationRequest>> read = PendingSet::read(m_pendingPath, &problem);
+    bool missing = false;
+    const std::optional<QList<NotificationRequest>> read = PendingSet::read(m_pendingPath, &problem, &missing);
     if (!read) {
         qWarning("tessaly-reminders: refused %s (%s); the %d reminders known before stay", qPrintable(m_pendingPath),
                  qPrintable(problem), int(m_pending.size()));
-        // A folder that lost its watch (it was replaced) is followed again.
-        if (m_watcher.directories().isEmpty())
-            m_watcher.addPath(QFileInfo(m_pendingPath).absolutePath());
+        setRefusal(problem);
         check();
         return;
     }
+    // Gone (its folder removed): the application never removes it, and
+    // writes it again at its next change.
+    if (missing && m_hasLoaded) {
+        check();
+        return;
+    }
+    setRefusal({});
     if (m_hasLoaded && *read == m_loaded)
         return;
     // What came due under the old set is shown before the new one replaces it.
@@ -83,20 +156,30 @@ void ReminderAgent::check()
         due.append(request);
         return true;
     });
-    std::stable_sort(due.begin(), due.end(), [](const NotificationRequest& a, const NotificationRequest& b) {
-        return a.fireAt() < b.fireAt();
-    });
+    std::stable_sort(due.begin(), due.end(), byFireTime);
     for (const NotificationRequest& request : std::as_const(due)) {
-        // Remembered before it is shown: at most once, whatever happens next.
-        if (!m_delivered.add(request.identifier))
+        // Claimed before it is shown: at most once, whoever comes to it.
+        switch (m_delivered.claim(request.identifier)) {
+        case DeliveredLog::Claim::AlreadyShown:
+            continue;
+        case DeliveredLog::Claim::Unrecorded:
             qWarning("tessaly-reminders: could not remember that %s was shown", qPrintable(request.identifier));
+            break;
+        case DeliveredLog::Claim::Claimed:
+            break;
+        }
         Q_EMIT showing(request.identifier);
         m_outbox.append(request);
     }
+    m_outbox += m_retries.takeDue(now, m_presenter.server());
     if (!m_outbox.isEmpty() && !m_sending)
         detach(send());
+    setAlarm();
+}
 
-    QDateTime next;
+void ReminderAgent::setAlarm()
+{
+    QDateTime next = m_retries.next();
     for (const NotificationRequest& request : std::as_const(m_pending))
         if (!next.isValid() || request.fireAt() < next)
             next = request.fireAt();
@@ -109,13 +192,23 @@ QCoro::Task<> ReminderAgent::send()
     // One at a time, so they reach the desktop in the order they fell due.
     QPointer<ReminderAgent> self(this);
     m_sending = true;
+    bool failed = false;
     while (!m_outbox.isEmpty()) {
         const NotificationRequest next = m_outbox.takeFirst();
-        co_await m_presenter.present(next);
+        const NotificationPresenter::Delivery delivery = co_await m_presenter.present(next);
         if (!self)
             co_return;
+        if (delivery.outcome == NotificationPresenter::Delivery::Outcome::Shown) {
+            m_retries.shown(next.identifier);
+        } else {
+            m_retries.failed(next, delivery, m_clock.now());
+            failed = true;
+        }
     }
     m_sending = false;
+    // The next try is on the alarm too.
+    if (failed)
+        setAlarm();
 }
 
 } // namespace tessaly

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "notify/DeliveredLog.h"
+#include "notify/DeliveryRetries.h"
 #include "notify/NotificationPresenter.h"
 #include "notify/NotificationRequest.h"
 #include "notify/ReminderResponse.h"
@@ -12,6 +13,7 @@
 #include <QObject>
 
 #include <functional>
+#include <utility>
 
 namespace tessaly {
 
@@ -20,12 +22,21 @@ namespace tessaly {
 //
 // It reads the pending set the application writes (PendingSet) and reads it
 // again whenever the data folder changes; a new set replaces the old one
-// whole, an unreadable one is refused (logged) and the old one kept. Each
-// request is shown once, at its wall-clock time, through the presenter; its
-// identifier goes to the delivered log first, so no request is ever shown
-// twice, not even after a restart. A request whose time passed while nothing
-// could show it (the machine slept, the agent was not running) is shown late,
-// once, while it still makes sense (before its `lateUntil`), else dropped.
+// whole. An unreadable or foreign one is refused (logged, and published as
+// refusal() for the application, which then shows its reminders itself) and
+// the old one kept; so is the old one when the file goes (its folder was
+// removed): the application never removes it. The folder is followed
+// through its removal and making again (while it is missing, the nearest
+// folder above it is watched for it to come back).
+//
+// Each request is shown once, at its wall-clock time, through the presenter;
+// it is claimed in the delivered log first, so no request is ever shown
+// twice, not even after a restart or by the application. A request whose
+// time passed while nothing could show it (the machine slept, the agent was
+// not running) is shown late, once, while it still makes sense (before its
+// `lateUntil`), else dropped. One the notification server did not show is
+// tried again (DeliveryRetries); the alarm covers those tries too, so the
+// agent still wakes only when something is due.
 //
 // Clicks on what it showed are answered as in the application
 // (ReminderResponse); bringing Tessaly to the front is `activate`.
@@ -47,10 +58,15 @@ public:
     QList<NotificationRequest> pending() const { return m_pending; }
     // When the alarm rings next; invalid when nothing waits.
     QDateTime alarm() const { return m_alarm; }
+    // Why the last pending set read was refused; empty when it was taken
+    // (or none was read yet).
+    QString refusal() const { return m_refusal; }
+    // The folders followed for changes of the set.
+    QStringList watched() const { return m_watcher ? m_watcher->directories() : QStringList(); }
 
 public Q_SLOTS:
-    // Shows what is due now (late ones while they still make sense) and sets
-    // the alarm for the next.
+    // Shows what is due now (late ones while they still make sense, and
+    // tries again what failed) and sets the alarm for the next.
     void check();
     // Reads the pending set again; a set that differs replaces the old one.
     void reload();
@@ -60,15 +76,25 @@ Q_SIGNALS:
     void showing(const QString& identifier);
     // A request came due too late to make sense and was dropped.
     void dropped(const QString& identifier);
+    void refusalChanged(const QString& refusal);
 
 private:
     QCoro::Task<> send();
+    void follow();
+    void setRefusal(const QString& refusal);
+    void setAlarm();
 
     NotificationPresenter& m_presenter;
     WallClockAlarm& m_clock;
     QString m_pendingPath;
     DeliveredLog m_delivered;
-    QFileSystemWatcher m_watcher;
+    DeliveryRetries m_retries{"tessaly-reminders"};
+    // Made anew for every folder followed: a watcher that saw its folder go
+    // may still list it while it no longer watches it.
+    QFileSystemWatcher* m_watcher = nullptr;
+    QString m_followed;
+    // The followed folder's device and inode: made again, it is another one.
+    std::pair<quint64, quint64> m_followedFile;
     std::function<void()> m_activate;
     ReminderResponse::HandOff m_handOff;
     // As last read from the file, to tell a change from a rewrite.
@@ -78,6 +104,7 @@ private:
     QList<NotificationRequest> m_outbox;
     bool m_sending = false;
     QDateTime m_alarm;
+    QString m_refusal;
 };
 
 } // namespace tessaly

@@ -2,12 +2,14 @@
 
 #include "notify/NotificationCenter.h"
 #include "notify/NotifySettings.h"
+#include "notify/ReminderAgentService.h"
 #include "platform/AppInfo.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDir>
 #include <QFile>
@@ -95,11 +97,21 @@ void ReminderAgentLink::updateAutostart()
         qWarning("tessaly: could not write the autostart entry %s", qPrintable(path));
 }
 
+ReminderAgentLink::~ReminderAgentLink()
+{
+    // Tessaly quits: from now on only a running agent shows the reminders.
+    if (m_watcher && !m_running && remindersOn()) {
+        qInfo("tessaly: the reminder agent is not running; starting it as Tessaly quits");
+        launchAgent();
+    }
+}
+
 void ReminderAgentLink::start()
 {
     if (m_started)
         return;
     m_started = true;
+    m_since.start();
     connect(&UserDefaults::standard(), &UserDefaults::changed, this, [this](const QString& key) {
         if (key == u"notifyEvents"_s || key == u"notifyDues"_s)
             settingsChanged();
@@ -109,7 +121,9 @@ void ReminderAgentLink::start()
         return;
     m_watcher = new QDBusServiceWatcher(serviceName, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            [this](const QString&, const QString&, const QString& owner) { setRunning(!owner.isEmpty()); });
+            [this](const QString&, const QString&, const QString& owner) { ownerChanged(!owner.isEmpty()); });
+    m_bus.connect(serviceName, ReminderAgentService::objectPath, ReminderAgentService::interfaceName,
+                  u"RefusalChanged"_s, this, SLOT(refusalChanged(QString)));
     QDBusMessage hasOwner = QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
                                                            u"org.freedesktop.DBus"_s, u"NameHasOwner"_s);
     hasOwner << serviceName;
@@ -117,7 +131,9 @@ void ReminderAgentLink::start()
     const bool running = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
                          && reply.arguments().first().toBool();
     setRunning(running);
-    if (!running && remindersOn())
+    if (running)
+        askRefusal();
+    else if (remindersOn())
         launchAgent();
 }
 
@@ -128,13 +144,81 @@ void ReminderAgentLink::settingsChanged()
         launchAgent();
 }
 
+void ReminderAgentLink::ownerChanged(bool running)
+{
+    // Another agent reads the set afresh.
+    m_refusal.clear();
+    setRunning(running);
+    if (running)
+        askRefusal();
+    else if (remindersOn())
+        restartAgent();
+}
+
 void ReminderAgentLink::setRunning(bool running)
 {
-    m_center.setHandedOff(running);
-    if (running == m_running)
-        return;
+    const bool changed = running != m_running;
     m_running = running;
-    Q_EMIT agentRunningChanged(running);
+    handOff();
+    if (changed)
+        Q_EMIT agentRunningChanged(running);
+}
+
+void ReminderAgentLink::handOff()
+{
+    m_center.setHandedOff(m_running && m_refusal.isEmpty());
+}
+
+void ReminderAgentLink::askRefusal()
+{
+    const QDBusMessage call = QDBusMessage::createMethodCall(serviceName, ReminderAgentService::objectPath,
+                                                             ReminderAgentService::interfaceName, u"Refusal"_s);
+    auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(call, CallTimeoutMs), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this, pending] {
+        pending->deleteLater();
+        const QDBusMessage reply = pending->reply();
+        // An agent that cannot tell (an older one) took it, as far as is known.
+        if (m_running && reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            setRefusal(reply.arguments().first().toString());
+    });
+}
+
+void ReminderAgentLink::refusalChanged(const QString& refusal)
+{
+    if (m_running)
+        setRefusal(refusal);
+}
+
+void ReminderAgentLink::setRefusal(const QString& refusal)
+{
+    const bool refused = !refusal.isEmpty() && refusal != m_refusal;
+    m_refusal = refusal;
+    handOff();
+    if (refused) {
+        qWarning("tessaly: the reminder agent refused the pending reminders (%s); Tessaly shows them itself until "
+                 "the agent takes them again",
+                 qPrintable(refusal));
+        Q_EMIT agentRefused(refusal);
+    }
+}
+
+void ReminderAgentLink::restartAgent()
+{
+    const qint64 now = m_since.elapsed();
+    const qint64 window = std::chrono::milliseconds(RestartWindow).count();
+    m_restarts.removeIf([&](qint64 at) { return now - at > window; });
+    if (m_restarts.size() >= Restarts) {
+        if (!m_gaveUp)
+            qWarning("tessaly: the reminder agent ended %d times within %d minutes; it is not started again before "
+                     "Tessaly quits, and Tessaly shows the reminders itself meanwhile",
+                     Restarts + 1, int(RestartWindow.count()));
+        m_gaveUp = true;
+        return;
+    }
+    m_gaveUp = false;
+    m_restarts << now;
+    qInfo("tessaly: the reminder agent ended; starting it again");
+    launchAgent();
 }
 
 void ReminderAgentLink::launchAgent()

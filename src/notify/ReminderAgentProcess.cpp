@@ -5,6 +5,7 @@
 #include "notify/FreedesktopNotifications.h"
 #include "notify/PendingSet.h"
 #include "notify/ReminderAgent.h"
+#include "notify/ReminderAgentService.h"
 #include "notify/WallClockAlarm.h"
 
 #include <QCoreApplication>
@@ -51,6 +52,20 @@ int ReminderAgentProcess::run(QCoreApplication& app)
         qWarning("tessaly-reminders: no D-Bus session bus; nothing can be shown");
         return 1;
     }
+    const QString pending = PendingSet::path();
+    if (pending.isEmpty()) {
+        qWarning("tessaly-reminders: the data folder cannot be made");
+        return 1;
+    }
+    FreedesktopNotifications presenter(bus);
+    const std::unique_ptr<WallClockAlarm> clock = WallClockAlarm::system();
+    ReminderAgent agent(presenter, *clock, pending, DeliveredLog::defaultPath());
+    agent.setActivate(&ReminderAgentProcess::startTessaly);
+    agent.setHandOff(&ReminderAgentProcess::startHandOff);
+    // There before the name: whoever sees the name can ask it at once.
+    ReminderAgentService service(agent);
+    bus.registerObject(ReminderAgentService::objectPath, &service,
+                       QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportScriptableSignals);
     if (!bus.registerService(serviceName)) {
         qInfo("tessaly-reminders: already running in this session");
         return 0;
@@ -58,17 +73,6 @@ int ReminderAgentProcess::run(QCoreApplication& app)
     // The session is over when its bus goes: so is the agent.
     bus.connect(QString(), u"/org/freedesktop/DBus/Local"_s, u"org.freedesktop.DBus.Local"_s, u"Disconnected"_s, &app,
                 SLOT(quit()));
-    const QString pending = PendingSet::path();
-    if (pending.isEmpty()) {
-        qWarning("tessaly-reminders: the data folder cannot be made");
-        return 1;
-    }
-
-    FreedesktopNotifications presenter(bus);
-    const std::unique_ptr<WallClockAlarm> clock = WallClockAlarm::system();
-    ReminderAgent agent(presenter, *clock, pending, DeliveredLog::defaultPath());
-    agent.setActivate(&ReminderAgentProcess::startTessaly);
-    agent.setHandOff(&ReminderAgentProcess::startHandOff);
     agent.start();
     return app.exec();
 }

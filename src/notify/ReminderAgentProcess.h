@@ -7,8 +7,10 @@ class QCoreApplication;
 
 namespace tessaly {
 
-// The program tessaly-reminders: one per session (its bus name), it shows the pending set of the data folder through the
-// desktop's notification service for as long as the session lasts.
+// The program tessaly-reminders: one per session (its bus name), it shows the
+// pending set of the data folder through the desktop's notification service
+// for as long as the session lasts, and tells the application whether it
+// took the set (ReminderAgentService).
 // "開く" starts Tessaly (TESSALY_APP_PROGRAM, else tessaly beside the
 // agent), which brings its window to the front when it already runs; URLs
 // open through xdg-open (TESSALY_URL_OPENER names another program). The

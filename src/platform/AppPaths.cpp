@@ -87,6 +87,54 @@ bool writeAtomically(const QString& path, const QByteArray& bytes)
     return ok;
 }
 
+OwnFile readOwnFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QString* problem)
+{
+    bytes.clear();
+    const auto refuse = [&](const char* why) {
+        if (problem)
+            *problem = QString::fromLatin1(why);
+        return OwnFile::Refused;
+    };
+    const QByteArray name = QFile::encodeName(path);
+    // No link followed; non-blocking, so a pipe put there cannot hold the
+    // reader up.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return OwnFile::Missing;
+        return refuse(errno == ELOOP ? "a symbolic link" : "cannot be opened");
+    }
+    struct stat st;
+    OwnFile result = OwnFile::Read;
+    if (::fstat(fd, &st) != 0)
+        result = refuse("cannot be read");
+    else if (!S_ISREG(st.st_mode))
+        result = refuse("not a regular file");
+    else if (st.st_uid != ::geteuid())
+        result = refuse("owned by another user");
+    else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        result = refuse("writable by others");
+    if (result == OwnFile::Read) {
+        bytes.resize(qsizetype(maxBytes + 1));
+        qsizetype filled = 0;
+        while (filled < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                result = refuse("cannot be read");
+                break;
+            }
+            if (n == 0)
+                break;
+            filled += n;
+        }
+        bytes.resize(result == OwnFile::Read ? filled : 0);
+    }
+    ::close(fd);
+    return result;
+}
+
 void removeLeftovers(const QString& path)
 {
     const QFileInfo info(path);

@@ -15,6 +15,14 @@ bool ensurePrivateFolder(const QString& folder);
 // Replaces `path` with `bytes` atomically; the file is 0600. A symbolic link
 // at `path` is replaced by the file, never written through. False on failure.
 bool writeAtomically(const QString& path, const QByteArray& bytes);
+// What `readOwnFile` found.
+enum class OwnFile { Read, Missing, Refused };
+// Reads `path` when it is a regular file of this user that no one else may
+// write (no symbolic link, no file of another user, not writable by its
+// group or by others): at most `maxBytes` + 1 bytes into `bytes`, so that
+// the caller tells an oversized file from a full one. A refusal says why in
+// `problem`.
+OwnFile readOwnFile(const QString& path, qint64 maxBytes, QByteArray& bytes, QString* problem = nullptr);
 // Removes what writes of `path` that never ended (the program was killed
 // between writing and renaming) left beside it; writes still running in
 // another process are left alone. Owners of a file call it when they start.

@@ -60,7 +60,7 @@ uint FakeNotificationServer::Notify(const QString& appName, uint replacesId, con
                                     const QString& summary, const QString& body, const QStringList& actions,
                                     const QVariantMap& hints, int expireTimeout, const QDBusMessage& message)
 {
-    if (hang)
+    if (hang || hangNotify)
         message.setDelayedReply(true);
     const uint id = m_nextId++;
     notifications.append({id, appName, replacesId, icon, summary, body, actions, hints, expireTimeout});

@@ -11,8 +11,9 @@ namespace tessaly::test {
 
 // A desktop notification server (org.freedesktop.Notifications) on its own
 // connection to the session bus: it records every Notify call, answers
-// GetCapabilities with what the test sets, can hang (never answer), and sends
-// ActionInvoked and NotificationClosed when the test says so.
+// GetCapabilities with what the test sets, can hang (never answer, at all or
+// only to Notify), and sends ActionInvoked and NotificationClosed when the
+// test says so.
 class FakeNotificationServer : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
@@ -32,6 +33,9 @@ public:
     QStringList capabilities{QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("body-markup")};
     // Takes calls but never answers them.
     bool hang = false;
+    // Answers GetCapabilities but takes Notify calls without answering them
+    // (the notification may still be shown: the call was taken).
+    bool hangNotify = false;
     QList<Notification> notifications;
 
     FakeNotificationServer();

@@ -25,6 +25,7 @@ using namespace tessaly::test;
 using namespace std::chrono_literals;
 
 using Authorisation = NotificationPresenter::Authorisation;
+using Delivery = NotificationPresenter::Delivery;
 
 namespace {
 
@@ -89,15 +90,15 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("capabilities");
         QTest::addColumn<QStringList>("actions");
         QTest::addColumn<QString>("body");
-        const QString raw = u"10:00–10:30・あと15分・<b>会議室</b> & 2"_s;
+        // Set apart as an isolate (U+2068 … U+2069), as every outside text.
+        const QString raw = u"\u206810:00–10:30・あと15分・<b>会議室</b> & 2\u2069"_s;
+        const QString escaped = u"\u206810:00–10:30・あと15分・&lt;b&gt;会議室&lt;/b&gt; &amp; 2\u2069"_s;
         const QStringList full{u"actions"_s, u"body"_s, u"body-markup"_s};
         const QStringList plain{u"body"_s};
         QTest::newRow("meeting") << u"meeting"_s << full
-                                 << QStringList{u"default"_s, u"開く"_s, u"join"_s, u"参加"_s}
-                                 << u"10:00–10:30・あと15分・&lt;b&gt;会議室&lt;/b&gt; &amp; 2"_s;
+                                 << QStringList{u"default"_s, u"開く"_s, u"join"_s, u"参加"_s} << escaped;
         QTest::newRow("meeting, no actions, no markup") << u"meeting"_s << plain << QStringList{} << raw;
-        QTest::newRow("event") << u"event"_s << full << QStringList{u"default"_s, u"開く"_s}
-                               << u"10:00–10:30・あと15分・&lt;b&gt;会議室&lt;/b&gt; &amp; 2"_s;
+        QTest::newRow("event") << u"event"_s << full << QStringList{u"default"_s, u"開く"_s} << escaped;
         QTest::newRow("digest") << QString() << QStringList{u"actions"_s} << QStringList{u"default"_s, u"開く"_s}
                                 << raw;
     }
@@ -116,11 +117,54 @@ private Q_SLOTS:
         const auto& n = server.notifications.first();
         QCOMPARE(n.appName, u"TESSALY"_s);
         QCOMPARE(n.replacesId, 0u);
-        QCOMPARE(n.summary, u"題 x"_s);
+        QCOMPARE(n.summary, u"\u2068題 x\u2069"_s);
         QCOMPARE(n.body, body);
         QCOMPARE(n.actions, actions);
         QCOMPARE(n.hints.value(u"desktop-entry"_s).toString(), u"tessaly"_s);
         QCOMPARE(n.expireTimeout, -1);
+    }
+
+    // Titles, places and issue titles come from outside: the server gets
+    // them without control characters (a NUL cut the text short, ESC and BEL
+    // showed as boxes) and each line isolated, so that an override in it
+    // cannot turn the server's own text around.
+    void textsFromOutsideReachTheServerClean_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("shownBody");
+        const QString fsi = QChar(0x2068);
+        const QString pdi = QChar(0x2069);
+        const QString rlo = QChar(0x202E);
+        QTest::newRow("NUL") << u"定例\0会議"_s << u"10:00–10:30・あと10分・A\0B"_s << fsi + u"定例会議"_s + pdi
+                             << fsi + u"10:00–10:30・あと10分・AB"_s + pdi;
+        QTest::newRow("ESC and BEL") << u"\x1b[1m定例\a"_s << u"\a本文"_s << fsi + u"[1m定例"_s + pdi
+                                     << fsi + u"本文"_s + pdi;
+        QTest::newRow("C1") << u"定\u0085例\u009b"_s << u"本文"_s << fsi + u"定"_s + pdi + u"\n"_s + fsi + u"例"_s + pdi
+                            << fsi + u"本文"_s + pdi;
+        QTest::newRow("override") << rlo + u"gniteem"_s << u"widgets#1 "_s + rlo + u"abc\nwidgets#2 直す"_s
+                                  << fsi + rlo + u"gniteem"_s + pdi
+                                  << fsi + u"widgets#1 "_s + rlo + u"abc"_s + pdi + u"\n"_s + fsi + u"widgets#2 直す"_s + pdi;
+        QTest::newRow("closing of an isolate it did not open")
+            << QString(QChar(0x2069)) + rlo + u"x"_s << u"本文"_s << fsi + rlo + u"x"_s + pdi << fsi + u"本文"_s + pdi;
+    }
+    void textsFromOutsideReachTheServerClean()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, body);
+        QFETCH(QString, summary);
+        QFETCH(QString, shownBody);
+        FakeNotificationServer server;
+        server.capabilities = {u"actions"_s, u"body"_s};
+        QVERIFY(server.start());
+        FreedesktopNotifications client(QDBusConnection::sessionBus(), 2000);
+        NotificationRequest r = request(u"event-x"_s, u"event"_s, body);
+        r.title = title;
+        await(client.present(r));
+        QCOMPARE(server.notifications.size(), 1);
+        QCOMPARE(server.notifications.first().summary, summary);
+        QCOMPARE(server.notifications.first().body, shownBody);
     }
 
     void clicksComeBackForOwnNotificationsOnly()
@@ -201,7 +245,7 @@ private Q_SLOTS:
         QStringList order;
         for (const auto& n : server.notifications)
             order << n.summary;
-        QCOMPARE(order, (QStringList{u"題 a"_s, u"題 b"_s, u"題 c"_s}));
+        QCOMPARE(order, (QStringList{u"\u2068題 a\u2069"_s, u"\u2068題 b\u2069"_s, u"\u2068題 c\u2069"_s}));
     }
 
     void noServerIsNoCrash()
@@ -211,6 +255,51 @@ private Q_SLOTS:
         FreedesktopNotifications offline(QDBusConnection(u"never-connected"_s), 2000);
         QCOMPARE(await(offline.authorisation()), Authorisation::Denied);
         await(offline.present(request(u"x"_s, u"meeting"_s)));
+    }
+
+    // How an attempt ended decides whether it may be tried again: only a
+    // server that took the notification may still show it.
+    void deliveryOutcomes_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<int>("taken");
+        QTest::newRow("answers") << u"answers"_s << int(Delivery::Outcome::Shown) << 1;
+        QTest::newRow("no server") << u"none"_s << int(Delivery::Outcome::NotShown) << 0;
+        QTest::newRow("no answer at all: nothing sent") << u"hangs"_s << int(Delivery::Outcome::NotShown) << 0;
+        QTest::newRow("no answer to the notification") << u"hangsNotify"_s << int(Delivery::Outcome::NoAnswer) << 1;
+    }
+    void deliveryOutcomes()
+    {
+        QFETCH(QString, server);
+        QFETCH(int, outcome);
+        QFETCH(int, taken);
+        FakeNotificationServer fake;
+        fake.hang = server == u"hangs"_s;
+        fake.hangNotify = server == u"hangsNotify"_s;
+        if (server != u"none"_s)
+            QVERIFY(fake.start());
+        FreedesktopNotifications client(QDBusConnection::sessionBus(), 300);
+        const Delivery delivery = await(client.present(request(u"event-x"_s, u"event"_s)), 5s);
+        QCOMPARE(int(delivery.outcome), outcome);
+        QCOMPARE(fake.notifications.size(), taken);
+        QCOMPARE(delivery.problem.isEmpty(), outcome == int(Delivery::Outcome::Shown));
+    }
+
+    // A server that starts, or takes over from another, is noticed: what
+    // failed goes to it at once.
+    void serverChangesAreNoticed()
+    {
+        FreedesktopNotifications client(QDBusConnection::sessionBus(), 2000);
+        QSignalSpy changes(&client, &NotificationPresenter::serverChanged);
+        const quint64 before = client.server();
+        {
+            FakeNotificationServer server;
+            QVERIFY(server.start());
+            QVERIFY(changes.wait(2000));
+        }
+        QVERIFY(waitUntil([&] { return changes.count() == 2; }));
+        QVERIFY(client.server() != before);
     }
 
     void hungServerDoesNotHoldUp()

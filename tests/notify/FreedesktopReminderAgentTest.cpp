@@ -15,17 +15,15 @@
 #include "support/Await.h"
 #include "support/ManualClock.h"
 #include "support/RecordingPresenter.h"
+#include "support/ReminderAgentRun.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QtTest>
 
-#include <csignal>
 
 using namespace Qt::StringLiterals;
 using namespace tessaly;
@@ -72,20 +70,6 @@ bool installNurrel()
     return true;
 }
 
-qint64 agentPid()
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
-                                                       u"org.freedesktop.DBus"_s, u"GetConnectionUnixProcessID"_s);
-    call << ReminderAgentLink::serviceName;
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
-    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toLongLong() : 0;
-}
-
-bool agentRuns()
-{
-    return QDBusConnection::sessionBus().interface()->isServiceRegistered(ReminderAgentLink::serviceName);
-}
-
 // Starts the agent as the application does at its start, and waits until it
 // holds its name (the application then hands off its own schedule).
 bool startAgentAsTheAppDoes()
@@ -97,14 +81,6 @@ bool startAgentAsTheAppDoes()
     link.start();
     const bool running = waitUntil([&] { return link.isAgentRunning(); });
     return running && center.isHandedOff();
-}
-
-void stopAgent()
-{
-    const qint64 pid = agentPid();
-    if (pid > 0)
-        ::kill(pid_t(pid), SIGTERM);
-    waitUntil([] { return !agentRuns(); });
 }
 
 } // namespace
@@ -170,13 +146,13 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return server.notifications.size() == 1; }));
         QVERIFY(QDateTime::currentDateTime() < fire);
         const auto digest = server.notifications.at(0);
-        QCOMPARE(digest.summary, u"締め切り：今日が期日 1件"_s);
-        QCOMPARE(digest.body, u"widgets#7 直す"_s);
+        QCOMPARE(digest.summary, u"\u2068締め切り：今日が期日 1件\u2069"_s);
+        QCOMPARE(digest.body, u"\u2068widgets#7 直す\u2069"_s);
         QCOMPARE(digest.actions, (QStringList{u"default"_s, u"開く"_s}));
         QVERIFY(waitUntil([&] { return server.notifications.size() == 2; }, 15s));
         QVERIFY(QDateTime::currentDateTime() >= fire);
         const auto reminder = server.notifications.at(1);
-        QCOMPARE(reminder.summary, u"定例"_s);
+        QCOMPARE(reminder.summary, u"\u2068定例\u2069"_s);
         QCOMPARE(reminder.actions, (QStringList{u"default"_s, u"開く"_s, u"join"_s, u"参加"_s}));
         QCOMPARE(reminder.hints.value(u"desktop-entry"_s).toString(), u"tessaly"_s);
 

@@ -6,12 +6,16 @@
 #include "support/TestHome.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 using namespace tessaly;
 using namespace tessaly::test;
 using namespace std::chrono_literals;
+
+using Outcome = NotificationPresenter::Delivery::Outcome;
 
 namespace {
 
@@ -30,6 +34,9 @@ NotificationRequest requestAt(const QString& id, int hour, int minute, int secon
 class NotificationCenterTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Each test's requests are new to the delivered log.
+    void init() { QFile::remove(DeliveredLog::defaultPath()); }
+
     void handedOffShowsNothingAndSelfShownAreRemembered()
     {
         ManualClock clock; // 09:00
@@ -134,6 +141,65 @@ private Q_SLOTS:
         clock.advance(30s);
         QVERIFY(inBangkok.isEmpty());
         QCOMPARE(presenter.shown, QStringList{u"nine-thirty"_s});
+    }
+
+    // No notification server when it came due: claimed (so the agent does
+    // not show it as well), tried again after a wait or as soon as a server
+    // starts, also once the agent has taken over, and shown once.
+    void failedShowingIsTriedAgain()
+    {
+        ManualClock clock; // 09:00
+        RecordingPresenter presenter;
+        NotificationCenter center(presenter, clock);
+        DeliveredLog log(DeliveredLog::defaultPath());
+        center.setDeliveredLog(&log);
+        center.add(requestAt(u"event-a"_s, 9, 1));
+        center.add(requestAt(u"event-b"_s, 9, 1));
+        presenter.failures = {Outcome::NotShown, Outcome::NoAnswer};
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^tessaly: event-a could not be shown .*"_s));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(u"^tessaly: the notification server did not answer for event-b .*"_s));
+        clock.advance(60s);
+        QTest::qWait(10);
+        QCOMPARE(presenter.tried, (QStringList{u"event-a"_s, u"event-b"_s}));
+        QVERIFY(presenter.shown.isEmpty());
+        DeliveredLog agents(DeliveredLog::defaultPath());
+        QVERIFY(agents.contains(u"event-a"_s));
+        QVERIFY(agents.contains(u"event-b"_s));
+        // The agent starts meanwhile: the tries are still the application's.
+        center.setHandedOff(true);
+        clock.advance(DeliveryRetries::wait(1));
+        QTest::qWait(10);
+        // Only the one the server never took goes again by time.
+        QCOMPARE(presenter.shown, QStringList{u"event-a"_s});
+        clock.advance(10min);
+        QTest::qWait(10);
+        QCOMPARE(presenter.shown, QStringList{u"event-a"_s});
+        presenter.changeServer();
+        QTest::qWait(10);
+        QCOMPARE(presenter.shown, (QStringList{u"event-a"_s, u"event-b"_s}));
+        presenter.changeServer();
+        clock.advance(10min);
+        QTest::qWait(10);
+        QCOMPARE(presenter.tried.size(), 4);
+    }
+
+    // Of two that come to the same request, only one shows it.
+    void shownByWhoeverClaimsItFirst()
+    {
+        ManualClock clock; // 09:00
+        RecordingPresenter presenter;
+        NotificationCenter center(presenter, clock);
+        DeliveredLog log(DeliveredLog::defaultPath());
+        center.setDeliveredLog(&log);
+        center.add(requestAt(u"event-a"_s, 9, 1));
+        // The agent claims it just before the application looks.
+        DeliveredLog agents(DeliveredLog::defaultPath());
+        QCOMPARE(agents.claim(u"event-a"_s), DeliveredLog::Claim::Claimed);
+        QCOMPARE(agents.claim(u"event-a"_s), DeliveredLog::Claim::AlreadyShown);
+        clock.advance(60s);
+        QTest::qWait(10);
+        QVERIFY(presenter.tried.isEmpty());
     }
 
     void clicksPassThrough()

@@ -13,6 +13,7 @@
 #include "support/TestHome.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -132,6 +133,98 @@ private Q_SLOTS:
         QCOMPARE(PendingSet::read(PendingSet::path()), std::optional(QList<NotificationRequest>()));
     }
 
+    // The data folder removed while the application runs: its next rebuild
+    // makes the folder again and writes the set into it.
+    void dataFolderRemovedIsMadeAgainByTheNextRebuild()
+    {
+        World w;
+        w.notifier->start(*w.bed.model, *w.github);
+        w.bed.clock.advance(1s);
+        const QString path = PendingSet::path();
+        const QString folder = QFileInfo(path).absolutePath();
+        QVERIFY(QDir(folder).removeRecursively());
+        set("notifyMinutesBefore", 30);
+        w.bed.clock.advance(1s);
+        QVERIFY(QFileInfo(path).isFile());
+        QCOMPARE(QFileInfo(folder).permissions()
+                     & (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup
+                        | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(requestIds(*PendingSet::read(path)), QStringList{w.reminder(30)});
+    }
+
+    // An invitation can carry any title: the set written for it is one the
+    // agent takes, with its "参加".
+    void longestTitleWithAMeetingIsHandedOver()
+    {
+        ModelTestBed bed;
+        bed.google.calendar().addEvent(
+            ModelTestBed::Primary,
+            {{u"summary"_s, QString(9000, u'招')},
+             {u"start"_s, QJsonObject{{u"dateTime"_s, RawEvent::iso(at(wednesday, 10))}}},
+             {u"end"_s, QJsonObject{{u"dateTime"_s, RawEvent::iso(at(wednesday, 10, 30))}}},
+             {u"hangoutLink"_s, u"https://meet.example.com/abc-defg-hij"_s}});
+        bed.makeModel();
+        RecordingPresenter presenter;
+        NotificationCenter center(presenter, bed.clock);
+        GitHubModel github(bed.clock);
+        Notifier notifier(center, bed.clock);
+        notifier.start(*bed.model, github);
+        bed.clock.advance(1s);
+        QString problem;
+        const std::optional<QList<NotificationRequest>> handed = PendingSet::read(PendingSet::path(), &problem);
+        QVERIFY2(handed, qPrintable(problem));
+        QCOMPARE(handed->size(), 1);
+        QCOMPARE(handed->first().title, QString(8192, u'招'));
+        QCOMPARE(handed->first().category, u"meeting"_s);
+        QCOMPARE(handed->first().userInfo.value(u"url"_s).toString(), u"https://meet.example.com/abc-defg-hij"_s);
+    }
+
+    // Reminders the set has no room for (the longest titles of a busy day)
+    // are shown by the application itself while it runs, even while the
+    // agent shows the others.
+    void remindersLeftOutOfTheSetAreShownByTheApplication()
+    {
+        ModelTestBed bed;
+        for (int i = 0; i < 20; ++i)
+            bed.addTimed(ModelTestBed::Primary, QString(8000, u'長') + QString::number(i), at(wednesday, 10 + i / 4, (i % 4) * 15),
+                         at(wednesday, 10 + i / 4, (i % 4) * 15 + 10));
+        bed.makeModel();
+        RecordingPresenter presenter;
+        NotificationCenter center(presenter, bed.clock);
+        center.setHandedOff(true);
+        GitHubModel github(bed.clock);
+        Notifier notifier(center, bed.clock);
+        notifier.start(*bed.model, github);
+        bed.clock.advance(1s);
+        const std::optional<QList<NotificationRequest>> handed = PendingSet::read(PendingSet::path());
+        QVERIFY(handed);
+        const QStringList withAgent = requestIds(*handed);
+        QVERIFY(!withAgent.isEmpty());
+        QVERIFY(withAgent.size() < 20);
+        QStringList all = requestIds(center.pending());
+        QCOMPARE(all.size(), 20);
+        bed.clock.setNow(at(wednesday, 16));
+        bed.clock.advance(30s);
+        QTest::qWait(10);
+        for (const QString& id : std::as_const(withAgent))
+            all.removeAll(id);
+        QCOMPARE(presenter.shown, all);
+    }
+
+    // What a kill between writing and renaming left beside the set is gone
+    // once the application starts again.
+    void leftoversOfKilledWritesAreRemoved()
+    {
+        const QString leftover = PendingSet::path() + u".tmp-Zz9Yy8"_s;
+        QFile file(leftover);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\"format\":1,");
+        file.close();
+        World w;
+        QVERIFY(!QFile::exists(leftover));
+    }
+
     void deniedRemovesOwnAndAddsNothing()
     {
         World w;
@@ -140,6 +233,9 @@ private Q_SLOTS:
         w.bed.clock.advance(1s);
         QCOMPARE(requestIds(w.center.pending()), QStringList{u"other-1"_s});
         QCOMPARE(w.presenter.questions, 1);
+        // No notification server answers now (that is all "denied" means
+        // here): the agent still gets the set, and shows it once one starts.
+        QCOMPARE(requestIds(*PendingSet::read(PendingSet::path())), QStringList{w.reminder(10)});
     }
 
     void tenChangesMakeOneRebuildASecondAfterTheLast()

@@ -12,14 +12,20 @@
 #include "support/TestHome.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 using namespace tessaly;
 using namespace tessaly::test;
+
+using Outcome = NotificationPresenter::Delivery::Outcome;
 
 namespace {
 
@@ -91,6 +97,32 @@ bool writeBytes(const QString& path, const QByteArray& bytes)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
+
+// The warnings logged while it lives, kept instead of printed.
+class CapturedWarnings {
+public:
+    QStringList lines;
+
+    CapturedWarnings()
+    {
+        s_current = this;
+        m_previous = qInstallMessageHandler(&CapturedWarnings::handle);
+    }
+    ~CapturedWarnings()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext&, const QString& message)
+    {
+        if (s_current && type == QtWarningMsg)
+            s_current->lines << message;
+    }
+    static inline CapturedWarnings* s_current = nullptr;
+    QtMessageHandler m_previous = nullptr;
+};
 
 // The agent over the data folder of the test's home.
 struct AgentBed {
@@ -286,13 +318,214 @@ private Q_SLOTS:
         bed.startAgent();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^tessaly-reminders: refused .*reminders-pending\\.json "
                                                               u"\\(.+\\); the 1 reminders known before stay$"_s));
+        QSignalSpy refusals(bed.agent.get(), &ReminderAgent::refusalChanged);
         QVERIFY(writeBytes(bed.pendingPath, bytes));
         bed.settle();
         QCOMPARE(agentIds(bed.agent->pending()), QStringList{u"event-a"_s});
         QCOMPARE(bed.clock.alarm, dec9(9, 1));
+        // Told to the application, which then shows its reminders itself.
+        QCOMPARE(refusals.count(), 1);
+        QVERIFY(!bed.agent->refusal().isEmpty());
         bed.clock.moveTo(dec9(9, 1));
         bed.settle();
         QCOMPARE(bed.presenter.shown, QStringList{u"event-a"_s});
+        // A good set again: taken, and told.
+        bed.write({agentReminder(u"b"_s, dec9(9, 5), dec9(10, 30))});
+        QVERIFY(QTest::qWaitFor([&] { return bed.agent->refusal().isEmpty(); }, 2000));
+        QCOMPARE(refusals.count(), 2);
+        QCOMPARE(agentIds(bed.agent->pending()), QStringList{u"event-b"_s});
+    }
+
+    // Only the user's own file, as the application wrote it: a link, a file
+    // of another user or one that others may write could hold anyone's
+    // reminders.
+    void foreignFilesAreRefused_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("symbolic link") << u"link"_s;
+        QTest::newRow("writable by others") << u"others"_s;
+        QTest::newRow("writable by its group") << u"group"_s;
+        QTest::newRow("owned by another user") << u"owner"_s;
+        QTest::newRow("a pipe, which would never end") << u"pipe"_s;
+    }
+    void foreignFilesAreRefused()
+    {
+        QFETCH(QString, how);
+        AgentBed bed;
+        bed.write({agentReminder(u"a"_s, dec9(9, 1), dec9(10, 30))});
+        bed.startAgent();
+        const QByteArray other = PendingSet::encode({agentReminder(u"planted"_s, dec9(9, 2), dec9(10, 30))});
+        const QString elsewhere = QDir::homePath() + u"/planted.json"_s;
+        QVERIFY(writeBytes(elsewhere, other));
+        QFile::setPermissions(elsewhere, QFile::ReadOwner | QFile::WriteOwner);
+        if (how == u"owner"_s && ::geteuid() != 0)
+            QSKIP("only the superuser can give a file to another user");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^tessaly-reminders: refused .*reminders-pending\\.json "
+                                                              u"\\(.+\\); the 1 reminders known before stay$"_s));
+        // Made aside and renamed in, as a single change of the folder.
+        const QString staged = bed.pendingPath + u".staged"_s;
+        if (how == u"link"_s) {
+            QVERIFY(QFile::link(elsewhere, staged));
+        } else if (how == u"pipe"_s) {
+            QVERIFY(::mkfifo(QFile::encodeName(staged).constData(), 0600) == 0);
+        } else {
+            QVERIFY(QFile::copy(elsewhere, staged));
+            if (how == u"others"_s)
+                QVERIFY(::chmod(QFile::encodeName(staged).constData(), 0602) == 0);
+            else if (how == u"group"_s)
+                QVERIFY(::chmod(QFile::encodeName(staged).constData(), 0620) == 0);
+            else
+                QVERIFY(::chown(QFile::encodeName(staged).constData(), 65534, 65534) == 0);
+        }
+        QVERIFY(::rename(QFile::encodeName(staged).constData(), QFile::encodeName(bed.pendingPath).constData()) == 0);
+        bed.settle();
+        QCOMPARE(agentIds(bed.agent->pending()), QStringList{u"event-a"_s});
+        bed.clock.moveTo(dec9(9, 2));
+        bed.settle();
+        QCOMPARE(bed.presenter.shown, QStringList{u"event-a"_s});
+    }
+
+    // What a write cut short by a kill left beside the set is gone once the
+    // agent starts; a write under way in another process is left alone.
+    void leftoversOfKilledWritesAreRemoved()
+    {
+        AgentBed bed;
+        const QString leftover = bed.pendingPath + u".tmp-Ab12Cd"_s;
+        QVERIFY(writeBytes(leftover, "{\"format\":1,"));
+        bed.startAgent();
+        QVERIFY(!QFile::exists(leftover));
+    }
+
+    // The data folder removed and made again while the agent runs: it
+    // follows the set through it, and keeps what it had meanwhile.
+    void followsTheSetThroughItsFolderMadeAgain()
+    {
+        AgentBed bed;
+        bed.write({agentReminder(u"a"_s, dec9(9, 1), dec9(10, 30))});
+        bed.startAgent();
+        const QString folder = QFileInfo(bed.pendingPath).absolutePath();
+        QVERIFY(QDir(folder).removeRecursively());
+        bed.settle();
+        QCOMPARE(agentIds(bed.agent->pending()), QStringList{u"event-a"_s});
+        QVERIFY(QDir().mkpath(folder));
+        bed.settle();
+        bed.write({agentReminder(u"b"_s, dec9(9, 2), dec9(10, 30))});
+        QVERIFY(QTest::qWaitFor([&] { return agentIds(bed.agent->pending()) == QStringList{u"event-b"_s}; }, 2000));
+        // Its parent too.
+        const QString parent = QFileInfo(folder).absolutePath();
+        QVERIFY(QDir(parent).removeRecursively());
+        bed.settle();
+        QVERIFY(QDir().mkpath(folder));
+        bed.settle();
+        bed.write({agentReminder(u"c"_s, dec9(9, 3), dec9(10, 30))});
+        QVERIFY(QTest::qWaitFor([&] { return agentIds(bed.agent->pending()) == QStringList{u"event-c"_s}; }, 2000));
+        bed.clock.moveTo(dec9(9, 3));
+        bed.settle();
+        QCOMPARE(bed.presenter.shown, QStringList{u"event-c"_s});
+    }
+
+    // No notification server when it came due: tried again once one starts,
+    // or after a wait (the alarm rings for it), and shown once.
+    void failedShowingIsTriedAgain()
+    {
+        AgentBed bed;
+        bed.write({agentReminder(u"a"_s, dec9(9, 1), dec9(10, 30)), agentReminder(u"b"_s, dec9(9, 2), dec9(10, 30))});
+        bed.startAgent();
+        bed.presenter.failures = {Outcome::NotShown};
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^tessaly-reminders: event-a could not be shown "
+                                                              u"\\(made up by the test\\); tried 1 of .*"_s));
+        bed.clock.moveTo(dec9(9, 1));
+        bed.settle();
+        QCOMPARE(bed.presenter.tried, QStringList{u"event-a"_s});
+        QVERIFY(bed.presenter.shown.isEmpty());
+        // Noted as shown all the same: the application does not show it.
+        QVERIFY(DeliveredLog(bed.deliveredPath).contains(u"event-a"_s));
+        // A server starts.
+        bed.presenter.changeServer();
+        bed.settle();
+        QCOMPARE(bed.presenter.shown, QStringList{u"event-a"_s});
+
+        // Twice no server: the alarm rings for the next try.
+        bed.presenter.failures = {Outcome::NotShown, Outcome::NotShown};
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^tessaly-reminders: event-b could not be shown .*"_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^tessaly-reminders: event-b could not be shown .*"_s));
+        bed.clock.moveTo(dec9(9, 2));
+        bed.settle();
+        QVERIFY(bed.clock.alarm.isValid());
+        QVERIFY(bed.clock.alarm > dec9(9, 2));
+        QVERIFY(bed.clock.alarm < dec9(9, 5));
+        bed.clock.moveTo(bed.clock.alarm);
+        bed.settle();
+        QCOMPARE(bed.presenter.tried.count(u"event-b"_s), 2);
+        bed.clock.moveTo(bed.clock.alarm);
+        bed.settle();
+        QCOMPARE(bed.presenter.shown, (QStringList{u"event-a"_s, u"event-b"_s}));
+        QVERIFY(!bed.clock.alarm.isValid());
+        // And never again.
+        bed.presenter.changeServer();
+        bed.clock.moveTo(dec9(9, 30));
+        bed.settle();
+        QCOMPARE(bed.presenter.tried, (QStringList{u"event-a"_s, u"event-a"_s, u"event-b"_s, u"event-b"_s, u"event-b"_s}));
+    }
+
+    // The server took it but did not answer: it may still show it, so it is
+    // not sent to that server again; one that takes over gets it.
+    void noAnswerGoesOnlyToAnotherServer()
+    {
+        AgentBed bed;
+        bed.write({agentReminder(u"a"_s, dec9(9, 1), dec9(10, 30))});
+        bed.startAgent();
+        bed.presenter.failures = {Outcome::NoAnswer};
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(u"^tessaly-reminders: the notification server did not answer for event-a .*"_s));
+        bed.clock.moveTo(dec9(9, 1));
+        bed.settle();
+        QVERIFY(!bed.clock.alarm.isValid());
+        bed.clock.moveTo(dec9(9, 20));
+        Q_EMIT bed.clock.rang();
+        bed.settle();
+        QCOMPARE(bed.presenter.tried, QStringList{u"event-a"_s});
+        bed.presenter.changeServer();
+        bed.settle();
+        QCOMPARE(bed.presenter.shown, QStringList{u"event-a"_s});
+    }
+
+    // Tries end: after a few, or once the event is over.
+    void triesAreBounded_data()
+    {
+        QTest::addColumn<QDateTime>("end");
+        QTest::addColumn<QString>("givenUp");
+        QTest::newRow("a few tries") << dec9(18, 0) << u"in \\d+ tries; given up$"_s;
+        QTest::newRow("the event is over") << dec9(9, 2) << u"no longer of use; given up$"_s;
+    }
+    void triesAreBounded()
+    {
+        QFETCH(QDateTime, end);
+        QFETCH(QString, givenUp);
+        AgentBed bed;
+        bed.write({agentReminder(u"a"_s, dec9(9, 1), end)});
+        bed.startAgent();
+        bed.presenter.failures = QList<Outcome>(20, Outcome::NotShown);
+        CapturedWarnings warnings;
+        bed.clock.moveTo(dec9(9, 1));
+        bed.settle();
+        for (int i = 0; i < 20 && bed.clock.alarm.isValid(); ++i) {
+            bed.clock.moveTo(bed.clock.alarm);
+            bed.settle();
+        }
+        QVERIFY(!bed.clock.alarm.isValid());
+        const qsizetype tries = bed.presenter.tried.size();
+        QVERIFY(tries > 1);
+        QVERIFY(tries < 20);
+        bed.presenter.changeServer();
+        bed.clock.moveTo(dec9(17, 0));
+        Q_EMIT bed.clock.rang();
+        bed.settle();
+        QCOMPARE(bed.presenter.tried.size(), tries);
+        QVERIFY(bed.presenter.shown.isEmpty());
+        // Each failure logged, and the end.
+        QCOMPARE(warnings.lines.filter(u"tessaly-reminders: event-a could not be shown"_s).size(), tries);
+        QCOMPARE(warnings.lines.filter(QRegularExpression(u"^tessaly-reminders: event-a .*"_s + givenUp)).size(), 1);
     }
 
     void theAnswersOfItsNotifications()

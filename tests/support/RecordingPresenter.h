@@ -1,8 +1,9 @@
 #pragma once
 
-// Shows notifications nowhere: records what the schedule hands over, answers
-// the authorisation question as the test says (and, when asked to, only once
-// released), and sends clicks the test makes up.
+// Shows notifications nowhere: records what the schedule hands over (and
+// fails the attempts the test says), answers the authorisation question as
+// the test says (and, when asked to, only once released), and sends clicks
+// the test makes up.
 
 #include "core/SleepWaiter.h"
 #include "notify/NotificationPresenter.h"
@@ -20,6 +21,9 @@ public:
     bool hold = false;
     int questions = 0;
     QStringList shown; // identifiers, in the order shown
+    QStringList tried; // every attempt, shown or not
+    // How the next attempts end, first first; shown once it is empty.
+    QList<Delivery::Outcome> failures;
 
     QCoro::Task<Authorisation> authorisation() override
     {
@@ -31,10 +35,22 @@ public:
         }
         co_return answer;
     }
-    QCoro::Task<> present(NotificationRequest request) override
+    QCoro::Task<Delivery> present(NotificationRequest request) override
     {
+        tried << request.identifier;
+        if (!failures.isEmpty()) {
+            const Delivery::Outcome outcome = failures.takeFirst();
+            co_return Delivery{outcome, QStringLiteral("made up by the test"), m_server};
+        }
         shown << request.identifier;
-        co_return;
+        co_return Delivery{};
+    }
+    quint64 server() const override { return m_server; }
+    // Another notification server takes over (or the first one starts).
+    void changeServer()
+    {
+        ++m_server;
+        Q_EMIT serverChanged();
     }
     void release()
     {
@@ -50,6 +66,7 @@ public:
 
 private:
     QList<QPointer<SleepWaiter>> m_waiters;
+    quint64 m_server = 0;
 };
 
 } // namespace tessaly::test

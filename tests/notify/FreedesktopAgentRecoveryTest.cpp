@@ -1,0 +1,315 @@
+// The reminder agent where the user's session goes wrong, the real
+// tessaly-reminders on a private session bus with a fake notification
+// server: the data folder removed and made again while both run, a pending
+// set it refuses (the application then shows the reminders itself), no
+// notification server or one that does not answer (tried again, logged,
+// shown once), an agent killed (the application starts it again), and the
+// longest texts a calendar can hold.
+
+#include "fakes/FakeNotificationServer.h"
+#include "notify/DeliveredLog.h"
+#include "notify/FreedesktopNotifications.h"
+#include "notify/NotificationCenter.h"
+#include "notify/PendingSet.h"
+#include "notify/ReminderAgentLink.h"
+#include "notify/ReminderStage.h"
+#include "platform/AppPaths.h"
+#include "platform/UserDefaults.h"
+#include "support/Await.h"
+#include "support/ManualClock.h"
+#include "support/ReminderAgentRun.h"
+#include "support/TestHome.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <csignal>
+
+using namespace Qt::StringLiterals;
+using namespace tessaly;
+using namespace tessaly::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A reminder of an event that starts a minute after it, due `seconds` from
+// now (whole seconds, as the set holds them).
+NotificationRequest dueIn(const QString& id, int seconds)
+{
+    const QDateTime fire = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() + seconds);
+    NotificationRequest r;
+    r.identifier = u"event-"_s + id;
+    r.title = u"予定 "_s + id;
+    r.body = u"10:00–10:30・あと1分"_s;
+    r.category = u"event"_s;
+    r.fireDate = fire.date();
+    r.fireTime = fire.time();
+    r.lateUntil = fire.addSecs(1800);
+    return r;
+}
+
+QStringList summaries(const FakeNotificationServer& server)
+{
+    QStringList out;
+    for (const auto& n : server.notifications)
+        out << n.summary;
+    return out;
+}
+
+// How the server receives a title of ours.
+QString shownTitle(const QString& title)
+{
+    return QChar(0x2068) + title + QChar(0x2069);
+}
+
+// Whether an agent other than the one of `pid` holds the name.
+bool anotherAgent(qint64 pid)
+{
+    const qint64 now = agentPid();
+    return now > 0 && now != pid;
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile::remove(path);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The application's side: its schedule shown through the same server, on a
+// clock of the test's own, and its link to the agent.
+struct App {
+    ManualClock clock{QDateTime::currentDateTime()};
+    FreedesktopNotifications presenter{QDBusConnection::sessionBus(), 2000};
+    NotificationCenter center{presenter, clock};
+    std::unique_ptr<ReminderAgentLink> link;
+
+    App()
+    {
+        link = std::make_unique<ReminderAgentLink>(QDBusConnection::sessionBus(), center);
+        link->start();
+    }
+};
+
+} // namespace
+
+class FreedesktopAgentRecoveryTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(QDBusConnection::sessionBus().isConnected(), "needs a private session bus (dbus-run-session)");
+        qputenv("TESSALY_REMINDERS_PROGRAM", QFile::encodeName(reminderAgentProgram()));
+        qputenv("TESSALY_URL_OPENER", "/bin/true");
+        qputenv("TESSALY_APP_PROGRAM", "/bin/true");
+        QVERIFY(QFileInfo(reminderAgentProgram()).isExecutable());
+    }
+
+    void init()
+    {
+        UserDefaults::standard().remove(u"notifyEvents"_s);
+        UserDefaults::standard().remove(u"notifyDues"_s);
+        QFile::remove(PendingSet::path());
+        // Each test's reminders are new to the agent.
+        QFile::remove(DeliveredLog::defaultPath());
+    }
+
+    void cleanup() { stopAgent(); }
+
+    // The data folder goes (the user cleared it) and comes back while the
+    // agent and the application run: the application makes it again when it
+    // writes, and the agent follows the file through all of it.
+    void dataFolderRemovedAndMadeAgain()
+    {
+        FakeNotificationServer server;
+        QVERIFY(server.start());
+        const QString pending = PendingSet::path();
+        const QString folder = QFileInfo(pending).absolutePath();
+        AgentChild agent;
+        QVERIFY(agent.start());
+
+        // Gone, then written by the application's next rebuild.
+        QVERIFY(QDir(folder).removeRecursively());
+        QTest::qWait(200);
+        QVERIFY(PendingSet::write(pending, {dueIn(u"a"_s, 2)}));
+        QCOMPARE(QFileInfo(folder).permissions()
+                     & (QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup
+                        | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY2(waitUntil([&] { return server.notifications.size() == 1; }, 10s), qPrintable(agent.log()));
+        QCOMPARE(summaries(server), QStringList{shownTitle(u"予定 a"_s)});
+
+        // Gone and made again by someone else, then written.
+        QVERIFY(QDir(folder).removeRecursively());
+        QTest::qWait(200);
+        QVERIFY(QDir().mkpath(folder));
+        QTest::qWait(200);
+        QVERIFY(PendingSet::write(pending, {dueIn(u"b"_s, 2)}));
+        QVERIFY2(waitUntil([&] { return server.notifications.size() == 2; }, 10s), qPrintable(agent.log()));
+
+        // The file alone removed and written again.
+        QVERIFY(QFile::remove(pending));
+        QTest::qWait(200);
+        QVERIFY(PendingSet::write(pending, {dueIn(u"c"_s, 2)}));
+        QVERIFY2(waitUntil([&] { return server.notifications.size() == 3; }, 10s), qPrintable(agent.log()));
+        QCOMPARE(summaries(server), (QStringList{shownTitle(u"予定 a"_s), shownTitle(u"予定 b"_s),
+                                                 shownTitle(u"予定 c"_s)}));
+    }
+
+    // A set the agent refuses: the application learns it and shows the
+    // reminders itself, until the agent reads a good set again.
+    void refusedSetIsShownByTheApplication()
+    {
+        FakeNotificationServer server;
+        QVERIFY(server.start());
+        App app;
+        QVERIFY(waitUntil([&] { return app.link->isAgentRunning(); }));
+        QVERIFY(waitUntil([&] { return app.center.isHandedOff(); }));
+
+        const QString pending = PendingSet::path();
+        QVERIFY(writeBytes(pending, "{\"format\":1,\"requests\":["));
+        QVERIFY(waitUntil([&] { return !app.center.isHandedOff(); }));
+        QVERIFY(app.link->isAgentRunning());
+        NotificationRequest request = dueIn(u"app"_s, 60);
+        app.center.add(request);
+        app.clock.advance(61s);
+        QVERIFY(waitUntil([&] { return server.notifications.size() == 1; }));
+        QCOMPARE(summaries(server), QStringList{shownTitle(u"予定 app"_s)});
+
+        // A good set again: the agent shows them, the application does not.
+        QVERIFY(PendingSet::write(pending, {dueIn(u"agent"_s, 2)}));
+        QVERIFY(waitUntil([&] { return app.center.isHandedOff(); }));
+        QVERIFY(waitUntil([&] { return server.notifications.size() == 2; }, 10s));
+        QCOMPARE(summaries(server).last(), shownTitle(u"予定 agent"_s));
+    }
+
+    // No notification server when a reminder comes due (the desktop's has
+    // not started yet, or crashed): logged, and shown once one starts.
+    void noNotificationServer()
+    {
+        QVERIFY(PendingSet::write(PendingSet::path(), {dueIn(u"x"_s, 1)}));
+        AgentChild agent;
+        QVERIFY(agent.start());
+        QVERIFY(agent.waitForLog(u"event-x could not be shown"_s));
+        FakeNotificationServer server;
+        QVERIFY(server.start());
+        QVERIFY(waitUntil([&] { return server.notifications.size() == 1; }));
+        QCOMPARE(summaries(server), QStringList{shownTitle(u"予定 x"_s)});
+        QTest::qWait(1000);
+        QCOMPARE(server.notifications.size(), 1);
+        // Logged out and in again: not again.
+        agent.stop();
+        QVERIFY(agent.start());
+        QTest::qWait(1000);
+        QCOMPARE(server.notifications.size(), 1);
+    }
+
+    // A server that takes the calls but never answers: logged; the reminder
+    // goes to the server that takes over from it, once.
+    void serverThatDoesNotAnswer_data()
+    {
+        QTest::addColumn<bool>("answersCapabilities");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("hangs at once") << false << u"event-x could not be shown"_s;
+        QTest::newRow("hangs on the notification") << true << u"did not answer for event-x"_s;
+    }
+    void serverThatDoesNotAnswer()
+    {
+        QFETCH(bool, answersCapabilities);
+        QFETCH(QString, logged);
+        auto hung = std::make_unique<FakeNotificationServer>();
+        hung->hang = !answersCapabilities;
+        hung->hangNotify = answersCapabilities;
+        QVERIFY(hung->start());
+        QVERIFY(PendingSet::write(PendingSet::path(), {dueIn(u"x"_s, 1)}));
+        AgentChild agent;
+        QVERIFY(agent.start());
+        QVERIFY2(agent.waitForLog(logged, 20s), qPrintable(agent.log()));
+        hung.reset();
+        FakeNotificationServer server;
+        QVERIFY(server.start());
+        QVERIFY(waitUntil([&] { return server.notifications.size() == 1; }));
+        QTest::qWait(1000);
+        QCOMPARE(summaries(server), QStringList{shownTitle(u"予定 x"_s)});
+    }
+
+    // The agent killed: the application starts it again; the agent then
+    // shows the set as before. Reminders switched off: not started.
+    void killedAgentIsStartedAgain()
+    {
+        FakeNotificationServer server;
+        QVERIFY(server.start());
+        App app;
+        QVERIFY(waitUntil([] { return agentPid() > 0; }));
+        const qint64 first = agentPid();
+        QVERIFY(first > 0);
+        ::kill(pid_t(first), SIGKILL);
+        QVERIFY(waitUntil([&] { return anotherAgent(first); }));
+        QVERIFY(waitUntil([&] { return app.center.isHandedOff(); }));
+        QVERIFY(PendingSet::write(PendingSet::path(), {dueIn(u"after"_s, 2)}));
+        QVERIFY(waitUntil([&] { return server.notifications.size() == 1; }));
+
+        UserDefaults::standard().setValue(u"notifyEvents"_s, false);
+        UserDefaults::standard().setValue(u"notifyDues"_s, false);
+        stopAgent(SIGKILL);
+        QTest::qWait(1000);
+        QVERIFY(!agentRuns());
+        QVERIFY(!app.center.isHandedOff());
+    }
+
+    // An agent that keeps dying is not started over and over; when the
+    // application quits with reminders on and no agent, it starts one.
+    void dyingAgentIsStartedABoundedNumberOfTimesAndAtQuit()
+    {
+        App app;
+        QVERIFY(waitUntil([] { return agentRuns(); }));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^tessaly: the reminder agent ended .* times"_s));
+        int restarts = 0;
+        for (; restarts < 10; ++restarts) {
+            const qint64 pid = agentPid();
+            QVERIFY(pid > 0);
+            ::kill(pid_t(pid), SIGKILL);
+            if (!waitUntil([&] { return anotherAgent(pid); }, 3s))
+                break;
+        }
+        QVERIFY2(restarts < 10, "started again after every end");
+        QVERIFY(!agentRuns());
+        // The application quits.
+        app.link.reset();
+        QVERIFY(waitUntil([] { return agentRuns(); }));
+    }
+
+    // The longest texts a calendar can hold reach the agent whole or cut,
+    // never as a set it refuses: a 9,000-character title with a meeting.
+    void longestTextsReachTheAgent()
+    {
+        FakeNotificationServer server;
+        QVERIFY(server.start());
+        const QDateTime now = QDateTime::currentDateTime();
+        CalendarEvent event;
+        event.id = u"long"_s;
+        event.calendarID = u"me@example.com"_s;
+        event.title = QString(9000, u'長');
+        event.start = QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch() + 62);
+        event.end = event.start.addSecs(1800);
+        event.meetingURL = QUrl(u"https://zoom.example/j/1"_s);
+        event.reminders.useDefault = false;
+        event.reminders.overrides.append({u"popup"_s, 1});
+        const QList<NotificationRequest> requests = ReminderStage::requests(now, {event}, {}, {}, 10);
+        QCOMPARE(requests.size(), 1);
+        QVERIFY(PendingSet::write(PendingSet::path(), requests));
+        AgentChild agent;
+        QVERIFY(agent.start());
+        QVERIFY(waitUntil([&] { return server.notifications.size() == 1; }, 15s));
+        const auto shown = server.notifications.first();
+        QCOMPARE(shown.summary, shownTitle(QString(8192, u'長')));
+        QCOMPARE(shown.actions, (QStringList{u"default"_s, u"開く"_s, u"join"_s, u"参加"_s}));
+        QVERIFY2(!agent.log().contains(u"refused"_s), qPrintable(agent.log()));
+    }
+};
+
+TESSALY_TEST_MAIN(FreedesktopAgentRecoveryTest)
+#include "FreedesktopAgentRecoveryTest.moc"

@@ -1,0 +1,93 @@
+#pragma once
+
+// The real reminder agent (tessaly-reminders, beside the test programs) on
+// the test's session bus: who holds its name, stopping it, and running one
+// as a child whose log the test reads.
+
+#include "notify/ReminderAgentProcess.h"
+#include "support/Await.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QProcess>
+
+#include <csignal>
+
+namespace tessaly::test {
+
+inline QString reminderAgentProgram()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/tessaly-reminders");
+}
+
+// The process that holds the agent's name; 0 when none does.
+inline qint64 agentPid()
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
+    call << ReminderAgentProcess::serviceName;
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
+    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toLongLong() : 0;
+}
+
+inline bool agentRuns()
+{
+    return QDBusConnection::sessionBus().interface()->isServiceRegistered(ReminderAgentProcess::serviceName);
+}
+
+// Ends whatever agent holds the name, as the session's end does.
+inline void stopAgent(int signal = SIGTERM)
+{
+    const qint64 pid = agentPid();
+    if (pid > 0)
+        ::kill(pid_t(pid), signal);
+    waitUntil([] { return !agentRuns(); });
+}
+
+// An agent started by the test as its child, with its log lines kept.
+class AgentChild {
+public:
+    AgentChild() { m_process.setProcessChannelMode(QProcess::MergedChannels); }
+    ~AgentChild() { stop(); }
+
+    // Starts it and waits until it holds its name.
+    bool start()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // Its log on its standard error, wherever Qt would send it otherwise.
+        environment.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
+        m_process.setProcessEnvironment(environment);
+        m_process.start(reminderAgentProgram(), {});
+        return m_process.waitForStarted(5000) && waitUntil([] { return agentRuns(); });
+    }
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(2000);
+        waitUntil([] { return !agentRuns(); }, std::chrono::seconds(2));
+    }
+    // Everything it logged so far.
+    QString log()
+    {
+        m_log += QString::fromUtf8(m_process.readAll());
+        return m_log;
+    }
+    bool waitForLog(const QString& part, std::chrono::milliseconds timeout = std::chrono::seconds(15))
+    {
+        return waitUntil([&] { return log().contains(part); }, timeout);
+    }
+    qint64 pid() const { return m_process.processId(); }
+
+private:
+    QProcess m_process;
+    QString m_log;
+};
+
+} // namespace tessaly::test
