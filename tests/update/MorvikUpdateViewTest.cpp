@@ -50,9 +50,10 @@ QStringList scriptFolders(const QString& tmp)
 }
 
 // A text of the feed as the window shows it: between U+2068 and U+2069.
+// A line between U+2068 and U+2069; an empty line stays empty.
 QString isolated(const QString& text)
 {
-    return u"\u2068"_s + text + u"\u2069"_s;
+    return text.isEmpty() ? text : u"\u2068"_s + text + u"\u2069"_s;
 }
 
 // The release Tessaly 1.1.0 in a title.
@@ -371,9 +372,9 @@ void MorvikUpdateViewTest::feedTextsAreCleanedAndIsolated()
     QVERIFY(w->checkAndWait());
     QCOMPARE(w->updater().state().kind, Kind::Available);
     // Each text between U+2068 and U+2069, whatever it holds: nothing of it
-    // reaches " があります".
+    // reaches " があります". A line break (NEL) in a one-line text is a space.
     QCOMPARE(view->titleLabel()->text(), isolated(u"Tess\u202Ealy\u202E"_s) + u' '
-                                             + isolated(u"1.1[31m.0\u2067x\u2069"_s) + u" があります"_s);
+                                             + isolated(u"1.1[31m.0 \u2067x\u2069"_s) + u" があります"_s);
     QCOMPARE(view->notesText()->toPlainText(),
              isolated(u"一行目\u202E 右から"_s) + u'\n' + isolated(u"二行目"_s) + u'\n' + isolated(u"三行目"_s));
     // Copied as the notes read, without the isolating marks.
