@@ -1,5 +1,7 @@
 #include "app/SearchResultsPanel.h"
 
+#include "design/FocusRing.h"
+#include "design/FocusWatch.h"
 #include "design/IconButton.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaPanelDivider.h"
@@ -47,6 +49,7 @@ SearchResultRow::SearchResultRow(CalendarEvent event, QString when, QWidget* par
     setText(m_event.title);
     PlainToolTip::set(this, m_event.title);
     setFocusPolicy(Qt::TabFocus);
+    FocusWatch::install();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
 }
@@ -99,6 +102,8 @@ void SearchResultRow::paintEvent(QPaintEvent*)
     painter.drawText(QRect(textLeft, inner.top() + titleHeight + 2, textWidth, inner.bottom() + 1 - titleHeight - 2
                                                                                    - inner.top()),
                      Qt::AlignLeft | Qt::AlignTop, elided(whenFont, m_when, textWidth));
+    if (FocusRing::shown(this))
+        FocusRing::paint(painter, QRectF(rect()).adjusted(4, 0, -4, 0), 4);
 }
 
 // The panel ----------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "app/SettingsView.h"
 
 #include "app/OrbanaToolsFooter.h"
+#include "design/CloseKeys.h"
 #include "design/DestructiveButtonStyle.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaPanelDivider.h"
@@ -373,6 +374,7 @@ void SettingsView::confirmRevoke()
     DestructiveButtonStyle::apply(revoke);
     alert.setDefaultButton(cancel);
     alert.setEscapeButton(cancel);
+    CloseKeys::install(&alert);
     alert.exec();
     if (alert.clickedButton() != revoke)
         return;

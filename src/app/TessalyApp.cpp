@@ -2,6 +2,8 @@
 
 #include "app/RootView.h"
 #include "app/SettingsView.h"
+#include "design/CloseKeys.h"
+#include "design/FocusWatch.h"
 #include "design/OrbanaToolsDesign.h"
 #include "family/ConsentGate.h"
 #include "family/MorvikFeedback.h"
@@ -80,6 +82,7 @@ void TessalyApp::configure(QApplication& app)
     app.setQuitOnLastWindowClosed(true);
     OrbanaToolsDesign::useInterfaceFont();
     OrbanaToolsDesign::useInterfacePalette();
+    FocusWatch::install();
 }
 
 TessalyApp::TessalyApp() = default;
@@ -139,6 +142,7 @@ QWidget* TessalyApp::makeSettingsWindow()
     auto* settings = new SettingsView(*m_calendar, m_feedback, m_updater);
     settings->setConsent(m_consent);
     settings->setWindowTitle(u"設定"_s);
+    CloseKeys::install(settings);
     // A window like the main one: the application runs while either is open.
     return settings;
 }

@@ -35,7 +35,8 @@ public:
 
     // Names the application for the desktop (application name, .desktop
     // file, window icon), lets it quit after its last window, and gives it
-    // the interface's font and the palette of the current appearance.
+    // the interface's font and the palette of the current appearance; its
+    // windows show the keyboard focus (FocusRing).
     static void configure(QApplication& app);
 
     TessalyApp();

@@ -1,5 +1,7 @@
 #include "design/SegmentedPicker.h"
 
+#include "design/FocusRing.h"
+#include "design/FocusWatch.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/TextButtonStyle.h"
@@ -27,6 +29,7 @@ public:
         setFont(OrbanaToolsDesign::font(12));
         setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
+        FocusWatch::install();
     }
 
     QSize sizeHint() const override
@@ -53,6 +56,8 @@ protected:
         painter.drawPath(shape);
         painter.setPen(isChecked() ? OrbanaToolsDesign::background() : OrbanaToolsDesign::primary());
         painter.drawText(rect(), Qt::AlignCenter, text());
+        if (FocusRing::shown(this))
+            FocusRing::paint(painter, QRectF(rect()), 5);
     }
 
 private:

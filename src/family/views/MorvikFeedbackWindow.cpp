@@ -1,5 +1,7 @@
 #include "family/views/MorvikFeedbackWindow.h"
 
+#include "design/CloseKeys.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -37,6 +39,7 @@ void MorvikFeedbackWindow::make()
     m_window = window;
     fitContent();
     window->installEventFilter(this);
+    CloseKeys::install(window);
 
     // Centred once; later showings keep the place the user chose.
     const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();

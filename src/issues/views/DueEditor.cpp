@@ -245,6 +245,11 @@ void DueEditor::refreshPane()
     refreshFooter();
 }
 
+QAbstractButton* DueEditor::closingButton() const
+{
+    return m_close;
+}
+
 void DueEditor::refreshButtons()
 {
     m_save->setEnabled(!saving());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/CloseKeys.h"
+
 #include <QCoro/QCoroTask>
 #include <QFont>
 #include <QPointer>
@@ -22,9 +24,9 @@ class WrapLabel;
 // in common: a write at a time through GitHubModel, a small busy indicator
 // after the buttons while it runs, and its failure in red. The sheet closes
 // when the write succeeds and shows GitHub's failure otherwise, keeping what
-// it shows; closing the sheet while the write runs does not stop it. Escape
-// closes the sheet at once.
-class GitHubSheet : public QWidget {
+// it shows; closing the sheet while the write runs does not stop it. Ctrl+W
+// and Escape close the sheet at once, as its closing button does.
+class GitHubSheet : public QWidget, public ClosingButton {
     Q_OBJECT
 public:
     bool saving() const { return m_saving; }
