@@ -148,7 +148,10 @@ SettingsView::SettingsView(CalendarModel& model, MorvikFeedback* feedback, Morvi
     , m_model(model)
     , m_terminate([] { QCoreApplication::quit(); })
 {
-    setFixedSize(pageWidth, pageHeight);
+    // The page scrolls inside a window that the screen keeps shorter.
+    setFixedWidth(pageWidth);
+    setMinimumHeight(minimumPageHeight);
+    resize(pageWidth, pageHeight);
 
     auto* page = new QWidget;
     auto* items = new QVBoxLayout(page);

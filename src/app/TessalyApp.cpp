@@ -5,6 +5,7 @@
 #include "design/CloseKeys.h"
 #include "design/FocusWatch.h"
 #include "design/OrbanaToolsDesign.h"
+#include "design/ScreenFit.h"
 #include "family/ConsentGate.h"
 #include "family/MorvikFeedback.h"
 #include "family/views/MorvikFeedbackWindows.h"
@@ -83,6 +84,7 @@ void TessalyApp::configure(QApplication& app)
     OrbanaToolsDesign::useInterfaceFont();
     OrbanaToolsDesign::useInterfacePalette();
     FocusWatch::install();
+    ScreenFit::watchWindows();
 }
 
 TessalyApp::TessalyApp() = default;

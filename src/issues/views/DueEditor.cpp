@@ -38,7 +38,9 @@ DueEditor::DueEditor(GitHubModel& github, DueEditing editing, const DayPickerFac
     , m_editing(std::move(editing))
     , m_day(github.clock().now().toLocalTime().date().startOfDay())
 {
-    setFixedSize(600, 560);
+    // 600 × 560, or shorter where the screen is (the candidate list scrolls).
+    setFixedWidth(600);
+    resize(600, 560);
     setWindowTitle(u"期日"_s);
     if (m_editing.day && m_editing.day->isValid())
         m_day = m_editing.day->toLocalTime().date().startOfDay();
