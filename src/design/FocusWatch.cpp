@@ -143,13 +143,11 @@ void visit(QWidget* widget, Walk& walk)
         return;
     if (auto* scroll = qobject_cast<QScrollArea*>(widget)) {
         // A scroll area is a place, not a control: the controls in it are
-        // the stops, and the area brings the focused one into sight. Only
-        // an area with none is a stop itself (its keys scroll it).
-        const qsizetype at = walk.add(scroll, false);
+        // the stops, and the area brings the focused one into sight. It is
+        // no stop itself, also without controls: it shows no focus.
+        walk.add(scroll, false);
         if (QWidget* content = scroll->widget())
             visit(content, walk);
-        const bool holdsStops = std::find(walk.stops.cbegin() + at, walk.stops.cend(), true) != walk.stops.cend();
-        walk.stops[at] = !holdsStops && isTabStop(scroll);
         return;
     }
     if (isTabStop(widget)) {

@@ -12,7 +12,7 @@ namespace tessaly {
 // - Tab and Backtab walk a window's controls in reading order: its layouts
 //   from top to bottom and from left to right, each nested layout in its
 //   place, a scroll area's controls where the area stands (the area itself
-//   is no stop once it holds one, and it scrolls the focused control into
+//   is no stop: it shows no focus; it scrolls the focused control into
 //   sight), children placed by hand after the laid-out ones, by their
 //   place; round the end. The order is read from the window as it is when
 //   the key is pressed, so controls made later (rows that came with data)

@@ -15,6 +15,7 @@
 #include "design/SegmentedPicker.h"
 #include "design/SwitchToggle.h"
 #include "design/TextButton.h"
+#include "design/TextLinkStyle.h"
 #include "family/views/TintedCheckBox.h"
 #include "panels/CalendarToggleRow.h"
 #include "platform/AppInfo.h"
@@ -107,6 +108,13 @@ QMap<QString, Make> controls()
              return row;
          }},
         {u"website link"_s, [](QVBoxLayout* c) { return add(c, new WebsiteLink(11, 9, 6)); }},
+        {u"text link"_s,
+         [](QVBoxLayout* c) {
+             auto* b = new QPushButton(u"イシューを開く"_s);
+             b->setFocusPolicy(Qt::TabFocus);
+             TextLinkStyle::applyAccent(b);
+             return add(c, b);
+         }},
     };
 }
 
