@@ -151,6 +151,7 @@ SettingsView::SettingsView(CalendarModel& model, MorvikFeedback* feedback, Morvi
     // The page scrolls inside a window that the screen keeps shorter.
     setFixedWidth(pageWidth);
     setMinimumHeight(minimumPageHeight);
+    setMaximumHeight(pageHeight);
     resize(pageWidth, pageHeight);
 
     auto* page = new QWidget;

@@ -40,6 +40,7 @@ DueEditor::DueEditor(GitHubModel& github, DueEditing editing, const DayPickerFac
 {
     // 600 × 560, or shorter where the screen is (the candidate list scrolls).
     setFixedWidth(600);
+    setMaximumHeight(560);
     resize(600, 560);
     setWindowTitle(u"期日"_s);
     if (m_editing.day && m_editing.day->isValid())
