@@ -9,6 +9,8 @@
 #include "app/SlidingPanel.h"
 #include "app/Toolbar.h"
 #include "app/ZoomSignInRow.h"
+#include "design/FocusRing.h"
+#include "design/FocusWatch.h"
 #include "design/LayoutBeforePaint.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaPanelDivider.h"
@@ -71,11 +73,32 @@ private:
     QWidget* m_line;
 };
 
+// The status bar's tool button, in the focus ring while it has the
+// keyboard focus.
+class RingedToolButton : public QToolButton {
+public:
+    explicit RingedToolButton(QWidget* parent)
+        : QToolButton(parent)
+    {
+        FocusWatch::install();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QToolButton::paintEvent(event);
+        if (FocusRing::shown(this)) {
+            QPainter painter(this);
+            FocusRing::paint(painter, QRectF(rect()), 4);
+        }
+    }
+};
+
 // A borderless button that shows its text and opens its menu (a child
 // QMenu) above itself, as the status bar's connection menus do.
 QToolButton* menuButton(QWidget* parent)
 {
-    auto* button = new QToolButton(parent);
+    auto* button = new RingedToolButton(parent);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     button->setAutoRaise(true);
     button->setFont(OrbanaToolsDesign::font(11.5));

@@ -5,6 +5,7 @@
 #include "app/MiniView.h"
 #include "app/WidgetWindowFrame.h"
 #include "design/OrbanaAppearance.h"
+#include "design/ScreenFit.h"
 #include "design/OrbanaToolsDesign.h"
 #include "family/ConsentGate.h"
 #include "family/MorvikConsent.h"
@@ -21,6 +22,7 @@
 #include "update/MorvikUpdater.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -77,8 +79,7 @@ void RootView::update_()
     const bool ready = m_calendar.phase() == CalendarModel::Phase::Ready;
     const Page page = pageFor(m_consent.accepted(), ready, m_calendar.mini());
     const bool onboarding = page == Page::Onboarding;
-    // The minimum follows the mini flag alone once past the onboarding.
-    setMinimumSize(!onboarding && m_calendar.mini() ? miniMinimum : fullMinimum);
+    applyMinimum();
 
     if (m_built && page == m_page)
         return;
@@ -115,6 +116,26 @@ void RootView::update_()
         startServices();
 }
 
+QSize RootView::onScreen(QSize minimum) const
+{
+    const QWidget* window = this->window();
+    if (window == this || !ScreenFit::watching())
+        return minimum;
+    QSize room = ScreenFit::room(window);
+    if (const auto* main = qobject_cast<const QMainWindow*>(window); main && main->menuWidget())
+        room.rheight() -= main->menuWidget()->sizeHint().height();
+    return minimum.boundedTo(room);
+}
+
+void RootView::applyMinimum()
+{
+    const bool onboarding = pageFor(m_consent.accepted(), m_calendar.phase() == CalendarModel::Phase::Ready,
+                                    m_calendar.mini())
+                         == Page::Onboarding;
+    // The minimum follows the mini flag alone once past the onboarding.
+    setMinimumSize(onScreen(!onboarding && m_calendar.mini() ? miniMinimum : fullMinimum));
+}
+
 void RootView::consent()
 {
     // The record is stored before the gate opens.
@@ -124,6 +145,8 @@ void RootView::consent()
 
 void RootView::showEvent(QShowEvent* event)
 {
+    // The window is shown on a screen now: its room is known.
+    applyMinimum();
     QWidget::showEvent(event);
     if (m_page != Page::Onboarding && !m_servicesStarted)
         startServices();

@@ -20,7 +20,10 @@ struct DueEditing;
 // that, by the calendar model: the main view while Google is ready, the mini
 // view instead while in mini mode, and otherwise the connect screen; the
 // minimum size is miniMinimum in mini mode and fullMinimum otherwise (also
-// on the connect screen). The content is rebuilt only when what is shown
+// on the connect screen), each as far as the work area of the window's
+// screen has room for it where the application fits its windows to their
+// screens (ScreenFit): a smaller screen lowers the minimum, so that the
+// window fits it whole. The content is rebuilt only when what is shown
 // changes kind. When the content first comes on screen, the long-lived
 // services are started (startServices()). The root also hands its window to
 // the calendar model (mini mode) and shows the due-date editor while the
@@ -57,6 +60,14 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+
+private:
+    // `minimum`, lowered to what the screen has room for beside the window's
+    // menu bar.
+    QSize onScreen(QSize minimum) const;
+    void applyMinimum();
+
+protected:
 
     // The mini window's content (built elsewhere).
     QWidget* makeMiniView();

@@ -1,5 +1,7 @@
 #include "app/SearchResultsPanel.h"
 
+#include "design/FocusRing.h"
+#include "design/FocusWatch.h"
 #include "design/IconButton.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaPanelDivider.h"
@@ -49,6 +51,7 @@ SearchResultRow::SearchResultRow(CalendarEvent event, QString when, QWidget* par
     // The title and the drawn line under it: "朝会、3月9日(月) 9:30・仕事".
     setAccessibleName(m_event.title + u"、"_s + m_when);
     setFocusPolicy(Qt::TabFocus);
+    FocusWatch::install();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
 }
@@ -101,6 +104,8 @@ void SearchResultRow::paintEvent(QPaintEvent*)
     painter.drawText(QRect(textLeft, inner.top() + titleHeight + 2, textWidth, inner.bottom() + 1 - titleHeight - 2
                                                                                    - inner.top()),
                      Qt::AlignLeft | Qt::AlignTop, elided(whenFont, m_when, textWidth));
+    if (FocusRing::shown(this))
+        FocusRing::paint(painter, QRectF(rect()).adjusted(4, 0, -4, 0), 4);
 }
 
 // The panel ----------------------------------------------------------------

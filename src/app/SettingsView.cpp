@@ -1,6 +1,7 @@
 #include "app/SettingsView.h"
 
 #include "app/OrbanaToolsFooter.h"
+#include "design/CloseKeys.h"
 #include "design/DestructiveButtonStyle.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaPanelDivider.h"
@@ -150,7 +151,11 @@ SettingsView::SettingsView(CalendarModel& model, MorvikFeedback* feedback, Morvi
     , m_model(model)
     , m_terminate([] { QCoreApplication::quit(); })
 {
-    setFixedSize(pageWidth, pageHeight);
+    // The page scrolls inside a window that the screen keeps shorter.
+    setFixedWidth(pageWidth);
+    setMinimumHeight(minimumPageHeight);
+    setMaximumHeight(pageHeight);
+    resize(pageWidth, pageHeight);
 
     auto* page = new QWidget;
     auto* items = new QVBoxLayout(page);
@@ -379,6 +384,7 @@ void SettingsView::confirmRevoke()
     DestructiveButtonStyle::apply(revoke);
     alert.setDefaultButton(cancel);
     alert.setEscapeButton(cancel);
+    CloseKeys::install(&alert);
     alert.exec();
     if (alert.clickedButton() != revoke)
         return;

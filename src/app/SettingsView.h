@@ -24,7 +24,8 @@ class SegmentedPicker;
 class SwitchToggle;
 class WrapLabel;
 
-// The settings window's content, 560 × 720: one scrolling page of cards
+// The settings window's content, 560 × 720 (shorter, down to 320, on a
+// screen that has not the room): one scrolling page of cards
 // for the first day of the week, event reminders and the morning due
 // digest, the meeting-invitation template, the updates (when an updater is
 // given), the feedback tools (when a feedback client is given) and the
@@ -86,6 +87,7 @@ public:
 
     static constexpr int pageWidth = 560;
     static constexpr int pageHeight = 720;
+    static constexpr int minimumPageHeight = 320;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -2,7 +2,10 @@
 
 #include "app/RootView.h"
 #include "app/SettingsView.h"
+#include "design/CloseKeys.h"
+#include "design/FocusWatch.h"
 #include "design/OrbanaToolsDesign.h"
+#include "design/ScreenFit.h"
 #include "design/WidgetAccessible.h"
 #include "family/ConsentGate.h"
 #include "family/MorvikFeedback.h"
@@ -82,6 +85,8 @@ void TessalyApp::configure(QApplication& app)
     app.setQuitOnLastWindowClosed(true);
     OrbanaToolsDesign::useInterfaceFont();
     OrbanaToolsDesign::useInterfacePalette();
+    FocusWatch::install();
+    ScreenFit::watchWindows();
 }
 
 TessalyApp::TessalyApp() = default;
@@ -146,6 +151,7 @@ QWidget* TessalyApp::makeSettingsWindow()
     settings->setWindowTitle(u"設定"_s);
     // Read by a screen reader as the window it is, not as a panel.
     WidgetAccessible::setRole(settings, QAccessible::Window);
+    CloseKeys::install(settings);
     // A window like the main one: the application runs while either is open.
     return settings;
 }

@@ -24,9 +24,9 @@ class SingleInstance;
 class ZoomModel;
 
 // The application: the long-lived models for the whole run and the one
-// main window "TESSALY" (object name "main", 1180 × 760 at first) whose
-// content is the root view. The application quits when its last window
-// closes.
+// main window "TESSALY" (object name "main", 1180 × 760 at first, less
+// where the screen's work area is smaller) whose content is the root view.
+// The application quits when its last window closes.
 class TessalyApp : public QObject {
     Q_OBJECT
 public:
@@ -35,7 +35,9 @@ public:
 
     // Names the application for the desktop (application name, .desktop
     // file, window icon), lets it quit after its last window, and gives it
-    // the interface's font and the palette of the current appearance.
+    // the interface's font and the palette of the current appearance; its
+    // windows show the keyboard focus (FocusRing) and fit their screens
+    // (ScreenFit).
     static void configure(QApplication& app);
 
     TessalyApp();

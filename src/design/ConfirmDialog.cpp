@@ -1,5 +1,6 @@
 #include "design/ConfirmDialog.h"
 
+#include "design/CloseKeys.h"
 #include "design/DestructiveButtonStyle.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
@@ -59,6 +60,7 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& message, QList
         m_buttons.append(b);
     }
     setFixedWidth(380);
+    CloseKeys::install(this);
 
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
 }

@@ -15,9 +15,9 @@ class WrapLabel;
 // A window-modal confirmation: a title, a message and its buttons in the
 // given order, 380 pixels wide and as high as its wrapped texts need. The answer is decided by the button clicked, at once: its
 // action runs before the dialog goes, and nothing else runs afterwards.
-// Going any other way (Escape, the window's close button) runs `onDismiss`
-// instead. Either runs at most once. closeQuietly() takes the dialog away
-// without an answer (its question was withdrawn).
+// Going any other way (Escape or Ctrl+W, the window's close button) runs
+// `onDismiss` instead. Either runs at most once. closeQuietly() takes the
+// dialog away without an answer (its question was withdrawn).
 //
 // The dialog deletes itself when it is closed.
 class ConfirmDialog : public QDialog {

@@ -1,5 +1,7 @@
 #include "design/IconButton.h"
 
+#include "design/FocusRing.h"
+#include "design/FocusWatch.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/PlainToolTip.h"
@@ -20,6 +22,7 @@ IconButton::IconButton(const QString& symbol, const QString& help, std::function
     setAccessibleName(help);
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::ArrowCursor);
+    FocusWatch::install();
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_action)
             m_action();
@@ -36,6 +39,8 @@ void IconButton::paintEvent(QPaintEvent*)
     if (!isEnabled())
         colour.setAlphaF(colour.alphaF() * float(TextButtonStyle::disabledOpacity));
     Symbol::paint(painter, m_symbol, QRectF(rect()), 15, colour, true);
+    if (FocusRing::shown(this))
+        FocusRing::paint(painter, QRectF(rect()), TextButtonStyle::cornerRadius);
 }
 
 } // namespace tessaly

@@ -8,7 +8,8 @@ namespace tessaly {
 
 // A borderless button showing one symbol (15 pixels, medium weight, in the
 // primary colour) centred in a 30 × 28 frame that responds to clicks over
-// its whole rectangle, faded while disabled. Its help text is the tooltip.
+// its whole rectangle, faded while disabled, ringed (FocusRing) while it has
+// the keyboard focus. Its help text is the tooltip.
 class IconButton : public QAbstractButton {
     Q_OBJECT
 public:

@@ -1,6 +1,8 @@
 #include "design/SegmentedPicker.h"
 
 #include "design/AccessibleControl.h"
+#include "design/FocusRing.h"
+#include "design/FocusWatch.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/TextButtonStyle.h"
@@ -31,6 +33,7 @@ public:
         setFont(OrbanaToolsDesign::font(12));
         setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
+        FocusWatch::install();
         connect(this, &QAbstractButton::toggled, this, [this] {
             if (!accessibilityActive())
                 return;
@@ -77,6 +80,8 @@ protected:
         painter.drawPath(shape);
         painter.setPen(isChecked() ? OrbanaToolsDesign::background() : OrbanaToolsDesign::primary());
         painter.drawText(rect(), Qt::AlignCenter, text());
+        if (FocusRing::shown(this))
+            FocusRing::paint(painter, QRectF(rect()), 5);
     }
 
 private:

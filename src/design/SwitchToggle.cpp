@@ -1,5 +1,7 @@
 #include "design/SwitchToggle.h"
 
+#include "design/FocusRing.h"
+#include "design/FocusWatch.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/TextButtonStyle.h"
@@ -16,6 +18,7 @@ SwitchToggle::SwitchToggle(QWidget* parent)
     setFixedSize(sizeHint());
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
+    FocusWatch::install();
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -41,11 +44,8 @@ void SwitchToggle::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(isChecked() ? OrbanaToolsDesign::background() : QColor(Qt::white));
     painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-    if (hasFocus()) {
-        painter.setPen(QPen(OrbanaToolsDesign::accent(), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(pill);
-    }
+    if (FocusRing::shown(this))
+        FocusRing::paint(painter, QRectF(rect()), height() / 2.0);
 }
 
 } // namespace tessaly

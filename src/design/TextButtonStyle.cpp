@@ -1,5 +1,7 @@
 #include "design/TextButtonStyle.h"
 
+#include "design/FocusRing.h"
+#include "design/FocusWatch.h"
 #include "design/OrbanaAppearance.h"
 
 #include <QAbstractButton>
@@ -17,6 +19,7 @@ void TextButtonStyle::applyTo(QAbstractButton* button) const
     button->setFont(font());
     button->setAttribute(Qt::WA_Hover, false);
     button->updateGeometry();
+    FocusWatch::install();
     QObject::connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, button,
                      qOverload<>(&QWidget::update), Qt::UniqueConnection);
 }
@@ -50,6 +53,11 @@ void TextButtonStyle::drawControl(ControlElement element, const QStyleOption* op
         painter->setBrush(Qt::NoBrush);
         painter->drawPath(edge);
     }
+
+    const bool ring = widget ? FocusRing::shown(widget)
+                             : (button->state & State_HasFocus) && (button->state & State_KeyboardFocusChange);
+    if (ring)
+        FocusRing::paint(*painter, box, cornerRadius);
 
     painter->setPen(text());
     const QRect label = button->rect.marginsRemoved(padding());

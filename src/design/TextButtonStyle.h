@@ -12,8 +12,9 @@ namespace tessaly {
 
 // The common drawing of the two text-button looks: a rounded box (corner
 // radius 5) behind the padded label, an optional outline, and the label in
-// one colour. A disabled button is drawn whole at `disabledOpacity`, so it
-// is seen not to respond. Subclasses give the colours, padding and font;
+// one colour, and the focus ring (FocusRing) while it has the keyboard
+// focus. A disabled button is drawn whole at `disabledOpacity`, so it is
+// seen not to respond. Subclasses give the colours, padding and font;
 // colours are read at every paint, so the buttons follow the appearance.
 class TextButtonStyle : public QProxyStyle {
     Q_OBJECT

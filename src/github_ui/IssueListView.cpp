@@ -471,9 +471,13 @@ void IssueListView::reveal(const QString& id)
     const int bottom = m_rows->y() + row.bottom() + 1;
     QScrollBar* bar = m_scroll->verticalScrollBar();
     const int view = m_scroll->viewport()->height();
+    // The header of the row's section stays pinned at the top of the view
+    // while the section scrolls beneath it: the row goes below it whole.
+    const qsizetype header = m_rows->pinnedHeaderAt(row.top());
+    const int covered = header >= 0 ? m_rows->entryRect(header).height() : 0;
     int target = bar->value();
-    if (top < target)
-        target = top;
+    if (top - covered < target)
+        target = top - covered;
     else if (bottom > target + view)
         target = bottom - view;
     target = std::clamp(target, bar->minimum(), bar->maximum());

@@ -1,5 +1,7 @@
 #include "panels/CalendarToggleRow.h"
 
+#include "design/FocusRing.h"
+#include "design/FocusWatch.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/PlainToolTip.h"
@@ -34,6 +36,7 @@ CalendarToggleRow::CalendarToggleRow(const CalendarInfo& calendar, bool visible,
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
+    FocusWatch::install();
     setFont(OrbanaToolsDesign::font(namePixels));
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_toggle)
@@ -157,11 +160,8 @@ void CalendarToggleRow::paintEvent(QPaintEvent*)
     p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                fontMetrics().elidedText(shownName(m_calendar), Qt::ElideRight, text.width()));
 
-    if (hasFocus()) {
-        p.setPen(QPen(OrbanaToolsDesign::accent(), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(2, 1, -2, -1), 4, 4);
-    }
+    if (FocusRing::shown(this))
+        FocusRing::paint(p, QRectF(rect()).adjusted(2, 0, -2, 0), 4);
 }
 
 } // namespace tessaly

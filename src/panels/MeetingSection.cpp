@@ -1,6 +1,8 @@
 #include "panels/MeetingSection.h"
 
 #include "design/BusyIndicator.h"
+#include "design/FocusRing.h"
+#include "design/FocusWatch.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/PlainToolTip.h"
@@ -34,10 +36,15 @@ namespace tessaly {
 
 namespace {
 
-// The menu button: the symbol "ellipsis.circle" at 15 pixels, sized to it.
+// The menu button: the symbol "ellipsis.circle" at 15 pixels, sized to it,
+// in the focus ring while it has the keyboard focus.
 class SymbolMenuButton : public QToolButton {
 public:
-    using QToolButton::QToolButton;
+    explicit SymbolMenuButton(QWidget* parent = nullptr)
+        : QToolButton(parent)
+    {
+        FocusWatch::install();
+    }
     QSize sizeHint() const override { return {24, 24}; }
 
 protected:
@@ -48,6 +55,8 @@ protected:
         if (!isEnabled())
             colour.setAlphaF(0.4f);
         SymbolMark::paint(painter, u"ellipsis.circle"_s, QRectF(rect()), 15, colour);
+        if (FocusRing::shown(this))
+            FocusRing::paint(painter, QRectF(rect()), 5);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "week/ChipLabel.h"
 
+#include "design/FocusRing.h"
+#include "design/FocusWatch.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 
@@ -48,6 +50,7 @@ ChipLabel::ChipLabel(const QString& text, std::optional<QString> note, bool acti
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::TabFocus);
+    FocusWatch::install();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
 }
@@ -90,11 +93,8 @@ void ChipLabel::paintEvent(QPaintEvent*)
     p.fillPath(shape, fill);
     p.setPen(QPen(m_active ? OrbanaToolsDesign::accent() : OrbanaToolsDesign::divider(), 1));
     p.drawPath(shape);
-    // The focus ring only after keyboard navigation, as the styles draw theirs.
-    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
-        p.setPen(QPen(faded(OrbanaToolsDesign::accent(), 0.6), 2));
-        p.drawRoundedRect(box.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
-    }
+    if (FocusRing::shown(this))
+        FocusRing::paint(p, QRectF(rect()), radius);
 
     const QFont main = textFont();
     const QFontMetricsF mainMetrics(main);

@@ -1,5 +1,7 @@
 #include "week/ReminderPicker.h"
 
+#include "design/FocusRing.h"
+#include "design/FocusWatch.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/PlainToolTip.h"
 #include "design/SymbolMark.h"
@@ -25,13 +27,16 @@ QString usualText(int usual)
 }
 
 // The borderless menu button: its title in the primary colour and a small
-// chevron after it, on the surface fill while the pointer is over it.
+// chevron after it, on the surface fill while the pointer is over it, in
+// the focus ring while it has the keyboard focus.
 class MenuTitleButton : public QToolButton {
 public:
+    MenuTitleButton() { FocusWatch::install(); }
+
     QSize sizeHint() const override
     {
         const QFontMetrics fm(font());
-        return {fm.horizontalAdvance(title()) + padding * 2 + gap + chevron, fm.height() + 4};
+        return {fm.horizontalAdvance(title()) + padding * 2 + gap + chevron, fm.height() + 8};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -54,10 +59,12 @@ protected:
         painter.setPen(QPen(OrbanaToolsDesign::muted(), 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.drawPolyline(QPolygonF{QPointF(x, y - 1.5), QPointF(x + chevron / 2.0, y + 1.5),
                                        QPointF(x + chevron, y - 1.5)});
+        if (FocusRing::shown(this))
+            FocusRing::paint(painter, QRectF(rect()), 4);
     }
 
 private:
-    static constexpr int padding = 4;
+    static constexpr int padding = 6;
     static constexpr int gap = 5;
     static constexpr int chevron = 7;
     // The text as set, without the "&&" that keeps "&" from being a mnemonic.

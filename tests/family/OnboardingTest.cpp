@@ -96,7 +96,7 @@ private Q_SLOTS:
     void startCallsOnStartOnly();
     void returnPressesTheRightHandButton_data();
     void returnPressesTheRightHandButton();
-    void returnIgnoresTheFocusedBackButton();
+    void returnPressesTheFocusedButtonFirst();
     void tabWalksTheConsentPage();
     void consentNoteStandsBetweenCheckboxAndRevocation_data();
     void consentNoteStandsBetweenCheckboxAndRevocation();
@@ -281,18 +281,22 @@ void OnboardingTest::returnPressesTheRightHandButton()
     QCOMPARE(h.starts, starts);
 }
 
-void OnboardingTest::returnIgnoresTheFocusedBackButton()
+void OnboardingTest::returnPressesTheFocusedButtonFirst()
 {
     Harness h;
     h.show();
     h.forward()->click();
+    // No button shows the focus: Return is the window's "次へ".
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &h.window, Qt::Key_Return);
+    QCOMPARE(h.view->page(), 2);
+    // The button that shows the focus (reached by the keyboard) comes
+    // first: Return presses it, as Space does.
     h.back()->setFocus(Qt::TabFocusReason);
     QVERIFY(h.back()->hasFocus());
     QTest::keyClick(h.back(), Qt::Key_Return);
-    QCOMPARE(h.view->page(), 2);
-    // Space presses the focused button, as everywhere.
-    QTest::keyClick(h.back(), Qt::Key_Space);
     QCOMPARE(h.view->page(), 1);
+    QTest::keyClick(h.back(), Qt::Key_Space);
+    QCOMPARE(h.view->page(), 0);
 }
 
 void OnboardingTest::tabWalksTheConsentPage()

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -147,6 +148,7 @@ private Q_SLOTS:
     void rowsSelectAndAct();
     void closeFromTheRowIsSentOnce();
     void keyboardSelectionScrollsIntoView();
+    void arrowUpKeepsTheRowBelowThePinnedHeader();
 
 private:
     GitHubModelHarness h;
@@ -516,6 +518,60 @@ void IssueListViewTest::keyboardSelectionScrollsIntoView()
     w.model->setSelected(Selected(Deadline(w.issue(u"Fix the login page"_s))));
     QTest::qWait(150);
     QCOMPARE(bar->value(), 0);
+}
+
+void IssueListViewTest::arrowUpKeepsTheRowBelowThePinnedHeader()
+{
+    World w(h);
+    w.show();
+    // Four sections of one or two rows, in a view of a few rows.
+    QCOMPARE(w.headers().size(), 4);
+    w.view->resize(760, 200);
+    QTest::qWait(20);
+    QScrollBar* bar = w.view->scrollArea()->verticalScrollBar();
+    const int view = w.view->scrollArea()->viewport()->height();
+    IssueRows* rows = w.rows();
+    w.nav.setColumn(GitHubNavigator::Column::List);
+    const QStringList titles = w.titles();
+    QCOMPARE(titles.size(), 6);
+    for (int i = 0; i < titles.size(); ++i)
+        QVERIFY(w.nav.handle(GitHubNavigator::Key::Down, *w.github, *w.model));
+    QCOMPARE(GitHubNavigator::selectionID(*w.model), std::optional(w.issue(titles.last()).id));
+    QVERIFY(waitUntil([&] { return bar->value() > 0; }));
+
+    // Back up row by row: each selected row stands whole in the view,
+    // below the header pinned at its top.
+    for (int steps = 1; steps < titles.size(); ++steps) {
+        QVERIFY(w.nav.handle(GitHubNavigator::Key::Up, *w.github, *w.model));
+        const std::optional<QString> id = GitHubNavigator::selectionID(*w.model);
+        QCOMPARE(id, std::optional(w.issue(titles[titles.size() - 1 - steps]).id));
+        const QRect row = rows->rowRect(*id);
+        // Once the view has scrolled (animated unless the desktop keeps still).
+        QVERIFY(waitUntil([&] {
+            for (const QPropertyAnimation* a : w.view->findChildren<QPropertyAnimation*>())
+                if (a->targetObject() == bar && a->state() == QAbstractAnimation::Running)
+                    return false;
+            return true;
+        }));
+        const int visibleTop = bar->value() - rows->y();
+        // The pinned header, pushed up by the next one as that arrives.
+        int covered = 0;
+        const qsizetype pinned = rows->pinnedHeaderAt(visibleTop);
+        if (pinned >= 0 && rows->entryRect(pinned).top() < visibleTop) {
+            const int height = rows->entryRect(pinned).height();
+            int drawnAt = visibleTop;
+            for (qsizetype next = pinned + 1; next < rows->entries().size(); ++next) {
+                if (rows->entries()[next].kind == IssueRows::Entry::Kind::Header) {
+                    drawnAt = std::min(drawnAt, rows->entryRect(next).top() - height);
+                    break;
+                }
+            }
+            covered = drawnAt + height - visibleTop;
+        }
+        const int top = row.top() - visibleTop;
+        QVERIFY2(top >= covered, qPrintable(u"row %1 at %2, header to %3"_s.arg(steps).arg(top).arg(covered)));
+        QVERIFY(row.bottom() - visibleTop < view);
+    }
 }
 
 TESSALY_TEST_MAIN(IssueListViewTest)

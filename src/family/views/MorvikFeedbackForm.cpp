@@ -209,18 +209,21 @@ void MorvikFeedbackForm::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    // Escape is the cancel action: "やめる" while editing (the form keeps
-    // what was typed); on the thank-you page it closes the window as its
-    // close button does.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        if (!m_state.done())
-            m_cancel->click();
-        else
-            closeWindow();
-        event->accept();
-        return;
-    }
     QWidget::keyPressEvent(event);
+}
+
+void MorvikFeedbackForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_state.done())
+        m_text->setFocus(Qt::OtherFocusReason);
+}
+
+QAbstractButton* MorvikFeedbackForm::closingButton() const
+{
+    // "やめる" keeps what was typed. "閉じる" of the thank-you page also
+    // empties the form, which a key should not do on the user's behalf.
+    return m_state.done() ? nullptr : m_cancel;
 }
 
 } // namespace tessaly

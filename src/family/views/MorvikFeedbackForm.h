@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/CloseKeys.h"
+
 #include <QWidget>
 
 class QLineEdit;
@@ -22,8 +24,12 @@ class WrapLabel;
 // Everything it shows is the client's form state (FeedbackFormState), so it
 // outlives this widget: closing the window keeps what was typed, and a send
 // still under way lands there. Return sends from the name field, and closes
-// the thank-you page.
-class MorvikFeedbackForm : public QWidget {
+// the thank-you page. Each time the form opens (while editing), the text
+// has the focus, so that what is typed first lands there. The window's
+// close keys press "やめる" while editing;
+// on the thank-you page they close the window as its close button does,
+// keeping the page.
+class MorvikFeedbackForm : public QWidget, public ClosingButton {
     Q_OBJECT
 public:
     static constexpr int fixedWidth = 480;
@@ -46,8 +52,11 @@ public:
     QPushButton* anotherButton() const { return m_another; }
     QPushButton* closeButton() const { return m_close; }
 
+    QAbstractButton* closingButton() const override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* makeEditingPage();

@@ -8,7 +8,6 @@
 #include "family/views/MorvikFeedbackRow.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -122,16 +121,6 @@ QSize MorvikFeedbackList::sizeHint() const
     QLayout* l = layout();
     const int height = l->hasHeightForWidth() ? l->totalHeightForWidth(fixedWidth) : l->totalSizeHint().height();
     return {fixedWidth, height};
-}
-
-void MorvikFeedbackList::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        window()->close();
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 } // namespace tessaly

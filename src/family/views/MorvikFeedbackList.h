@@ -38,10 +38,6 @@ public:
     QScrollArea* scrollArea() const { return m_scroll; }
     QList<MorvikFeedbackRow*> rows() const;
 
-protected:
-    // Escape closes the window, as its close button does.
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     void rebuild();
 

@@ -2,6 +2,7 @@
 
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
+#include "design/TextLinkStyle.h"
 #include "family/MorvikFeedback.h"
 #include "family/views/FeedbackLabels.h"
 
@@ -163,11 +164,10 @@ MorvikFeedbackRow::MorvikFeedbackRow(const MorvikFeedbackSent& item, QWidget* pa
     first->addStretch(1);
     if (item.issueLink()) {
         m_issue = new QPushButton(u"イシューを開く"_s);
-        m_issue->setFlat(true);
-        m_issue->setCursor(Qt::PointingHandCursor);
+        m_issue->setAutoDefault(false);
+        m_issue->setFocusPolicy(Qt::TabFocus);
         m_issue->setFont(OrbanaToolsDesign::font(11));
-        m_issue->setStyleSheet(u"QPushButton { border: none; padding: 0; color: %1; }"_s.arg(
-            OrbanaToolsDesign::accent().name()));
+        TextLinkStyle::applyAccent(m_issue);
         connect(m_issue, &QPushButton::clicked, this, [this] { MorvikFeedback::openIssue(m_item); });
         first->addWidget(m_issue, 0, Qt::AlignVCenter);
     }

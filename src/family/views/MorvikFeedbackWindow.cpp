@@ -1,5 +1,6 @@
 #include "family/views/MorvikFeedbackWindow.h"
 
+#include "design/CloseKeys.h"
 #include "design/WidgetAccessible.h"
 
 #include <QEvent>
@@ -41,6 +42,7 @@ void MorvikFeedbackWindow::make()
     m_window = window;
     fitContent();
     window->installEventFilter(this);
+    CloseKeys::install(window);
 
     // Centred once; later showings keep the place the user chose.
     const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();

@@ -20,7 +20,9 @@ namespace tessaly {
 // changes), centred on the screen once, when it is made. Closing only hides
 // it, so the content and whatever state it keeps survive until the next
 // show(), at the place where the user left it. Every show() raises and
-// activates the window. The host owns the window; it goes with the host.
+// activates the window. Ctrl+W and Escape close it as its content's closing
+// button does (CloseKeys; a content that names none closes as the window's
+// close button does). The host owns the window; it goes with the host.
 //
 // Main thread only.
 class MorvikFeedbackWindow : public QObject {

@@ -9,7 +9,6 @@
 #include "family/views/TintedCheckBox.h"
 
 #include <QApplication>
-#include <QFocusEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -169,8 +168,6 @@ MorvikOnboarding::MorvikOnboarding(QString appName, QString tagline, QList<Morvi
         });
     }
 
-    m_back->installEventFilter(this);
-    m_forward->installEventFilter(this);
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
 
     showPage();
@@ -299,7 +296,6 @@ QWidget* MorvikOnboarding::buildConsent()
         if (m_page == pageCount - 1)
             setButtonEnabled(m_forward, on);
     });
-    m_receiveBox->installEventFilter(this);
     column->addWidget(m_receiveBox, 0, Qt::AlignLeft);
 
     if (m_consentNote)
@@ -312,38 +308,6 @@ QWidget* MorvikOnboarding::buildConsent()
     ruleBox->addWidget(new OrbanaPanelDivider(false));
     column->addWidget(rule);
     return page;
-}
-
-bool MorvikOnboarding::eventFilter(QObject* watched, QEvent* event)
-{
-    // Focus reached from the keyboard is drawn as a ring around the control;
-    // focus the window hands out when it is activated is not.
-    if (event->type() == QEvent::FocusIn) {
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
-            m_keyboardFocus = qobject_cast<QWidget*>(watched);
-            update();
-        }
-    } else if (event->type() == QEvent::FocusOut && watched == m_keyboardFocus) {
-        m_keyboardFocus = nullptr;
-        update();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void MorvikOnboarding::paintEvent(QPaintEvent*)
-{
-    QWidget* focus = m_keyboardFocus;
-    if (!focus || !focus->isVisible() || !focus->hasFocus())
-        return;
-    const QRectF box = QRectF(QRect(focus->mapTo(this, QPoint(0, 0)), focus->size())).adjusted(-3.5, -3.5, 3.5, 3.5);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    QColor ring = OrbanaToolsDesign::accent();
-    ring.setAlphaF(ring.alphaF() * 0.6f);
-    painter.setPen(QPen(ring, 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(box, 7, 7);
 }
 
 } // namespace tessaly

@@ -3,7 +3,6 @@
 #include "family/MorvikFeature.h"
 
 #include <QList>
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -60,10 +59,6 @@ public:
     static constexpr int outerMargin = 28;
     static constexpr int minimumContentHeight = 230;
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void setPage(int page);
     void showPage();
@@ -90,7 +85,6 @@ private:
     QPushButton* m_back = nullptr;
     QPushButton* m_forward = nullptr;
     // The control that took focus from the keyboard, drawn with a ring.
-    QPointer<QWidget> m_keyboardFocus;
 };
 
 } // namespace tessaly

@@ -290,13 +290,16 @@ void MorvikUpdateView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    // Escape is "閉じる" where the window offers it.
-    if (event->key() == Qt::Key_Escape && shownButtons().contains(m_close)) {
-        m_close->click();
-        event->accept();
-        return;
-    }
     QWidget::keyPressEvent(event);
+}
+
+QAbstractButton* MorvikUpdateView::closingButton() const
+{
+    const QList<QPushButton*> shown = shownButtons();
+    for (QPushButton* b : {m_later, m_close})
+        if (shown.contains(b))
+            return b;
+    return nullptr;
 }
 
 } // namespace tessaly

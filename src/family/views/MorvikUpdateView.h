@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/CloseKeys.h"
+
 #include <QWidget>
 
 class QProgressBar;
@@ -27,11 +29,12 @@ class WrapLabel;
 //   failed          "更新できませんでした" and the reason; "閉じる", "もう一度"
 //
 // In a build tree, which is never swapped, the two install buttons are
-// disabled. Return presses the last button of the row (the default one), Escape
-// "閉じる" where it is shown. The view
-// keeps nothing of its own: the updater holds the state, so closing the
-// window changes nothing.
-class MorvikUpdateView : public QWidget {
+// disabled. Return presses the last button of the row (the default one).
+// The window's close keys press its closing button: "あとで" where it is
+// shown, else "閉じる"; without either they close the window as its close
+// button does. The view keeps nothing of its own: the updater holds the
+// state, so closing the window changes nothing.
+class MorvikUpdateView : public QWidget, public ClosingButton {
     Q_OBJECT
 public:
     static constexpr int fixedWidth = 420;
@@ -63,6 +66,8 @@ public:
     QPushButton* defaultButton() const { return m_default; }
     // The buttons shown, in their order.
     QList<QPushButton*> shownButtons() const;
+
+    QAbstractButton* closingButton() const override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

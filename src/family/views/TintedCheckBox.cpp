@@ -1,5 +1,7 @@
 #include "family/views/TintedCheckBox.h"
 
+#include "design/FocusRing.h"
+#include "design/FocusWatch.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 
@@ -19,6 +21,7 @@ TintedCheckBox::TintedCheckBox(const QString& text, QWidget* parent)
     setText(shown.replace(QLatin1Char('&'), QStringLiteral("&&")));
     setAccessibleName(text);
     setFocusPolicy(Qt::TabFocus);
+    FocusWatch::install();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
 }
@@ -27,8 +30,8 @@ QSize TintedCheckBox::sizeHint() const
 {
     const QFontMetricsF fm(font());
     const qreal label = fm.size(Qt::TextShowMnemonic | Qt::TextSingleLine, text()).width();
-    return {indicatorSize + labelSpacing + int(std::ceil(label)),
-            std::max(indicatorSize, int(std::ceil(fm.height())))};
+    return {indicatorSize + labelSpacing + int(std::ceil(label)) + 2 * ringRoom,
+            std::max(indicatorSize, int(std::ceil(fm.height()))) + 2 * ringRoom};
 }
 
 bool TintedCheckBox::hitButton(const QPoint& pos) const
@@ -42,8 +45,13 @@ void TintedCheckBox::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing, true);
     if (!isEnabled())
         painter.setOpacity(0.4);
+    if (FocusRing::shown(this))
+        FocusRing::paint(painter, QRectF(rect()), 5);
+    painter.translate(ringRoom, ringRoom);
+    const int innerWidth = width() - 2 * ringRoom;
+    const int innerHeight = height() - 2 * ringRoom;
 
-    const QRectF box(0.5, (height() - indicatorSize) / 2.0 + 0.5, indicatorSize - 1, indicatorSize - 1);
+    const QRectF box(0.5, (innerHeight - indicatorSize) / 2.0 + 0.5, indicatorSize - 1, indicatorSize - 1);
     constexpr qreal radius = 3.5;
     if (isChecked()) {
         QColor fill = OrbanaToolsDesign::accent();
@@ -68,7 +76,7 @@ void TintedCheckBox::paintEvent(QPaintEvent*)
     }
 
     painter.setPen(OrbanaToolsDesign::primary());
-    const QRectF label(indicatorSize + labelSpacing, 0, width() - indicatorSize - labelSpacing, height());
+    const QRectF label(indicatorSize + labelSpacing, 0, innerWidth - indicatorSize - labelSpacing, innerHeight);
     painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic | Qt::TextSingleLine, text());
 }
 

@@ -8,7 +8,8 @@ namespace tessaly {
 // the accent colour and a check mark when ticked, outlined when not, and
 // its label as plain text in the primary colour. It keeps the ordinary
 // checkbox behaviour (click anywhere on it, Space when focused). A disabled
-// checkbox is drawn faded.
+// checkbox is drawn faded. Room for the focus ring (FocusRing) lies around
+// the box and label, `ringRoom` pixels on every side.
 class TintedCheckBox : public QCheckBox {
     Q_OBJECT
 public:
@@ -19,6 +20,7 @@ public:
 
     static constexpr int indicatorSize = 14;
     static constexpr int labelSpacing = 6;
+    static constexpr int ringRoom = 4;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -82,6 +82,11 @@ bool CloseIssueSheet::canSend(const QString& memo)
     return !memo.trimmed().isEmpty();
 }
 
+QAbstractButton* CloseIssueSheet::closingButton() const
+{
+    return m_cancel;
+}
+
 void CloseIssueSheet::refreshButtons()
 {
     m_send->setEnabled(!saving() && canSend(memo()));

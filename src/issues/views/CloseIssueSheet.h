@@ -49,6 +49,8 @@ public:
     QPushButton* cancelButton() const { return m_cancel; }
     WrapLabel* issueLabel() const { return m_issueLabel; }
 
+    QAbstractButton* closingButton() const override;
+
 Q_SIGNALS:
     // The issue was closed: reported once the sheet has gone away. Also
     // when the sheet was dismissed while the close was still running.

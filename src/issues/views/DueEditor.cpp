@@ -38,7 +38,10 @@ DueEditor::DueEditor(GitHubModel& github, DueEditing editing, const DayPickerFac
     , m_editing(std::move(editing))
     , m_day(github.clock().now().toLocalTime().date().startOfDay())
 {
-    setFixedSize(600, 560);
+    // 600 × 560, or shorter where the screen is (the candidate list scrolls).
+    setFixedWidth(600);
+    setMaximumHeight(560);
+    resize(600, 560);
     setWindowTitle(u"期日"_s);
     if (m_editing.day && m_editing.day->isValid())
         m_day = m_editing.day->toLocalTime().date().startOfDay();
@@ -244,6 +247,11 @@ void DueEditor::refreshPane()
     m_panes->setCurrentIndex(1);
     refreshButtons();
     refreshFooter();
+}
+
+QAbstractButton* DueEditor::closingButton() const
+{
+    return m_close;
 }
 
 void DueEditor::refreshButtons()

@@ -92,6 +92,8 @@ public:
     WrapLabel* issueTitleLabel() const { return m_issueTitle; }
     WrapLabel* issuePlaceLabel() const { return m_issuePlace; }
 
+    QAbstractButton* closingButton() const override;
+
 protected:
     void refreshButtons() override;
 

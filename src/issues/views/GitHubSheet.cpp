@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
-#include <QShortcut>
 
 #include <stdexcept>
 
@@ -25,9 +24,7 @@ GitHubSheet::GitHubSheet(GitHubModel& github, QWidget* parent)
 {
     m_failureLabel->hide();
     m_progress->hide();
-    // Escape closes at once (a button's own shortcut would first play its click).
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
-    escape->setContext(Qt::WindowShortcut);
+    CloseKeys::install(this);
 }
 
 WrapLabel* GitHubSheet::sheetLabel(const QString& text, qreal pixels, QFont::Weight weight,

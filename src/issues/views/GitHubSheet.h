@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/CloseKeys.h"
+
 #include <QCoro/QCoroTask>
 #include <QFont>
 #include <QPointer>
@@ -25,8 +27,9 @@ class WrapLabel;
 // when the write succeeds and shows GitHub's failure otherwise, keeping what
 // it shows; closing the sheet while the write runs does not stop it. A write
 // that the end of the GitHub session stopped (a disconnect, a new sign-in)
-// says so. Escape closes the sheet at once.
-class GitHubSheet : public QWidget {
+// says so. Ctrl+W and Escape close the sheet at once, as its closing button
+// does.
+class GitHubSheet : public QWidget, public ClosingButton {
     Q_OBJECT
 public:
     bool saving() const { return m_saving; }

@@ -4,6 +4,7 @@
 #include "design/OrbanaToolsDesign.h"
 #include "design/PlainToolTip.h"
 #include "design/SecondaryButtonStyle.h"
+#include "design/TextLinkStyle.h"
 #include "design/TextButton.h"
 #include "design/WrapLabel.h"
 #include "meetings/InviteMail.h"
@@ -61,10 +62,10 @@ InviteMessageBox::InviteMessageBox(const CalendarEvent& event, QWidget* parent)
     m_heading->setFont(OrbanaToolsDesign::font(12, QFont::DemiBold));
     m_heading->setColour([] { return OrbanaToolsDesign::muted(); });
 
-    m_reset->setFlat(true);
     m_reset->setAutoDefault(false);
-    m_reset->setCursor(Qt::PointingHandCursor);
     m_reset->setFont(OrbanaToolsDesign::font(11.5));
+    // A plain borderless button: its text alone, muted.
+    TextLinkStyle::applyMuted(m_reset);
     m_reset->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     connect(m_copy, &QPushButton::clicked, this, &InviteMessageBox::copy);
@@ -148,13 +149,6 @@ void InviteMessageBox::refresh()
     editor.setColor(QPalette::Base, OrbanaToolsDesign::surface());
     editor.setColor(QPalette::Text, OrbanaToolsDesign::primary());
     m_editor->setPalette(editor);
-    // A plain borderless button: its text alone, muted.
-    const QColor muted = OrbanaToolsDesign::muted();
-    m_reset->setStyleSheet(u"QPushButton { border: none; padding: 0px; background: transparent; "
-                           u"color: rgba(%1, %2, %3, %4); }"_s.arg(muted.red())
-                               .arg(muted.green())
-                               .arg(muted.blue())
-                               .arg(muted.alpha()));
 }
 
 } // namespace tessaly

@@ -1,0 +1,368 @@
+#include "design/FocusWatch.h"
+
+#include "design/FocusRing.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QFocusEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QSet>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace tessaly {
+
+namespace {
+
+bool keyboardReason(Qt::FocusReason reason)
+{
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+}
+
+// Windows with controls of their own to walk and a focus of their own.
+bool isOrdinaryWindow(const QWidget* window)
+{
+    switch (window->windowType()) {
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::SplashScreen:
+    case Qt::Desktop:
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool isTabStop(const QWidget* widget)
+{
+    return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+}
+
+// Reading order ----------------------------------------------------------------------
+
+// Every widget of a window in reading order, up to its Tab stops (a stop's
+// own parts, a spin box's field, go with it), each marked whether it is one.
+struct Walk {
+    QList<QWidget*> widgets;
+    QList<bool> stops;
+
+    qsizetype add(QWidget* widget, bool stop)
+    {
+        widgets.append(widget);
+        stops.append(stop);
+        return widgets.size() - 1;
+    }
+};
+
+void visit(QWidget* widget, Walk& walk);
+
+// The widgets of a layout in the order it shows them.
+void laidOut(QLayout* layout, QList<QWidget*>& widgets)
+{
+    QList<QLayoutItem*> items;
+    if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+        struct Placed {
+            int row, column;
+            QLayoutItem* item;
+        };
+        QList<Placed> placed;
+        for (int i = 0; i < grid->count(); ++i) {
+            int row = 0, column = 0, rows = 0, columns = 0;
+            grid->getItemPosition(i, &row, &column, &rows, &columns);
+            placed.append({row, column, grid->itemAt(i)});
+        }
+        std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+            return a.row != b.row ? a.row < b.row : a.column < b.column;
+        });
+        for (const Placed& p : placed)
+            items.append(p.item);
+    } else if (auto* form = qobject_cast<QFormLayout*>(layout)) {
+        for (int row = 0; row < form->rowCount(); ++row)
+            for (QFormLayout::ItemRole role : {QFormLayout::LabelRole, QFormLayout::FieldRole, QFormLayout::SpanningRole})
+                if (QLayoutItem* item = form->itemAt(row, role))
+                    items.append(item);
+    } else {
+        for (int i = 0; i < layout->count(); ++i)
+            items.append(layout->itemAt(i));
+        if (auto* box = qobject_cast<QBoxLayout*>(layout);
+            box && (box->direction() == QBoxLayout::RightToLeft || box->direction() == QBoxLayout::BottomToTop))
+            std::reverse(items.begin(), items.end());
+    }
+    for (QLayoutItem* item : items) {
+        if (QWidget* w = item->widget())
+            widgets.append(w);
+        else if (QLayout* inner = item->layout())
+            laidOut(inner, widgets);
+    }
+}
+
+// The children of `widget`: the laid-out ones in their layout's order, then
+// the others by their place, top to bottom, left to right.
+void visitChildren(QWidget* widget, Walk& walk)
+{
+    QList<QWidget*> ordered;
+    if (QLayout* layout = widget->layout())
+        laidOut(layout, ordered);
+    QSet<QWidget*> seen;
+    QList<QWidget*> own;
+    for (QWidget* w : ordered) {
+        if (w->parentWidget() == widget && !seen.contains(w)) {
+            seen.insert(w);
+            own.append(w);
+        }
+    }
+    QList<QWidget*> rest;
+    for (QObject* child : widget->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (w && !seen.contains(w))
+            rest.append(w);
+    }
+    std::stable_sort(rest.begin(), rest.end(), [](const QWidget* a, const QWidget* b) {
+        return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+    });
+    for (QWidget* w : own)
+        visit(w, walk);
+    for (QWidget* w : rest)
+        visit(w, walk);
+}
+
+void visit(QWidget* widget, Walk& walk)
+{
+    if (widget->isWindow())
+        return;
+    if (auto* scroll = qobject_cast<QScrollArea*>(widget)) {
+        // A scroll area is a place, not a control: the controls in it are
+        // the stops, and the area brings the focused one into sight. It is
+        // no stop itself, also without controls: it shows no focus.
+        walk.add(scroll, false);
+        if (QWidget* content = scroll->widget())
+            visit(content, walk);
+        return;
+    }
+    if (isTabStop(widget)) {
+        walk.add(widget, true);
+        return;
+    }
+    walk.add(widget, false);
+    visitChildren(widget, walk);
+}
+
+Walk walkOf(QWidget* root)
+{
+    Walk walk;
+    visitChildren(root, walk);
+    return walk;
+}
+
+// Whether a stop can take the focus now.
+bool takesFocus(const QWidget* widget, const QWidget* window)
+{
+    return widget->isVisibleTo(window) && widget->isEnabled();
+}
+
+// Widgets that take Tab as their own input.
+bool keepsTab(const QWidget* focus)
+{
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(focus))
+        return !plain->tabChangesFocus() && !plain->isReadOnly();
+    if (const auto* rich = qobject_cast<const QTextEdit*>(focus))
+        return !rich->tabChangesFocus() && !rich->isReadOnly();
+    if (const auto* items = qobject_cast<const QAbstractItemView*>(focus))
+        return items->tabKeyNavigation();
+    return false;
+}
+
+// Moves the focus of `window` to the next (or previous) stop in reading
+// order after the focused widget, round the end; false when it has none.
+bool moveFocus(QWidget* window, bool next)
+{
+    const Walk walk = walkOf(window);
+    const qsizetype count = walk.widgets.size();
+    // Where the focus stands: the widget, or the nearest of its ancestors
+    // the walk has (the window itself stands before the first).
+    qsizetype at = -1;
+    for (QWidget* w = QApplication::focusWidget(); w && w != window && at < 0; w = w->parentWidget())
+        at = walk.widgets.indexOf(w);
+    for (qsizetype step = 1; step <= count; ++step) {
+        const qsizetype i = next ? (at + step) % count : ((at < 0 ? count : at) - step + count) % count;
+        QWidget* candidate = walk.widgets[i];
+        if (!walk.stops[i] || !takesFocus(candidate, window) || candidate == QApplication::focusWidget())
+            continue;
+        candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        // Scroll areas bring it into sight, the innermost first.
+        for (QWidget* p = candidate->parentWidget(); p && p != window; p = p->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(p))
+                scroll->ensureWidgetVisible(candidate);
+        return true;
+    }
+    return false;
+}
+
+// The watch ----------------------------------------------------------------------------
+
+bool plainKey(const QKeyEvent* key)
+{
+    return !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
+bool isTabKey(const QKeyEvent* key)
+{
+    return (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && plainKey(key);
+}
+
+bool isReturnKey(const QKeyEvent* key)
+{
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        && !(key->modifiers() & ~Qt::KeypadModifier);
+}
+
+// The button that has the keyboard focus and shows it.
+QAbstractButton* ringedButton(QObject* watched)
+{
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (!button || button != QApplication::focusWidget() || !button->isEnabled() || !FocusRing::shown(button))
+        return nullptr;
+    return button;
+}
+
+// One for the application: sees every event before its receiver does.
+class Watch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            followFocus(watched, static_cast<QFocusEvent*>(event)->reason());
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            followClick(watched);
+            break;
+        case QEvent::WindowActivate:
+            keepFocus(watched);
+            break;
+        case QEvent::ShortcutOverride:
+            // Return is the focused button's before it is a window's
+            // shortcut (a default action).
+            if (isReturnKey(static_cast<QKeyEvent*>(event)) && ringedButton(watched)) {
+                event->accept();
+                return true;
+            }
+            break;
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (isTabKey(key) && watched == QApplication::focusWidget()) {
+                auto* focus = static_cast<QWidget*>(watched);
+                QWidget* window = focus->window();
+                if (isOrdinaryWindow(window) && !keepsTab(focus)
+                    && moveFocus(window, key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier)))
+                    return true;
+            } else if (isReturnKey(key)) {
+                if (QAbstractButton* button = ringedButton(watched)) {
+                    press(button);
+                    return true;
+                }
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    static void press(QAbstractButton* button)
+    {
+        // As Space does: a menu button opens its menu.
+        if (auto* tool = qobject_cast<QToolButton*>(button);
+            tool && tool->menu() && tool->popupMode() != QToolButton::DelayedPopup) {
+            tool->showMenu();
+            return;
+        }
+        button->click();
+    }
+
+    // Qt marks a window for Tab pressed there, and never unmarks it.
+    static void followFocus(QObject* watched, Qt::FocusReason reason)
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget)
+            return;
+        if (keyboardReason(reason))
+            widget->window()->setAttribute(Qt::WA_KeyboardFocusChange, true);
+        else if (reason == Qt::MouseFocusReason)
+            widget->window()->setAttribute(Qt::WA_KeyboardFocusChange, false);
+        // Other reasons (the window came back, a menu closed, the
+        // application moved the focus) leave the window as it was.
+    }
+
+    // A click on the control that has the focus already moves nothing, and
+    // no focus event tells of it; the control takes the click as its own.
+    static void followClick(QObject* watched)
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        QWidget* focus = QApplication::focusWidget();
+        if (!widget || !focus || (widget != focus && !focus->isAncestorOf(widget)))
+            return;
+        if (!(focus->focusPolicy() & Qt::ClickFocus))
+            return;
+        QWidget* window = focus->window();
+        if (!window->testAttribute(Qt::WA_KeyboardFocusChange))
+            return;
+        window->setAttribute(Qt::WA_KeyboardFocusChange, false);
+        focus->update();
+    }
+
+    // Activated with no focused widget (or one that is hidden), Qt gives the
+    // focus to the first control of the Tab chain: unmarked, it would take
+    // Space and Return unseen. The window keeps it instead; Tab then starts
+    // at the first control, showing its ring.
+    static void keepFocus(QObject* watched)
+    {
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (!window || !window->isWindow() || !isOrdinaryWindow(window))
+            return;
+        const QWidget* focus = window->focusWidget();
+        if (focus && focus->isVisible())
+            return;
+        window->setFocus(Qt::OtherFocusReason);
+    }
+};
+
+} // namespace
+
+void FocusWatch::install()
+{
+    static QPointer<Watch> watch;
+    if (watch || !qApp)
+        return;
+    watch = new Watch(qApp);
+    qApp->installEventFilter(watch);
+}
+
+QList<QWidget*> FocusWatch::readingOrder(QWidget* root)
+{
+    const Walk walk = walkOf(root);
+    QList<QWidget*> stops;
+    for (qsizetype i = 0; i < walk.widgets.size(); ++i)
+        if (walk.stops[i])
+            stops.append(walk.widgets[i]);
+    return stops;
+}
+
+} // namespace tessaly
