@@ -106,6 +106,11 @@ SegmentedPicker::SegmentedPicker(const QList<QPair<QString, int>>& segments, QWi
         connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, segment, qOverload<>(&QWidget::update));
     }
     connect(m_group, &QButtonGroup::idClicked, this, &SegmentedPicker::chosen);
+    connect(m_group, &QButtonGroup::idToggled, this, [this](int, bool on) {
+        if (on)
+            keepOneTabStop();
+    });
+    keepOneTabStop();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // Its segments are a group of radio buttons: Tab reaches the chosen one,
     // the arrows choose another.
@@ -127,6 +132,17 @@ void SegmentedPicker::setValue(int value)
     for (QAbstractButton* b : m_group->buttons())
         b->setChecked(false);
     m_group->setExclusive(true);
+    keepOneTabStop();
+}
+
+void SegmentedPicker::keepOneTabStop()
+{
+    const QList<QAbstractButton*> buttons = m_group->buttons();
+    QAbstractButton* stop = m_group->checkedButton();
+    if (!stop && !buttons.isEmpty())
+        stop = buttons.front();
+    for (QAbstractButton* b : buttons)
+        b->setFocusPolicy(b == stop ? Qt::TabFocus : Qt::NoFocus);
 }
 
 QAbstractButton* SegmentedPicker::segment(int index) const

@@ -29,6 +29,10 @@ Q_SIGNALS:
     void chosen(int value);
 
 private:
+    // Tab reaches the chosen segment only (the first while none is chosen),
+    // as in any group of radio buttons; the arrows move among them.
+    void keepOneTabStop();
+
     QButtonGroup* m_group;
 };
 

@@ -60,12 +60,20 @@ QMap<QString, Make> controls()
              return add(c, b);
          }},
         {u"icon button"_s, [](QVBoxLayout* c) { return add(c, new IconButton(u"xmark"_s, u"やめる（Esc）"_s, {})); }},
-        {u"segmented picker"_s,
+        // Tab reaches the chosen segment only; with none chosen, the first
+        // (drawn as not chosen).
+        {u"segmented picker, none chosen"_s,
+         [](QVBoxLayout* c) {
+             auto* picker = new SegmentedPicker({{u"日曜"_s, 1}, {u"月曜"_s, 2}});
+             add(c, picker);
+             return picker->segment(0);
+         }},
+        {u"segmented picker, the last chosen"_s,
          [](QVBoxLayout* c) {
              auto* picker = new SegmentedPicker({{u"日曜"_s, 1}, {u"月曜"_s, 2}});
              picker->setValue(2);
              add(c, picker);
-             return picker->segment(0);
+             return picker->segment(1);
          }},
         {u"chosen segment"_s,
          [](QVBoxLayout* c) {

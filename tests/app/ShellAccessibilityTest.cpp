@@ -216,8 +216,8 @@ void ShellAccessibilityTest::weekStartIsARadioGroup()
     view.show();
     view.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&view));
-    // The chosen segment took the keyboard as the window came.
-    QApplication::focusWidget()->clearFocus();
+    if (QWidget* focus = QApplication::focusWidget())
+        focus->clearFocus();
     QAccessibleInterface* group = accessibleOf(view.weekStartPicker());
     QCOMPARE(group->role(), QAccessible::Grouping);
     QCOMPARE(accessibleName(group), u"週の始まり"_s);
