@@ -1,5 +1,7 @@
 #include "core/Http.h"
 
+#include "core/IdleWatch.h"
+
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -67,7 +69,6 @@ QCoro::Task<HttpResponse> httpSend(QNetworkRequest request, QByteArray verb, QBy
                                    CancelFlag cancel, HttpOptions options)
 {
     cancel.check();
-    request.setTransferTimeout(static_cast<int>(options.timeout.count()));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     if (options.foreignRedirects > 0)
         allowForeignRedirects(request, options.foreignRedirects);
@@ -89,8 +90,10 @@ QCoro::Task<HttpResponse> httpSend(QNetworkRequest request, QByteArray verb, QBy
                              guard->abort();
                          }
                      });
-    // The idle time-out restarts with every byte; this one does not. It
-    // lives in this frame, so it cannot fire once the request has ended.
+    // The idle time-out restarts with every sign of life, through
+    // redirects too; the deadline does not. Both live in this frame, so
+    // they cannot fire once the request has ended.
+    const IdleWatch idle(reply.get(), options.timeout);
     bool overDeadline = false;
     QTimer deadline;
     deadline.setSingleShot(true);
@@ -113,13 +116,21 @@ QCoro::Task<HttpResponse> httpSend(QNetworkRequest request, QByteArray verb, QBy
     cancel.forget(cancelId);
     cancel.check();
 
+    // Failures name the server that failed: after a redirect, the one it
+    // led to.
+    const QUrl where = reply->url().isEmpty() ? request.url() : reply->url();
     if (overDeadline)
         throw NetworkError(NetworkError::Kind::TimedOut, QNetworkReply::TimeoutError,
                            QStringLiteral("%1 ミリ秒以内に答えが揃いませんでした").arg(options.deadline.count()),
-                           request.url(), options.service);
+                           where, options.service);
+    if (idle.fired())
+        throw NetworkError(NetworkError::Kind::TimedOut, QNetworkReply::TimeoutError,
+                           QStringLiteral("%1 ミリ秒のあいだ何も届きませんでした")
+                               .arg(IdleWatch::effective(options.timeout).count()),
+                           where, options.service);
     if (tooLarge)
         throw NetworkError(NetworkError::Kind::TooLarge, QNetworkReply::UnknownContentError,
-                           QStringLiteral("答えが %1 バイトを超えました").arg(options.maxBody), request.url(),
+                           QStringLiteral("答えが %1 バイトを超えました").arg(options.maxBody), where,
                            options.service);
 
     // An answer cut off before its announced end has a status all the same;
@@ -130,7 +141,7 @@ QCoro::Task<HttpResponse> httpSend(QNetworkRequest request, QByteArray verb, QBy
         const auto kind = code == QNetworkReply::TimeoutError || code == QNetworkReply::OperationCanceledError
             ? NetworkError::Kind::TimedOut
             : NetworkError::Kind::Transport;
-        throw NetworkError(kind, code, reply->errorString(), request.url(), options.service);
+        throw NetworkError(kind, code, reply->errorString(), where, options.service);
     }
 
     HttpResponse response;

@@ -56,7 +56,9 @@ private:
 };
 
 struct HttpOptions {
-    // Idle time after which the request fails; every service uses 60 s.
+    // Idle time after which the request fails (no byte, header or redirect
+    // for so long; it holds for every request a redirect leads to too);
+    // every service uses 60 s.
     std::chrono::milliseconds timeout = std::chrono::seconds(60);
     // Answers longer than this are aborted.
     qint64 maxBody = 32 * 1024 * 1024;

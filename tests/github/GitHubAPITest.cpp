@@ -1,5 +1,6 @@
 #include "core/Http.h"
 #include "core/PageLimit.h"
+#include "core/Problem.h"
 #include "fakes/FakeGitHub.h"
 #include "github/GitHubAPI.h"
 #include "github/GitHubError.h"
@@ -49,6 +50,7 @@ private Q_SLOTS:
     void endlessViewerPagingStopsAtItsBounds();
     void redirectToAnotherHostKeepsTokenAndDocument();
     void requestTimesOut();
+    void silenceAfterARedirectTimesOut();
     void waitingKeepsTheEventLoopRunning();
     void cancelEndsTheWaitAndTheRequest();
     void errorDetailCarriesTheText_data();
@@ -379,6 +381,27 @@ void GitHubAPITest::requestTimesOut()
     } catch (const NetworkError& e) {
         QCOMPARE(e.kind(), NetworkError::Kind::TimedOut);
     }
+}
+
+// GitHub moves the request within its host to a path that takes the
+// connection and then sends nothing: the request fails after the idle
+// time-out as it would without the redirect, naming GitHub and its host.
+void GitHubAPITest::silenceAfterARedirectTimesOut()
+{
+    RawReply moved = RawReply::json(307, {});
+    moved.headers.append({"Location"_ba, "/moved/graphql"_ba});
+    m_fake->scriptNext(u"/graphql"_s, moved);
+    RawReply silent;
+    silent.silent = true;
+    m_fake->scriptNext(u"/moved/graphql"_s, silent);
+    GitHubAPI impatient(m_fake->token, GitHubAPI::Options{m_clock.get(), {}, 300ms});
+    const auto error = awaitError<NetworkError>(impatient.graphQL(anyQuery));
+    QVERIFY(error);
+    QCOMPARE(error->kind(), NetworkError::Kind::TimedOut);
+    QCOMPARE(m_fake->requestCount(u"/moved/graphql"_s), 1);
+    QCOMPARE(problemFrom(std::make_exception_ptr(*error)).message,
+             u"GitHub（127.0.0.1:"_s + QString::number(m_fake->url().port())
+                 + u"）への要求がタイムアウトになりました。ネットワークの接続を確かめてから、もう一度試してください。"_s);
 }
 
 void GitHubAPITest::waitingKeepsTheEventLoopRunning()
