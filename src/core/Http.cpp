@@ -149,6 +149,7 @@ QCoro::Task<HttpResponse> httpSend(QNetworkRequest request, QByteArray verb, QBy
     response.body = reply->readAll();
     response.headers = reply->rawHeaderPairs();
     response.url = reply->url();
+    response.service = options.service;
     co_return response;
 }
 

@@ -22,7 +22,10 @@ struct HttpResponse {
     int status = 0;
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
+    // Where the answer came from, after any redirect.
     QUrl url;
+    // The service the request was for (HttpOptions::service).
+    QString service;
 
     QByteArray header(const QByteArray& name) const;
     bool ok() const { return status >= 200 && status < 300; }

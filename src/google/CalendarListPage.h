@@ -16,8 +16,10 @@ struct CalendarListPage {
     std::optional<QString> nextPageToken;
 
     // Throws JsonError when the text is not a JSON object, or when any entry
-    // does not decode: one bad entry fails the whole page.
-    static CalendarListPage parse(const QByteArray& text);
+    // does not decode: one bad entry fails the whole page. A page of more
+    // than `maxItems` entries fails with PageLimit::Exceeded before any is
+    // decoded.
+    static CalendarListPage parse(const QByteArray& text, qsizetype maxItems = -1);
 };
 
 } // namespace tessaly

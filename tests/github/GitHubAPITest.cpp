@@ -57,6 +57,8 @@ private Q_SLOTS:
     void errorDetailCarriesTheText();
     void rateLimitsSayWhenToTryAgain_data();
     void rateLimitsSayWhenToTryAgain();
+    void failuresNameGitHubAndItsHost_data();
+    void failuresNameGitHubAndItsHost();
 
 private:
     GitHubAPI api(CancelFlag cancel = {}) const
@@ -198,7 +200,8 @@ void GitHubAPITest::otherStatusFailsAtOnce()
     QCOMPARE(error->detail(), text);
     QCOMPARE(m_fake->requestCount(u"/graphql"_s), afterUnauthorized ? 2 : 1);
     if (status == 403)
-        QCOMPARE(error->message(), u"GitHub から失敗が返りました（403）。「詳細をコピー」を押して、中身を送ってください。"_s);
+        QCOMPARE(error->message(), u"GitHub（127.0.0.1:"_s + QString::number(m_fake->url().port())
+                                       + u"）から失敗が返りました（403）。「詳細をコピー」を押して、中身を送ってください。"_s);
 }
 
 void GitHubAPITest::envelope_data()
@@ -467,7 +470,8 @@ void GitHubAPITest::rateLimitsSayWhenToTryAgain_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");
 
-    const QString busy = u"GitHub への問い合わせが多すぎたため、しばらく受け付けてもらえません。"_s;
+    // "%1" stands for the host that answered.
+    const QString busy = u"GitHub（%1）への問い合わせが多すぎたため、しばらく受け付けてもらえません。"_s;
     // The window resets at 01:37 UTC, 10:37 in Tokyo.
     const QDateTime reset(QDate(2026, 12, 9), QTime(1, 37), Qt::UTC);
     using Limit = FakeGitHub::RateLimit;
@@ -504,9 +508,49 @@ void GitHubAPITest::rateLimitsSayWhenToTryAgain()
     QVERIFY(error);
     QCOMPARE(error->kind(), GitHubError::Kind::RateLimited);
     QCOMPARE(error->status(), status);
-    QCOMPARE(error->message(), message);
+    QCOMPARE(error->message(), message.arg(u"127.0.0.1:"_s + QString::number(m_fake->url().port())));
     QCOMPARE(error->detail(), std::optional(QString::fromUtf8(answer.body)));
     QCOMPARE(m_fake->requestCount(path), 1); // never repeated at once
+}
+
+void GitHubAPITest::failuresNameGitHubAndItsHost_data()
+{
+    QTest::addColumn<RawReply>("answer");
+    QTest::addColumn<QString>("message"); // "%1" stands for GitHub's host
+    QTest::newRow("500") << RawReply::json(500, "{}")
+                         << u"GitHub（%1）から失敗が返りました（500）。「詳細をコピー」を押して、中身を送ってください。"_s;
+    QTest::newRow("502 of a proxy") << RawReply::json(502, "<html>Bad Gateway</html>")
+                                    << u"GitHub（%1）から失敗が返りました（502）。「詳細をコピー」を押して、中身を送ってください。"_s;
+    RawReply limited = RawReply::json(429, R"({"message":"slow down"})");
+    limited.headers.append({"retry-after"_ba, "60"_ba});
+    QTest::newRow("429 with retry-after")
+        << limited << u"GitHub（%1）への問い合わせが多すぎたため、しばらく受け付けてもらえません。約 1 分待ってから読み直してください。"_s;
+    QTest::newRow("200 that is no JSON")
+        << RawReply::json(200, "<html>proxy login</html>")
+        << u"GitHub（%1）から届いたデータが正しい形式ではないため、読み込めませんでした。"_s;
+    QTest::newRow("200 without the viewer's login")
+        << RawReply::json(200, R"({"data":{"viewer":{"repositories":{"pageInfo":{"hasNextPage":false},"nodes":[]}}}})")
+        << u"GitHub（%1）から届いたデータが正しい形式ではないため、読み込めませんでした。"_s;
+    QByteArray many = R"({"data":{"viewer":{"login":"mika","repositories":{"pageInfo":{"hasNextPage":false},"nodes":[)";
+    for (int i = 0; i < 60000; ++i)
+        many += i ? ",{}" : "{}";
+    QTest::newRow("200 of too many items") << RawReply::json(200, many + "]}}}}")
+                                           << u"GitHub（%1）から届くデータの件数が多すぎるため、読み込みをやめました。"_s;
+}
+
+// Every failure of an answer names GitHub and the host that answered.
+void GitHubAPITest::failuresNameGitHubAndItsHost()
+{
+    QFETCH(RawReply, answer);
+    QFETCH(QString, message);
+    m_fake->scriptNext(u"/graphql"_s, answer);
+    try {
+        test::await(api().viewer());
+        QFAIL("no failure");
+    } catch (...) {
+        QCOMPARE(problemFrom(std::current_exception()).message,
+                 message.arg(u"127.0.0.1:"_s + QString::number(m_fake->url().port())));
+    }
 }
 
 TESSALY_TEST_MAIN(GitHubAPITest)
