@@ -67,6 +67,28 @@ QCoro::Task<std::invoke_result_t<F&, const QByteArray&>> decode(QByteArray body,
     co_return value;
 }
 
+// As decode(), for a decoding that needs the body only as a JSON object:
+// `decode` takes the JsonObject (const JsonObject&). The body is let go as
+// soon as it is parsed, so that a large answer is not held three times
+// (text, document and records) while its records are made. Take the body
+// out of the response (std::move) for that to free it.
+template <typename F>
+QCoro::Task<std::invoke_result_t<F&, const JsonObject&>> decodeJson(QByteArray body, AnswerOrigin origin, F decode)
+{
+    const bool large = body.size() > inlineBytes;
+    auto work = [body = std::move(body), origin, decode]() mutable {
+        return naming(origin, [&] {
+            const JsonObject tree = JsonObject::parse(body);
+            body = QByteArray();
+            return decode(tree);
+        });
+    };
+    if (!large)
+        co_return work();
+    auto value = co_await offThread(std::move(work));
+    co_return value;
+}
+
 // Awaits `task`, naming `origin` in the JsonError or PageLimit::Exceeded
 // it fails with (unless it names one already): for the operations of a
 // client whose answers are read in several steps.

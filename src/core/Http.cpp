@@ -1,12 +1,15 @@
 #include "core/Http.h"
 
 #include "core/IdleWatch.h"
+#include "core/OffThread.h"
 
 #include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroTimer>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace tessaly {
@@ -32,6 +35,47 @@ NetworkError::NetworkError(Kind kind, QNetworkReply::NetworkError code, const QS
 }
 
 namespace {
+// The pieces of an answer taken so far.
+struct Intake {
+    QByteArrayList pieces;
+    qsizetype received = 0;
+    bool scheduled = false;
+};
+
+// Takes at most readStepBytes of what the reply holds.
+void takeStep(QNetworkReply* reply, Intake& intake);
+
+// Takes a step in a later pass of the event loop, and so on until the reply
+// holds nothing more.
+void scheduleIntake(const QPointer<QNetworkReply>& reply, const std::shared_ptr<Intake>& intake)
+{
+    if (!reply || intake->scheduled)
+        return;
+    intake->scheduled = true;
+    QTimer::singleShot(0, reply.data(), [reply, intake] {
+        intake->scheduled = false;
+        if (!reply)
+            return;
+        takeStep(reply.data(), *intake);
+        if (reply->bytesAvailable() > 0)
+            scheduleIntake(reply, intake);
+    });
+}
+
+// What one pass of the event loop takes of an answer; see httpSend().
+constexpr qint64 readStepBytes = 256 * 1024;
+// Answers up to this size are joined on the calling thread.
+constexpr qsizetype joinInlineBytes = 256 * 1024;
+
+void takeStep(QNetworkReply* reply, Intake& intake)
+{
+    const qint64 size = std::min(reply->bytesAvailable(), readStepBytes);
+    if (size <= 0)
+        return;
+    intake.pieces.append(reply->read(size));
+    intake.received += intake.pieces.last().size();
+}
+
 // Errors Qt sets when the exchange itself failed, as opposed to the ones it
 // derives from an answer's 4xx or 5xx status: the connection broke (also in
 // the middle of an answer whose length was announced), a proxy failed, a
@@ -81,6 +125,20 @@ QCoro::Task<HttpResponse> httpSend(QNetworkRequest request, QByteArray verb, QBy
             r->deleteLater();
         });
     QPointer<QNetworkReply> guard(reply.get());
+
+    // The answer is taken from the reply a step at a time, each in a pass of
+    // the event loop of its own, and joined at the end: read whole, a large
+    // answer is copied on the GUI thread in one pass (some 7 ms a megabyte
+    // here, most of it in page faults), and Qt hands over several
+    // megabytes with one signal.
+    const auto intake = std::make_shared<Intake>();
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(),
+                     [guard, intake] { scheduleIntake(guard, intake); });
+    // Whatever came with a redirect is not the answer.
+    QObject::connect(reply.get(), &QNetworkReply::redirected, reply.get(), [intake] {
+        intake->pieces.clear();
+        intake->received = 0;
+    });
 
     bool tooLarge = false;
     QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
@@ -146,7 +204,25 @@ QCoro::Task<HttpResponse> httpSend(QNetworkRequest request, QByteArray verb, QBy
 
     HttpResponse response;
     response.status = status.toInt();
-    response.body = reply->readAll();
+    while (reply->bytesAvailable() > 0) {
+        takeStep(reply.get(), *intake);
+        if (reply->bytesAvailable() > 0) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            cancel.check();
+        }
+    }
+    QByteArrayList& pieces = intake->pieces;
+    if (pieces.size() == 1) {
+        response.body = pieces.takeFirst();
+    } else if (intake->received <= joinInlineBytes) {
+        response.body = pieces.join();
+    } else {
+        // The copy of a large answer into one piece: on a worker thread.
+        auto join = [pieces = std::move(pieces)] { return pieces.join(); };
+        QByteArray joined = co_await offThread(std::move(join));
+        response.body = std::move(joined);
+        cancel.check();
+    }
     response.headers = reply->rawHeaderPairs();
     response.url = reply->url();
     response.service = options.service;

@@ -9,7 +9,11 @@ namespace tessaly {
 
 CalendarListPage CalendarListPage::parse(const QByteArray& text, qsizetype maxItems)
 {
-    const JsonObject page = JsonObject::parse(text);
+    return fromJson(JsonObject::parse(text), maxItems);
+}
+
+CalendarListPage CalendarListPage::fromJson(const JsonObject& page, qsizetype maxItems)
+{
     CalendarListPage out;
     if (maxItems >= 0 && page.optArray("items"_L1).value_or(QJsonArray()).size() > maxItems)
         throw PageLimit::Exceeded();

@@ -10,6 +10,8 @@
 
 namespace tessaly {
 
+class JsonObject;
+
 // One page of the calendar list reply.
 struct CalendarListPage {
     QList<CalendarInfo> items; // a missing "items" is an empty page
@@ -20,6 +22,7 @@ struct CalendarListPage {
     // than `maxItems` entries fails with PageLimit::Exceeded before any is
     // decoded.
     static CalendarListPage parse(const QByteArray& text, qsizetype maxItems = -1);
+    static CalendarListPage fromJson(const JsonObject& page, qsizetype maxItems = -1);
 };
 
 } // namespace tessaly

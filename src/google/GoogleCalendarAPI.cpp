@@ -194,10 +194,11 @@ QCoro::Task<QList<CalendarInfo>> GoogleCalendarAPI::calendarsOf(GoogleCalendarAP
         QueryItems items{{u"maxResults"_s, QString::number(PageSize)}};
         if (pageToken)
             items.append({u"pageToken"_s, *pageToken});
-        const HttpResponse reply = co_await get(api, u"users/me/calendarList"_s, items);
+        HttpResponse reply = co_await get(api, u"users/me/calendarList"_s, items);
         const qsizetype room = limit.remaining(result.size());
-        const auto decode = [room](const QByteArray& body) { return CalendarListPage::parse(body, room); };
-        const CalendarListPage page = co_await answer::decode(reply, decode);
+        const auto decode = [room](const JsonObject& json) { return CalendarListPage::fromJson(json, room); };
+        const CalendarListPage page =
+            co_await answer::decodeJson(std::move(reply.body), answer::originOf(reply), decode);
         api.m_options.cancel.check();
         result.append(page.items);
         limit.items(result.size());
@@ -238,10 +239,10 @@ QCoro::Task<QList<CalendarEvent>> GoogleCalendarAPI::eventsOf(GoogleCalendarAPI 
             items.append({u"pageToken"_s, *pageToken});
         if (query)
             items.append({u"q"_s, *query});
-        const HttpResponse reply = co_await get(api, path, items);
+        HttpResponse reply = co_await get(api, path, items);
         const qsizetype room = limit.remaining(received);
-        const auto decode = [room, calendar](const QByteArray& body) {
-            const RawEventPage raw = RawEventPage::parse(body, room);
+        const auto decode = [room, calendar](const JsonObject& json) {
+            const RawEventPage raw = RawEventPage::fromJson(json, room);
             EventsPage out;
             out.received = raw.items.size();
             out.nextPageToken = raw.nextPageToken;
@@ -251,7 +252,7 @@ QCoro::Task<QList<CalendarEvent>> GoogleCalendarAPI::eventsOf(GoogleCalendarAPI 
             }
             return out;
         };
-        EventsPage page = co_await answer::decode(reply, decode);
+        EventsPage page = co_await answer::decodeJson(std::move(reply.body), answer::originOf(reply), decode);
         api.m_options.cancel.check();
         result.append(std::move(page.events));
         received += page.received;
