@@ -1,10 +1,15 @@
 #include "core/Http.h"
 
+#include "core/IdleWatch.h"
+#include "core/OffThread.h"
+
 #include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroTimer>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace tessaly {
@@ -30,6 +35,47 @@ NetworkError::NetworkError(Kind kind, QNetworkReply::NetworkError code, const QS
 }
 
 namespace {
+// The pieces of an answer taken so far.
+struct Intake {
+    QByteArrayList pieces;
+    qsizetype received = 0;
+    bool scheduled = false;
+};
+
+// Takes at most readStepBytes of what the reply holds.
+void takeStep(QNetworkReply* reply, Intake& intake);
+
+// Takes a step in a later pass of the event loop, and so on until the reply
+// holds nothing more.
+void scheduleIntake(const QPointer<QNetworkReply>& reply, const std::shared_ptr<Intake>& intake)
+{
+    if (!reply || intake->scheduled)
+        return;
+    intake->scheduled = true;
+    QTimer::singleShot(0, reply.data(), [reply, intake] {
+        intake->scheduled = false;
+        if (!reply)
+            return;
+        takeStep(reply.data(), *intake);
+        if (reply->bytesAvailable() > 0)
+            scheduleIntake(reply, intake);
+    });
+}
+
+// What one pass of the event loop takes of an answer; see httpSend().
+constexpr qint64 readStepBytes = 256 * 1024;
+// Answers up to this size are joined on the calling thread.
+constexpr qsizetype joinInlineBytes = 256 * 1024;
+
+void takeStep(QNetworkReply* reply, Intake& intake)
+{
+    const qint64 size = std::min(reply->bytesAvailable(), readStepBytes);
+    if (size <= 0)
+        return;
+    intake.pieces.append(reply->read(size));
+    intake.received += intake.pieces.last().size();
+}
+
 // Errors Qt sets when the exchange itself failed, as opposed to the ones it
 // derives from an answer's 4xx or 5xx status: the connection broke (also in
 // the middle of an answer whose length was announced), a proxy failed, a
@@ -67,7 +113,6 @@ QCoro::Task<HttpResponse> httpSend(QNetworkRequest request, QByteArray verb, QBy
                                    CancelFlag cancel, HttpOptions options)
 {
     cancel.check();
-    request.setTransferTimeout(static_cast<int>(options.timeout.count()));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     if (options.foreignRedirects > 0)
         allowForeignRedirects(request, options.foreignRedirects);
@@ -81,6 +126,20 @@ QCoro::Task<HttpResponse> httpSend(QNetworkRequest request, QByteArray verb, QBy
         });
     QPointer<QNetworkReply> guard(reply.get());
 
+    // The answer is taken from the reply a step at a time, each in a pass of
+    // the event loop of its own, and joined at the end: read whole, a large
+    // answer is copied on the GUI thread in one pass (some 7 ms a megabyte
+    // here, most of it in page faults), and Qt hands over several
+    // megabytes with one signal.
+    const auto intake = std::make_shared<Intake>();
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(),
+                     [guard, intake] { scheduleIntake(guard, intake); });
+    // Whatever came with a redirect is not the answer.
+    QObject::connect(reply.get(), &QNetworkReply::redirected, reply.get(), [intake] {
+        intake->pieces.clear();
+        intake->received = 0;
+    });
+
     bool tooLarge = false;
     QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
                      [guard, &tooLarge, max = options.maxBody](qint64 received, qint64) {
@@ -89,8 +148,10 @@ QCoro::Task<HttpResponse> httpSend(QNetworkRequest request, QByteArray verb, QBy
                              guard->abort();
                          }
                      });
-    // The idle time-out restarts with every byte; this one does not. It
-    // lives in this frame, so it cannot fire once the request has ended.
+    // The idle time-out restarts with every sign of life, through
+    // redirects too; the deadline does not. Both live in this frame, so
+    // they cannot fire once the request has ended.
+    const IdleWatch idle(reply.get(), options.timeout);
     bool overDeadline = false;
     QTimer deadline;
     deadline.setSingleShot(true);
@@ -113,13 +174,21 @@ QCoro::Task<HttpResponse> httpSend(QNetworkRequest request, QByteArray verb, QBy
     cancel.forget(cancelId);
     cancel.check();
 
+    // Failures name the server that failed: after a redirect, the one it
+    // led to.
+    const QUrl where = reply->url().isEmpty() ? request.url() : reply->url();
     if (overDeadline)
         throw NetworkError(NetworkError::Kind::TimedOut, QNetworkReply::TimeoutError,
                            QStringLiteral("%1 ミリ秒以内に答えが揃いませんでした").arg(options.deadline.count()),
-                           request.url(), options.service);
+                           where, options.service);
+    if (idle.fired())
+        throw NetworkError(NetworkError::Kind::TimedOut, QNetworkReply::TimeoutError,
+                           QStringLiteral("%1 ミリ秒のあいだ何も届きませんでした")
+                               .arg(IdleWatch::effective(options.timeout).count()),
+                           where, options.service);
     if (tooLarge)
         throw NetworkError(NetworkError::Kind::TooLarge, QNetworkReply::UnknownContentError,
-                           QStringLiteral("答えが %1 バイトを超えました").arg(options.maxBody), request.url(),
+                           QStringLiteral("答えが %1 バイトを超えました").arg(options.maxBody), where,
                            options.service);
 
     // An answer cut off before its announced end has a status all the same;
@@ -130,14 +199,33 @@ QCoro::Task<HttpResponse> httpSend(QNetworkRequest request, QByteArray verb, QBy
         const auto kind = code == QNetworkReply::TimeoutError || code == QNetworkReply::OperationCanceledError
             ? NetworkError::Kind::TimedOut
             : NetworkError::Kind::Transport;
-        throw NetworkError(kind, code, reply->errorString(), request.url(), options.service);
+        throw NetworkError(kind, code, reply->errorString(), where, options.service);
     }
 
     HttpResponse response;
     response.status = status.toInt();
-    response.body = reply->readAll();
+    while (reply->bytesAvailable() > 0) {
+        takeStep(reply.get(), *intake);
+        if (reply->bytesAvailable() > 0) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            cancel.check();
+        }
+    }
+    QByteArrayList& pieces = intake->pieces;
+    if (pieces.size() == 1) {
+        response.body = pieces.takeFirst();
+    } else if (intake->received <= joinInlineBytes) {
+        response.body = pieces.join();
+    } else {
+        // The copy of a large answer into one piece: on a worker thread.
+        auto join = [pieces = std::move(pieces)] { return pieces.join(); };
+        QByteArray joined = co_await offThread(std::move(join));
+        response.body = std::move(joined);
+        cancel.check();
+    }
     response.headers = reply->rawHeaderPairs();
     response.url = reply->url();
+    response.service = options.service;
     co_return response;
 }
 

@@ -22,7 +22,10 @@ struct HttpResponse {
     int status = 0;
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
+    // Where the answer came from, after any redirect.
     QUrl url;
+    // The service the request was for (HttpOptions::service).
+    QString service;
 
     QByteArray header(const QByteArray& name) const;
     bool ok() const { return status >= 200 && status < 300; }
@@ -56,7 +59,9 @@ private:
 };
 
 struct HttpOptions {
-    // Idle time after which the request fails; every service uses 60 s.
+    // Idle time after which the request fails (no byte, header or redirect
+    // for so long; it holds for every request a redirect leads to too);
+    // every service uses 60 s.
     std::chrono::milliseconds timeout = std::chrono::seconds(60);
     // Answers longer than this are aborted.
     qint64 maxBody = 32 * 1024 * 1024;

@@ -1,10 +1,13 @@
 #include "core/Json.h"
 
+#include "core/PageLimit.h"
+
 #include <QJsonDocument>
 #include <QJsonParseError>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tessaly {
 
@@ -36,8 +39,9 @@ JsonObject::JsonObject(QJsonObject object, QString path)
 {
 }
 
-JsonObject JsonObject::parse(const QByteArray& text)
+JsonObject JsonObject::parse(const QByteArray& text, const JsonBudget& budget)
 {
+    json::checkBudget(text, budget);
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError)
@@ -221,8 +225,9 @@ qint64 toInteger(const QJsonValue& value, const QString& path)
     return out;
 }
 
-QJsonArray parseArray(const QByteArray& text)
+QJsonArray parseArray(const QByteArray& text, const JsonBudget& budget)
 {
+    checkBudget(text, budget);
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError)
@@ -359,6 +364,73 @@ void members(QByteArrayView text, char openBracket, char close, Each each)
 }
 
 } // namespace
+
+void checkBudget(QByteArrayView text, const JsonBudget& budget)
+{
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    qsizetype values = 0;
+    qsizetype containers = 0;
+    // A value starts at the start and after "{", "[", "," or ":". A key is
+    // counted as a string too, and taken back at its colon.
+    bool expectValue = true;
+    while (p < end) {
+        const char c = *p;
+        if (c == '"') {
+            // Past the string: to the next quote not escaped.
+            ++p;
+            for (;;) {
+                const void* quote = std::memchr(p, '"', size_t(end - p));
+                if (!quote) {
+                    p = end;
+                    break;
+                }
+                const char* q = static_cast<const char*>(quote);
+                const char* back = q;
+                while (back > p && back[-1] == '\\')
+                    --back;
+                p = q + 1;
+                if ((q - back) % 2 == 0)
+                    break;
+            }
+            if (expectValue)
+                ++values;
+            expectValue = false;
+            continue;
+        }
+        switch (c) {
+        case '{':
+        case '[':
+            ++values;
+            ++containers;
+            expectValue = true;
+            break;
+        case ',':
+            expectValue = true;
+            break;
+        case ':':
+            --values; // the key
+            expectValue = true;
+            break;
+        case '}':
+        case ']':
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\r':
+            break;
+        default:
+            // A number or literal: counted at its first character.
+            if (expectValue)
+                ++values;
+            expectValue = false;
+            break;
+        }
+        if (values > budget.maxValues || containers > budget.maxContainers)
+            throw PageLimit::Exceeded();
+        ++p;
+    }
+}
 
 QList<RawMember> objectMembers(QByteArrayView text)
 {

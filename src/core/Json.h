@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/AnswerOrigin.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -20,10 +22,28 @@ public:
     explicit JsonError(const QString& path, const QString& reason);
     QString path() const { return m_path; }
     QString reason() const { return m_reason; }
+    // The service and server whose answer did not decode; empty for local
+    // files and until the reader of an answer names it.
+    const AnswerOrigin& origin() const { return m_origin; }
+    void setOrigin(AnswerOrigin origin) { m_origin = std::move(origin); }
 
 private:
     QString m_path;
     QString m_reason;
+    AnswerOrigin m_origin;
+};
+
+// Bounds on what one JSON document may hold, checked by a quick pass over
+// its text before any of it is built: a document of many small values costs
+// far more memory built (QJsonDocument, some 250 bytes an object) than as
+// text, so the bounds, not the text's length, decide what reading it costs.
+// Beyond them the document is refused with PageLimit::Exceeded ("too many
+// items"). The defaults hold several times the largest answer any service
+// sends us (a page of 250 events with their guests, ten repositories' 100
+// issues with labels and projects).
+struct JsonBudget {
+    qsizetype maxValues = 500000;   // every value: objects, arrays, strings, numbers, literals
+    qsizetype maxContainers = 50000; // objects and arrays
 };
 
 // A strict view of one JSON object. Required getters throw JsonError when the
@@ -34,8 +54,9 @@ public:
     JsonObject() = default;
     explicit JsonObject(QJsonObject object, QString path = {});
 
-    // The whole text as one object; throws JsonError otherwise.
-    static JsonObject parse(const QByteArray& text);
+    // The whole text as one object; throws JsonError otherwise, and
+    // PageLimit::Exceeded for a text beyond `budget` (before building it).
+    static JsonObject parse(const QByteArray& text, const JsonBudget& budget = {});
     // A value that must be an object.
     static JsonObject from(const QJsonValue& value, const QString& path);
 
@@ -80,7 +101,11 @@ private:
 namespace json {
 QString toString(const QJsonValue& value, const QString& path);
 qint64 toInteger(const QJsonValue& value, const QString& path);
-QJsonArray parseArray(const QByteArray& text);
+QJsonArray parseArray(const QByteArray& text, const JsonBudget& budget = {});
+// Throws PageLimit::Exceeded when `text` holds more values or containers than
+// `budget` allows; stops counting as soon as it does. Only counts: whether
+// the text is JSON is the parser's to say.
+void checkBudget(QByteArrayView text, const JsonBudget& budget);
 
 // Reading a large document one part at a time, so that the whole is never
 // held as one QJsonDocument (several times the size of its text): the

@@ -114,6 +114,22 @@ QString networkDetail(const NetworkError& error)
     return lines.join(u'\n');
 }
 
+// What the user copies of a failure with an answer: the service, the host
+// and what was wrong with it; none when nothing is known.
+std::optional<QString> originDetail(const AnswerOrigin& origin, const QString& what)
+{
+    QStringList lines;
+    if (!origin.service.isEmpty())
+        lines << u"サービス："_s + origin.service;
+    if (!origin.host().isEmpty())
+        lines << u"ホスト："_s + origin.host();
+    if (!what.isEmpty())
+        lines << u"エラー："_s + what;
+    if (lines.isEmpty())
+        return std::nullopt;
+    return lines.join(u'\n');
+}
+
 } // namespace
 
 Problem problemFrom(std::exception_ptr error)
@@ -125,10 +141,15 @@ Problem problemFrom(std::exception_ptr error)
         return Problem{e.message(), e.detail(), e.action()};
     } catch (const NetworkError& e) {
         return Problem{networkMessage(e), networkDetail(e), std::nullopt};
-    } catch (const PageLimit::Exceeded&) {
-        return Problem{u"サーバから届くデータの件数が多すぎるため、読み込みをやめました。"_s, std::nullopt, std::nullopt};
-    } catch (const JsonError&) {
-        return Problem{u"データが正しい形式ではないため、読み込めませんでした。"_s, std::nullopt, std::nullopt};
+    } catch (const PageLimit::Exceeded& e) {
+        return Problem{e.origin().before(u"から"_s, u"サーバ"_s) + u"届くデータの件数が多すぎるため、読み込みをやめました。"_s,
+                       originDetail(e.origin(), {}), std::nullopt};
+    } catch (const JsonError& e) {
+        if (e.origin().isEmpty())
+            return Problem{u"データが正しい形式ではないため、読み込めませんでした。"_s, std::nullopt, std::nullopt};
+        return Problem{e.origin().before(u"から"_s)
+                           + u"届いたデータが正しい形式ではないため、読み込めませんでした。"_s,
+                       originDetail(e.origin(), QString::fromUtf8(e.what())), std::nullopt};
     } catch (...) {
     }
     return Problem{u"操作を完了できませんでした。"_s, std::nullopt, std::nullopt};

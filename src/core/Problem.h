@@ -32,9 +32,12 @@ struct Problem {
 //   ServiceError.
 // - NetworkError (no answer) gives a Japanese message of its own that
 //   names the service and its host where they are known, and a detail
-//   naming the service, the host and the error. JsonError (an answer that does not decode) and
-//   PageLimit::Exceeded (paging without end) give a message of their own,
-//   without detail.
+//   naming the service, the host and the error. JsonError (an answer that
+//   does not decode) and PageLimit::Exceeded (paging without end, or an
+//   answer of too many items) give a message of their own naming the
+//   service and host of the answer when the error carries them, with a
+//   detail naming them and what was wrong; a JsonError of a local file
+//   names nothing and has no detail.
 // - Anything else gives a general message.
 // Cancelled is no failure to show: callers leave it out before coming here.
 Problem problemFrom(std::exception_ptr error);

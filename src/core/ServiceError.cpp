@@ -21,9 +21,9 @@ QString ServiceError::signInDeniedMessage(const QString& service, const QString&
     return beforeJapanese(service) + u"でのログインが取り消されました（"_s + value + u"）。"_s;
 }
 
-QString ServiceError::failedReplyMessage(const QString& service, int status)
+QString ServiceError::failedReplyMessage(const AnswerOrigin& origin, int status)
 {
-    return beforeJapanese(service) + u"から失敗が返りました（"_s + QString::number(status)
+    return origin.before(u"から"_s) + u"失敗が返りました（"_s + QString::number(status)
         + u"）。「詳細をコピー」を押して、中身を送ってください。"_s;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AnswerOrigin.h"
 #include "core/Problem.h"
 
 #include <QString>
@@ -31,8 +32,10 @@ public:
     //
     // The sign-in was refused; `value` is the redirect's "error" item.
     static QString signInDeniedMessage(const QString& service, const QString& value);
-    // The service answered with the failure `status`; the detail holds the reply.
-    static QString failedReplyMessage(const QString& service, int status);
+    // The service answered with the failure `status`; the detail holds the
+    // reply. It names the server that answered, when known:
+    // "GitHub（api.github.com）から失敗が返りました（500）。…".
+    static QString failedReplyMessage(const AnswerOrigin& origin, int status);
     // No client id was built in: `what` names it, `guide` is the setup guide.
     static QString notConfiguredMessage(const QString& service, const QString& what, const QString& guide);
     // The browser came back without the state or the code asked for.

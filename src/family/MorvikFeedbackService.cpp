@@ -1,5 +1,6 @@
 #include "family/MorvikFeedbackService.h"
 
+#include "core/AnswerOrigin.h"
 #include "core/Endpoints.h"
 #include "core/Http.h"
 #include "core/LinkedCancel.h"
@@ -66,9 +67,9 @@ QString noDestinationMessage()
     return u"送り先が決まっていません"_s;
 }
 
-QString retryMessage()
+QString retryMessage(const QString& detail)
 {
-    return u"送れませんでした。しばらくしてから、もう一度送ってください"_s;
+    return u"送れませんでした。しばらくしてから、もう一度送ってください（"_s + detail + u"）"_s;
 }
 
 QString offlineMessage(const QString& detail)
@@ -99,7 +100,7 @@ std::optional<QUrl> statusUrl(const QUrl& base, const QString& device, const QSt
     return url;
 }
 
-FeedbackPostResult judge(int status, const QByteArray& body)
+FeedbackPostResult judge(int status, const QByteArray& body, const QUrl& server)
 {
     const QJsonDocument doc = QJsonDocument::fromJson(body);
     const QJsonObject object = doc.object(); // empty unless the body is an object
@@ -109,7 +110,11 @@ FeedbackPostResult judge(int status, const QByteArray& body)
     const QJsonValue error = object.value("error"_L1);
     if (error.isString())
         return {std::nullopt, error.toString()};
-    return {std::nullopt, retryMessage()};
+    // A failure that came back, or an answer of 200 that could not be read.
+    const QString where = AnswerOrigin{serviceName(), server}.before(u"から"_s);
+    return {std::nullopt, retryMessage(status == 200 ? where + u"の答えを読めませんでした"_s
+                                                     : where + u"失敗が返りました（HTTP "_s
+                                                           + QString::number(status) + u"）"_s)};
 }
 
 std::optional<QList<QJsonObject>> statusItems(const QByteArray& body)
@@ -141,12 +146,12 @@ QCoro::Task<FeedbackPostResult> post(QUrl url, QJsonObject item, CancelFlag canc
     try {
         const HttpResponse response = co_await sendWithDeadline(
             request, "POST"_ba, body, cancel, feedbackOptions(deadline, maxPostReplyBytes), deadline);
-        co_return judge(response.status, response.body);
+        co_return judge(response.status, response.body, response.url);
     } catch (const NetworkError& e) {
         // An answer too large to read was an answer all the same, just not
         // one that accepts the item.
         if (e.kind() == NetworkError::Kind::TooLarge)
-            co_return FeedbackPostResult{std::nullopt, retryMessage()};
+            co_return FeedbackPostResult{std::nullopt, retryMessage(networkDescription(e))};
         co_return FeedbackPostResult{std::nullopt, offlineMessage(networkDescription(e))};
     }
 }

@@ -51,9 +51,10 @@ QCoro::Task<FeedbackPostResult> post(QUrl url, QJsonObject item, CancelFlag canc
 // Asks for statuses; empty when there is no usable answer.
 QCoro::Task<std::optional<QList<QJsonObject>>> status(QUrl url, CancelFlag cancel = {});
 
-// Judges an answer to a post: accepted only for status 200 with a text
-// "id"; otherwise the service's text "error", or the fixed retry sentence.
-FeedbackPostResult judge(int status, const QByteArray& body);
+// Judges an answer to a post from `server`: accepted only for status 200
+// with a text "id"; otherwise the service's text "error", or the retry
+// sentence naming the service and the server and what came back.
+FeedbackPostResult judge(int status, const QByteArray& body, const QUrl& server);
 // The "items" of a status answer: empty unless the body is an object whose
 // "items" is an array of objects only.
 std::optional<QList<QJsonObject>> statusItems(const QByteArray& body);
@@ -62,7 +63,8 @@ std::optional<QList<QJsonObject>> statusItems(const QByteArray& body);
 QString serviceName();
 // The messages for the user.
 QString noDestinationMessage();
-QString retryMessage();
+// "送れませんでした。しばらくしてから、もう一度送ってください（" + detail + "）"
+QString retryMessage(const QString& detail);
 QString offlineMessage(const QString& detail);
 } // namespace MorvikFeedbackService
 

@@ -1,5 +1,6 @@
 #include "github/GitHubAPI.h"
 
+#include "core/AnswerDecoder.h"
 #include "core/BearerToken.h"
 #include "core/Endpoints.h"
 #include "core/Http.h"
@@ -53,14 +54,19 @@ QByteArray GitHubAPI::bearerHeader(const QString& token)
     return "Bearer " + token.toUtf8();
 }
 
+AnswerOrigin GitHubAPI::origin()
+{
+    return {u"GitHub"_s, endpoints::githubApi()};
+}
+
 QCoro::Task<JsonObject> GitHubAPI::graphQL(QString query, Variables variables) const
 {
-    return dataOf(*this, std::move(query), std::move(variables));
+    return answer::naming(origin(), dataOf(*this, std::move(query), std::move(variables)));
 }
 
 QCoro::Task<GitHubAPI::Viewer> GitHubAPI::viewer() const
 {
-    return viewerOf(*this);
+    return answer::naming(origin(), viewerOf(*this));
 }
 
 QCoro::Task<GitHubAPI::Reply> GitHubAPI::exchange(GitHubAPI api, QString query, Variables variables)
@@ -84,14 +90,17 @@ QCoro::Task<GitHubAPI::Reply> GitHubAPI::exchange(GitHubAPI api, QString query, 
         if (answer.status == 401)
             throw GitHubError::unauthorized(GitHubText::fromUtf8(answer.body));
     }
-    co_return decodeReply(answer);
+    const auto decode = [answer](const QByteArray&) { return decodeReply(answer); };
+    Reply reply = co_await answer::decode(answer, decode);
+    api.m_options.cancel.check();
+    co_return reply;
 }
 
 GitHubAPI::Reply GitHubAPI::decodeReply(const HttpResponse& answer)
 {
     if (answer.status != 200) {
         throwIfRateLimited(answer, false);
-        throw GitHubError::http(answer.status, GitHubText::fromUtf8(answer.body));
+        throw GitHubError::http(answer.status, GitHubText::fromUtf8(answer.body), answer.url);
     }
 
     const JsonObject envelope = JsonObject::parse(answer.body);
@@ -110,8 +119,15 @@ GitHubAPI::Reply GitHubAPI::decodeReply(const HttpResponse& answer)
             throwIfRateLimited(answer, true);
         reply.errors = messages;
     }
-    reply.body = GitHubText::fromUtf8(answer.body);
+    // Made text only for a failure that shows it: a large answer is not
+    // copied for nothing.
+    reply.raw = answer.body;
     return reply;
+}
+
+QString GitHubAPI::Reply::body() const
+{
+    return GitHubText::fromUtf8(raw);
 }
 
 void GitHubAPI::throwIfRateLimited(const HttpResponse& answer, bool named)
@@ -135,7 +151,7 @@ void GitHubAPI::throwIfRateLimited(const HttpResponse& answer, bool named)
     if (resetOk && reset > 946684800 && reset < 4102444800)
         resetAt = QDateTime::fromSecsSinceEpoch(reset, Qt::UTC);
     throw GitHubError::rateLimited(answer.status, body, hasWait ? std::optional(wait) : std::nullopt,
-                                   (exhausted || named) ? resetAt : std::nullopt);
+                                   (exhausted || named) ? resetAt : std::nullopt, answer.url);
 }
 
 QCoro::Task<JsonObject> GitHubAPI::dataOf(GitHubAPI api, QString query, Variables variables)
@@ -145,7 +161,7 @@ QCoro::Task<JsonObject> GitHubAPI::dataOf(GitHubAPI api, QString query, Variable
         co_return *reply.data;
     if (reply.errors)
         throw GitHubError::graphQL(reply.errors->join(u'\n'));
-    throw GitHubError::graphQL(reply.body);
+    throw GitHubError::graphQL(reply.body());
 }
 
 QCoro::Task<GitHubAPI::Viewer> GitHubAPI::viewerOf(GitHubAPI api)
@@ -153,7 +169,7 @@ QCoro::Task<GitHubAPI::Viewer> GitHubAPI::viewerOf(GitHubAPI api)
     Viewer result;
     std::optional<QString> cursor;
     QSet<QString> seen;
-    PageLimit limit(MaxRepositoryPages, MaxRepositories);
+    PageLimit limit(MaxRepositoryPages, MaxRepositories, origin());
     for (;;) {
         Variables variables;
         if (cursor)

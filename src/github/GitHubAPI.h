@@ -136,7 +136,9 @@ public:
     struct Reply {
         std::optional<JsonObject> data;
         std::optional<QStringList> errors; // GitHub's messages
-        QString body;
+        QByteArray raw;                    // the answer's body as it came
+        // The body as text, for the failures that carry it.
+        QString body() const;
     };
     // The envelope of an answer other than 401: throws GitHubError::http
     // (or rateLimited) for a status other than 200, rateLimited for errors
@@ -146,6 +148,9 @@ public:
     // Throws GitHubError::rateLimited when `answer` is GitHub refusing a
     // client over its rate limit; `named` when a GraphQL error says so.
     static void throwIfRateLimited(const HttpResponse& answer, bool named);
+
+    // Who answers: GitHub at its API host, as decoding failures name it.
+    static AnswerOrigin origin();
 
 private:
 

@@ -2,6 +2,7 @@
 // a comment, and the REST request of the milestone update.
 #include "github/GitHubAPI.h"
 
+#include "core/AnswerDecoder.h"
 #include "core/Endpoints.h"
 #include "core/Http.h"
 #include "core/IsoDate.h"
@@ -18,7 +19,7 @@ namespace tessaly {
 
 QCoro::Task<QDateTime> GitHubAPI::updateIssueBody(QString id, QString body) const
 {
-    return updateIssueBodyWith(*this, std::move(id), std::move(body));
+    return answer::naming(origin(), updateIssueBodyWith(*this, std::move(id), std::move(body)));
 }
 
 QCoro::Task<> GitHubAPI::close(QString issueID, QString comment) const
@@ -47,7 +48,7 @@ void GitHubAPI::requireResult(const Reply& reply, QLatin1StringView field)
         return;
     if (reply.errors)
         throw GitHubError::graphQL(reply.errors->join(u'\n'));
-    throw GitHubError::graphQL(reply.body);
+    throw GitHubError::graphQL(reply.body());
 }
 
 QCoro::Task<QDateTime> GitHubAPI::updateIssueBodyWith(GitHubAPI api, QString id, QString body)
@@ -106,7 +107,7 @@ QCoro::Task<> GitHubAPI::restWith(GitHubAPI api, QByteArray method, QString path
         throw GitHubError::unauthorized(GitHubText::fromUtf8(response.body));
     if (!response.ok()) {
         throwIfRateLimited(response, false);
-        throw GitHubError::http(response.status, GitHubText::fromUtf8(response.body));
+        throw GitHubError::http(response.status, GitHubText::fromUtf8(response.body), response.url);
     }
 }
 

@@ -3,6 +3,7 @@
 // and body.
 #include "github/GitHubAPI.h"
 
+#include "core/AnswerDecoder.h"
 #include "core/IsoDate.h"
 #include "core/PageLimit.h"
 #include "github/DueMarker.h"
@@ -123,27 +124,27 @@ GitHubMilestone GitHubAPI::milestoneFromReply(const JsonObject& n, const QString
 QCoro::Task<QList<GitHubAPI::ListedIssue>> GitHubAPI::issues(QStringList repositories,
                                                              std::optional<QDateTime> since) const
 {
-    return issuesOf(*this, std::move(repositories), std::move(since));
+    return answer::naming(origin(), issuesOf(*this, std::move(repositories), std::move(since)));
 }
 
 QCoro::Task<QList<GitHubMilestone>> GitHubAPI::milestones(QStringList repositories) const
 {
-    return milestonesOf(*this, std::move(repositories));
+    return answer::naming(origin(), milestonesOf(*this, std::move(repositories)));
 }
 
 QCoro::Task<QList<GitHubIssue>> GitHubAPI::milestoneIssues(QString id) const
 {
-    return milestoneIssuesOf(*this, std::move(id));
+    return answer::naming(origin(), milestoneIssuesOf(*this, std::move(id)));
 }
 
 QCoro::Task<IssueDetailData> GitHubAPI::issueDetail(QString id) const
 {
-    return issueDetailOf(*this, std::move(id));
+    return answer::naming(origin(), issueDetailOf(*this, std::move(id)));
 }
 
 QCoro::Task<QString> GitHubAPI::issueBody(QString id) const
 {
-    return issueBodyOf(*this, std::move(id));
+    return answer::naming(origin(), issueBodyOf(*this, std::move(id)));
 }
 
 QCoro::Task<QList<GitHubAPI::ListedIssue>> GitHubAPI::issuesOf(GitHubAPI api, QStringList repositories,
@@ -154,7 +155,7 @@ QCoro::Task<QList<GitHubAPI::ListedIssue>> GitHubAPI::issuesOf(GitHubAPI api, QS
     QList<ListedIssue> result;
     // The first page of each batch is not counted: the number of batches
     // follows from the repositories, which are bounded on their own.
-    PageLimit limit(MaxIssuePages + 1, MaxIssues);
+    PageLimit limit(MaxIssuePages + 1, MaxIssues, origin());
     for (qsizetype start = 0; start < repositories.size(); start += issueBatch) {
         QList<Pending> pending;
         for (const QString& repository : repositories.mid(start, issueBatch))
@@ -253,7 +254,7 @@ QCoro::Task<QList<GitHubIssue>> GitHubAPI::milestoneIssuesOf(GitHubAPI api, QStr
     QList<GitHubIssue> result;
     std::optional<QString> cursor;
     QSet<QString> seen;
-    PageLimit limit(MaxMilestoneIssuePages, MaxMilestoneIssues);
+    PageLimit limit(MaxMilestoneIssuePages, MaxMilestoneIssues, origin());
     for (;;) {
         Variables variables;
         variables.insert(u"id"_s, id);

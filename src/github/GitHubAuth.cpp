@@ -1,5 +1,6 @@
 #include "github/GitHubAuth.h"
 
+#include "core/AnswerDecoder.h"
 #include "core/BearerToken.h"
 #include "core/Endpoints.h"
 #include "core/Http.h"
@@ -19,6 +20,8 @@ namespace tessaly {
 const QString GitHubAuth::tokenAccount = u"github-token"_s;
 
 namespace {
+// How much of an answer that could not be read the detail shows.
+constexpr qsizetype MaxShownAnswer = 2000;
 // Polls never come closer than this, whatever GitHub's interval says.
 constexpr qint64 minimumWait = 5;
 // Nor further apart: a code lives 15 minutes, and longer sleeps would not
@@ -57,14 +60,22 @@ std::optional<GitHubAuth> GitHubAuth::create(Clock& clock)
     return GitHubAuth(*id, clock);
 }
 
+namespace {
+// Who answers the sign-in, as a failure to read its answers names it.
+AnswerOrigin signInOrigin()
+{
+    return {u"GitHub"_s, endpoints::github()};
+}
+} // namespace
+
 QCoro::Task<GitHubDeviceCode> GitHubAuth::requestCode(CancelFlag cancel) const
 {
-    return requestCodeWith(*this, std::move(cancel));
+    return answer::naming(signInOrigin(), requestCodeWith(*this, std::move(cancel)));
 }
 
 QCoro::Task<> GitHubAuth::waitForToken(GitHubDeviceCode code, CancelFlag cancel) const
 {
-    return waitForTokenWith(*this, std::move(code), std::move(cancel));
+    return answer::naming(signInOrigin(), waitForTokenWith(*this, std::move(code), std::move(cancel)));
 }
 
 QCoro::Task<GitHubAuth::Answer> GitHubAuth::post(QUrl address, Form form, CancelFlag cancel)
@@ -82,7 +93,7 @@ QCoro::Task<GitHubAuth::Answer> GitHubAuth::post(QUrl address, Form form, Cancel
     HttpOptions options;
     options.service = u"GitHub"_s;
     const HttpResponse response = co_await httpSend(request, "POST"_ba, body, cancel, options);
-    co_return Answer{response.body, response.status};
+    co_return Answer{response.body, response.status, response.url};
 }
 
 QCoro::Task<GitHubDeviceCode> GitHubAuth::requestCodeWith(GitHubAuth auth, CancelFlag cancel)
@@ -92,7 +103,7 @@ QCoro::Task<GitHubDeviceCode> GitHubAuth::requestCodeWith(GitHubAuth auth, Cance
     form.append({u"scope"_s, u"repo read:org project"_s});
     const Answer answer = co_await post(endpoints::join(endpoints::github(), u"login/device/code"_s), form, cancel);
     if (answer.status != 200)
-        throw GitHubError::http(answer.status, GitHubText::fromUtf8(answer.body));
+        throw GitHubError::http(answer.status, GitHubText::fromUtf8(answer.body), answer.url);
     co_return GitHubDeviceCode::fromJson(JsonObject::parse(answer.body));
 }
 
@@ -115,7 +126,7 @@ QCoro::Task<> GitHubAuth::waitForTokenWith(GitHubAuth auth, GitHubDeviceCode cod
         co_await waitAtLeast(&clock, lastAnswer, wait, cancel);
         const Answer answer = co_await post(tokenUrl, form, cancel);
         lastAnswer = microseconds(&clock);
-        const Poll poll = readPoll(answer.status, answer.body, wait, over());
+        const Poll poll = readPoll(answer.status, answer.body, wait, over(), answer.url);
         if (poll.token) {
             // Without the token in the keyring the next sync would find the
             // user signed out: say so now rather than report success.
@@ -127,11 +138,12 @@ QCoro::Task<> GitHubAuth::waitForTokenWith(GitHubAuth auth, GitHubDeviceCode cod
     }
 }
 
-GitHubAuth::Poll GitHubAuth::readPoll(int status, const QByteArray& body, qint64 wait, bool expired)
+GitHubAuth::Poll GitHubAuth::readPoll(int status, const QByteArray& body, qint64 wait, bool expired,
+                                      const QUrl& server)
 {
     const QString text = GitHubText::fromUtf8(body);
     if (status != 200)
-        throw GitHubError::http(status, text);
+        throw GitHubError::http(status, text, server);
     const JsonObject reply = JsonObject::parse(body);
     const std::optional<QString> token = reply.optString("access_token"_L1);
     const std::optional<QString> error = reply.optString("error"_L1);
@@ -154,7 +166,9 @@ GitHubAuth::Poll GitHubAuth::readPoll(int status, const QByteArray& body, qint64
     } else if (error == u"access_denied"_s) {
         throw GitHubError::denied();
     } else {
-        throw GitHubError::http(200, text);
+        // An answer of 200 that is neither a token nor one of the device
+        // flow's errors could not be read; no failure came back.
+        throw JsonError(u"error"_s, u"neither a token nor an error of the device flow: "_s + text.left(MaxShownAnswer));
     }
     return {std::nullopt, wait};
 }

@@ -47,17 +47,19 @@ public:
     // (a usable bearer token), or another poll `wait` seconds after this
     // answer. `wait` is the wait so far, `expired` whether the code's
     // lifetime is over. Throws GitHubError (http, expired, denied) and
-    // JsonError.
+    // JsonError (also for an answer of 200 that is neither a token nor an
+    // error of the device flow). `server` is the server that answered.
     struct Poll {
         std::optional<QString> token;
         qint64 wait = 0;
     };
-    static Poll readPoll(int status, const QByteArray& body, qint64 wait, bool expired);
+    static Poll readPoll(int status, const QByteArray& body, qint64 wait, bool expired, const QUrl& server);
 
 private:
     struct Answer {
         QByteArray body;
         int status = 0;
+        QUrl url; // the server that answered
     };
     using Form = QList<QPair<QString, QString>>;
 

@@ -15,11 +15,12 @@ GitHubError::GitHubError(Kind kind, int status, QString text)
 }
 
 GitHubError GitHubError::rateLimited(int status, QString body, std::optional<int> retryAfter,
-                                     std::optional<QDateTime> resetAt)
+                                     std::optional<QDateTime> resetAt, QUrl server)
 {
     GitHubError error(Kind::RateLimited, status, std::move(body));
     error.m_retryAfter = retryAfter;
     error.m_resetAt = std::move(resetAt);
+    error.m_server = std::move(server);
     error.setWhat(error.message());
     return error;
 }
@@ -30,7 +31,7 @@ QString GitHubError::message() const
     case Kind::Unauthorized:
         return u"GitHub の接続が使えなくなりました。「もう一度接続」を押してください（それまでは前に読んだイシューを出しておきます）。"_s;
     case Kind::Http:
-        return failedReplyMessage(u"GitHub"_s, m_status);
+        return failedReplyMessage({u"GitHub"_s, m_server}, m_status);
     case Kind::GraphQL:
         return u"GitHub から読み込めないものがありました。「詳細をコピー」を押して、中身を送ってください。"_s;
     case Kind::NotConfigured:
@@ -44,7 +45,8 @@ QString GitHubError::message() const
     case Kind::ChangedElsewhere:
         return u"直しているあいだに、ほかで本文が変わりました。上書きしないよう送るのをやめました。直した文はコピーしてあります。"_s;
     case Kind::RateLimited: {
-        const QString busy = u"GitHub への問い合わせが多すぎたため、しばらく受け付けてもらえません。"_s;
+        const QString busy = AnswerOrigin{u"GitHub"_s, m_server}.before(u"への"_s)
+            + u"問い合わせが多すぎたため、しばらく受け付けてもらえません。"_s;
         if (m_retryAfter) {
             const int minutes = std::max(1, (*m_retryAfter + 59) / 60);
             return busy + u"約 "_s + QString::number(minutes) + u" 分待ってから読み直してください。"_s;

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
@@ -28,7 +29,14 @@ public:
     };
 
     static GitHubError unauthorized(QString body) { return {Kind::Unauthorized, 401, std::move(body)}; }
-    static GitHubError http(int status, QString body) { return {Kind::Http, status, std::move(body)}; }
+    // `server`: where the answer came from, which the message names.
+    static GitHubError http(int status, QString body, QUrl server = {})
+    {
+        GitHubError error(Kind::Http, status, std::move(body));
+        error.m_server = std::move(server);
+        error.setWhat(error.message());
+        return error;
+    }
     static GitHubError graphQL(QString text) { return {Kind::GraphQL, 0, std::move(text)}; }
     static GitHubError notConfigured() { return {Kind::NotConfigured, 0, {}}; }
     static GitHubError expired() { return {Kind::Expired, 0, {}}; }
@@ -39,7 +47,7 @@ public:
     // GitHub refused the request for its rate limit: ask again `retryAfter`
     // seconds later, or after `resetAt`, or (neither known) a little later.
     static GitHubError rateLimited(int status, QString body, std::optional<int> retryAfter,
-                                   std::optional<QDateTime> resetAt);
+                                   std::optional<QDateTime> resetAt, QUrl server = {});
 
     Kind kind() const { return m_kind; }
     // The HTTP status of Http (401 for Unauthorized, 0 otherwise).
@@ -49,6 +57,9 @@ public:
     // RateLimited: the seconds GitHub asked to wait, or when its window resets.
     std::optional<int> retryAfter() const { return m_retryAfter; }
     std::optional<QDateTime> resetAt() const { return m_resetAt; }
+    // Http, RateLimited: the server that answered; empty when not known.
+    // (Not compared by ==.)
+    QUrl server() const { return m_server; }
 
     QString message() const override;
     // "401 " + body for Unauthorized, the body for Http and RateLimited, the
@@ -69,6 +80,7 @@ private:
     QString m_text;
     std::optional<int> m_retryAfter;
     std::optional<QDateTime> m_resetAt;
+    QUrl m_server;
 };
 
 } // namespace tessaly

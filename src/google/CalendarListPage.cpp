@@ -1,15 +1,22 @@
 #include "google/CalendarListPage.h"
 
 #include "core/Json.h"
+#include "core/PageLimit.h"
 
 using namespace Qt::StringLiterals;
 
 namespace tessaly {
 
-CalendarListPage CalendarListPage::parse(const QByteArray& text)
+CalendarListPage CalendarListPage::parse(const QByteArray& text, qsizetype maxItems)
 {
-    const JsonObject page = JsonObject::parse(text);
+    return fromJson(JsonObject::parse(text), maxItems);
+}
+
+CalendarListPage CalendarListPage::fromJson(const JsonObject& page, qsizetype maxItems)
+{
     CalendarListPage out;
+    if (maxItems >= 0 && page.optArray("items"_L1).value_or(QJsonArray()).size() > maxItems)
+        throw PageLimit::Exceeded();
     if (const auto entries = page.optObjects("items"_L1)) {
         out.items.reserve(entries->size());
         for (const JsonObject& entry : *entries)

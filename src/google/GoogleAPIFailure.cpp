@@ -13,6 +13,9 @@ namespace tessaly {
 
 namespace {
 
+// Failure bodies larger than this are not read as Google's envelope.
+constexpr qsizetype MaxEnvelopeBytes = 64 * 1024;
+
 // The objects of an array member; empty when the member is missing, is not
 // an array, or holds anything but objects.
 QList<QJsonObject> objectsOf(const QJsonObject& parent, QLatin1StringView key)
@@ -49,11 +52,17 @@ std::optional<QUrl> activationLink(const QList<QJsonObject>& details)
 
 } // namespace
 
-GoogleAPIFailure::GoogleAPIFailure(int status, const QByteArray& data)
+GoogleAPIFailure::GoogleAPIFailure(int status, const QByteArray& data, const QUrl& server)
     : status(status)
+    , server(server)
 {
     raw = strictUtf8(data).value_or(QString());
 
+    // Google's error envelopes are a few hundred bytes: a large body (a
+    // proxy's page, or worse) is not built as a document on the GUI thread;
+    // its message falls through to the status rules.
+    if (data.size() > MaxEnvelopeBytes)
+        return;
     const QJsonDocument doc = QJsonDocument::fromJson(data);
     if (!doc.isObject())
         return;
@@ -90,14 +99,17 @@ QString GoogleAPIFailure::message() const
         return u"カレンダーを読む許可が足りません。接続を切り、もう一度接続してください（許可の画面では、すべてにチェックを入れてください）。"_s;
     // quotaExceeded is Google's "Calendar usage limits exceeded": waiting is
     // the user's way out as well.
+    // The status rules name the server that answered, which may be a proxy
+    // on the way rather than Google.
+    const AnswerOrigin google{u"Google"_s, server};
     if (status == 429 || reasons.contains(u"rateLimitExceeded"_s) || reasons.contains(u"userRateLimitExceeded"_s)
         || reasons.contains(u"quotaExceeded"_s))
-        return u"Google への問い合わせが多すぎました。少し待ってから読み直してください。"_s;
+        return google.before(u"への"_s) + u"問い合わせが多すぎました。少し待ってから読み直してください。"_s;
     if (status >= 500)
-        return u"Google 側で一時的な失敗がありました。少し待ってから読み直してください。"_s;
+        return google.before(u"側で"_s) + u"一時的な失敗がありました。少し待ってから読み直してください。"_s;
     if (status == 404)
         return u"カレンダーが見つかりませんでした。Google カレンダーで、そのカレンダーが残っているか確かめてください。"_s;
-    return ServiceError::failedReplyMessage(u"Google"_s, status);
+    return ServiceError::failedReplyMessage(google, status);
 }
 
 } // namespace tessaly

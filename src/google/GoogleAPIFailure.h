@@ -16,7 +16,9 @@ namespace tessaly {
 // Decoding never fails; a body of another shape leaves the reasons empty.
 struct GoogleAPIFailure {
     GoogleAPIFailure() = default;
-    GoogleAPIFailure(int status, const QByteArray& data);
+    // `server`: where the answer came from, which the messages of failed
+    // answers name.
+    GoogleAPIFailure(int status, const QByteArray& data, const QUrl& server = {});
 
     // The Japanese message for the user, chosen from the reasons first and
     // the status second.
@@ -31,6 +33,8 @@ struct GoogleAPIFailure {
     QString raw;
     // The first activation link of "details" (http or https only).
     std::optional<QUrl> actionURL;
+    // The server that answered; empty when not known.
+    QUrl server;
 
     bool operator==(const GoogleAPIFailure&) const = default;
 };

@@ -2,6 +2,7 @@
 
 #include "core/BearerToken.h"
 #include "core/Clock.h"
+#include "core/AnswerDecoder.h"
 #include "core/Detach.h"
 #include "core/Endpoints.h"
 #include "core/Http.h"
@@ -290,8 +291,8 @@ QCoro::Task<GoogleAuth::TokenResponse> GoogleAuth::tokenRequest(GoogleClientConf
                                                     "POST"_ba, GoogleAuth::form(form), cancel, signInOptions());
     cancel.check();
     if (response.status != 200)
-        throw GoogleError::http(response.status, strictUtf8(response.body).value_or(QString()));
-    co_return decodeTokenResponse(response.body);
+        throw GoogleError::http(response.status, strictUtf8(response.body).value_or(QString()), response.url);
+    co_return co_await answer::decode(response, &GoogleAuth::decodeTokenResponse);
 }
 
 GoogleAuth::TokenResponse GoogleAuth::decodeTokenResponse(const QByteArray& body)

@@ -1,5 +1,6 @@
 #include "google/GoogleCalendarAPI.h"
 
+#include "core/AnswerDecoder.h"
 #include "core/DayFormatter.h"
 #include "core/Endpoints.h"
 #include "core/Http.h"
@@ -40,12 +41,29 @@ bool isCancelled(const QByteArray& reply)
 }
 
 // A repeated token would page through the same results for ever.
-void rememberPageToken(QSet<QString>& seen, const QString& token)
+void rememberPageToken(QSet<QString>& seen, const QString& token, const AnswerOrigin& origin)
 {
-    if (seen.contains(token))
-        throw JsonError(u"nextPageToken"_s, u"repeats an earlier page token"_s);
+    if (seen.contains(token)) {
+        JsonError error(u"nextPageToken"_s, u"repeats an earlier page token"_s);
+        error.setOrigin(origin);
+        throw error;
+    }
     seen.insert(token);
 }
+
+// Who sends the listings: Google Calendar at its API host.
+AnswerOrigin calendarOrigin()
+{
+    return {u"Google カレンダー"_s, endpoints::googleApi()};
+}
+
+// One page of a calendar's events, made into events off the GUI thread
+// when it is large.
+struct EventsPage {
+    QList<CalendarEvent> events; // those the conversion keeps
+    qsizetype received = 0;      // raw events, shown or not
+    std::optional<QString> nextPageToken;
+};
 
 } // namespace
 
@@ -122,7 +140,7 @@ QCoro::Task<QString> GoogleCalendarAPI::token(GoogleCalendarAPI api, bool forceR
     co_return token;
 }
 
-QCoro::Task<QByteArray> GoogleCalendarAPI::get(GoogleCalendarAPI api, QString path, QueryItems items)
+QCoro::Task<HttpResponse> GoogleCalendarAPI::get(GoogleCalendarAPI api, QString path, QueryItems items)
 {
     const QUrl target = url(path, items);
     const HttpOptions http = httpOptions(api.m_options.timeout);
@@ -132,11 +150,11 @@ QCoro::Task<QByteArray> GoogleCalendarAPI::get(GoogleCalendarAPI api, QString pa
         const QString bearer = co_await token(api, attempt == 2);
         QNetworkRequest request(target);
         request.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
-        const HttpResponse reply = co_await httpSend(request, "GET"_ba, {}, api.m_options.cancel, http);
+        HttpResponse reply = co_await httpSend(request, "GET"_ba, {}, api.m_options.cancel, http);
         api.m_options.cancel.check();
         if (reply.status == 200)
-            co_return reply.body;
-        failure = GoogleAPIFailure(reply.status, reply.body);
+            co_return reply;
+        failure = GoogleAPIFailure(reply.status, reply.body, reply.url);
         if (reply.status != 401)
             break;
     }
@@ -159,15 +177,15 @@ QCoro::Task<QByteArray> GoogleCalendarAPI::send(GoogleCalendarAPI api, QByteArra
                                                  httpOptions(api.m_options.timeout));
     api.m_options.cancel.check();
     if (kind != EventWrite::None && (reply.status == 404 || reply.status == 410)) {
-        const GoogleAPIFailure failure(reply.status, reply.body);
+        const GoogleAPIFailure failure(reply.status, reply.body, reply.url);
         if (kind == EventWrite::Deletion)
             throw GoogleError::eventAlreadyDeleted(failure);
         throw GoogleError::eventGone(failure);
     }
     if (!accepted.contains(reply.status))
-        throw GoogleError::api(GoogleAPIFailure(reply.status, reply.body));
+        throw GoogleError::api(GoogleAPIFailure(reply.status, reply.body, reply.url));
     if (kind == EventWrite::Change && isCancelled(reply.body))
-        throw GoogleError::eventGone(GoogleAPIFailure(reply.status, reply.body));
+        throw GoogleError::eventGone(GoogleAPIFailure(reply.status, reply.body, reply.url));
     co_return reply.body;
 }
 
@@ -186,20 +204,24 @@ QCoro::Task<QList<CalendarInfo>> GoogleCalendarAPI::calendarsOf(GoogleCalendarAP
 {
     QList<CalendarInfo> result;
     QSet<QString> seen;
-    PageLimit limit(MaxPages, MaxItems);
+    PageLimit limit(MaxPages, MaxItems, calendarOrigin());
     std::optional<QString> pageToken;
     for (;;) {
         QueryItems items{{u"maxResults"_s, QString::number(PageSize)}};
         if (pageToken)
             items.append({u"pageToken"_s, *pageToken});
-        const QByteArray body = co_await get(api, u"users/me/calendarList"_s, items);
-        const CalendarListPage page = CalendarListPage::parse(body);
+        HttpResponse reply = co_await get(api, u"users/me/calendarList"_s, items);
+        const qsizetype room = limit.remaining(result.size());
+        const auto decode = [room](const JsonObject& json) { return CalendarListPage::fromJson(json, room); };
+        const CalendarListPage page =
+            co_await answer::decodeJson(std::move(reply.body), answer::originOf(reply), decode);
+        api.m_options.cancel.check();
         result.append(page.items);
         limit.items(result.size());
         pageToken = page.nextPageToken;
         if (!pageToken)
             break;
-        rememberPageToken(seen, *pageToken);
+        rememberPageToken(seen, *pageToken, calendarOrigin());
         limit.nextPage();
     }
     co_return result;
@@ -218,7 +240,7 @@ QCoro::Task<QList<CalendarEvent>> GoogleCalendarAPI::eventsOf(GoogleCalendarAPI 
     const QString path = u"calendars/"_s + pathSegment(calendar.id) + u"/events"_s;
     QList<CalendarEvent> result;
     QSet<QString> seen;
-    PageLimit limit(MaxPages, MaxItems);
+    PageLimit limit(MaxPages, MaxItems, calendarOrigin());
     qsizetype received = 0; // shown or not
     std::optional<QString> pageToken;
     for (int pages = 1;; ++pages) {
@@ -233,20 +255,30 @@ QCoro::Task<QList<CalendarEvent>> GoogleCalendarAPI::eventsOf(GoogleCalendarAPI 
             items.append({u"pageToken"_s, *pageToken});
         if (query)
             items.append({u"q"_s, *query});
-        const QByteArray body = co_await get(api, path, items);
-        const RawEventPage page = RawEventPage::parse(body);
-        for (const RawEvent& raw : page.items) {
-            if (auto event = raw.event(calendar))
-                result.append(std::move(*event));
-        }
-        received += page.items.size();
+        HttpResponse reply = co_await get(api, path, items);
+        const qsizetype room = limit.remaining(received);
+        const auto decode = [room, calendar](const JsonObject& json) {
+            const RawEventPage raw = RawEventPage::fromJson(json, room);
+            EventsPage out;
+            out.received = raw.items.size();
+            out.nextPageToken = raw.nextPageToken;
+            for (const RawEvent& item : raw.items) {
+                if (auto event = item.event(calendar))
+                    out.events.append(std::move(*event));
+            }
+            return out;
+        };
+        EventsPage page = co_await answer::decodeJson(std::move(reply.body), answer::originOf(reply), decode);
+        api.m_options.cancel.check();
+        result.append(std::move(page.events));
+        received += page.received;
         limit.items(received);
         if (query && pages >= MaxSearchPages)
             break;
         pageToken = page.nextPageToken;
         if (!pageToken)
             break;
-        rememberPageToken(seen, *pageToken);
+        rememberPageToken(seen, *pageToken, calendarOrigin());
         limit.nextPage();
     }
     co_return result;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Cancel.h"
+#include "core/Http.h"
 #include "google/CalendarEvent.h"
 #include "google/CalendarInfo.h"
 #include "google/EventDraft.h"
@@ -38,7 +39,9 @@ namespace tessaly {
 // - JsonError when a page does not decode, or when the server hands out a
 //   page token it gave before (the paging would never end);
 // - PageLimit::Exceeded when a listing runs past MaxPages pages or
-//   MaxItems entries;
+//   MaxItems entries, or a page holds more than its JsonBudget;
+// the last two name Google Calendar and its host. Pages are decoded (and
+// events made of them) on a worker thread when they are large.
 // - Cancelled when the cancel flag fires or the GoogleAuth is gone.
 class GoogleCalendarAPI {
 public:
@@ -113,8 +116,8 @@ private:
     // is gone.
     enum class EventWrite { None, Change, Deletion };
 
-    // A GET answered 200, its body; one repeat after a first 401.
-    static QCoro::Task<QByteArray> get(GoogleCalendarAPI api, QString path, QueryItems items);
+    // A GET answered 200; one repeat after a first 401.
+    static QCoro::Task<HttpResponse> get(GoogleCalendarAPI api, QString path, QueryItems items);
     // A write; the reply body when its status is in `accepted`.
     static QCoro::Task<QByteArray> send(GoogleCalendarAPI api, QByteArray method, QUrl url,
                                         std::optional<QJsonObject> body, QList<int> accepted,

@@ -14,7 +14,13 @@ GoogleError::GoogleError(Kind kind, QString text, int status, GoogleAPIFailure f
 }
 
 GoogleError GoogleError::denied(const QString& value) { return GoogleError(Kind::Denied, value); }
-GoogleError GoogleError::http(int status, const QString& body) { return GoogleError(Kind::Http, body, status); }
+GoogleError GoogleError::http(int status, const QString& body, const QUrl& server)
+{
+    GoogleError error(Kind::Http, body, status);
+    error.m_server = server;
+    error.setWhat(error.message());
+    return error;
+}
 GoogleError GoogleError::api(const GoogleAPIFailure& failure)
 {
     return GoogleError(Kind::Api, {}, failure.status, failure);
@@ -43,7 +49,8 @@ QString GoogleError::message() const
     case Kind::Denied:
         return signInDeniedMessage(u"Google"_s, m_text);
     case Kind::Http:
-        return u"Google へのログインで失敗しました（"_s + QString::number(m_status) + u"）。もう一度接続してください。"_s;
+        return AnswerOrigin{u"Google"_s, m_server}.before(u"への"_s) + u"ログインで失敗しました（"_s
+            + QString::number(m_status) + u"）。もう一度接続してください。"_s;
     case Kind::Api:
         return m_failure.message();
     case Kind::BadRedirect:

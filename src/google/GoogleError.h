@@ -28,7 +28,8 @@ public:
     };
 
     static GoogleError denied(const QString& value);
-    static GoogleError http(int status, const QString& body);
+    // `server`: where the answer came from, which the message names.
+    static GoogleError http(int status, const QString& body, const QUrl& server = {});
     static GoogleError api(const GoogleAPIFailure& failure);
     static GoogleError badRedirect();
     static GoogleError noRefreshToken();
@@ -48,6 +49,8 @@ public:
     // Http: the reply status and body; Api: the failure's status.
     int status() const { return m_status; }
     QString body() const { return m_text; }
+    // Http: the server that answered; empty when not known.
+    QUrl server() const { return m_server; }
     // Api, EventGone: the decoded reply.
     const GoogleAPIFailure& failure() const { return m_failure; }
     // EventGone: the write was a deletion.
@@ -68,6 +71,7 @@ private:
     int m_status = 0;
     GoogleAPIFailure m_failure;
     bool m_deletion = false;
+    QUrl m_server;
 };
 
 } // namespace tessaly

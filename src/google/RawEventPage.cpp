@@ -1,19 +1,22 @@
 #include "google/RawEventPage.h"
 
 #include "core/Json.h"
+#include "core/PageLimit.h"
 
 using namespace Qt::StringLiterals;
 
 namespace tessaly {
 
-RawEventPage RawEventPage::parse(const QByteArray& text)
+RawEventPage RawEventPage::parse(const QByteArray& text, qsizetype maxItems)
 {
-    return fromJson(JsonObject::parse(text));
+    return fromJson(JsonObject::parse(text), maxItems);
 }
 
-RawEventPage RawEventPage::fromJson(const JsonObject& page)
+RawEventPage RawEventPage::fromJson(const JsonObject& page, qsizetype maxItems)
 {
     RawEventPage out;
+    if (maxItems >= 0 && page.optArray("items"_L1).value_or(QJsonArray()).size() > maxItems)
+        throw PageLimit::Exceeded();
     if (const auto items = page.optObjects("items"_L1)) {
         out.items.reserve(items->size());
         for (const JsonObject& item : *items)

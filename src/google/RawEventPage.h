@@ -19,8 +19,10 @@ struct RawEventPage {
 
     // Throws JsonError when the text is not a JSON object, or when any event
     // does not decode: one bad event fails the whole page.
-    static RawEventPage parse(const QByteArray& text);
-    static RawEventPage fromJson(const JsonObject& page);
+    // A page of more than `maxItems` events fails with PageLimit::Exceeded
+    // before any is decoded.
+    static RawEventPage parse(const QByteArray& text, qsizetype maxItems = -1);
+    static RawEventPage fromJson(const JsonObject& page, qsizetype maxItems = -1);
 };
 
 } // namespace tessaly

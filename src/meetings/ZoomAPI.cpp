@@ -1,5 +1,6 @@
 #include "meetings/ZoomAPI.h"
 
+#include "core/AnswerDecoder.h"
 #include "core/Endpoints.h"
 #include "core/Http.h"
 #include "core/Json.h"
@@ -93,10 +94,10 @@ QCoro::Task<ZoomMeeting> ZoomAPI::createMeeting(QPointer<ZoomAuth> auth, QString
     cancel.check();
 
     if (response.status == 200 || response.status == 201)
-        co_return decodeMeeting(response.body);
+        co_return co_await answer::decode(response, &ZoomAPI::decodeMeeting);
     if (response.status == 401)
         throw ZoomError::notSignedIn();
-    throw ZoomError::http(response.status, strictUtf8(response.body).value_or(QString()));
+    throw ZoomError::http(response.status, strictUtf8(response.body).value_or(QString()), response.url);
 }
 
 } // namespace tessaly

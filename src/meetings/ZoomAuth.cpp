@@ -1,5 +1,6 @@
 #include "meetings/ZoomAuth.h"
 
+#include "core/AnswerDecoder.h"
 #include "core/Clock.h"
 #include "core/Endpoints.h"
 #include "core/Http.h"
@@ -301,8 +302,8 @@ QCoro::Task<ZoomAuth::TokenReply> ZoomAuth::tokenRequest(QString clientID, Form 
     const HttpResponse response = co_await httpSend(request, "POST"_ba, GoogleAuth::form(form), cancel, options);
     cancel.check();
     if (response.status != 200)
-        throw ZoomError::http(response.status, strictUtf8(response.body).value_or(QString()));
-    co_return decodeTokenReply(response.body);
+        throw ZoomError::http(response.status, strictUtf8(response.body).value_or(QString()), response.url);
+    co_return co_await answer::decode(response, &ZoomAuth::decodeTokenReply);
 }
 
 ZoomAuth::TokenReply ZoomAuth::decodeTokenReply(const QByteArray& body)

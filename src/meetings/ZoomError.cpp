@@ -19,7 +19,13 @@ ZoomError::ZoomError(Kind kind, int status, QString text)
 }
 
 ZoomError ZoomError::denied(const QString& text) { return {Kind::Denied, 0, text}; }
-ZoomError ZoomError::http(int status, const QString& body) { return {Kind::Http, status, body}; }
+ZoomError ZoomError::http(int status, const QString& body, const QUrl& server)
+{
+    ZoomError error(Kind::Http, status, body);
+    error.m_server = server;
+    error.setWhat(error.message());
+    return error;
+}
 ZoomError ZoomError::notConfigured() { return {Kind::NotConfigured, 0, {}}; }
 ZoomError ZoomError::badRedirect() { return {Kind::BadRedirect, 0, {}}; }
 ZoomError ZoomError::notSignedIn() { return {Kind::NotSignedIn, 0, {}}; }
@@ -32,7 +38,7 @@ QString ZoomError::message() const
     case Kind::Denied:
         return signInDeniedMessage(u"Zoom"_s, m_text);
     case Kind::Http:
-        return failedReplyMessage(u"Zoom"_s, m_status);
+        return failedReplyMessage({u"Zoom"_s, m_server}, m_status);
     case Kind::NotConfigured:
         return notConfiguredMessage(u"Zoom"_s, u"Public Client ID"_s, u"docs/zoom-setup.md"_s);
     case Kind::BadRedirect:

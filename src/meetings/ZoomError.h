@@ -3,6 +3,7 @@
 #include "core/ServiceError.h"
 
 #include <QString>
+#include <QUrl>
 
 namespace tessaly {
 
@@ -22,7 +23,8 @@ public:
     };
 
     static ZoomError denied(const QString& text);
-    static ZoomError http(int status, const QString& body);
+    // `server`: where the answer came from, which the message names.
+    static ZoomError http(int status, const QString& body, const QUrl& server = {});
     static ZoomError notConfigured();
     static ZoomError badRedirect();
     static ZoomError notSignedIn();
@@ -34,6 +36,8 @@ public:
     int status() const { return m_status; }
     // The refusal text of Denied, the reply body of Http, the reason of PortBusy.
     QString text() const { return m_text; }
+    // Http: the server that answered; empty when not known.
+    QUrl server() const { return m_server; }
 
     // The Japanese message shown to the user.
     QString message() const override;
@@ -48,6 +52,7 @@ private:
     Kind m_kind;
     int m_status = 0;
     QString m_text;
+    QUrl m_server;
 };
 
 } // namespace tessaly

@@ -1,6 +1,7 @@
 #include "update/ArchiveDownload.h"
 
 #include "core/Http.h"
+#include "core/IdleWatch.h"
 #include "update/UpdateNetworkText.h"
 
 #include <QCoro/QCoroSignal>
@@ -18,8 +19,8 @@ using namespace Qt::StringLiterals;
 namespace tessaly::ArchiveDownload {
 
 namespace {
-// A download that stalls this long fails.
-constexpr int idleTimeoutMs = 60000;
+// A download that stalls this long fails, also after a redirect.
+constexpr std::chrono::seconds idleTimeout(60);
 
 QString failedMessage(const QString& detail)
 {
@@ -46,10 +47,11 @@ QCoro::Task<Result> fetch(QUrl url, QString path, qint64 signedSize, std::functi
         co_return Result{false, failedMessage(path + u" に書き込めませんでした"_s)};
 
     QNetworkRequest request(url);
-    request.setTransferTimeout(idleTimeoutMs);
     allowForeignRedirects(request, maxRedirects);
     std::unique_ptr<QNetworkReply> reply(network().get(request));
     QNetworkReply* const raw = reply.get();
+    // Its abort reads as OperationCanceledError: "no answer in time".
+    const IdleWatch idle(raw, idleTimeout);
 
     struct Flow {
         qint64 written = 0;

@@ -1,12 +1,15 @@
+#include "core/AnswerDecoder.h"
 #include "core/Cancel.h"
 #include "core/Clock.h"
 #include "core/Endpoints.h"
 #include "core/Json.h"
+#include "core/Problem.h"
 #include "support/Await.h"
 #include "support/ManualClock.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
+#include <QThread>
 #include <QtTest>
 
 using namespace tessaly;
@@ -24,6 +27,11 @@ private Q_SLOTS:
     void arrayElementsCarryTheirPath();
     void malformedTextFails_data();
     void malformedTextFails();
+    void documentBeyondItsBudgetIsRefused_data();
+    void documentBeyondItsBudgetIsRefused();
+    void largeAnswerIsDecodedOffTheGuiThread();
+    void answerFailuresNameServiceAndHost_data();
+    void answerFailuresNameServiceAndHost();
     void manualSleepEndsOnAdvanceInOrder();
     void cancelEndsSleepEarly();
     void systemSleepWaits();
@@ -201,6 +209,123 @@ void CoreTest::joinKeepsOneSlash()
     QCOMPARE(endpoints::join(QUrl(u"http://h/a/"_s), u"/b/c%23d"_s).toString(QUrl::FullyEncoded),
              u"http://h/a/b/c%23d"_s);
     QCOMPARE(endpoints::join(QUrl(u"http://h"_s), u"token"_s).toString(), u"http://h/token"_s);
+}
+
+void CoreTest::documentBeyondItsBudgetIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("maxValues");
+    QTest::addColumn<int>("maxContainers");
+    QTest::addColumn<bool>("refused");
+    // [1,2,3]: four values, one container.
+    QTest::newRow("array within") << "[1,2,3]"_ba << 4 << 1 << false;
+    QTest::newRow("array one value over") << "[1,2,3]"_ba << 3 << 1 << true;
+    // Keys are no values; the object, the string, the array and its two
+    // literals are five values in two containers.
+    QTest::newRow("object within") << R"({"a": "x\"]y", "b": [true, null]})"_ba << 5 << 2 << false;
+    QTest::newRow("object one container over") << R"({"a": "x\"]y", "b": [true, null]})"_ba << 5 << 1 << true;
+    // Brackets, commas and colons inside strings count for nothing.
+    QTest::newRow("punctuation in strings") << R"(["{[,:\\", ":,]}"])"_ba << 3 << 1 << false;
+    // A million small objects.
+    QByteArray many = "[";
+    for (int i = 0; i < 1000000; ++i)
+        many += i ? R"(,{"id":"c"})" : R"({"id":"c"})";
+    many += "]";
+    QTest::newRow("a million objects, default budget") << many << -1 << -1 << true;
+}
+
+// A document is counted before it is built: beyond its budget it is
+// refused as too many items, whatever it holds.
+void CoreTest::documentBeyondItsBudgetIsRefused()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, maxValues);
+    QFETCH(int, maxContainers);
+    QFETCH(bool, refused);
+    JsonBudget budget;
+    if (maxValues >= 0)
+        budget = {maxValues, maxContainers};
+    bool threw = false;
+    try {
+        if (text.startsWith('['))
+            json::parseArray(text, budget);
+        else
+            JsonObject::parse(text, budget);
+    } catch (const PageLimit::Exceeded&) {
+        threw = true;
+    } catch (const std::exception& e) {
+        QFAIL(e.what());
+    }
+    QCOMPARE(threw, refused);
+}
+
+// An answer of more than a few pages' size is decoded on a worker thread;
+// what the decoding throws comes back to the awaiting side, naming the
+// answer's service and server.
+void CoreTest::largeAnswerIsDecodedOffTheGuiThread()
+{
+    QThread* const gui = QThread::currentThread();
+    const QByteArray large = R"({"items":")" + QByteArray(1024 * 1024, 'a') + R"("})";
+    QThread* decodedOn = nullptr;
+    const qsizetype length = test::await(answer::decode(large, AnswerOrigin{u"GitHub"_s, QUrl(u"https://api.github.com/graphql"_s)},
+                                                       [&decodedOn](const QByteArray& body) {
+                                                           decodedOn = QThread::currentThread();
+                                                           return JsonObject::parse(body).string("items"_L1).size();
+                                                       }));
+    QCOMPARE(length, 1024 * 1024);
+    QVERIFY(decodedOn != gui);
+
+    const QByteArray small = R"({"items":"a"})";
+    test::await(answer::decode(small, AnswerOrigin{}, [&decodedOn](const QByteArray& body) {
+        decodedOn = QThread::currentThread();
+        return JsonObject::parse(body).has("items"_L1);
+    }));
+    QCOMPARE(decodedOn, gui);
+
+    try {
+        test::await(answer::decode(large, AnswerOrigin{u"GitHub"_s, QUrl(u"https://api.github.com/graphql"_s)},
+                                   [](const QByteArray& body) { return JsonObject::parse(body).integer("items"_L1); }));
+        QFAIL("decoded");
+    } catch (const JsonError& e) {
+        QCOMPARE(e.path(), u"items"_s);
+        QCOMPARE(e.origin().service, u"GitHub"_s);
+        QCOMPARE(e.origin().host(), u"api.github.com"_s);
+    }
+}
+
+void CoreTest::answerFailuresNameServiceAndHost_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no JSON") << "<html>proxy error</html>"_ba
+                             << u"Google カレンダー（www.googleapis.com）から届いたデータが正しい形式ではないため、読み込めませんでした。"_s;
+    QTest::newRow("a required field missing") << R"({"other":1})"_ba
+                                               << u"Google カレンダー（www.googleapis.com）から届いたデータが正しい形式ではないため、読み込めませんでした。"_s;
+    QByteArray many = R"({"items":[)";
+    for (int i = 0; i < 200000; ++i)
+        many += i ? ",[]" : "[]";
+    many += "]}";
+    QTest::newRow("too many items") << many
+                                    << u"Google カレンダー（www.googleapis.com）から届くデータの件数が多すぎるため、読み込みをやめました。"_s;
+}
+
+void CoreTest::answerFailuresNameServiceAndHost()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
+    const AnswerOrigin google{u"Google カレンダー"_s, QUrl(u"https://www.googleapis.com/calendar/v3/users/me/calendarList"_s)};
+    try {
+        test::await(answer::decode(body, google, [](const QByteArray& text) {
+            return JsonObject::parse(text).string("items"_L1);
+        }));
+        QFAIL("decoded");
+    } catch (...) {
+        const Problem problem = problemFrom(std::current_exception());
+        QCOMPARE(problem.message, message);
+        QVERIFY(problem.detail);
+        QVERIFY2(problem.detail->startsWith(u"サービス：Google カレンダー\nホスト：www.googleapis.com"_s),
+                 qPrintable(*problem.detail));
+    }
 }
 
 TESSALY_TEST_MAIN(CoreTest)

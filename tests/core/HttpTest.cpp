@@ -51,6 +51,8 @@ private Q_SLOTS:
     void redirectToAnotherOriginIsNotFollowed();
     void redirectWithinTheOriginIsFollowed();
     void tricklingAnswerEndsAtTheDeadline();
+    void silenceAfterARedirectEndsAtTheIdleTimeOut_data();
+    void silenceAfterARedirectEndsAtTheIdleTimeOut();
     void answerCutShortIsAConnectionFailure_data();
     void answerCutShortIsAConnectionFailure();
 };
@@ -178,6 +180,68 @@ void HttpTest::tricklingAnswerEndsAtTheDeadline()
                                   + u"）への要求がタイムアウトになりました。ネットワークの接続を確かめてから、"
                                     u"もう一度試してください。"_s);
     QVERIFY2(!problem.detail.value_or(QString()).contains(u"within"_s), qPrintable(problem.detail.value_or(QString())));
+}
+
+void HttpTest::silenceAfterARedirectEndsAtTheIdleTimeOut_data()
+{
+    QTest::addColumn<QByteArray>("verb");
+    QTest::addColumn<bool>("toAnotherHost");
+    QTest::addColumn<int>("redirects");
+    QTest::newRow("302 within the origin") << "GET"_ba << false << 1;
+    QTest::newRow("three 302s within the origin") << "GET"_ba << false << 3;
+    QTest::newRow("307 of a post within the origin") << "POST"_ba << false << 1;
+    QTest::newRow("302 to another host") << "GET"_ba << true << 1;
+    QTest::newRow("two 302s, then another host") << "GET"_ba << true << 3;
+}
+
+// A server that accepts the connection and then sends nothing fails the
+// request after the idle time-out, whether or not a redirect led there; the
+// failure names the host that went silent.
+void HttpTest::silenceAfterARedirectEndsAtTheIdleTimeOut()
+{
+    QFETCH(QByteArray, verb);
+    QFETCH(bool, toAnotherHost);
+    QFETCH(int, redirects);
+    RawHttpServer silent([](const RawRequest&) {
+        RawReply reply;
+        reply.silent = true;
+        return reply;
+    });
+    QVERIFY(silent.listen());
+    RawHttpServer first([&](const RawRequest& request) {
+        const int step = request.path().mid(u"/step"_s.size()).toInt();
+        if (request.path() == u"/silent"_s) {
+            RawReply reply;
+            reply.silent = true;
+            return reply;
+        }
+        RawReply reply = RawReply::json(verb == "POST" ? 307 : 302, {});
+        const bool last = step + 1 >= redirects;
+        const QByteArray next = !last ? "/step" + QByteArray::number(step + 1)
+            : toAnotherHost           ? silent.url().toEncoded() + "/archive.zip"
+                                      : "/silent"_ba;
+        reply.headers.append({"Location"_ba, next});
+        return reply;
+    });
+    QVERIFY(first.listen());
+
+    QNetworkRequest request(QUrl(first.url().toString() + u"/step0"_s));
+    const QUrl silentAt = toAnotherHost ? silent.url() : first.url();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const auto error = failureOf(request, verb, verb == "POST" ? "{}"_ba : QByteArray(),
+                                 {.timeout = std::chrono::milliseconds(300),
+                                  .deadline = std::chrono::seconds(60),
+                                  .service = u"更新の配信元"_s,
+                                  .foreignRedirects = toAnotherHost ? 5 : 0});
+    QVERIFY(error);
+    // Well before the deadline: the idle time-out ended it.
+    QVERIFY2(elapsed.elapsed() < 10000, QByteArray::number(elapsed.elapsed()).constData());
+    QCOMPARE(error->kind(), NetworkError::Kind::TimedOut);
+    QCOMPARE(problemFrom(std::make_exception_ptr(*error)).message,
+             u"更新の配信元（127.0.0.1:"_s + QString::number(silentAt.port())
+                 + u"）への要求がタイムアウトになりました。ネットワークの接続を確かめてから、"
+                   u"もう一度試してください。"_s);
 }
 
 void HttpTest::answerCutShortIsAConnectionFailure_data()

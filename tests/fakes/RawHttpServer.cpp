@@ -156,6 +156,8 @@ void RawHttpServer::answer(QTcpSocket* socket, const RawReply& reply)
         socket->abort();
         return;
     }
+    if (reply.silent)
+        return;
     if (reply.raw) {
         socket->write(*reply.raw);
         socket->disconnectFromHost();

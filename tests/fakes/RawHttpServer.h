@@ -31,8 +31,9 @@ struct RawRequest {
 // What a fake service answers. `delayMs` holds the answer back (the event
 // loop keeps running); `trickleMs` sends the head at once and the body one
 // byte at a time, this many milliseconds apart; `raw` sends these bytes as they are (no HTTP answer, or
-// one cut short) and closes, and `drop` closes the connection without
-// answering.
+// one cut short) and closes, `drop` closes the connection without
+// answering, and `silent` keeps it open and never sends a byte (a server
+// or proxy that went quiet).
 struct RawReply {
     int status = 200;
     QByteArray body;
@@ -42,6 +43,7 @@ struct RawReply {
     int trickleMs = 0;
     std::optional<QByteArray> raw;
     bool drop = false;
+    bool silent = false;
 
     static RawReply json(int status, const QByteArray& body)
     {

@@ -29,7 +29,10 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
+// The retry sentence naming the service and its host ("%1") and what came back.
 const QString retry = u"送れませんでした。しばらくしてから、もう一度送ってください"_s;
+const QString retryFailed = retry + u"（要望・不具合の受付（%1）から失敗が返りました（HTTP %2））"_s;
+const QString retryUnread = retry + u"（要望・不具合の受付（%1）からの答えを読めませんでした）"_s;
 const QString offlineStart = u"送れませんでした。ネットにつながっているか確かめてください（"_s;
 } // namespace
 
@@ -153,9 +156,10 @@ void MorvikFeedbackFormTest::sendOutcomes_data()
     QTest::newRow("500 with the service's words, markup and all")
         << 500 << R"({"error":"<b>混み合っています</b>。あとで送ってください"})"_ba
         << u"<b>混み合っています</b>。あとで送ってください"_s;
-    QTest::newRow("500 not JSON") << 500 << "<html><body>Internal Server Error</body></html>"_ba << retry;
-    QTest::newRow("201 with an id") << 201 << R"({"id":"fb-9"})"_ba << retry;
-    QTest::newRow("200 with a numeric id") << 200 << R"({"id":9})"_ba << retry;
+    QTest::newRow("500 not JSON") << 500 << "<html><body>Internal Server Error</body></html>"_ba
+                                  << retryFailed.arg(u"%1"_s, u"500"_s);
+    QTest::newRow("201 with an id") << 201 << R"({"id":"fb-9"})"_ba << retryFailed.arg(u"%1"_s, u"201"_s);
+    QTest::newRow("200 with a numeric id") << 200 << R"({"id":9})"_ba << retryUnread;
 }
 
 void MorvikFeedbackFormTest::sendOutcomes()
@@ -195,7 +199,8 @@ void MorvikFeedbackFormTest::sendOutcomes()
     }
     QVERIFY(form->editingPage()->isVisible());
     QVERIFY(form->problemLabel()->isVisible());
-    QCOMPARE(form->problemLabel()->text(), problem);
+    const QString host = u"127.0.0.1:"_s + QString::number(w->service.port());
+    QCOMPARE(form->problemLabel()->text(), problem.contains(u"%1"_s) ? problem.arg(host) : problem);
     QCOMPARE(form->textEditor()->toPlainText(), u"  保存すると落ちます\n二行目  "_s);
     QCOMPARE(form->nameField()->text(), u" ペモ "_s);
     QCOMPARE(form->kindPicker()->value(), 1);

@@ -20,6 +20,12 @@ using namespace std::chrono_literals;
 
 namespace {
 const QString retryText = u"送れませんでした。しばらくしてから、もう一度送ってください"_s;
+// The retry sentence naming the service and its host ("%1") and what came back.
+const QString retryUnread = retryText + u"（要望・不具合の受付（%1）からの答えを読めませんでした）"_s;
+QString retryFailed(int status)
+{
+    return retryText + u"（要望・不具合の受付（%1）から失敗が返りました（HTTP "_s + QString::number(status) + u"））"_s;
+}
 const QString offlineText = u"送れませんでした。ネットにつながっているか確かめてください（"_s;
 const QRegularExpression hex32(u"^[0-9a-f]{32}$"_s);
 } // namespace
@@ -137,28 +143,30 @@ void MorvikFeedbackTest::sendOutcomes_data()
     QTest::newRow("200 with a string id") << 200 << R"({"id":"abc-1"})"_ba << QString() << u"abc-1"_s;
     QTest::newRow("200 with an id and an error") << 200 << R"({"id":"abc-2","error":"x"})"_ba << QString()
                                                  << u"abc-2"_s;
-    QTest::newRow("201 with an id") << 201 << R"({"id":"abc-3"})"_ba << retryText << QString();
+    QTest::newRow("201 with an id") << 201 << R"({"id":"abc-3"})"_ba << retryFailed(201) << QString();
     QTest::newRow("201 with an error") << 201 << R"({"id":"abc-4","error":"二重です"})"_ba << u"二重です"_s
                                        << QString();
-    QTest::newRow("200 with a numeric id") << 200 << R"({"id":42})"_ba << retryText << QString();
+    QTest::newRow("200 with a numeric id") << 200 << R"({"id":42})"_ba << retryUnread << QString();
     QTest::newRow("200 with a numeric id and an error") << 200 << R"({"id":42,"error":"番号が変です"})"_ba
                                                         << u"番号が変です"_s << QString();
-    QTest::newRow("200 with a null id") << 200 << R"({"id":null})"_ba << retryText << QString();
-    QTest::newRow("200 without an id") << 200 << R"({})"_ba << retryText << QString();
-    QTest::newRow("200 with an array") << 200 << R"([{"id":"abc"}])"_ba << retryText << QString();
-    QTest::newRow("200 not JSON") << 200 << "id=abc"_ba << retryText << QString();
+    QTest::newRow("200 with a null id") << 200 << R"({"id":null})"_ba << retryUnread << QString();
+    QTest::newRow("200 without an id") << 200 << R"({})"_ba << retryUnread << QString();
+    QTest::newRow("200 with an array") << 200 << R"([{"id":"abc"}])"_ba << retryUnread << QString();
+    QTest::newRow("200 not JSON") << 200 << "id=abc"_ba << retryUnread << QString();
     QTest::newRow("500 with an error, kept as written")
         << 500 << R"({"error":"<b>壊れました</b> &amp; 直します"})"_ba << u"<b>壊れました</b> &amp; 直します"_s
         << QString();
-    QTest::newRow("500 with a numeric error") << 500 << R"({"error":500})"_ba << retryText << QString();
-    QTest::newRow("500 not JSON") << 500 << "<html><body>Internal Server Error</body></html>"_ba << retryText
+    QTest::newRow("500 with a numeric error") << 500 << R"({"error":500})"_ba << retryFailed(500) << QString();
+    QTest::newRow("500 not JSON") << 500 << "<html><body>Internal Server Error</body></html>"_ba << retryFailed(500)
                                   << QString();
-    QTest::newRow("503 empty") << 503 << QByteArray() << retryText << QString();
+    QTest::newRow("503 empty") << 503 << QByteArray() << retryFailed(503) << QString();
     // Ten megabytes is no answer of this service; it is not read.
     QByteArray huge = R"({"id":"big","pad":")"_ba;
     huge += QByteArray(10 * 1024 * 1024, 'a');
     huge += R"("})"_ba;
-    QTest::newRow("200 of 10 MB with an id") << 200 << huge << retryText << QString();
+    QTest::newRow("200 of 10 MB with an id")
+        << 200 << huge
+        << retryText + u"（要望・不具合の受付（%1）から返ってきたデータが大きすぎるため、読み込みをやめました）"_s << QString();
 }
 
 void MorvikFeedbackTest::sendOutcomes()
@@ -180,7 +188,8 @@ void MorvikFeedbackTest::sendOutcomes()
         QCOMPARE(client.sent().constFirst().id, id);
         QCOMPARE(changes.count(), 1);
     } else {
-        QCOMPARE(result, std::optional<QString>(problem));
+        const QString host = u"127.0.0.1:"_s + QString::number(w->service.port());
+        QCOMPARE(result, std::optional<QString>(problem.contains(u"%1"_s) ? problem.arg(host) : problem));
         QCOMPARE(client.sent().size(), 1);
         QCOMPARE(changes.count(), 0);
         QCOMPARE(w->storedList(), storedBefore);

@@ -1,5 +1,6 @@
 #include "core/Http.h"
 #include "core/PageLimit.h"
+#include "core/Problem.h"
 #include "fakes/FakeGitHub.h"
 #include "github/GitHubAPI.h"
 #include "github/GitHubError.h"
@@ -49,12 +50,15 @@ private Q_SLOTS:
     void endlessViewerPagingStopsAtItsBounds();
     void redirectToAnotherHostKeepsTokenAndDocument();
     void requestTimesOut();
+    void silenceAfterARedirectTimesOut();
     void waitingKeepsTheEventLoopRunning();
     void cancelEndsTheWaitAndTheRequest();
     void errorDetailCarriesTheText_data();
     void errorDetailCarriesTheText();
     void rateLimitsSayWhenToTryAgain_data();
     void rateLimitsSayWhenToTryAgain();
+    void failuresNameGitHubAndItsHost_data();
+    void failuresNameGitHubAndItsHost();
 
 private:
     GitHubAPI api(CancelFlag cancel = {}) const
@@ -196,7 +200,8 @@ void GitHubAPITest::otherStatusFailsAtOnce()
     QCOMPARE(error->detail(), text);
     QCOMPARE(m_fake->requestCount(u"/graphql"_s), afterUnauthorized ? 2 : 1);
     if (status == 403)
-        QCOMPARE(error->message(), u"GitHub から失敗が返りました（403）。「詳細をコピー」を押して、中身を送ってください。"_s);
+        QCOMPARE(error->message(), u"GitHub（127.0.0.1:"_s + QString::number(m_fake->url().port())
+                                       + u"）から失敗が返りました（403）。「詳細をコピー」を押して、中身を送ってください。"_s);
 }
 
 void GitHubAPITest::envelope_data()
@@ -381,6 +386,27 @@ void GitHubAPITest::requestTimesOut()
     }
 }
 
+// GitHub moves the request within its host to a path that takes the
+// connection and then sends nothing: the request fails after the idle
+// time-out as it would without the redirect, naming GitHub and its host.
+void GitHubAPITest::silenceAfterARedirectTimesOut()
+{
+    RawReply moved = RawReply::json(307, {});
+    moved.headers.append({"Location"_ba, "/moved/graphql"_ba});
+    m_fake->scriptNext(u"/graphql"_s, moved);
+    RawReply silent;
+    silent.silent = true;
+    m_fake->scriptNext(u"/moved/graphql"_s, silent);
+    GitHubAPI impatient(m_fake->token, GitHubAPI::Options{m_clock.get(), {}, 300ms});
+    const auto error = awaitError<NetworkError>(impatient.graphQL(anyQuery));
+    QVERIFY(error);
+    QCOMPARE(error->kind(), NetworkError::Kind::TimedOut);
+    QCOMPARE(m_fake->requestCount(u"/moved/graphql"_s), 1);
+    QCOMPARE(problemFrom(std::make_exception_ptr(*error)).message,
+             u"GitHub（127.0.0.1:"_s + QString::number(m_fake->url().port())
+                 + u"）への要求がタイムアウトになりました。ネットワークの接続を確かめてから、もう一度試してください。"_s);
+}
+
 void GitHubAPITest::waitingKeepsTheEventLoopRunning()
 {
     m_fake->delayMs = 300;
@@ -444,7 +470,8 @@ void GitHubAPITest::rateLimitsSayWhenToTryAgain_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");
 
-    const QString busy = u"GitHub への問い合わせが多すぎたため、しばらく受け付けてもらえません。"_s;
+    // "%1" stands for the host that answered.
+    const QString busy = u"GitHub（%1）への問い合わせが多すぎたため、しばらく受け付けてもらえません。"_s;
     // The window resets at 01:37 UTC, 10:37 in Tokyo.
     const QDateTime reset(QDate(2026, 12, 9), QTime(1, 37), Qt::UTC);
     using Limit = FakeGitHub::RateLimit;
@@ -481,9 +508,49 @@ void GitHubAPITest::rateLimitsSayWhenToTryAgain()
     QVERIFY(error);
     QCOMPARE(error->kind(), GitHubError::Kind::RateLimited);
     QCOMPARE(error->status(), status);
-    QCOMPARE(error->message(), message);
+    QCOMPARE(error->message(), message.arg(u"127.0.0.1:"_s + QString::number(m_fake->url().port())));
     QCOMPARE(error->detail(), std::optional(QString::fromUtf8(answer.body)));
     QCOMPARE(m_fake->requestCount(path), 1); // never repeated at once
+}
+
+void GitHubAPITest::failuresNameGitHubAndItsHost_data()
+{
+    QTest::addColumn<RawReply>("answer");
+    QTest::addColumn<QString>("message"); // "%1" stands for GitHub's host
+    QTest::newRow("500") << RawReply::json(500, "{}")
+                         << u"GitHub（%1）から失敗が返りました（500）。「詳細をコピー」を押して、中身を送ってください。"_s;
+    QTest::newRow("502 of a proxy") << RawReply::json(502, "<html>Bad Gateway</html>")
+                                    << u"GitHub（%1）から失敗が返りました（502）。「詳細をコピー」を押して、中身を送ってください。"_s;
+    RawReply limited = RawReply::json(429, R"({"message":"slow down"})");
+    limited.headers.append({"retry-after"_ba, "60"_ba});
+    QTest::newRow("429 with retry-after")
+        << limited << u"GitHub（%1）への問い合わせが多すぎたため、しばらく受け付けてもらえません。約 1 分待ってから読み直してください。"_s;
+    QTest::newRow("200 that is no JSON")
+        << RawReply::json(200, "<html>proxy login</html>")
+        << u"GitHub（%1）から届いたデータが正しい形式ではないため、読み込めませんでした。"_s;
+    QTest::newRow("200 without the viewer's login")
+        << RawReply::json(200, R"({"data":{"viewer":{"repositories":{"pageInfo":{"hasNextPage":false},"nodes":[]}}}})")
+        << u"GitHub（%1）から届いたデータが正しい形式ではないため、読み込めませんでした。"_s;
+    QByteArray many = R"({"data":{"viewer":{"login":"mika","repositories":{"pageInfo":{"hasNextPage":false},"nodes":[)";
+    for (int i = 0; i < 60000; ++i)
+        many += i ? ",{}" : "{}";
+    QTest::newRow("200 of too many items") << RawReply::json(200, many + "]}}}}")
+                                           << u"GitHub（%1）から届くデータの件数が多すぎるため、読み込みをやめました。"_s;
+}
+
+// Every failure of an answer names GitHub and the host that answered.
+void GitHubAPITest::failuresNameGitHubAndItsHost()
+{
+    QFETCH(RawReply, answer);
+    QFETCH(QString, message);
+    m_fake->scriptNext(u"/graphql"_s, answer);
+    try {
+        test::await(api().viewer());
+        QFAIL("no failure");
+    } catch (...) {
+        QCOMPARE(problemFrom(std::current_exception()).message,
+                 message.arg(u"127.0.0.1:"_s + QString::number(m_fake->url().port())));
+    }
 }
 
 TESSALY_TEST_MAIN(GitHubAPITest)

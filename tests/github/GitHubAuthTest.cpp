@@ -1,4 +1,5 @@
 #include "core/Http.h"
+#include "core/Problem.h"
 #include "fakes/FakeGitHub.h"
 #include "github/GitHubAuth.h"
 #include "github/GitHubError.h"
@@ -95,6 +96,8 @@ private Q_SLOTS:
     void pendingUntilTheCodeExpires();
     void answersThatEndThePolling_data();
     void answersThatEndThePolling();
+    void answersThatCannotBeReadNameGitHubAndItsHost_data();
+    void answersThatCannotBeReadNameGitHubAndItsHost();
     void grantedTokenIsKept();
     void tokenWithAnErrorIsStillKept();
     void tokenThatCannotBeAHeaderIsRefused_data();
@@ -314,10 +317,6 @@ void GitHubAuthTest::answersThatEndThePolling_data()
     const auto json = [](const char* body) { return RawReply::json(200, body); };
     QTest::newRow("expired_token") << json(R"({"error":"expired_token"})") << GitHubError::expired();
     QTest::newRow("access_denied") << json(R"({"error":"access_denied"})") << GitHubError::denied();
-    QTest::newRow("neither token nor error") << json("{}") << GitHubError::http(200, u"{}"_s);
-    QTest::newRow("unknown error")
-        << json(R"({"error":"incorrect_client_credentials"})")
-        << GitHubError::http(200, uR"({"error":"incorrect_client_credentials"})"_s);
     QTest::newRow("status 500") << RawReply::json(500, "down") << GitHubError::http(500, u"down"_s);
 }
 
@@ -330,6 +329,34 @@ void GitHubAuthTest::answersThatEndThePolling()
     advance(5s, *state);
     QVERIFY(state->done);
     QCOMPARE(failure(*state), error);
+    QCOMPARE(m_clock->pendingSleeps(), 0);
+    QCOMPARE(m_fake->requestCount(tokenPath), 1);
+}
+
+void GitHubAuthTest::answersThatCannotBeReadNameGitHubAndItsHost_data()
+{
+    QTest::addColumn<RawReply>("reply");
+    QTest::addColumn<QString>("message"); // "%1" stands for GitHub's host
+    const QString unread = u"GitHub（%1）から届いたデータが正しい形式ではないため、読み込めませんでした。"_s;
+    QTest::newRow("neither token nor error") << RawReply::json(200, "{}") << unread;
+    QTest::newRow("unknown error") << RawReply::json(200, R"({"error":"incorrect_client_credentials"})") << unread;
+    QTest::newRow("no JSON") << RawReply::json(200, "<html>proxy login</html>") << unread;
+    QTest::newRow("status 500") << RawReply::json(500, "down")
+                                << u"GitHub（%1）から失敗が返りました（500）。「詳細をコピー」を押して、中身を送ってください。"_s;
+}
+
+// An answer of 200 that the sign-in cannot read says so, naming GitHub and
+// its host; it is no failure that came back.
+void GitHubAuthTest::answersThatCannotBeReadNameGitHubAndItsHost()
+{
+    QFETCH(RawReply, reply);
+    QFETCH(QString, message);
+    m_fake->scriptNext(tokenPath, reply);
+    const auto state = start(code(5));
+    advance(5s, *state);
+    QVERIFY(state->done);
+    QVERIFY(state->error);
+    QCOMPARE(problemFrom(state->error).message, message.arg(u"127.0.0.1:"_s + QString::number(m_fake->url().port())));
     QCOMPARE(m_clock->pendingSleeps(), 0);
     QCOMPARE(m_fake->requestCount(tokenPath), 1);
 }

@@ -386,7 +386,8 @@ void GitHubModelStateTest::failedSignInReportsTheProblem()
     m->connect();
     QVERIFY(!m->problem());
     QVERIFY(waitUntil([&] { return m->phase() == GitHubModel::Phase::SignedOut; }));
-    QCOMPARE(m->problem()->message, u"GitHub から失敗が返りました（503）。「詳細をコピー」を押して、中身を送ってください。"_s);
+    QCOMPARE(m->problem()->message, u"GitHub（127.0.0.1:"_s + QString::number(h.fake->url().port())
+                                        + u"）から失敗が返りました（503）。「詳細をコピー」を押して、中身を送ってください。"_s);
     QCOMPARE(m->problem()->detail, std::optional(u"busy"_s));
 }
 

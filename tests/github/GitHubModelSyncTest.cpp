@@ -331,7 +331,8 @@ void GitHubModelSyncTest::failedMilestoneFetchKeepsTheOldBase()
     QCOMPARE(titles(m->issues()), (QStringList{u"Dark mode v2"_s, u"Fix the login page"_s, u"Untouched"_s}));
     QCOMPARE(m->milestones()[0].title, u"v1.2"_s); // the old list
     QVERIFY(m->problem());
-    QCOMPARE(m->problem()->message, u"GitHub から失敗が返りました（502）。「詳細をコピー」を押して、中身を送ってください。"_s);
+    QCOMPARE(m->problem()->message, u"GitHub（127.0.0.1:"_s + QString::number(h.fake->url().port())
+                                        + u"）から失敗が返りました（502）。「詳細をコピー」を押して、中身を送ってください。"_s);
     QCOMPARE(m->problem()->detail, std::optional(u"Bad gateway"_s));
     QVERIFY(!m->loading());
     QVERIFY(!m->needsReconnect());
@@ -519,7 +520,8 @@ void GitHubModelSyncTest::rateLimitKeepsWhatWasReadAndSaysWhenToTryAgain()
 
     QVERIFY(m->problem());
     QCOMPARE(m->problem()->message,
-             u"GitHub への問い合わせが多すぎたため、しばらく受け付けてもらえません。10:37 を過ぎてから読み直してください。"_s);
+             u"GitHub（127.0.0.1:"_s + QString::number(h.fake->url().port())
+                 + u"）への問い合わせが多すぎたため、しばらく受け付けてもらえません。10:37 を過ぎてから読み直してください。"_s);
     QCOMPARE(m->problem()->detail, std::optional(QString::fromUtf8(limited.body)));
     QVERIFY(!m->needsReconnect());
     QVERIFY(!m->loading());

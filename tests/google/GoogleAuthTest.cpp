@@ -1,6 +1,7 @@
 #include "core/Cancel.h"
 #include "core/Http.h"
 #include "core/Json.h"
+#include "core/Problem.h"
 #include "fakes/FakeBrowser.h"
 #include "fakes/FakeGoogle.h"
 #include "google/GoogleAuth.h"
@@ -139,6 +140,8 @@ private Q_SLOTS:
     void rejectedRefreshForgetsTheToken_data();
     void rejectedRefreshForgetsTheToken();
     void otherRefreshFailuresKeepTheToken();
+    void refreshFailuresNameGoogleAndItsHost_data();
+    void refreshFailuresNameGoogleAndItsHost();
     void noStoredTokenMeansNotSignedIn();
     void signOutRevokesAndForgets();
     void signOutWithoutTokenSendsNothing();
@@ -609,6 +612,41 @@ void GoogleAuthTest::otherRefreshFailuresKeepTheToken()
 
     // And with Google back, the same token works.
     QVERIFY(m_google->oauth().isAccessTokenValid(test::await(m_auth->validAccessToken(false))));
+}
+
+void GoogleAuthTest::refreshFailuresNameGoogleAndItsHost_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message"); // "%1" stands for the host that answered
+    QTest::newRow("500") << 500 << "{}"_ba << u"Google（%1）へのログインで失敗しました（500）。もう一度接続してください。"_s;
+    QTest::newRow("200 that is no JSON")
+        << 200 << "<html>proxy login</html>"_ba
+        << u"Google（%1）から届いたデータが正しい形式ではないため、読み込めませんでした。"_s;
+    QTest::newRow("200 with a token that is no text")
+        << 200 << R"({"access_token":5,"expires_in":3600})"_ba
+        << u"Google（%1）から届いたデータが正しい形式ではないため、読み込めませんでした。"_s;
+    QByteArray many = R"({"access_token":"t","expires_in":3600,"scope":[)";
+    for (int i = 0; i < 60000; ++i)
+        many += i ? R"(,{"a":1})" : R"({"a":1})";
+    QTest::newRow("200 of too many items") << 200 << many + "]}"
+                                           << u"Google（%1）から届くデータの件数が多すぎるため、読み込みをやめました。"_s;
+}
+
+void GoogleAuthTest::refreshFailuresNameGoogleAndItsHost()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
+    QVERIFY(Keychain::write(tokenKey, m_google->oauth().issueRefreshToken()));
+    m_google->script(u"/token"_s, {.status = status, .body = body});
+    try {
+        test::await(m_auth->validAccessToken(false));
+        QFAIL("refreshed");
+    } catch (...) {
+        QCOMPARE(problemFrom(std::current_exception()).message,
+                 message.arg(u"127.0.0.1:"_s + QString::number(m_google->port())));
+    }
 }
 
 void GoogleAuthTest::noStoredTokenMeansNotSignedIn()

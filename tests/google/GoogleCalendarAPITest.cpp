@@ -125,6 +125,8 @@ private Q_SLOTS:
     void notifyChoosesSendUpdates();
     void moveSendsDatesOrDateTimes();
     void updateSendsTheDraftBody();
+    void failuresNameGoogleAndItsHost_data();
+    void failuresNameGoogleAndItsHost();
 
 private:
     CalendarInfo calendar(const QString& id) const;
@@ -334,7 +336,51 @@ void GoogleCalendarAPITest::endlessPagingStopsAtItsBounds()
     }
     QVERIFY(failure);
     QCOMPARE(served, requests);
-    QCOMPARE(problemFrom(failure).message, u"サーバから届くデータの件数が多すぎるため、読み込みをやめました。"_s);
+    QCOMPARE(problemFrom(failure).message, u"Google カレンダー（127.0.0.1:"_s + QString::number(api.port())
+                                               + u"）から届くデータの件数が多すぎるため、読み込みをやめました。"_s);
+}
+
+void GoogleCalendarAPITest::failuresNameGoogleAndItsHost_data()
+{
+    QTest::addColumn<RawReply>("answer");
+    QTest::addColumn<QString>("message"); // "%1" stands for the host that answered
+    QTest::newRow("500") << RawReply::json(500, "{}")
+                         << u"Google（%1）側で一時的な失敗がありました。少し待ってから読み直してください。"_s;
+    QTest::newRow("502 page of a proxy") << RawReply::json(502, "<html>Bad Gateway</html>")
+                                         << u"Google（%1）側で一時的な失敗がありました。少し待ってから読み直してください。"_s;
+    QTest::newRow("429") << RawReply::json(429, "{}")
+                         << u"Google（%1）への問い合わせが多すぎました。少し待ってから読み直してください。"_s;
+    QTest::newRow("400") << RawReply::json(400, R"({"error":{"status":"INVALID_ARGUMENT"}})")
+                         << u"Google（%1）から失敗が返りました（400）。「詳細をコピー」を押して、中身を送ってください。"_s;
+    QTest::newRow("200 that is no JSON")
+        << RawReply::json(200, "<html>proxy login</html>")
+        << u"Google カレンダー（%1）から届いたデータが正しい形式ではないため、読み込めませんでした。"_s;
+    QTest::newRow("200 with an entry without id")
+        << RawReply::json(200, R"({"items":[{"summary":"x"}]})")
+        << u"Google カレンダー（%1）から届いたデータが正しい形式ではないため、読み込めませんでした。"_s;
+    QByteArray many = R"({"items":[)";
+    for (int i = 0; i < 60000; ++i)
+        many += i ? R"(,{"id":"c"})" : R"({"id":"c"})";
+    QTest::newRow("200 of 60,000 items in one page")
+        << RawReply::json(200, many + "]}")
+        << u"Google カレンダー（%1）から届くデータの件数が多すぎるため、読み込みをやめました。"_s;
+}
+
+// Every failure of an answer names Google and the host that answered.
+void GoogleCalendarAPITest::failuresNameGoogleAndItsHost()
+{
+    QFETCH(RawReply, answer);
+    QFETCH(QString, message);
+    RawHttpServer api([&](const RawRequest&) { return answer; });
+    QVERIFY(api.listen());
+    qputenv("TESSALY_GOOGLE_API_URL", api.url().toEncoded() + "/calendar/v3");
+    try {
+        test::await(GoogleCalendarAPI(m_auth.get()).calendars());
+        QFAIL("no failure");
+    } catch (...) {
+        QCOMPARE(problemFrom(std::current_exception()).message,
+                 message.arg(u"127.0.0.1:"_s + QString::number(api.port())));
+    }
 }
 
 // An API answer that sends the client elsewhere is not followed: the

@@ -324,7 +324,8 @@ void ZoomAuthTest::failedExchangeStoresNothing()
         QVERIFY(error);
         QCOMPARE(error->kind(), ZoomError::Kind::Http);
         QCOMPARE(error->status(), status);
-        QCOMPARE(error->message(), u"Zoom から失敗が返りました（"_s + QString::number(status)
+        QCOMPARE(error->message(), u"Zoom（127.0.0.1:"_s + QString::number(m_world->zoom.url().port())
+                                       + u"）から失敗が返りました（"_s + QString::number(status)
                                        + u"）。「詳細をコピー」を押して、中身を送ってください。"_s);
         // The reply is what the copy button hands over, not the message.
         QVERIFY(error->detail());

@@ -73,6 +73,8 @@ private Q_SLOTS:
     void unauthorizedSignsOut();
     void otherFailuresKeepTheSignIn_data();
     void otherFailuresKeepTheSignIn();
+    void failuresNameZoomAndItsHost_data();
+    void failuresNameZoomAndItsHost();
     void unreachableZoomIsNamedWithItsHost();
 
     void firstMeetingSignsInThroughTheBrowser();
@@ -324,6 +326,37 @@ void ZoomModelTest::otherFailuresKeepTheSignIn()
     QCOMPARE(model.phase(), ZoomModel::Phase::Ready);
     QVERIFY(m_world->storedToken());
     QVERIFY(!model.problem());
+}
+
+void ZoomModelTest::failuresNameZoomAndItsHost_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("message"); // "%1" stands for the host that answered
+    QTest::newRow("500") << 500 << "{}"_ba
+                         << u"Zoom（%1）から失敗が返りました（500）。「詳細をコピー」を押して、中身を送ってください。"_s;
+    QTest::newRow("201 without id") << 201 << R"({"join_url":"https://us05web.zoom.us/j/1"})"_ba
+                                    << u"Zoom（%1）から届いたデータが正しい形式ではないため、読み込めませんでした。"_s;
+    QTest::newRow("201 that is no JSON") << 201 << "<html>proxy</html>"_ba
+                                         << u"Zoom（%1）から届いたデータが正しい形式ではないため、読み込めませんでした。"_s;
+}
+
+// Every failure of an answer names Zoom and the host that answered.
+void ZoomModelTest::failuresNameZoomAndItsHost()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, message);
+    m_world->storeRefreshToken();
+    ZoomModel& model = makeModel();
+    m_world->zoom.script(FakeZoom::MeetingsPath, {.status = status, .body = body});
+    try {
+        test::await(model.createMeeting(u"定例"_s, wednesday10, wednesday10.addSecs(3600)));
+        QFAIL("created");
+    } catch (...) {
+        QCOMPARE(problemFrom(std::current_exception()).message,
+                 message.arg(u"127.0.0.1:"_s + QString::number(m_world->zoom.port())));
+    }
 }
 
 void ZoomModelTest::unreachableZoomIsNamedWithItsHost()

@@ -438,7 +438,7 @@ void CalendarModelWritesTest::failedInlineEditShowsAProblem()
 
     test::await(model.sendEdit(event, model.pendingEdit()->body, true));
     QVERIFY(model.problem());
-    QCOMPARE(model.problem()->message, u"Google 側で一時的な失敗がありました。少し待ってから読み直してください。"_s);
+    QCOMPARE(model.problem()->message, u"Google（127.0.0.1:"_s + QString::number(bed.google.port()) + u"）側で一時的な失敗がありました。少し待ってから読み直してください。"_s);
     QVERIFY(!model.pendingEdit());
     QVERIFY(model.undoStack().isEmpty());
     QVERIFY(!model.changeNotice());

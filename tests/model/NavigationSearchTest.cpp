@@ -278,7 +278,7 @@ void NavigationSearchTest::searchShowsAFailureOnlyWhenNothingCameBack()
     QVERIFY(test::waitUntil([&] { return !model.searching(); }));
     QVERIFY(model.searchResults()->isEmpty());
     QVERIFY(model.problem());
-    QCOMPARE(model.problem()->message, u"Google から失敗が返りました（403）。「詳細をコピー」を押して、中身を送ってください。"_s);
+    QCOMPARE(model.problem()->message, u"Google（127.0.0.1:"_s + QString::number(bed.google.port()) + u"）から失敗が返りました（403）。「詳細をコピー」を押して、中身を送ってください。"_s);
 }
 
 void NavigationSearchTest::searchEndingAfterDisconnectPublishesNothing()

@@ -332,7 +332,7 @@ void WeekLoadingTest::oneFailingCalendarFailsTheLoad()
     QCOMPARE(ids(model.weekEvents()), shown);
     QVERIFY(!model.loading());
     QVERIFY(model.problem());
-    QCOMPARE(model.problem()->message, u"Google 側で一時的な失敗がありました。少し待ってから読み直してください。"_s);
+    QCOMPARE(model.problem()->message, u"Google（127.0.0.1:"_s + QString::number(bed.google.port()) + u"）側で一時的な失敗がありました。少し待ってから読み直してください。"_s);
     QVERIFY(model.problem()->detail->contains(u"backendError"_s));
     QCOMPARE(model.phase(), Phase::Ready);
 
@@ -363,7 +363,7 @@ void WeekLoadingTest::rateLimitAsksToWaitAndKeepsTheWeek()
 
     bed.reload(false, true);
     QVERIFY(model.problem());
-    QCOMPARE(model.problem()->message, u"Google への問い合わせが多すぎました。少し待ってから読み直してください。"_s);
+    QCOMPARE(model.problem()->message, u"Google（127.0.0.1:"_s + QString::number(bed.google.port()) + u"）への問い合わせが多すぎました。少し待ってから読み直してください。"_s);
     QVERIFY(model.problem()->detail->contains(u"usageLimits"_s));
     QCOMPARE(ModelTestBed::titles(model.weekEvents()), QStringList{u"朝会"_s});
     QCOMPARE(model.phase(), Phase::Ready);

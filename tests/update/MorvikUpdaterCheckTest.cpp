@@ -2,6 +2,7 @@
 // judged, what the check shows, the put-off build, and the schedule of
 // automatic checks on the manual clock.
 
+#include "core/IdleWatch.h"
 #include "fakes/RawHttpServer.h"
 #include "support/TestHome.h"
 #include "update/UpdateWorld.h"
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void statusNamesTheHostThatAnswered();
     void redirectsToAnotherHostAreFollowed_data();
     void redirectsToAnotherHostAreFollowed();
+    void silenceAfterARedirectTimesOut();
     void lastCheckedOnEveryReply();
     void checksWaitForTheFirstCheck_data();
     void checksWaitForTheFirstCheck();
@@ -266,6 +268,32 @@ void MorvikUpdaterCheckTest::redirectsToAnotherHostAreFollowed()
     }
     for (const QByteArray& cookie : cookies)
         QCOMPARE(cookie, QByteArray());
+}
+
+// The feed's host sends the check on to a host that takes the connection
+// and then sends nothing: the check fails after the idle time-out (here
+// shortened to 300 ms), not at its overall deadline, naming that host.
+void MorvikUpdaterCheckTest::silenceAfterARedirectTimesOut()
+{
+    IdleWatch::setLimitForTesting(300ms);
+    const auto unlimited = qScopeGuard([] { IdleWatch::setLimitForTesting(0ms); });
+    RawHttpServer silent([](const RawRequest&) {
+        RawReply reply;
+        reply.silent = true;
+        return reply;
+    });
+    QVERIFY(silent.listen());
+    RawHttpServer front([&](const RawRequest&) {
+        RawReply reply;
+        reply.status = 302;
+        reply.headers = {{"Location", "http://localhost:" + QByteArray::number(silent.port()) + "/latest.json"}};
+        return reply;
+    });
+    QVERIFY(front.listen());
+    w->host.environment.insert(u"MORVIK_UPDATE_FEED"_s, front.url().toString() + u"/tessaly/latest.json"_s);
+    QVERIFY(w->checkAndWait());
+    QCOMPARE(w->updater().state(),
+             UpdateState::failed(u"新しい版を確かめられませんでした（更新の配信元（localhost）から時間内に答えがありませんでした）"_s));
 }
 
 void MorvikUpdaterCheckTest::lastCheckedOnEveryReply()

@@ -4,6 +4,7 @@
 // and no archive behind, and nothing of an unsafe archive lands outside the
 // stage folder.
 
+#include "core/IdleWatch.h"
 #include "fakes/RawHttpServer.h"
 #include "support/TestHome.h"
 #include "update/UpdateWorld.h"
@@ -110,6 +111,7 @@ private Q_SLOTS:
     void lockThatCannotBeTakenIsNamed();
     void archiveRedirectedToAnotherHost();
     void trickleIsCutAtTheDeadline();
+    void silenceAfterARedirectTimesOut();
     void downloadFailuresSayWhatHappened_data();
     void downloadFailuresSayWhatHappened();
     void unusableAddressStaysAvailable_data();
@@ -624,6 +626,36 @@ void MorvikUpdaterStageTest::trickleIsCutAtTheDeadline()
     // The next check runs.
     QVERIFY(w->checkAndWait(false));
     QCOMPARE(w->updater().state().kind, Kind::Available);
+}
+
+// The release host sends the download on to a host that takes the
+// connection and then sends nothing: the download fails after the idle
+// time-out (here shortened to 300 ms), as it would without the redirect,
+// and names the host that went silent.
+void MorvikUpdaterStageTest::silenceAfterARedirectTimesOut()
+{
+    IdleWatch::setLimitForTesting(std::chrono::milliseconds(300));
+    const auto unlimited = qScopeGuard([] { IdleWatch::setLimitForTesting(std::chrono::milliseconds(0)); });
+    RawHttpServer silent([](const RawRequest&) {
+        RawReply reply;
+        reply.silent = true;
+        return reply;
+    });
+    QVERIFY(silent.listen());
+    RawHttpServer front([&](const RawRequest&) {
+        RawReply reply;
+        reply.status = 302;
+        reply.headers = {{"Location", "http://localhost:" + QByteArray::number(silent.port()) + "/11.zip"}};
+        return reply;
+    });
+    QVERIFY(front.listen());
+    MorvikRelease r = w->release(11, w->archive(11).bytes());
+    r.url = front.url().toString() + u"/download/11.zip"_s;
+    w->publish(w->sign(r));
+    QVERIFY(w->downloadAndWait());
+    QCOMPARE(w->updater().state(),
+             UpdateState::failed(u"新しい版を取ってこられませんでした（更新の配信元（localhost）から時間内に答えがありませんでした）"_s));
+    QCOMPARE(archivesIn(w->tmp()), QStringList());
 }
 
 void MorvikUpdaterStageTest::downloadFailuresSayWhatHappened_data()

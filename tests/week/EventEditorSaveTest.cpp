@@ -226,7 +226,7 @@ void EventEditorSaveTest::failedSaveShowsRedTextAndKeepsTheWork()
     editor.saveButton()->click();
     QTRY_VERIFY(!editor.isSaving());
 
-    const QString message = u"Google 側で一時的な失敗がありました。少し待ってから読み直してください。"_s;
+    const QString message = u"Google（127.0.0.1:"_s + QString::number(bed.google.port()) + u"）側で一時的な失敗がありました。少し待ってから読み直してください。"_s;
     QCOMPARE(editor.failure(), message);
     QVERIFY(editor.failureLabel()->isVisible());
     QCOMPARE(editor.failureLabel()->text(), message);
@@ -264,7 +264,7 @@ void EventEditorSaveTest::failureThatAsksForTheDetailOffersItsButton()
     QTRY_VERIFY(!editor.isSaving());
 
     // The message asks for the button: it is there, and copies the detail.
-    QCOMPARE(editor.failure(), u"Google から失敗が返りました（400）。「詳細をコピー」を押して、中身を送ってください。"_s);
+    QCOMPARE(editor.failure(), u"Google（127.0.0.1:"_s + QString::number(bed.google.port()) + u"）から失敗が返りました（400）。「詳細をコピー」を押して、中身を送ってください。"_s);
     QTRY_VERIFY(editor.copyDetailButton()->isVisible());
     QCOMPARE(editor.copyDetailButton()->text(), u"詳細をコピー"_s);
     QVERIFY(editor.failureDetail() && !editor.failureDetail()->isEmpty());

@@ -1,0 +1,228 @@
+// Prints what a hostile answer of many megabytes costs the window, for the
+// answers that hold up the GUI thread when decoded there:
+//   - the calendar list (11 MB holding a million small items; 31 MB holding
+//     2.8 million; both under the 32 MB size bound);
+//   - the first request of the GitHub sync (the viewer's repositories) with
+//     11 MB of a million items;
+//   - a Google token refresh answered with 11 MB of a million items;
+//   - and, for the answers the bounds let through, a calendar list of 250
+//     calendars with 120 KB names each (30 MB).
+// For each: the longest pass of the event loop while the request ran
+// (target: none over 100 ms), the peak resident memory of the process
+// during it (target: under 150 MB), how long until it ended, and how it
+// ended. Each case runs in a process of its own (this program with the
+// case's name, "/cal11", "/cal31", "/calLong", "/gh11" or "/tokenHuge"),
+// so that what one leaves in the heap does not count for the next, and so
+// does the server (--serve), so that its copies of the answers do not
+// count.
+#include "BenchWait.h"
+#include "core/Problem.h"
+#include "fakes/RawHttpServer.h"
+#include "github/GitHubAPI.h"
+#include "google/GoogleAuth.h"
+#include "google/GoogleCalendarAPI.h"
+#include "platform/Keychain.h"
+#include "support/Await.h"
+#include "support/TestHome.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace tessaly;
+using namespace tessaly::test;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// `count` small objects, as an array's text.
+QByteArray manyItems(qsizetype count)
+{
+    QByteArray out;
+    out.reserve(count * 11 + 2);
+    out += '[';
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i)
+            out += ',';
+        out += R"({"id":"c"})";
+    }
+    out += ']';
+    return out;
+}
+
+QByteArray calendarsWithLongNames(int count, qsizetype nameBytes)
+{
+    QByteArray out = R"({"items":[)";
+    const QByteArray name(nameBytes, 'a');
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            out += ',';
+        out += R"({"id":"c)" + QByteArray::number(i) + R"(@example.com","summary":")" + name + R"("})";
+    }
+    return out + "]}";
+}
+
+int serve()
+{
+    const QByteArray million = manyItems(1000000);
+    const QHash<QString, QByteArray> bodies{
+        {u"/cal11/users/me/calendarList"_s, R"({"items":)" + million + "}"},
+        {u"/cal31/users/me/calendarList"_s, R"({"items":)" + manyItems(2800000) + "}"},
+        {u"/calLong/users/me/calendarList"_s, calendarsWithLongNames(250, 120 * 1024)},
+        {u"/gh11/graphql"_s, R"({"data":{"viewer":{"login":"mika","repositories":{"pageInfo":{"hasNextPage":false},"nodes":)"
+                                 + million + "}}}}"},
+        {u"/tokenHuge/token"_s, R"({"access_token":"token-2","expires_in":3600,"scope":)" + million + "}"},
+        {u"/tokenGood/token"_s, R"({"access_token":"token-1","expires_in":3600})"},
+    };
+    RawHttpServer server([&](const RawRequest& request) {
+        const auto it = bodies.constFind(request.path());
+        if (it == bodies.constEnd())
+            return RawReply::json(404, "{}");
+        return RawReply::json(200, *it);
+    });
+    if (!server.listen())
+        return 1;
+    std::printf("%d\n", server.port());
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
+
+// Resident memory now and at its peak since the last reset, in MB.
+double memoryMB(const char* field)
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+void resetPeak()
+{
+    QFile refs(u"/proc/self/clear_refs"_s);
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+struct Figures {
+    qint64 longestPassMs = 0;
+    double peakMB = 0;
+    double beforeMB = 0;
+    qint64 elapsedMs = 0;
+    QString outcome;
+};
+
+// Runs `task` to its end, noting the longest pass of the event loop (a 1 ms
+// timer that counts the gaps between its turns) and the peak memory.
+template <typename T>
+Figures measure(QCoro::Task<T> task)
+{
+    Figures f;
+    f.beforeMB = memoryMB("VmRSS:");
+    resetPeak();
+    QElapsedTimer since;
+    QElapsedTimer tick;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { f.longestPassMs = std::max(f.longestPassMs, tick.restart()); });
+    since.start();
+    tick.start();
+    ticker.start(1);
+    bool done = false;
+    [](QCoro::Task<T> t, bool* done, QString* outcome) -> QCoro::Task<> {
+        try {
+            co_await std::move(t);
+            *outcome = u"read"_s;
+        } catch (...) {
+            *outcome = problemFrom(std::current_exception()).message;
+        }
+        *done = true;
+    }(std::move(task), &done, &f.outcome);
+    bench::settle([&] { return done; }, 300s);
+    f.elapsedMs = since.elapsed();
+    bench::settle(20); // the pass that ended it counts too
+    ticker.stop();
+    f.peakMB = memoryMB("VmHWM:");
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (app.arguments().contains(u"--serve"_s))
+        return serve();
+    if (app.arguments().size() < 2) {
+        for (const QString& name : {u"/cal11"_s, u"/cal31"_s, u"/calLong"_s, u"/gh11"_s, u"/tokenHuge"_s}) {
+            QProcess one;
+            one.setProcessChannelMode(QProcess::ForwardedChannels);
+            one.start(QCoreApplication::applicationFilePath(), {name});
+            if (!one.waitForFinished(600000) || one.exitCode() != 0)
+                return 1;
+        }
+        return 0;
+    }
+
+    TestHome home;
+    Keychain::setStore(std::make_unique<MemorySecretStore>());
+    QProcess server;
+    server.start(QCoreApplication::applicationFilePath(), {u"--serve"_s});
+    if (!server.waitForReadyRead(120000)) {
+        std::fprintf(stderr, "the server did not start\n");
+        return 1;
+    }
+    const QString base = u"http://127.0.0.1:"_s + QString::fromLatin1(server.readLine().trimmed());
+    QTextStream out(stdout);
+
+    const auto report = [&](const QString& what, const Figures& f) {
+        out << what << '\n'
+            << "  longest event-loop pass: " << f.longestPassMs << " ms (target ≤ 100 ms: "
+            << (f.longestPassMs <= 100 ? "met" : "NOT met") << ")\n"
+            << "  peak resident memory: " << QString::number(f.peakMB, 'f', 1) << " MB (before: "
+            << QString::number(f.beforeMB, 'f', 1) << " MB; target < 150 MB: " << (f.peakMB < 150 ? "met" : "NOT met")
+            << ")\n"
+            << "  ended after " << f.elapsedMs << " ms: " << f.outcome << '\n'
+            << Qt::flush;
+    };
+
+    qputenv("TESSALY_GOOGLE_TOKEN_URL", (base + u"/tokenGood"_s).toUtf8());
+    Keychain::write(QString::fromLatin1(GoogleAuth::RefreshTokenKey), u"refresh-1"_s);
+    GoogleAuth auth(GoogleClientConfig{u"client"_s, u"secret"_s});
+    // A token first, so that the listings measure their answer alone.
+    test::await(auth.validAccessToken(false, {}), 30s);
+
+    const QString only = app.arguments().value(1);
+    const auto wanted = [&](const QString& path) { return only == path; };
+    for (const auto& [path, what] : {std::pair{u"/cal11"_s, u"calendar list, 11 MB of 1,000,000 items"_s},
+                                     std::pair{u"/cal31"_s, u"calendar list, 31 MB of 2,800,000 items"_s},
+                                     std::pair{u"/calLong"_s, u"calendar list, 250 calendars of 120 KB names (30 MB, let through)"_s}}) {
+        if (!wanted(path))
+            continue;
+        qputenv("TESSALY_GOOGLE_API_URL", (base + path).toUtf8());
+        report(what, measure(GoogleCalendarAPI(&auth).calendars()));
+    }
+
+    if (wanted(u"/gh11"_s)) {
+        qputenv("TESSALY_GITHUB_API_URL", (base + u"/gh11"_s).toUtf8());
+        report(u"GitHub sync's first request (viewer), 11 MB of 1,000,000 items"_s,
+               measure(GitHubAPI(u"token"_s).viewer()));
+    }
+    if (wanted(u"/tokenHuge"_s)) {
+        qputenv("TESSALY_GOOGLE_TOKEN_URL", (base + u"/tokenHuge"_s).toUtf8());
+        report(u"Google token refresh, 11 MB of 1,000,000 items"_s, measure(auth.validAccessToken(true, {})));
+    }
+
+    server.kill();
+    server.waitForFinished();
+    return 0;
+}

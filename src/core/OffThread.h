@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+namespace tessaly {
+
+// Runs `work` on a thread of the global pool and resumes the awaiting
+// coroutine on its own thread with the result, or rethrows there whatever
+// `work` threw. `work` must own what it reads (capture by value) and touch
+// nothing of the GUI thread; it runs to its end even when the awaiting side
+// has gone on meanwhile (check the cancel flag after the await).
+template <typename F>
+QCoro::Task<std::invoke_result_t<F&>> offThread(F work)
+{
+    using R = std::invoke_result_t<F&>;
+    struct Outcome {
+        std::optional<R> value;
+        std::exception_ptr error;
+    };
+    auto promise = std::make_shared<QPromise<Outcome>>();
+    QFuture<Outcome> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+        Outcome outcome;
+        try {
+            outcome.value.emplace(work());
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        promise->addResult(std::move(outcome));
+        promise->finish();
+    });
+    Outcome outcome = co_await future;
+    promise.reset();
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return std::move(*outcome.value);
+}
+
+} // namespace tessaly
