@@ -31,8 +31,8 @@ using namespace std::chrono_literals;
 namespace {
 // The retry sentence naming the service and its host ("%1") and what came back.
 const QString retry = u"送れませんでした。しばらくしてから、もう一度送ってください"_s;
-const QString retryFailed = retry + u"（要望・不具合の受付（%1）から失敗が返りました（HTTP %2））"_s;
-const QString retryUnread = retry + u"（要望・不具合の受付（%1）からの答えを読めませんでした）"_s;
+const QString formRetryFailed = retry + u"（要望・不具合の受付（%1）から失敗が返りました（HTTP %2））"_s;
+const QString formRetryUnread = retry + u"（要望・不具合の受付（%1）からの答えを読めませんでした）"_s;
 const QString offlineStart = u"送れませんでした。ネットにつながっているか確かめてください（"_s;
 } // namespace
 
@@ -157,9 +157,9 @@ void MorvikFeedbackFormTest::sendOutcomes_data()
         << 500 << R"({"error":"<b>混み合っています</b>。あとで送ってください"})"_ba
         << u"<b>混み合っています</b>。あとで送ってください"_s;
     QTest::newRow("500 not JSON") << 500 << "<html><body>Internal Server Error</body></html>"_ba
-                                  << retryFailed.arg(u"%1"_s, u"500"_s);
-    QTest::newRow("201 with an id") << 201 << R"({"id":"fb-9"})"_ba << retryFailed.arg(u"%1"_s, u"201"_s);
-    QTest::newRow("200 with a numeric id") << 200 << R"({"id":9})"_ba << retryUnread;
+                                  << formRetryFailed.arg(u"%1"_s, u"500"_s);
+    QTest::newRow("201 with an id") << 201 << R"({"id":"fb-9"})"_ba << formRetryFailed.arg(u"%1"_s, u"201"_s);
+    QTest::newRow("200 with a numeric id") << 200 << R"({"id":9})"_ba << formRetryUnread;
 }
 
 void MorvikFeedbackFormTest::sendOutcomes()

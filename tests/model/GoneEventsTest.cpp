@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr std::chrono::milliseconds debounce{700};
+constexpr std::chrono::milliseconds moveWait{700};
 
 const QString goneMessage = u"この予定は Google カレンダーにもうありません（ほかの端末などで削除されています）。"
                             "変更は保存されていません。"_s;
@@ -152,7 +152,7 @@ void GoneEventsTest::eventMovedAwayLocallyIsNotGone()
     bed.settle();
     QVERIFY(model.selected());
     QVERIFY(!model.isGone(event.id));
-    bed.clock.advance(debounce);
+    bed.clock.advance(moveWait);
     bed.settle();
     QVERIFY(model.selected());
     QCOMPARE(model.selected()->event()->start, at(wednesday.addDays(4), 10));
@@ -226,7 +226,7 @@ void GoneEventsTest::writeOfAGoneEventFails_data()
     QTest::newRow("dragged")
         << GoneWrite([](ModelTestBed& bed, CalendarModel& model, const CalendarEvent& event) {
                model.move(event, at(wednesday, 15));
-               bed.clock.advance(debounce);
+               bed.clock.advance(moveWait);
            })
         << goneMessage << 2;
     QTest::newRow("deleted")
@@ -304,7 +304,7 @@ void GoneEventsTest::goneEventIsNotWrittenAgain()
 
     model.setProblem(std::nullopt);
     model.move(event, at(wednesday, 15));
-    bed.clock.advance(debounce);
+    bed.clock.advance(moveWait);
     bed.settle();
     QCOMPARE(model.problem()->message, goneMessage);
     model.setProblem(std::nullopt);

@@ -72,13 +72,6 @@ bool anotherAgent(qint64 pid)
     return now > 0 && now != pid;
 }
 
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile::remove(path);
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 // The application's side: its schedule shown through the same server, on a
 // clock of the test's own, and its link to the agent.
 struct App {

@@ -27,7 +27,7 @@ namespace {
 constexpr qsizetype MostCharacters = 8192;
 constexpr qint64 MostBytes = 256 * 1024;
 
-const QDateTime now(QDate(2026, 12, 9), QTime(9, 0));
+const QDateTime writtenAt(QDate(2026, 12, 9), QTime(9, 0));
 
 CalendarEvent eventAt(const QString& id, int minutesFromNow, const QString& title)
 {
@@ -35,7 +35,7 @@ CalendarEvent eventAt(const QString& id, int minutesFromNow, const QString& titl
     event.id = u"me@example.com/"_s + id;
     event.calendarID = u"me@example.com"_s;
     event.title = title;
-    event.start = now.addSecs(qint64(minutesFromNow) * 60);
+    event.start = writtenAt.addSecs(qint64(minutesFromNow) * 60);
     event.end = event.start.addSecs(1800);
     event.reminders.useDefault = false;
     event.reminders.overrides.append({u"popup"_s, 5});
@@ -44,7 +44,7 @@ CalendarEvent eventAt(const QString& id, int minutesFromNow, const QString& titl
 
 QList<NotificationRequest> remindersOf(const QList<CalendarEvent>& events)
 {
-    return ReminderStage::requests(now, events, {}, {}, 10);
+    return ReminderStage::requests(writtenAt, events, {}, {}, 10);
 }
 
 // `count` repeats of a Japanese phrase.
@@ -98,10 +98,10 @@ private Q_SLOTS:
             issue.repo = u"acme/widgets"_s;
             issue.number = d + 1;
             issue.title = japanese(300);
-            issue.due = now.date().addDays(d).toString(u"yyyy-MM-dd"_s);
+            issue.due = writtenAt.date().addDays(d).toString(u"yyyy-MM-dd"_s);
             dues << Deadline(issue);
         }
-        withDigests += DigestStage::requests(now.addSecs(-3600), dues, 9, 30, false);
+        withDigests += DigestStage::requests(writtenAt.addSecs(-3600), dues, 9, 30, false);
         QVERIFY(withDigests.size() > 40);
         QTest::newRow("fifty events with long Japanese titles, and digests") << withDigests << QStringList{};
 

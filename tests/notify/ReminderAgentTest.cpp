@@ -9,6 +9,7 @@
 #include "support/OpenedUrls.h"
 #include "support/RecordingDesktop.h"
 #include "support/RecordingPresenter.h"
+#include "support/ReminderAgentRun.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
@@ -89,13 +90,6 @@ QStringList agentIds(const QList<NotificationRequest>& requests)
     for (const auto& r : requests)
         out << r.identifier;
     return out;
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile::remove(path);
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // The warnings logged while it lives, kept instead of printed.

@@ -11,11 +11,21 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QFile>
 #include <QProcess>
 
 #include <csignal>
 
 namespace tessaly::test {
+
+// Writes `bytes` as a new file at `path` (what stood there is removed
+// first, so a link is replaced, not followed).
+inline bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile::remove(path);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
 
 inline QString reminderAgentProgram()
 {

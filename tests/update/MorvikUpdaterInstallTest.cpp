@@ -38,12 +38,6 @@ QStringList installScriptFolders(const QString& tmp)
     return QDir(tmp).entryList({u"morvik-install-*"_s}, QDir::Dirs | QDir::NoDotAndDotDot);
 }
 
-// The stage folders beside the application folder.
-QStringList stagesIn(const QString& folder)
-{
-    return QDir(folder).entryList({u".morvik-update-*"_s}, QDir::AllEntries | QDir::Hidden | QDir::System);
-}
-
 // The build that the installed folder's Info.json names; -1 without one.
 qint64 buildIn(const QString& folder)
 {

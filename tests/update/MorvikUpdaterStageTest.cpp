@@ -51,12 +51,6 @@ QStringList archivesIn(const QString& folder)
     return QDir(folder).entryList({u"morvik-update-*"_s}, QDir::AllEntries | QDir::Hidden);
 }
 
-// The stage folders beside the application folder.
-QStringList stagesIn(const QString& folder)
-{
-    return QDir(folder).entryList({u".morvik-update-*"_s}, QDir::AllEntries | QDir::Hidden | QDir::System);
-}
-
 // What stands beside the application folder, but for the install lock.
 QStringList besideApplication(const QString& folder)
 {

@@ -42,6 +42,12 @@ namespace tessaly::test {
 
 using namespace Qt::StringLiterals;
 
+// The stage folders beside the application folder.
+inline QStringList stagesIn(const QString& folder)
+{
+    return QDir(folder).entryList({u".morvik-update-*"_s}, QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
 class UpdateWorld {
     QTemporaryDir m_dir;
     QByteArray m_oldTmp;
