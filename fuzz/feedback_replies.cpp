@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         status = 200;
     const QByteArray& body = parts[1];
 
-    const FeedbackPostResult posted = MorvikFeedbackService::judge(status, body);
+    const FeedbackPostResult posted = MorvikFeedbackService::judge(status, body, QUrl(u"https://feedback.example"_s));
     if (posted.accepted())
         check(status == 200 && QJsonDocument::fromJson(body).object().value(u"id"_s).toString() == *posted.id);
 

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 (void)message.size();
         }
         if (!reply.data)
-            (void)GitHubError::graphQL(reply.errors ? reply.errors->join(u'\n') : reply.body).message();
+            (void)GitHubError::graphQL(reply.errors ? reply.errors->join(u'\n') : reply.body()).message();
     } catch (const GitHubError& error) {
         checkError(error);
     } catch (const JsonError&) {
@@ -82,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     for (const bool expired : {false, true}) {
         try {
-            const GitHubAuth::Poll poll = GitHubAuth::readPoll(answer.status, answer.body, 5, expired);
+            const GitHubAuth::Poll poll = GitHubAuth::readPoll(answer.status, answer.body, 5, expired,
+                                                                        QUrl(QStringLiteral("https://github.com")));
             check(answer.status == 200);
             if (poll.token)
                 check(isUsableBearerToken(*poll.token));
