@@ -6,6 +6,7 @@
 
 #include "app/SearchResultsPanel.h"
 #include "app/WebsiteLink.h"
+#include "core/Clock.h"
 #include "design/DestructiveButtonStyle.h"
 #include "design/FocusRing.h"
 #include "design/FocusWatch.h"
@@ -17,6 +18,7 @@
 #include "design/TextButton.h"
 #include "design/TextLinkStyle.h"
 #include "family/views/TintedCheckBox.h"
+#include "issues/views/DueChip.h"
 #include "panels/CalendarToggleRow.h"
 #include "platform/AppInfo.h"
 #include "support/Pixels.h"
@@ -60,6 +62,18 @@ QMap<QString, Make> controls()
              return add(c, b);
          }},
         {u"icon button"_s, [](QVBoxLayout* c) { return add(c, new IconButton(u"xmark"_s, u"やめる（Esc）"_s, {})); }},
+        {u"due chip"_s,
+         [](QVBoxLayout* c) {
+             GitHubIssue issue;
+             issue.id = u"I_kwDOissue42"_s;
+             issue.repo = u"acme/widgets"_s;
+             issue.number = 42;
+             issue.title = u"ログイン画面を直す"_s;
+             issue.due = u"2026-12-15"_s;
+             auto* chip = new DueChip({}, Deadline(issue), false, false, std::nullopt, {}, Clock::system());
+             chip->setFixedWidth(240);
+             return add(c, chip);
+         }},
         // Tab reaches the chosen segment only; with none chosen, the first
         // (drawn as not chosen).
         {u"segmented picker, none chosen"_s,

@@ -1,6 +1,8 @@
 #include "issues/views/DueChip.h"
 
 #include "design/BlockText.h"
+#include "design/FocusRing.h"
+#include "design/FocusWatch.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/PlainToolTip.h"
@@ -90,6 +92,7 @@ DueChip::DueChip(DueChipActions actions, Deadline deadline, bool stacked, bool s
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setFocusPolicy(Qt::TabFocus);
+    FocusWatch::install();
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
     refreshState();
 }
@@ -282,6 +285,8 @@ void DueChip::paintEvent(QPaintEvent*)
     QPainterPath stripe;
     stripe.addRect(QRectF(frame.left(), frame.top(), stripeWidth, frame.height()));
     painter.fillPath(stripe.intersected(chip), tint);
+    if (FocusRing::shown(this))
+        FocusRing::paint(painter, frame, cornerRadius);
 
     painter.setClipRect(frame.adjusted(padLeading, 0, -padTrailing, 0));
     const qreal x = frame.left() + padLeading;
