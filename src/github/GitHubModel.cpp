@@ -9,7 +9,6 @@
 #include "platform/Pasteboard.h"
 #include "platform/UrlOpener.h"
 
-#include <QFile>
 #include <QUrl>
 
 namespace tessaly {
@@ -38,6 +37,8 @@ GitHubModel::~GitHubModel()
     // the model gone.
     m_connecting.cancel();
     m_session.cancel();
+    // What it asked to be written is in the file when it is gone.
+    waitForCacheWrites();
 }
 
 // Published fields --------------------------------------------------------
@@ -226,7 +227,7 @@ void GitHubModel::disconnect()
     setIssues({});
     setMilestones({});
     m_syncedAt.reset();
-    QFile::remove(cachePath());
+    removeCacheFile();
     m_saved.reset();
     setPhase(Phase::SignedOut);
 }

@@ -80,6 +80,10 @@ public:
 
     // The cache file; its folder is created (0700) on the way.
     static QString cachePath();
+    // The cache file is encoded and written on a worker thread, a write at a
+    // time in the order asked for; this waits until those asked for so far
+    // have ended. (The application's end waits for them too.)
+    static void waitForCacheWrites();
 
     // Published state ---------------------------------------------------
     Phase phase() const { return m_phase; }
@@ -273,7 +277,10 @@ private:
     // The decoded cache file at `path`; none when it is missing, too large
     // or not ours. Safe on any thread.
     static std::optional<Cache> readCacheFile(const QString& path);
+    // Writes the lists to the cache file (unless it holds them already).
     void saveCache();
+    // Removes the cache file; writes asked for before write nothing.
+    static void removeCacheFile();
 
     Clock& m_clock;
     std::optional<GitHubAuth> m_auth;
@@ -342,9 +349,12 @@ private:
             Q_EMIT milestoneIssuesChanged(id);
     }
 
-    // What the cache file holds now, so that a sync that found nothing new
-    // leaves the file alone.
+    // What the cache file holds now, or will once the write on its way has
+    // ended, so that a sync that found nothing new leaves the file alone;
+    // none after that write failed.
     std::optional<Cache> m_saved;
+    // Numbers the writes: only the failure of the last one asked for counts.
+    quint64 m_saves = 0;
 };
 
 } // namespace tessaly

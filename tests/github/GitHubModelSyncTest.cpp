@@ -48,6 +48,7 @@ private Q_SLOTS:
     void disconnectDuringASyncPublishesNothing();
     void connectDuringASyncCancelsIt();
     void modelGoneDuringASync();
+    void signOutBeforeTheCacheIsWrittenLeavesNoFile();
     void accountWithoutOpenWork();
     void activeReposFollowGitHubsCounts();
     void projectTheTokenCannotSeeLeavesTheSyncWhole();
@@ -445,6 +446,24 @@ void GitHubModelSyncTest::modelGoneDuringASync()
     QVERIFY(waitUntil([&] { return h.fake->requestCount(u"/graphql"_s) == 1; }));
     m.reset();
     QTest::qWait(200);
+    QVERIFY(!QFileInfo::exists(GitHubModel::cachePath()));
+}
+
+void GitHubModelSyncTest::signOutBeforeTheCacheIsWrittenLeavesNoFile()
+{
+    h.signIn();
+    auto m = h.model();
+    QVERIFY(h.cacheRead());
+    // The sync ends with the file's write waiting for a worker; the sign-out
+    // comes first.
+    HeldWorkers held;
+    QVERIFY(waitUntil([&] { return !m->loading(); }));
+    QCOMPARE(m->issues().size(), 3);
+    m->disconnect();
+    held.release();
+    GitHubModel::waitForCacheWrites();
+    QVERIFY(!QFileInfo::exists(GitHubModel::cachePath()));
+    m.reset();
     QVERIFY(!QFileInfo::exists(GitHubModel::cachePath()));
 }
 
