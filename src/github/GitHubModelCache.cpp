@@ -219,21 +219,33 @@ std::optional<GitHubModel::Cache> GitHubModel::readCache(const QByteArray& bytes
 
 QByteArray GitHubModel::encodeCache(const Cache& cache)
 {
-    QJsonArray issues;
-    for (const GitHubIssue& issue : cache.issues)
-        issues.append(issue.toJson());
-    QJsonArray milestones;
-    for (const GitHubMilestone& milestone : cache.milestones)
-        milestones.append(milestone.toJson());
-    QJsonObject o{
+    // The issues and milestones an element at a time: ten thousand issues
+    // as one document would be a tree several times the text's size.
+    QByteArray out;
+    out += '{';
+    const auto list = [&out](QByteArrayView key, const auto& items) {
+        out += '"';
+        out += key;
+        out += "\":[";
+        bool first = true;
+        for (const auto& item : items) {
+            if (!std::exchange(first, false))
+                out += ',';
+            out += QJsonDocument(item.toJson()).toJson(QJsonDocument::Compact);
+        }
+        out += "],";
+    };
+    list("issues", cache.issues);
+    list("milestones", cache.milestones);
+    QJsonObject rest{
         {"syncedAt"_L1, StoredForm::seconds(cache.syncedAt)},
         {"syncedRepos"_L1, QJsonArray::fromStringList(cache.syncedRepos)},
-        {"issues"_L1, issues},
-        {"milestones"_L1, milestones},
     };
     if (cache.login)
-        o.insert("login"_L1, *cache.login);
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+        rest.insert("login"_L1, *cache.login);
+    // The other members, after the lists: the small object without its "{".
+    out += QJsonDocument(rest).toJson(QJsonDocument::Compact).sliced(1);
+    return out;
 }
 
 std::optional<GitHubModel::Cache> GitHubModel::readCacheFile(const QString& path)
