@@ -1,6 +1,7 @@
 // GitHubModel: the cache file of the last complete sync.
 #include "github/GitHubModel.h"
 
+#include "core/FreedMemory.h"
 #include "core/Json.h"
 #include "github/StoredForm.h"
 #include "platform/AppPaths.h"
@@ -380,6 +381,7 @@ void GitHubModel::saveCache()
         } catch (...) {
             // Out of memory: the file stays as it was.
         }
+        releaseFreedMemory();
         // A write that failed leaves the file as it was: the next save
         // writes again.
         if (!written)

@@ -139,6 +139,7 @@ IssueDetail::IssueDetail(GitHubModel& github, GitHubIssue issue, std::function<v
     m_editor->setTabChangesFocus(true);
     m_editor->setAccessibleName(u"本文"_s);
     m_editor->installEventFilter(this);
+    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { m_editorTouched = true; });
     auto* editColumn = detailview::columnOf(m_editBox, 6);
     editColumn->addWidget(m_editor);
     editColumn->addWidget(detailview::label(editorNote(), 11.5, QFont::Normal, [] { return OrbanaToolsDesign::muted(); }));
@@ -312,7 +313,13 @@ void IssueDetail::showBody()
         m_bodyArea->setContent(detailview::label(emptyBodyText(), 13, QFont::Normal, [] { return OrbanaToolsDesign::muted(); }));
         return;
     }
-    auto* view = new MarkdownView(m_original, m_issue.repo);
+    // A long body was read aside when it was loaded.
+    MarkdownView* view = nullptr;
+    if (m_readBody && m_readBody->first == m_original)
+        view = new MarkdownView(m_readBody->second);
+    else
+        view = new MarkdownView(m_original, m_issue.repo);
+    m_readBody.reset();
     connect(view, &MarkdownView::linkClicked, this, &IssueDetail::openLink);
     m_bodyArea->setContent(view);
 }

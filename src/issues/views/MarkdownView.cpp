@@ -239,6 +239,13 @@ MarkdownView::MarkdownView(const QString& text, const std::optional<QString>& re
     build(MarkdownDocument::build(text, repo), firstBatch, firstBatchChars);
 }
 
+MarkdownView::MarkdownView(const QList<Block>& blocks, QWidget* parent)
+    : QWidget(parent)
+    , m_ink(&OrbanaToolsDesign::primary)
+{
+    build(blocks, firstBatch, firstBatchChars);
+}
+
 MarkdownView::MarkdownView(const QList<Block>& blocks, Ink ink, QWidget* parent)
     : QWidget(parent)
     , m_ink(std::move(ink))
