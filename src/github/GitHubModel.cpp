@@ -78,15 +78,27 @@ void GitHubModel::setRepos(QList<RepoSummary> repos)
 
 void GitHubModel::setIssues(QList<GitHubIssue> issues)
 {
+    setIssues(std::move(issues), std::nullopt);
+}
+
+void GitHubModel::setIssues(QList<GitHubIssue> issues, std::optional<DueMemo> dues)
+{
     m_issues = std::move(issues);
-    m_duesCache.reset();
+    m_duesCache = std::move(dues);
+    ++m_listChanges;
     Q_EMIT issuesChanged();
 }
 
 void GitHubModel::setMilestones(QList<GitHubMilestone> milestones)
 {
+    setMilestones(std::move(milestones), std::nullopt);
+}
+
+void GitHubModel::setMilestones(QList<GitHubMilestone> milestones, std::optional<DueMemo> dues)
+{
     m_milestones = std::move(milestones);
-    m_duesCache.reset();
+    m_duesCache = std::move(dues);
+    ++m_listChanges;
     Q_EMIT milestonesChanged();
 }
 

@@ -14,6 +14,7 @@
 #include "github/RepoSummary.h"
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QPromise>
 #include <QDateTime>
 #include <QHash>
@@ -238,6 +239,7 @@ private:
     {
         change(m_issues[index]);
         m_duesCache.reset();
+        ++m_listChanges;
         Q_EMIT issuesChanged();
     }
     template <typename F>
@@ -245,6 +247,7 @@ private:
     {
         change(m_milestones[index]);
         m_duesCache.reset();
+        ++m_listChanges;
         Q_EMIT milestonesChanged();
     }
     void setLoading(bool loading);
@@ -314,6 +317,15 @@ private:
     // The memo for these lists; safe on any thread.
     static DueMemo computeDues(const QList<GitHubIssue>& issues, const QList<GitHubMilestone>& milestones);
     mutable std::optional<DueMemo> m_duesCache;
+    // computeDues() on a worker thread.
+    static QFuture<DueMemo> computeDuesAside(QList<GitHubIssue> issues, QList<GitHubMilestone> milestones);
+    // Publishes new lists with their due memo, made aside (none: made when
+    // asked).
+    void setIssues(QList<GitHubIssue> issues, std::optional<DueMemo> dues);
+    void setMilestones(QList<GitHubMilestone> milestones, std::optional<DueMemo> dues);
+    // Counts the changes of the issue and milestone lists: a memo made
+    // aside is only for the lists it was made from.
+    quint64 m_listChanges = 0;
     // Shows a cache file read at start, with the due memo made beside it.
     void publishCache(Cache cache, DueMemo dues);
 

@@ -342,6 +342,7 @@ void GitHubModel::publishCache(Cache cache, DueMemo dues)
     m_issues = cache.issues;
     m_milestones = cache.milestones;
     m_duesCache = std::move(dues);
+    ++m_listChanges;
     m_saved = std::move(cache);
     Q_EMIT loginChanged();
     Q_EMIT issuesChanged();
