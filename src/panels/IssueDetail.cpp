@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -194,6 +195,12 @@ IssueDetail::~IssueDetail()
     commitBody();
     if (m_sheet)
         m_sheet->deleteLater();
+    // A long body's editor text goes in a later pass, not in the one that
+    // shows the next item (the editor is gone by then).
+    for (QTextDocument* text : findChildren<QTextDocument*>(Qt::FindDirectChildrenOnly)) {
+        text->setParent(nullptr);
+        text->deleteLater();
+    }
 }
 
 GitHubIssue IssueDetail::current() const
