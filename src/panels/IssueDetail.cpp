@@ -328,6 +328,9 @@ void IssueDetail::showBody()
         view = new MarkdownView(m_original, m_issue.repo);
     m_readBody.reset();
     connect(view, &MarkdownView::linkClicked, this, &IssueDetail::openLink);
+    // The editor's text of a long body is made once the body's blocks are:
+    // made meanwhile, it would slow the passes that make them.
+    connect(view, &MarkdownView::blocksMade, this, &IssueDetail::prepareEditorText, Qt::QueuedConnection);
     m_bodyArea->setContent(view);
 }
 

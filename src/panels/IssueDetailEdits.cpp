@@ -11,6 +11,7 @@
 #include "github/GitHubError.h"
 #include "github/GitHubModel.h"
 #include "issues/views/CloseIssueSheet.h"
+#include "issues/views/MarkdownView.h"
 #include "platform/Pasteboard.h"
 
 #include <QCoreApplication>
@@ -42,9 +43,10 @@ bool isChangedElsewhere(const std::exception_ptr& error)
     return false;
 }
 
-// A document of `text` for the editor, made on a worker thread (a text
-// document is reentrant) and handed to the GUI thread; its layout is added
-// there.
+// A document of `text` for the editor, with its plain-text layout, made on
+// a worker thread (a text document is reentrant; laying out the line counts
+// of thousands of lines is no small job either) and handed to the GUI
+// thread.
 QFuture<QTextDocument*> plainDocumentAside(QString text, QFont font)
 {
     auto promise = std::make_shared<QPromise<QTextDocument*>>();
@@ -56,6 +58,7 @@ QFuture<QTextDocument*> plainDocumentAside(QString text, QFont font)
         try {
             document = new QTextDocument;
             document->setDefaultFont(font);
+            document->setDocumentLayout(new QPlainTextDocumentLayout(document));
             document->setPlainText(text);
             document->moveToThread(gui);
         } catch (...) {
@@ -139,7 +142,10 @@ QCoro::Task<> IssueDetail::loadInto(QPointer<IssueDetail> self, QPointer<GitHubM
         self->showComments();
     }
     self->refresh();
-    self->prepareEditorText();
+    // A body shown before (the same text) has all its blocks already: its
+    // editor text can be made now; a new one's once its blocks are made.
+    if (const MarkdownView* view = self->bodyView(); view && view->complete())
+        self->prepareEditorText();
 }
 
 // The body ----------------------------------------------------------------------------
@@ -196,7 +202,6 @@ QCoro::Task<> IssueDetail::makeEditorText(QPointer<IssueDetail> self, QString te
         delete made;
         co_return;
     }
-    made->setDocumentLayout(new QPlainTextDocumentLayout(made));
     made->setParent(self);
     delete self->m_editorText;
     self->m_editorText = made;
@@ -224,7 +229,6 @@ void IssueDetail::commitBody()
     ++m_bodyWrites;
     m_failure.reset();
     refresh();
-    prepareEditorText();
     detach(saveBody(this, m_github, current(), typed, base));
 }
 

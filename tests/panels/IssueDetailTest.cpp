@@ -367,10 +367,14 @@ void IssueDetailTest::longBodyShowsAndEditsAsAShortOne()
     QCOMPARE(v->commentsHeading()->text(), u"コメント（2）"_s);
 
     // The editor holds the body in its own font, whether its text was made
-    // ready aside meanwhile or not; twice, untouched, it sends nothing.
+    // ready aside meanwhile (once the body's blocks are made) or not; twice,
+    // untouched, it sends nothing.
     h.fake->clearLog();
-    for (int wait : {0, 500}) {
-        QTest::qWait(wait);
+    for (bool ready : {false, true}) {
+        if (ready) {
+            QVERIFY(waitUntil([&] { return v->bodyView()->complete(); }));
+            QTest::qWait(300);
+        }
         v->startEditing();
         QVERIFY(waitUntil([&] { return v->editor()->hasFocus(); }));
         QCOMPARE(v->draft(), body);

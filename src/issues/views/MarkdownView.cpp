@@ -321,6 +321,8 @@ void MarkdownView::showMore(qsizetype count, qsizetype chars)
     if (m_shown < m_entries.size()) {
         watchArea();
         QMetaObject::invokeMethod(this, [this] { showMore(laterBatch, laterBatchChars); }, Qt::QueuedConnection);
+    } else {
+        Q_EMIT blocksMade();
     }
 }
 

@@ -89,6 +89,9 @@ public:
 
 Q_SIGNALS:
     void linkClicked(const QUrl& url);
+    // The last batch of the text's blocks was made (a long text's some
+    // passes after the view; a short one's in its constructor).
+    void blocksMade();
 
 protected:
     void showEvent(QShowEvent* event) override;
