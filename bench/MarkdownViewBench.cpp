@@ -60,27 +60,6 @@ int report(const char* name, const QString& text, double target)
         settle(100);
         FrameTimer frames(&area);
 
-        {
-            // Read aside, as the issue detail reads a long body.
-            const QList<MarkdownDocument::Block> blocks = MarkdownDocument::buildAside(text, u"octo/tessaly"_s).result();
-            QScrollArea other;
-            other.setWidgetResizable(true);
-            other.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            other.resize(area.size());
-            other.show();
-            if (!QTest::qWaitForWindowExposed(&other))
-                return 1;
-            settle(100);
-            FrameTimer otherFrames(&other);
-            t0 = Steady::now();
-            auto* made = new MarkdownView(blocks);
-            const double making = msSince(t0);
-            aside.push_back(making + otherFrames.time([&] { other.setWidget(made); }, [] { return true; }));
-            MarkdownView::dispose(other.takeWidget());
-            other.hide();
-            settle(100);
-        }
-
         t0 = Steady::now();
         auto* view = new MarkdownView(text, u"octo/tessaly"_s);
         make.push_back(msSince(t0));
@@ -98,6 +77,28 @@ int report(const char* name, const QString& text, double target)
         scroll.push_back(worst);
         blocks = view->blockCount();
         height = view->height();
+        {
+            // Read aside, as the issue detail reads a long body; measured after
+            // the plain view, so that nothing of it is freed in that one's time.
+            const QList<MarkdownDocument::Block> parsed = MarkdownDocument::buildAside(text, u"octo/tessaly"_s).result();
+            QScrollArea other;
+            other.setWidgetResizable(true);
+            other.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            other.resize(area.size());
+            other.show();
+            if (!QTest::qWaitForWindowExposed(&other))
+                return 1;
+            settle(100);
+            FrameTimer otherFrames(&other);
+            t0 = Steady::now();
+            auto* made = new MarkdownView(parsed);
+            const double making = msSince(t0);
+            aside.push_back(making + otherFrames.time([&] { other.setWidget(made); }, [] { return true; }));
+            MarkdownView::dispose(other.takeWidget());
+            other.hide();
+            settle(100);
+        }
+
     }
     const bool ok = median(first) <= target && median(longest) <= target && median(scroll) <= target;
     std::printf("%-24s %6d %7d %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f /%4.0f  %-4s %8.1f\n", name, blocks, height,
