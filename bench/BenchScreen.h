@@ -8,11 +8,12 @@
 //
 // They wait for the application asleep in the event loop (BenchWait.h).
 //
-// Keys go through the X server (the XTEST extension) when the platform is
-// xcb, as a user's do: the window system delivers them to the active
-// window, which hands them to its focus widget after its shortcuts and
-// event filters. Elsewhere (offscreen) they are handed to the window's
-// platform window, the same path from the window system interface on.
+// Keys and clicks go through the X server (the XTEST extension) when the
+// platform is xcb, as a user's do: the window system delivers keys to the
+// active window, which hands them to its focus widget after its shortcuts
+// and event filters, and a click to the window under the pointer. Elsewhere
+// (offscreen) they are handed to the window's platform window, the same
+// path from the window system interface on.
 
 #include "BenchWait.h"
 
@@ -121,7 +122,7 @@ private:
     QProcess m_process;
 };
 
-// Keys as a user types them.
+// Keys as a user types them, and clicks as a user makes them.
 class WindowKeys {
 public:
     WindowKeys()
@@ -135,7 +136,9 @@ public:
         m_fake = reinterpret_cast<FakeKey>(xtst.resolve("XTestFakeKeyEvent"));
         m_keycode = reinterpret_cast<KeysymToKeycode>(x11lib.resolve("XKeysymToKeycode"));
         m_flush = reinterpret_cast<Flush>(x11lib.resolve("XFlush"));
-        if (!m_display || !m_fake || !m_keycode || !m_flush)
+        m_motion = reinterpret_cast<FakeMotion>(xtst.resolve("XTestFakeMotionEvent"));
+        m_button = reinterpret_cast<FakeButton>(xtst.resolve("XTestFakeButtonEvent"));
+        if (!m_display || !m_fake || !m_keycode || !m_flush || !m_motion || !m_button)
             m_fake = nullptr;
     }
 
@@ -166,6 +169,21 @@ public:
         m_flush(m_display);
     }
 
+    // A left click at `at` (in `widget`'s coordinates): the pointer moved
+    // there, pressed and released.
+    void clickAt(QWidget* widget, QPoint at)
+    {
+        if (!throughX()) {
+            QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+            return;
+        }
+        const QPoint global = widget->mapToGlobal(at);
+        m_motion(m_display, -1, global.x(), global.y(), 0);
+        m_button(m_display, 1, 1, 0);
+        m_button(m_display, 1, 0, 0);
+        m_flush(m_display);
+    }
+
 private:
     static unsigned long keysym(int key)
     {
@@ -177,6 +195,7 @@ private:
         case Qt::Key_Return: return 0xff0d;
         case Qt::Key_Backspace: return 0xff08;
         case Qt::Key_Escape: return 0xff1b;
+        case Qt::Key_Tab: return 0xff09;
         case Qt::Key_Space: return 0x20;
         default:
             if (key >= Qt::Key_A && key <= Qt::Key_Z)
@@ -188,10 +207,31 @@ private:
     using FakeKey = int (*)(Display*, unsigned, int, unsigned long);
     using KeysymToKeycode = unsigned char (*)(Display*, unsigned long);
     using Flush = int (*)(Display*);
+    using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
+    using FakeButton = int (*)(Display*, unsigned, int, unsigned long);
     Display* m_display = nullptr;
     FakeKey m_fake = nullptr;
+    FakeMotion m_motion = nullptr;
+    FakeButton m_button = nullptr;
     KeysymToKeycode m_keycode = nullptr;
     Flush m_flush = nullptr;
+};
+
+// Notes the first event a pass of the event loop delivers: where the pass's
+// work starts, after the loop's sleep.
+class PassStart : public QObject {
+public:
+    PassStart() { qApp->installEventFilter(this); }
+    ~PassStart() override { qApp->removeEventFilter(this); }
+    std::optional<Steady::time_point> first;
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        if (!first)
+            first = Steady::now();
+        return false;
+    }
 };
 
 // Times from an input to the frame that shows it: the first paint of a
@@ -207,13 +247,19 @@ public:
     ~FrameTimer() override { qApp->removeEventFilter(this); }
 
     // Runs `input` and then the event loop until the frame that shows it;
-    // its time in milliseconds, or a negative number after `limitMs`.
-    double time(const std::function<void()>& input, std::function<bool()> shown, int limitMs = 30000)
+    // its time in milliseconds, or a negative number after `limitMs`. With
+    // `longest`, the longest pass of the event loop meanwhile goes there
+    // when it is longer (as longestPass() counts it).
+    double time(const std::function<void()>& input, std::function<bool()> shown, int limitMs = 30000,
+                double* longest = nullptr)
     {
         m_shown = std::move(shown);
         m_painted = false;
         QTimer wake;
         wake.start(WakeMs);
+        std::optional<PassStart> pass;
+        if (longest)
+            pass.emplace();
         const auto t0 = Steady::now();
         input();
         while (!m_painted) {
@@ -221,7 +267,11 @@ public:
                 m_shown = {};
                 return -1;
             }
+            if (pass)
+                pass->first.reset();
             QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            if (pass && pass->first)
+                *longest = std::max(*longest, msSince(*pass->first));
         }
         m_shown = {};
         return msSince(t0);
@@ -242,23 +292,6 @@ private:
     QWidget* m_window;
     std::function<bool()> m_shown;
     bool m_painted = false;
-};
-
-// Notes the first event a pass of the event loop delivers: where the pass's
-// work starts, after the loop's sleep.
-class PassStart : public QObject {
-public:
-    PassStart() { qApp->installEventFilter(this); }
-    ~PassStart() override { qApp->removeEventFilter(this); }
-    std::optional<Steady::time_point> first;
-
-protected:
-    bool eventFilter(QObject*, QEvent*) override
-    {
-        if (!first)
-            first = Steady::now();
-        return false;
-    }
 };
 
 // Runs the event loop, asleep between events, until `done` (or `limitMs`),

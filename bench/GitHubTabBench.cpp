@@ -19,9 +19,23 @@
 //                         pass until the whole body is shown (50 ms)
 //   arrow, large open     ↑ and ↓ in the list with the large issue's detail
 //                         just closed and opened (for information)
+//   raw editor            a click on the large issue's body: the frame that
+//                         shows its raw editor (50 ms), then the longest pass
+//                         of the next second (50 ms); Tab out of the editor:
+//                         the frame with the body shown again, and the
+//                         longest pass of the next second (50 ms each)
 //   next week, large open Ctrl+→ on the calendar tab with the large issue
 //                         open in the right panel (16 ms)
-// and the peak memory (target 48 MB).
+// and the peak memory (target 48 MB). Then, as a new user meets it:
+//   sync landing          GitHub connected again (the cache gone with the
+//                         sign-out), letters typed in the issue list's search
+//                         field and erased, a key every 30 ms, while the
+//                         first sync brings the issues: the longest event
+//                         loop pass from the first key to the sync's end
+//                         (50 ms), and the keys' frames meanwhile.
+// `--only WORD` runs only the parts whose names hold it (tabs, week, arrow,
+// search, large arrive, large editor, large week, landing), for profiling
+// one of them.
 #include "BenchScreen.h"
 
 #include "app/MainTab.h"
@@ -34,6 +48,7 @@
 #include "google/GoogleAuth.h"
 #include "issues/views/MarkdownView.h"
 #include "model/CalendarModel.h"
+#include "panels/IssueBodyArea.h"
 #include "panels/IssueDetail.h"
 #include "platform/AppInfo.h"
 #include "platform/Keychain.h"
@@ -42,6 +57,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QUuid>
 
 #include <sys/resource.h>
@@ -59,6 +75,21 @@ constexpr int Calendars = 22;
 constexpr double FrameTarget = 16;
 constexpr double LargeTarget = 50;
 constexpr double MemoryTarget = 48;
+
+// The issue detail on screen (the one being freed after another goes is hidden).
+IssueDetail* shownDetail(QWidget* window)
+{
+    for (IssueDetail* detail : window->findChildren<IssueDetail*>())
+        if (detail->isVisible())
+            return detail;
+    return nullptr;
+}
+
+bool bodyComplete(QWidget* window)
+{
+    IssueDetail* detail = shownDetail(window);
+    return detail && detail->bodyView() && detail->bodyView()->complete();
+}
 
 void line(const char* what, const std::vector<double>& runs, double target, double bare)
 {
@@ -85,6 +116,8 @@ int main(int argc, char** argv)
 
     int issues = 10000;
     const QStringList arguments = QCoreApplication::arguments();
+    const QString only = arguments.value(arguments.indexOf(u"--only"_s) + 1);
+    const auto wanted = [&](const QString& part) { return !arguments.contains(u"--only"_s) || part.contains(only); };
     if (const qsizetype at = arguments.indexOf(u"--issues"_s); at >= 0) {
         bool ok = false;
         issues = arguments.value(at + 1).toInt(&ok);
@@ -148,7 +181,7 @@ int main(int argc, char** argv)
 
     // Tabs by key.
     std::vector<double> toGitHub, toCalendar;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 8 && wanted(u"tabs"_s); ++i) {
         toGitHub.push_back(timer.time([&] { keys.click(handle, Qt::Key_2, Qt::ControlModifier); },
                                       [] { return MainTab::value() == MainTab::github(); }));
         settle(150);
@@ -158,12 +191,14 @@ int main(int argc, char** argv)
             settle(150);
         }
     }
-    line("GitHub tab by key (Ctrl+2)", toGitHub, FrameTarget, bare);
-    line("calendar tab by key (Ctrl+1)", toCalendar, FrameTarget, bare);
+    if (wanted(u"tabs"_s)) {
+        line("GitHub tab by key (Ctrl+2)", toGitHub, FrameTarget, bare);
+        line("calendar tab by key (Ctrl+1)", toCalendar, FrameTarget, bare);
+    }
 
     // The week step by key on the calendar tab, the first one too.
     std::vector<double> weekSteps;
-    {
+    if (wanted(u"week"_s)) {
         keys.click(handle, Qt::Key_1, Qt::ControlModifier);
         settle(500);
         for (int i = 0; i < 11; ++i) {
@@ -177,6 +212,11 @@ int main(int argc, char** argv)
         settle(500);
     }
 
+    if (MainTab::value() != MainTab::github()) {
+        keys.click(handle, Qt::Key_2, Qt::ControlModifier);
+        settle(500);
+    }
+
     // Arrows in the list: from the first issue down.
     auto* nav = window->findChild<GitHubNavigator*>();
     auto* list = window->findChild<IssueListView*>();
@@ -185,23 +225,25 @@ int main(int argc, char** argv)
         return 1;
     }
     QList<GitHubNavigator::Item> items = nav->items(github);
-    nav->select(items[0], calendar);
+    // Where the arrows leave it when they are not run.
+    nav->select(items[wanted(u"arrow"_s) ? 0 : std::min<qsizetype>(40, items.size() - 1)], calendar);
     settle(500);
     std::vector<double> arrows;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 40 && wanted(u"arrow"_s); ++i) {
         const auto before = GitHubNavigator::selectionID(calendar);
         arrows.push_back(timer.time([&] { keys.click(handle, Qt::Key_Down); },
                                     [&] { return GitHubNavigator::selectionID(calendar) != before; }));
         settle(30);
     }
-    line("list arrow (↓, list and detail)", arrows, FrameTarget, bare);
+    if (wanted(u"arrow"_s))
+        line("list arrow (↓, list and detail)", arrows, FrameTarget, bare);
 
     // Typing in the search field, and erasing.
     list->searchField()->setFocus();
     settle(200);
     std::vector<double> typing, erasing;
     const QString word = u"crash"_s;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 3 && wanted(u"search"_s); ++round) {
         for (QChar c : word) {
             const qsizetype size = list->searchField()->text().size();
             typing.push_back(timer.time([&] { keys.click(handle, Qt::Key_A + (c.unicode() - 'a')); },
@@ -215,8 +257,10 @@ int main(int argc, char** argv)
             settle(30);
         }
     }
-    line("search keystroke, typing", typing, FrameTarget, bare);
-    line("search keystroke, erasing", erasing, FrameTarget, bare);
+    if (wanted(u"search"_s)) {
+        line("search keystroke, typing", typing, FrameTarget, bare);
+        line("search keystroke, erasing", erasing, FrameTarget, bare);
+    }
     window->setFocus();
     list->searchField()->clearFocus();
     settle(200);
@@ -229,27 +273,27 @@ int main(int argc, char** argv)
     for (qsizetype i = 0; i < items.size() && largeAt < 0; ++i)
         if (const GitHubIssue* issue = items[i].issue(); issue && issue->title == u"表示の崩れ 0"_s)
             largeAt = i;
-    if (largeAt < 0 || items.size() < 2) {
+    if (!wanted(u"large arrive"_s) && !wanted(u"large editor"_s) && !wanted(u"large week"_s)) {
+    } else if (largeAt < 0 || items.size() < 2) {
         qsizetype inStore = 0;
         for (const GitHubIssue& issue : github.issues())
             inStore += issue.title.startsWith(u"表示の崩れ 0"_s) ? 1 : 0;
         std::printf("the large issue is not in the list (%lld rows; %lld like it in the store)\n",
                     static_cast<long long>(items.size()), static_cast<long long>(inStore));
     } else {
-        std::vector<double> first, longest, again;
-        for (int run = 0; run < 3; ++run) {
+        std::vector<double> first, longest, whole, again;
+        for (int run = 0; run < 3 && wanted(u"large arrive"_s); ++run) {
             // From the row above it (below, for the first row) by arrow.
             const Qt::Key onto = largeAt > 0 ? Qt::Key_Down : Qt::Key_Up;
             const Qt::Key away = largeAt > 0 ? Qt::Key_Up : Qt::Key_Down;
             nav->select(items[largeAt > 0 ? largeAt - 1 : largeAt + 1], calendar);
             settle(800);
             const QString id = items[largeAt].issue()->id;
+            const auto t0 = Steady::now();
             first.push_back(timer.time([&] { keys.click(handle, onto); },
                                        [&] { return GitHubNavigator::selectionID(calendar) == id; }));
-            longest.push_back(longestPass([&] {
-                auto* detail = window->findChild<IssueDetail*>();
-                return detail && detail->bodyView() && detail->bodyView()->complete();
-            }));
+            longest.push_back(longestPass([&] { return bodyComplete(window); }));
+            whole.push_back(msSince(t0));
             // Up and back down, the large detail closed and made again.
             settle(300);
             const auto up = GitHubNavigator::selectionID(calendar);
@@ -257,26 +301,58 @@ int main(int argc, char** argv)
                                        [&] { return GitHubNavigator::selectionID(calendar) != up; }));
             settle(300);
         }
-        line("large issue: first frame (arrow)", first, LargeTarget, bare);
-        line("large issue: longest pass after", longest, LargeTarget, bare);
-        line("arrow away from the large issue", again, FrameTarget, bare);
+        if (wanted(u"large arrive"_s)) {
+            line("large issue: first frame (arrow)", first, LargeTarget, bare);
+            line("large issue: longest pass after", longest, LargeTarget, bare);
+            std::printf("%-34s %8.1f ms (worst %6.1f)  for information\n", "large issue: whole body shown",
+                        median(whole), maximum(whole));
+            line("arrow away from the large issue", again, FrameTarget, bare);
+        }
+
+        // Its raw editor: a click on the body opens it, Tab leaves it (the
+        // text unchanged: nothing is sent).
+        nav->select(items[largeAt], calendar);
+        longestPass([&] { return bodyComplete(window); });
+        settle(300);
+        std::vector<double> editorOpen, editorOpenPass, editorClose, editorClosePass;
+        for (int run = 0; run < 3 && wanted(u"large editor"_s); ++run) {
+            IssueDetail* detail = shownDetail(window);
+            if (!detail || !detail->bodyView())
+                break;
+            IssueBodyArea* area = detail->bodyArea();
+            const QRect seen = area->visibleRegion().boundingRect();
+            if (seen.height() < 20) {
+                std::printf("the large issue's body is not in sight\n");
+                break;
+            }
+            // On the first line of the body's text.
+            const QPoint at = seen.topLeft() + QPoint(24, 14);
+            editorOpen.push_back(timer.time([&] { keys.clickAt(area, at); },
+                                            [&] { return detail->editing() && detail->editor()->isVisible(); }));
+            editorOpenPass.push_back(longestPass([] { return false; }, 1000));
+            editorClose.push_back(timer.time([&] { keys.click(handle, Qt::Key_Tab); },
+                                             [&] { return !detail->editing() && area->isVisible(); }));
+            editorClosePass.push_back(longestPass([] { return false; }, 1000));
+        }
+        if (wanted(u"large editor"_s)) {
+            line("raw editor: click to its frame", editorOpen, LargeTarget, bare);
+            line("raw editor: longest pass after", editorOpenPass, LargeTarget, bare);
+            line("raw editor: Tab out to the body", editorClose, LargeTarget, bare);
+            line("raw editor: longest pass after Tab", editorClosePass, LargeTarget, bare);
+        }
 
         // The week step with the large issue open.
-        nav->select(items[largeAt], calendar);
-        longestPass([&] {
-            auto* detail = window->findChild<IssueDetail*>();
-            return detail && detail->bodyView() && detail->bodyView()->complete();
-        });
         keys.click(handle, Qt::Key_1, Qt::ControlModifier);
         settle(500);
         std::vector<double> weeks;
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < 10 && wanted(u"large week"_s); ++i) {
             const QDateTime before = calendar.weekRange().start;
             weeks.push_back(timer.time([&] { keys.click(handle, i % 2 ? Qt::Key_Left : Qt::Key_Right, Qt::ControlModifier); },
                                        [&] { return calendar.weekRange().start != before && !calendar.loading(); }));
             settle(300);
         }
-        line("next week by key, large issue open", weeks, FrameTarget, bare);
+        if (wanted(u"large week"_s))
+            line("next week by key, large issue open", weeks, FrameTarget, bare);
     }
 
     rusage usage{};
@@ -284,5 +360,64 @@ int main(int argc, char** argv)
     const double peak = usage.ru_maxrss / 1024.0;
     std::printf("%-34s %8.1f MB  target %4.0f MB: %s\n", "peak memory", peak, MemoryTarget,
                 peak <= MemoryTarget ? "met" : "NOT met");
+    std::fflush(stdout);
+
+    // A new user's first sync lands while they type in the search field:
+    // signed out (which forgets the issues and the cache) and connected
+    // again, in the scope a new user starts in.
+    keys.click(handle, Qt::Key_2, Qt::ControlModifier);
+    settle(500);
+    std::vector<double> landingPasses, landingKeys;
+    for (int run = 0; run < 3 && wanted(u"landing"_s); ++run) {
+        github.disconnect();
+        nav->setScope(GitHubScope::due());
+        settle(500);
+        github.connect(); // approved at the first poll, after five seconds
+        if (!settle([&] { return github.phase() == GitHubModel::Phase::Ready; }, std::chrono::seconds(60))) {
+            std::fprintf(stderr, "GitHubTabBench: the sign-in did not end\n");
+            return 1;
+        }
+        // The list takes the prompt's place.
+        IssueListView* fresh = nullptr;
+        settle(
+            [&] {
+                for (IssueListView* view : window->findChildren<IssueListView*>())
+                    if (view->isVisible())
+                        fresh = view;
+                return fresh != nullptr;
+            },
+            std::chrono::seconds(10));
+        if (!fresh) {
+            std::fprintf(stderr, "GitHubTabBench: no issue list after the sign-in\n");
+            return 1;
+        }
+        QLineEdit* field = fresh->searchField();
+        field->setFocus(Qt::MouseFocusReason);
+        const bool before = github.issues().isEmpty();
+        double longest = 0;
+        const auto t0 = Steady::now();
+        for (int n = 0; (github.loading() || github.issues().size() < issues) && msSince(t0) < 120000; ++n) {
+            const bool typing = n / word.size() % 2 == 0;
+            const qsizetype size = field->text().size();
+            const int key = typing ? Qt::Key_A + (word.at(n % word.size()).unicode() - 'a') : Qt::Key_Backspace;
+            landingKeys.push_back(timer.time([&] { keys.click(handle, key); },
+                                             [&] { return field->text().size() != size; }, 30000, &longest));
+            const auto gap = Steady::now();
+            longest = std::max(longest, longestPass([&] { return msSince(gap) >= 30; }));
+        }
+        if (!before || github.issues().size() < issues) {
+            std::printf("the sync landed before the typing began, or not at all (%lld issues)\n",
+                        static_cast<long long>(github.issues().size()));
+            continue;
+        }
+        landingPasses.push_back(longest);
+        field->clear();
+        nav->setQuery(QString());
+        settle(1000);
+    }
+    if (wanted(u"landing"_s)) {
+        line("sync landing: longest pass", landingPasses, LargeTarget, bare);
+        line("sync landing: keys meanwhile", landingKeys, LargeTarget, bare);
+    }
     return 0;
 }

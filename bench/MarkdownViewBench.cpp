@@ -9,6 +9,9 @@
 //            laid-out text for each of its first blocks)
 //   first    from making the view to the end of the event loop pass that
 //            painted it in the scroll area: the first frame (target 50 ms)
+//   (aside)  for information: the same first frame when the text was read
+//            on a worker thread before, as the issue detail reads a long
+//            body: the view made from its blocks, to its painted frame
 //   longest  the longest event loop pass after it while the later blocks
 //            are added a batch at a time: the longest frame the user waits
 //            for (target 50 ms)
@@ -21,6 +24,7 @@
 
 #include "BenchScreen.h"
 
+#include "issues/markdown/MarkdownDocument.h"
 #include "issues/views/MarkdownView.h"
 
 #include <QApplication>
@@ -38,7 +42,7 @@ namespace {
 
 int report(const char* name, const QString& text, double target)
 {
-    std::vector<double> read, make, first, longest, scroll, rest;
+    std::vector<double> read, make, first, aside, longest, scroll, rest;
     int blocks = 0;
     int height = 0;
     for (int run = 0; run < 3; ++run) {
@@ -73,10 +77,33 @@ int report(const char* name, const QString& text, double target)
         scroll.push_back(worst);
         blocks = view->blockCount();
         height = view->height();
+        {
+            // Read aside, as the issue detail reads a long body; measured after
+            // the plain view, so that nothing of it is freed in that one's time.
+            const QList<MarkdownDocument::Block> parsed = MarkdownDocument::buildAside(text, u"octo/tessaly"_s).result();
+            QScrollArea other;
+            other.setWidgetResizable(true);
+            other.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            other.resize(area.size());
+            other.show();
+            if (!QTest::qWaitForWindowExposed(&other))
+                return 1;
+            settle(100);
+            FrameTimer otherFrames(&other);
+            t0 = Steady::now();
+            auto* made = new MarkdownView(parsed);
+            const double making = msSince(t0);
+            aside.push_back(making + otherFrames.time([&] { other.setWidget(made); }, [] { return true; }));
+            MarkdownView::dispose(other.takeWidget());
+            other.hide();
+            settle(100);
+        }
+
     }
     const bool ok = median(first) <= target && median(longest) <= target && median(scroll) <= target;
-    std::printf("%-24s %6d %7d %8.1f %8.1f %8.1f %8.1f %8.1f /%4.0f  %-4s %8.1f\n", name, blocks, height, median(read),
-                median(make), median(first), median(longest), median(scroll), target, ok ? "ok" : "OVER", median(rest));
+    std::printf("%-24s %6d %7d %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f /%4.0f  %-4s %8.1f\n", name, blocks, height,
+                median(read), median(make), median(first), median(aside), median(longest), median(scroll), target,
+                ok ? "ok" : "OVER", median(rest));
     std::fflush(stdout);
     return ok ? 0 : 1;
 }
@@ -91,8 +118,8 @@ int main(int argc, char** argv)
     app.setAttribute(Qt::AA_Use96Dpi, true);
     std::printf("Markdown view, 200 KB bodies in a 700 × 900 scroll area on %s (median of 3 runs, milliseconds)\n\n",
                 qPrintable(QGuiApplication::platformName()));
-    std::printf("%-24s %6s %7s %8s %8s %8s %8s %8s %6s %13s\n", "body", "blocks", "height", "(read)", "make", "first",
-                "longest", "scroll", "target", "(rest)");
+    std::printf("%-24s %6s %7s %8s %8s %8s %8s %8s %8s %6s %13s\n", "body", "blocks", "height", "(read)", "make", "first",
+                "(aside)", "longest", "scroll", "target", "(rest)");
     // A word as the first argument runs only the bodies whose names hold it.
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     int over = 0;

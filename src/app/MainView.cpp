@@ -475,10 +475,12 @@ void MainView::showTab()
 
 void MainView::followRightPanel(bool animate)
 {
-    animate = animate && !DesktopMotion::reduced() && isVisible();
     const bool shown = rightPanelShown();
     if (shown == (m_rightPanel && m_rightPanel->isOpen()))
         return;
+    // The desktop's setting is read (from its files) only when the panel
+    // moves, not on every selection.
+    animate = animate && isVisible() && !DesktopMotion::reduced();
     if (shown) {
         if (!m_rightPanel) {
             m_rightPanel = new SlidingPanel(makeRightPanel());

@@ -9,7 +9,6 @@
 #include "platform/Pasteboard.h"
 #include "platform/UrlOpener.h"
 
-#include <QFile>
 #include <QUrl>
 
 namespace tessaly {
@@ -38,6 +37,8 @@ GitHubModel::~GitHubModel()
     // the model gone.
     m_connecting.cancel();
     m_session.cancel();
+    // What it asked to be written is in the file when it is gone.
+    waitForCacheWrites();
 }
 
 // Published fields --------------------------------------------------------
@@ -77,15 +78,27 @@ void GitHubModel::setRepos(QList<RepoSummary> repos)
 
 void GitHubModel::setIssues(QList<GitHubIssue> issues)
 {
+    setIssues(std::move(issues), std::nullopt);
+}
+
+void GitHubModel::setIssues(QList<GitHubIssue> issues, std::optional<DueMemo> dues)
+{
     m_issues = std::move(issues);
-    m_duesCache.reset();
+    m_duesCache = std::move(dues);
+    ++m_listChanges;
     Q_EMIT issuesChanged();
 }
 
 void GitHubModel::setMilestones(QList<GitHubMilestone> milestones)
 {
+    setMilestones(std::move(milestones), std::nullopt);
+}
+
+void GitHubModel::setMilestones(QList<GitHubMilestone> milestones, std::optional<DueMemo> dues)
+{
     m_milestones = std::move(milestones);
-    m_duesCache.reset();
+    m_duesCache = std::move(dues);
+    ++m_listChanges;
     Q_EMIT milestonesChanged();
 }
 
@@ -233,7 +246,7 @@ void GitHubModel::disconnect()
     setIssues({});
     setMilestones({});
     m_syncedAt.reset();
-    QFile::remove(cachePath());
+    removeCacheFile();
     m_saved.reset();
     setPhase(Phase::SignedOut);
 }

@@ -15,6 +15,7 @@
 #include "github/RepoSummary.h"
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QPromise>
 #include <QDateTime>
 #include <QHash>
@@ -82,6 +83,10 @@ public:
 
     // The cache file; its folder is created (0700) on the way.
     static QString cachePath();
+    // The cache file is encoded and written on a worker thread, a write at a
+    // time in the order asked for; this waits until those asked for so far
+    // have ended. (The application's end waits for them too.)
+    static void waitForCacheWrites();
 
     // Published state ---------------------------------------------------
     Phase phase() const { return m_phase; }
@@ -250,6 +255,7 @@ private:
     {
         change(m_issues[index]);
         m_duesCache.reset();
+        ++m_listChanges;
         Q_EMIT issuesChanged();
     }
     template <typename F>
@@ -257,6 +263,7 @@ private:
     {
         change(m_milestones[index]);
         m_duesCache.reset();
+        ++m_listChanges;
         Q_EMIT milestonesChanged();
     }
     void setLoading(bool loading);
@@ -289,7 +296,10 @@ private:
     // The decoded cache file at `path`; none when it is missing, too large
     // or not ours. Safe on any thread.
     static std::optional<Cache> readCacheFile(const QString& path);
+    // Writes the lists to the cache file (unless it holds them already).
     void saveCache();
+    // Removes the cache file; writes asked for before write nothing.
+    static void removeCacheFile();
 
     Clock& m_clock;
     std::optional<GitHubAuth> m_auth;
@@ -348,6 +358,15 @@ private:
     // The memo for these lists; safe on any thread.
     static DueMemo computeDues(const QList<GitHubIssue>& issues, const QList<GitHubMilestone>& milestones);
     mutable std::optional<DueMemo> m_duesCache;
+    // computeDues() on a worker thread.
+    static QFuture<DueMemo> computeDuesAside(QList<GitHubIssue> issues, QList<GitHubMilestone> milestones);
+    // Publishes new lists with their due memo, made aside (none: made when
+    // asked).
+    void setIssues(QList<GitHubIssue> issues, std::optional<DueMemo> dues);
+    void setMilestones(QList<GitHubMilestone> milestones, std::optional<DueMemo> dues);
+    // Counts the changes of the issue and milestone lists: a memo made
+    // aside is only for the lists it was made from.
+    quint64 m_listChanges = 0;
     // Shows a cache file read at start, with the due memo made beside it.
     void publishCache(Cache cache, DueMemo dues);
 
@@ -383,9 +402,12 @@ private:
             Q_EMIT milestoneIssuesChanged(id);
     }
 
-    // What the cache file holds now, so that a sync that found nothing new
-    // leaves the file alone.
+    // What the cache file holds now, or will once the write on its way has
+    // ended, so that a sync that found nothing new leaves the file alone;
+    // none after that write failed.
     std::optional<Cache> m_saved;
+    // Numbers the writes: only the failure of the last one asked for counts.
+    quint64 m_saves = 0;
 };
 
 } // namespace tessaly

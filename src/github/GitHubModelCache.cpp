@@ -1,6 +1,7 @@
 // GitHubModel: the cache file of the last complete sync.
 #include "github/GitHubModel.h"
 
+#include "core/FreedMemory.h"
 #include "core/Json.h"
 #include "github/StoredForm.h"
 #include "platform/AppPaths.h"
@@ -11,10 +12,14 @@
 #include <QFuture>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMutex>
 #include <QPromise>
+#include <QQueue>
 #include <QSet>
 #include <QThreadPool>
+#include <QWaitCondition>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -30,6 +35,62 @@ constexpr qint64 maxCacheBytes = 64 * 1024 * 1024;
 // An unchanged cache is still rewritten when its base is this old, so that
 // a restart can go on incrementally from a recent sync.
 constexpr qint64 refreshBaseAfterSeconds = 3600;
+
+// The cache file's reads and writes, off the GUI thread (a few megabytes
+// encoded and flushed to the disk would hold the window up for a frame or
+// ten), one after the other in the order they were asked for: the file ends
+// with the last write, and a read at start comes after the writes asked for
+// before it. Signing out removes the file under the same lock as the writes
+// and makes the writes still to come write nothing, so none brings it back.
+class CacheFile {
+public:
+    // Runs `job` on a worker thread once the jobs posted before have ended.
+    void post(std::function<void()> job)
+    {
+        QMutexLocker lock(&m_queue);
+        m_jobs.enqueue(std::move(job));
+        if (m_running)
+            return;
+        m_running = true;
+        QThreadPool::globalInstance()->start([this] { drain(); });
+    }
+
+    // Waits until every job posted so far has ended.
+    void wait()
+    {
+        QMutexLocker lock(&m_queue);
+        while (m_running)
+            m_idle.wait(&m_queue);
+    }
+
+    QMutex file;          // held while the file is written or removed
+    quint64 removals = 0; // under `file`: sign-outs so far
+
+private:
+    void drain()
+    {
+        QMutexLocker lock(&m_queue);
+        while (!m_jobs.isEmpty()) {
+            const std::function<void()> job = m_jobs.dequeue();
+            lock.unlock();
+            job();
+            lock.relock();
+        }
+        m_running = false;
+        m_idle.wakeAll();
+    }
+
+    QMutex m_queue;
+    QWaitCondition m_idle;
+    QQueue<std::function<void()>> m_jobs;
+    bool m_running = false;
+};
+
+CacheFile& cacheFile()
+{
+    static CacheFile file;
+    return file;
+}
 
 // Each id once, the first occurrence kept: a file edited by hand or a listing
 // paged while issues changed could repeat one.
@@ -62,6 +123,19 @@ QString GitHubModel::cachePath()
 {
     const QString folder = AppPaths::supportFolder();
     return folder.isEmpty() ? QString() : folder + u"/github-issues.json"_s;
+}
+
+void GitHubModel::waitForCacheWrites()
+{
+    cacheFile().wait();
+}
+
+void GitHubModel::removeCacheFile()
+{
+    CacheFile& cache = cacheFile();
+    QMutexLocker lock(&cache.file);
+    ++cache.removals;
+    QFile::remove(cachePath());
 }
 
 std::optional<GitHubModel::Cache> GitHubModel::readCache(const QByteArray& bytes)
@@ -146,21 +220,33 @@ std::optional<GitHubModel::Cache> GitHubModel::readCache(const QByteArray& bytes
 
 QByteArray GitHubModel::encodeCache(const Cache& cache)
 {
-    QJsonArray issues;
-    for (const GitHubIssue& issue : cache.issues)
-        issues.append(issue.toJson());
-    QJsonArray milestones;
-    for (const GitHubMilestone& milestone : cache.milestones)
-        milestones.append(milestone.toJson());
-    QJsonObject o{
+    // The issues and milestones an element at a time: ten thousand issues
+    // as one document would be a tree several times the text's size.
+    QByteArray out;
+    out += '{';
+    const auto list = [&out](QByteArrayView key, const auto& items) {
+        out += '"';
+        out += key;
+        out += "\":[";
+        bool first = true;
+        for (const auto& item : items) {
+            if (!std::exchange(first, false))
+                out += ',';
+            out += QJsonDocument(item.toJson()).toJson(QJsonDocument::Compact);
+        }
+        out += "],";
+    };
+    list("issues", cache.issues);
+    list("milestones", cache.milestones);
+    QJsonObject rest{
         {"syncedAt"_L1, StoredForm::seconds(cache.syncedAt)},
         {"syncedRepos"_L1, QJsonArray::fromStringList(cache.syncedRepos)},
-        {"issues"_L1, issues},
-        {"milestones"_L1, milestones},
     };
     if (cache.login)
-        o.insert("login"_L1, *cache.login);
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+        rest.insert("login"_L1, *cache.login);
+    // The other members, after the lists: the small object without its "{".
+    out += QJsonDocument(rest).toJson(QJsonDocument::Compact).sliced(1);
+    return out;
 }
 
 std::optional<GitHubModel::Cache> GitHubModel::readCacheFile(const QString& path)
@@ -215,7 +301,9 @@ QCoro::Task<> GitHubModel::start(CancelFlag session)
     auto promise = std::make_shared<QPromise<Read>>();
     QFuture<Read> reading = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, path = cachePath()] {
+    // After the writes asked for before (of a model of this process that
+    // went before this one).
+    cacheFile().post([promise, path = cachePath()] {
         try {
             Read read;
             if (std::optional<Cache> cache = readCacheFile(path)) {
@@ -254,6 +342,7 @@ void GitHubModel::publishCache(Cache cache, DueMemo dues)
     m_issues = cache.issues;
     m_milestones = cache.milestones;
     m_duesCache = std::move(dues);
+    ++m_listChanges;
     m_saved = std::move(cache);
     Q_EMIT loginChanged();
     Q_EMIT issuesChanged();
@@ -271,9 +360,37 @@ void GitHubModel::saveCache()
         return;
     }
     const QString path = cachePath();
-    if (path.isEmpty() || !AppPaths::writeAtomically(path, encodeCache(cache)))
+    if (path.isEmpty())
         return;
-    m_saved = std::move(cache);
+    m_saved = cache;
+    const quint64 number = ++m_saves;
+    CacheFile& file = cacheFile();
+    quint64 removals = 0;
+    {
+        QMutexLocker lock(&file.file);
+        removals = file.removals;
+    }
+    // The model waits for its writes when it goes, so it is there to be told.
+    file.post([self = this, number, cache = std::move(cache), path, removals] {
+        bool written = false;
+        try {
+            const QByteArray bytes = encodeCache(cache);
+            CacheFile& file = cacheFile();
+            QMutexLocker lock(&file.file);
+            // Signed out since: the file stays gone.
+            written = file.removals == removals && AppPaths::writeAtomically(path, bytes);
+        } catch (...) {
+            // Out of memory: the file stays as it was.
+        }
+        releaseFreedMemory();
+        // A write that failed leaves the file as it was: the next save
+        // writes again.
+        if (!written)
+            QMetaObject::invokeMethod(self, [self, number] {
+                if (number == self->m_saves)
+                    self->m_saved.reset();
+            }, Qt::QueuedConnection);
+    });
 }
 
 } // namespace tessaly

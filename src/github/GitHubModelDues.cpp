@@ -1,12 +1,16 @@
 // GitHubModel: the due items and the sidebar's lists.
 #include "github/GitHubModel.h"
 
+#include "core/FreedMemory.h"
 #include "core/ScalarOrder.h"
 #include "github/DueMarker.h"
 
 #include <QHash>
+#include <QPromise>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace tessaly {
@@ -26,6 +30,25 @@ const GitHubModel::DueMemo& GitHubModel::dueMemo() const
     if (!m_duesCache)
         m_duesCache = computeDues(m_issues, m_milestones);
     return *m_duesCache;
+}
+
+QFuture<GitHubModel::DueMemo> GitHubModel::computeDuesAside(QList<GitHubIssue> issues,
+                                                            QList<GitHubMilestone> milestones)
+{
+    auto promise = std::make_shared<QPromise<DueMemo>>();
+    QFuture<DueMemo> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start(
+        [promise, issues = std::move(issues), milestones = std::move(milestones)] {
+            try {
+                promise->addResult(computeDues(issues, milestones));
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+            releaseFreedMemory();
+        });
+    return future;
 }
 
 GitHubModel::DueMemo GitHubModel::computeDues(const QList<GitHubIssue>& issues,

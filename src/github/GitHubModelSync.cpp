@@ -5,6 +5,8 @@
 #include "core/Perf.h"
 #include "platform/Keychain.h"
 
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
 #include <QHash>
 
 #include <chrono>
@@ -118,13 +120,22 @@ QCoro::Task<> GitHubModel::reload()
             = incremental ? std::optional(m_syncedAt->addSecs(-overlapSeconds)) : std::nullopt;
 
         std::optional<QList<GitHubIssue>> issues;
+        // An incremental fetch's changes, to merge again should the list
+        // change while the due items of the merged one are made.
+        QList<GitHubAPI::ListedIssue> changes;
         {
             QList<GitHubAPI::ListedIssue> listed = co_await api.issues(names, since);
+            stillCurrent(self, session);
+            // The lists are made and published in passes of their own (every
+            // view makes its rows afresh): the pass that read the last page
+            // is long enough.
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
             stillCurrent(self, session);
             // Merged into the list as it stands now: edits made during the
             // fetch stay unless the fetch brings the same issues.
             if (incremental) {
                 issues = merged(m_issues, listed);
+                changes = std::move(listed);
             } else {
                 issues.emplace();
                 issues->reserve(listed.size());
@@ -135,13 +146,44 @@ QCoro::Task<> GitHubModel::reload()
             }
         }
         // An unchanged list is left alone, and with it the due list.
-        if (issues && *issues != m_issues)
-            setIssues(std::move(*issues));
+        if (issues && *issues != m_issues) {
+            // Its due items are made on a worker thread first.
+            const quint64 before = m_listChanges;
+            std::optional<DueMemo> dues;
+            try {
+                dues = co_await computeDuesAside(*issues, m_milestones);
+            } catch (...) {
+                // Made when asked.
+            }
+            stillCurrent(self, session);
+            if (m_listChanges != before) {
+                // An edit ended meanwhile: merged again into the list as it
+                // stands now, its due items made when asked.
+                dues.reset();
+                if (incremental)
+                    issues = merged(m_issues, changes);
+            }
+            if (issues && *issues != m_issues)
+                setIssues(std::move(*issues), std::move(dues));
+        }
+        changes = {};
 
         QList<GitHubMilestone> milestones = firstOfEach(co_await api.milestones(names));
         stillCurrent(self, session);
-        if (milestones != m_milestones)
-            setMilestones(std::move(milestones));
+        if (milestones != m_milestones) {
+            const quint64 before = m_listChanges;
+            std::optional<DueMemo> dues;
+            try {
+                dues = co_await computeDuesAside(m_issues, milestones);
+            } catch (...) {
+                // Made when asked.
+            }
+            stillCurrent(self, session);
+            if (m_listChanges != before)
+                dues.reset();
+            if (milestones != m_milestones)
+                setMilestones(std::move(milestones), std::move(dues));
+        }
 
         if (Perf::enabled()) {
             const double computing = Perf::now();

@@ -34,6 +34,25 @@ bool isClosed(const GitHubIssue& issue)
     return issue.closed.value_or(false);
 }
 
+// The text the search looks in, lower-cased.
+QString loweredText(const GitHubIssue& issue)
+{
+    QString text;
+    text.append(issue.repo).append(u'#').append(QString::number(issue.number)).append(u' ').append(issue.title);
+    return std::move(text).toLower();
+}
+
+// The words of a query, lower-cased: views into `lowered`.
+QList<QStringView> queryWords(const QString& lowered)
+{
+    return QStringView(lowered).split(u' ', Qt::SkipEmptyParts);
+}
+
+bool holdsAll(const QString& text, const QList<QStringView>& words)
+{
+    return std::all_of(words.begin(), words.end(), [&](QStringView word) { return text.contains(word); });
+}
+
 // repo + "\n" + milestone title: how a milestone is known within its repository.
 QString milestoneKey(const QString& repo, const QString& title)
 {
@@ -105,6 +124,9 @@ void GitHubNavigator::setQuery(QString query)
     if (query == m_query)
         return;
     m_query = std::move(query);
+    // The search's texts are kept while a search goes on.
+    if (m_query.isEmpty())
+        m_searchTexts.reset();
     Q_EMIT queryChanged();
 }
 
@@ -188,37 +210,54 @@ QList<GitHubScope> GitHubNavigator::sidebarScopes(const Source& source) const
 QList<GitHubIssue> GitHubNavigator::issues(const Source& source) const
 {
     const QString& payload = m_scope.payload();
-    QList<GitHubIssue> out;
-    switch (m_scope.kind()) {
-    case GitHubScope::Kind::Due:
-        for (const GitHubIssue& issue : source.issues) {
-            if (issue.due)
-                out.append(issue);
-        }
-        break;
-    case GitHubScope::Kind::All:
-        out = source.issues;
-        break;
-    case GitHubScope::Kind::Project:
-        for (const GitHubIssue& issue : source.issues) {
-            if (issue.projects && issue.projects->contains(payload))
-                out.append(issue);
-        }
-        break;
-    case GitHubScope::Kind::Repo:
-        for (const GitHubIssue& issue : source.issues) {
-            if (issue.repo == payload)
-                out.append(issue);
-        }
-        break;
-    case GitHubScope::Kind::Milestone:
+    if (m_scope.kind() == GitHubScope::Kind::Milestone) {
+        QList<GitHubIssue> out;
         if (milestone(payload, source) && source.milestoneIssues) {
             if (std::optional<QList<GitHubIssue>> stored = source.milestoneIssues(payload))
                 out = std::move(*stored);
         }
-        break;
+        return matching(out);
     }
-    return matching(out);
+    const QString lowered = m_query.toLower();
+    const QList<QStringView> words = queryWords(lowered);
+    if (m_scope.kind() == GitHubScope::Kind::All && words.isEmpty())
+        return source.issues;
+    // The scope and the query in one pass over the store's issues.
+    QList<GitHubIssue> out;
+    for (qsizetype i = 0; i < source.issues.size(); ++i) {
+        const GitHubIssue& issue = source.issues[i];
+        bool inScope = true;
+        switch (m_scope.kind()) {
+        case GitHubScope::Kind::Due:
+            inScope = issue.due.has_value();
+            break;
+        case GitHubScope::Kind::Project:
+            inScope = issue.projects && issue.projects->contains(payload);
+            break;
+        case GitHubScope::Kind::Repo:
+            inScope = issue.repo == payload;
+            break;
+        case GitHubScope::Kind::All:
+        case GitHubScope::Kind::Milestone:
+            break;
+        }
+        if (inScope && (words.isEmpty() || holdsAll(searchText(source.issues, i), words)))
+            out.append(issue);
+    }
+    return out;
+}
+
+const QString& GitHubNavigator::searchText(const QList<GitHubIssue>& issues, qsizetype index) const
+{
+    if (!m_searchTexts || m_searchTexts->issues.constData() != issues.constData()
+        || m_searchTexts->issues.size() != issues.size())
+        m_searchTexts = SearchTexts{issues, QStringList(issues.size())};
+    // Made the first time a search looks at the issue: a scope holds a
+    // part of the store's issues.
+    QString& text = m_searchTexts->texts[index];
+    if (text.isNull())
+        text = loweredText(issues[index]);
+    return text;
 }
 
 std::optional<GitHubMilestone> GitHubNavigator::milestone(const QString& id, const Source& source)
@@ -233,18 +272,12 @@ std::optional<GitHubMilestone> GitHubNavigator::milestone(const QString& id, con
 QList<GitHubIssue> GitHubNavigator::matching(const QList<GitHubIssue>& issues) const
 {
     const QString lowered = m_query.toLower();
-    const QList<QStringView> pieces = QStringView(lowered).split(u' ', Qt::SkipEmptyParts);
-    if (pieces.isEmpty())
+    const QList<QStringView> words = queryWords(lowered);
+    if (words.isEmpty())
         return issues;
     QList<GitHubIssue> out;
-    QString text;
     for (const GitHubIssue& issue : issues) {
-        text.clear();
-        text.append(issue.repo).append(u'#').append(QString::number(issue.number)).append(u' ').append(issue.title);
-        text = std::move(text).toLower();
-        const bool all = std::all_of(pieces.begin(), pieces.end(),
-                                     [&](QStringView piece) { return text.contains(piece); });
-        if (all)
+        if (holdsAll(loweredText(issue), words))
             out.append(issue);
     }
     return out;

@@ -174,6 +174,11 @@ public:
     // overdue, today, the next seven days, later, undated; empty groups
     // are left out.
     static QList<DueGroup> groups(const QList<GitHubIssue>& issues, const QDateTime& now);
+    // The same groups as pointers into `issues`, all five of them (empty
+    // ones too), named by groupNames() in their order.
+    static std::vector<std::vector<const GitHubIssue*>> groupRefs(const QList<GitHubIssue>& issues,
+                                                                  const QDateTime& now);
+    static const QStringList& groupNames();
     // Open issues first, each part in input order.
     static QList<GitHubIssue> milestoneOrder(const QList<GitHubIssue>& issues);
     // The rows of the current scope in display order.
@@ -228,10 +233,17 @@ private:
     };
     Rows rows(const Source& source) const;
     Rows makeRows(const Source& source) const;
-    // The issues of each due group, in group order, as pointers into `issues`.
-    static std::vector<std::vector<const GitHubIssue*>> groupRefs(const QList<GitHubIssue>& issues,
-                                                                  const QDateTime& now);
-    static const QStringList& groupNames();
+
+    // The lower-cased "repo#number title" of the issue at `index` of
+    // `issues`, the text the search looks in; kept while the store's list
+    // stays the same (it is held, like the kept rows' list), so that a
+    // keystroke lowers no text.
+    const QString& searchText(const QList<GitHubIssue>& issues, qsizetype index) const;
+    struct SearchTexts {
+        QList<GitHubIssue> issues;
+        QStringList texts;
+    };
+    mutable std::optional<SearchTexts> m_searchTexts;
 
     // The last rows made in a scope that keeps them, and what they were
     // made from: the store's issue list itself (held, so that it cannot

@@ -176,8 +176,21 @@ IssueListView::IssueListView(CalendarModel& model, GitHubModel& github, GitHubNa
     connect(&m_nav, &GitHubNavigator::scopeChanged, this, &IssueListView::refresh);
     connect(&m_nav, &GitHubNavigator::columnChanged, this,
             [this] { m_rows->setFocused(m_nav.column() == GitHubNavigator::Column::List); });
-    for (auto signal : {&GitHubModel::issuesChanged, &GitHubModel::milestonesChanged, &GitHubModel::loadingChanged})
-        connect(&m_github, signal, this, &IssueListView::refresh);
+    connect(&m_github, &GitHubModel::issuesChanged, this, &IssueListView::refresh);
+    // The rows of the scopes of all issues, of those with a due day and of a
+    // repository are the issues alone; the busy mark is only there while the
+    // store has no issues. A sync that ends, or that brings the milestones
+    // after the issues, leaves them as they are: thousands of rows are not
+    // made again for nothing.
+    connect(&m_github, &GitHubModel::milestonesChanged, this, [this] {
+        const GitHubScope::Kind kind = m_nav.scope().kind();
+        if (kind == GitHubScope::Kind::Project || kind == GitHubScope::Kind::Milestone)
+            refresh();
+    });
+    connect(&m_github, &GitHubModel::loadingChanged, this, [this] {
+        if (m_github.issues().isEmpty())
+            refresh();
+    });
     connect(&m_github, &GitHubModel::milestoneIssuesChanged, this, [this](const QString& id) {
         // A close or due change of an issue of the shown milestone.
         const std::optional<GitHubMilestone> shown = shownMilestone();
@@ -402,18 +415,22 @@ void IssueListView::refresh()
             busy = true;
             break;
         }
-        QList<GitHubNavigator::DueGroup> groups = GitHubNavigator::groups(m_nav.issues(source), source.now);
-        qsizetype count = 0;
-        for (const GitHubNavigator::DueGroup& group : groups)
-            count += group.issues.size();
-        m_count->setText(QString::number(count) + u"件"_s);
-        entries.reserve(count + groups.size() + 1);
-        if (groups.isEmpty())
+        // The groups as pointers into the scope's issues: each issue is
+        // copied once, into its row.
+        const QList<GitHubIssue> scoped = m_nav.issues(source);
+        const std::vector<std::vector<const GitHubIssue*>> groups = GitHubNavigator::groupRefs(scoped, source.now);
+        m_count->setText(QString::number(scoped.size()) + u"件"_s);
+        entries.reserve(scoped.size() + qsizetype(groups.size()) + 1);
+        if (scoped.isEmpty())
             entries.append(IssueRows::Entry::note(emptyText()));
-        for (GitHubNavigator::DueGroup& group : groups) {
-            entries.append(IssueRows::Entry::header(counted(group.name, group.issues.size()),
-                                                    group.name == GitHubNavigator::overdueGroup()));
-            addRows(group.issues);
+        for (size_t g = 0; g < groups.size(); ++g) {
+            if (groups[g].empty())
+                continue;
+            const QString& name = GitHubNavigator::groupNames()[qsizetype(g)];
+            entries.append(IssueRows::Entry::header(counted(name, qsizetype(groups[g].size())),
+                                                    name == GitHubNavigator::overdueGroup()));
+            for (const GitHubIssue* issue : groups[g])
+                entries.append(IssueRows::Entry::of(*issue));
         }
         break;
     }

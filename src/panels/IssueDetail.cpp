@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -141,6 +142,7 @@ IssueDetail::IssueDetail(GitHubModel& github, GitHubIssue issue, std::function<v
     m_editor->setTabChangesFocus(true);
     m_editor->setAccessibleName(u"本文"_s);
     m_editor->installEventFilter(this);
+    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { m_editorTouched = true; });
     auto* editColumn = detailview::columnOf(m_editBox, 6);
     editColumn->addWidget(m_editor);
     editColumn->addWidget(detailview::label(editorNote(), 11.5, QFont::Normal, [] { return OrbanaToolsDesign::muted(); }));
@@ -199,6 +201,12 @@ IssueDetail::~IssueDetail()
     commitBody();
     if (m_sheet)
         m_sheet->deleteLater();
+    // A long body's editor text goes in a later pass, not in the one that
+    // shows the next item (the editor is gone by then).
+    for (QTextDocument* text : findChildren<QTextDocument*>(Qt::FindDirectChildrenOnly)) {
+        text->setParent(nullptr);
+        text->deleteLater();
+    }
 }
 
 GitHubIssue IssueDetail::current() const
@@ -324,8 +332,17 @@ void IssueDetail::showBody()
         m_bodyArea->setContent(detailview::label(emptyBodyText(), 13, QFont::Normal, [] { return OrbanaToolsDesign::muted(); }));
         return;
     }
-    auto* view = new MarkdownView(m_original, m_issue.repo);
+    // A long body was read aside when it was loaded.
+    MarkdownView* view = nullptr;
+    if (m_readBody && m_readBody->first == m_original)
+        view = new MarkdownView(m_readBody->second);
+    else
+        view = new MarkdownView(m_original, m_issue.repo);
+    m_readBody.reset();
     connect(view, &MarkdownView::linkClicked, this, &IssueDetail::openLink);
+    // The editor's text of a long body is made once the body's blocks are:
+    // made meanwhile, it would slow the passes that make them.
+    connect(view, &MarkdownView::blocksMade, this, &IssueDetail::prepareEditorText, Qt::QueuedConnection);
     m_bodyArea->setContent(view);
 }
 

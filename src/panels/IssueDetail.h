@@ -2,6 +2,7 @@
 
 #include "github/GitHubIssue.h"
 #include "github/IssueDetailData.h"
+#include "issues/markdown/MarkdownDocument.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -10,10 +11,13 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
+class QFont;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QTextDocument;
 class QVBoxLayout;
 
 namespace tessaly {
@@ -125,6 +129,12 @@ public:
     static QString emptyBodyText();
     static QString editorNote();
 
+    // A body this long (in characters, normalised) is read into Markdown
+    // blocks on a worker thread before it is shown, and the editor's text is
+    // made ready on one once it is: done at once, either would hold the
+    // window up for frames.
+    static constexpr qsizetype readAsideChars = 16 * 1024;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -138,6 +148,11 @@ private:
     void showFailure();
     void openLink(const QUrl& url);
     void load();
+    // Puts `text` in the editor: the text made ready aside when it is this
+    // one, else at once (nothing when the editor holds it untouched).
+    void fillEditor(const QString& text);
+    // Makes the editor's text for a long body ready on a worker thread.
+    void prepareEditorText();
 
     static QCoro::Task<> loadInto(QPointer<IssueDetail> self, QPointer<GitHubModel> github, GitHubIssue issue,
                                   int ownSaves);
@@ -145,6 +160,7 @@ private:
                                   QString typed, QString base);
     static QCoro::Task<> saveDue(QPointer<IssueDetail> self, QPointer<GitHubModel> github, GitHubIssue issue,
                                  std::optional<QDateTime> day);
+    static QCoro::Task<> makeEditorText(QPointer<IssueDetail> self, QString text, QFont font);
 
     QPointer<GitHubModel> m_github;
     GitHubIssue m_issue;
@@ -167,6 +183,14 @@ private:
     bool m_leaving = false;
     // The text the reading view shows now.
     std::optional<QString> m_shownBody;
+    // A long body read aside, with its blocks, until the reading view shows it.
+    std::optional<std::pair<QString, QList<MarkdownDocument::Block>>> m_readBody;
+    // The editor's text made ready aside, and the body it holds.
+    QPointer<QTextDocument> m_editorText;
+    QString m_editorTextFor;
+    // What the editor was last filled with, and whether its text changed since.
+    QString m_editorFilled;
+    bool m_editorTouched = false;
 
     QLabel* m_title;
     DetailLine* m_number;

@@ -5,15 +5,26 @@
 
 #include "core/Cancel.h"
 #include "core/Detach.h"
+#include "core/FreedMemory.h"
 #include "core/Problem.h"
 #include "github/DueMarker.h"
 #include "github/GitHubError.h"
 #include "github/GitHubModel.h"
 #include "issues/views/CloseIssueSheet.h"
+#include "issues/views/MarkdownView.h"
 #include "platform/Pasteboard.h"
 
+#include <QCoreApplication>
 #include <QFocusEvent>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QPromise>
+#include <QTextDocument>
+#include <QThreadPool>
+
+#include <QCoro/QCoroFuture>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -30,6 +41,35 @@ bool isChangedElsewhere(const std::exception_ptr& error)
     } catch (...) {
     }
     return false;
+}
+
+// A document of `text` for the editor, with its plain-text layout, made on
+// a worker thread (a text document is reentrant; laying out the line counts
+// of thousands of lines is no small job either) and handed to the GUI
+// thread.
+QFuture<QTextDocument*> plainDocumentAside(QString text, QFont font)
+{
+    auto promise = std::make_shared<QPromise<QTextDocument*>>();
+    QFuture<QTextDocument*> future = promise->future();
+    promise->start();
+    QThread* gui = QCoreApplication::instance()->thread();
+    QThreadPool::globalInstance()->start([promise, gui, text = std::move(text), font = std::move(font)] {
+        QTextDocument* document = nullptr;
+        try {
+            document = new QTextDocument;
+            document->setDefaultFont(font);
+            document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+            document->setPlainText(text);
+            document->moveToThread(gui);
+        } catch (...) {
+            delete document;
+            document = nullptr;
+        }
+        promise->addResult(document);
+        promise->finish();
+        releaseFreedMemory();
+    });
+    return future;
 }
 
 bool isCancelled(const std::exception_ptr& error)
@@ -72,6 +112,22 @@ QCoro::Task<> IssueDetail::loadInto(QPointer<IssueDetail> self, QPointer<GitHubM
     // Gone, or a later load started meanwhile: that one shows its answer.
     if (!self || self->m_leaving || self->m_loads != number)
         co_return;
+    // A long body is read on a worker thread first: the pass that shows it
+    // then makes its first blocks only.
+    std::optional<std::pair<QString, QList<MarkdownDocument::Block>>> read;
+    if (data) {
+        QString body = normalised(data->body);
+        if (body.size() >= readAsideChars) {
+            try {
+                QList<MarkdownDocument::Block> blocks = co_await MarkdownDocument::buildAside(body, issue.repo);
+                read.emplace(std::move(body), std::move(blocks));
+            } catch (...) {
+                // Read when it is shown.
+            }
+            if (!self || self->m_leaving || self->m_loads != number)
+                co_return;
+        }
+    }
     if (failure) {
         self->m_loadFailure = failure;
     } else {
@@ -79,11 +135,17 @@ QCoro::Task<> IssueDetail::loadInto(QPointer<IssueDetail> self, QPointer<GitHubM
         // body save started since or still runs (its text is newer than
         // this answer); `ownSaves` is the failed save that asked for it.
         if (!self->m_editing && self->m_bodyWrites == writes && self->m_bodySaves <= ownSaves)
-            self->m_original = normalised(data->body);
+            self->m_original = read ? read->first : normalised(data->body);
         self->m_detail = std::move(data);
+        if (read)
+            self->m_readBody = std::move(read);
         self->showComments();
     }
     self->refresh();
+    // A body shown before (the same text) has all its blocks already: its
+    // editor text can be made now; a new one's once its blocks are made.
+    if (const MarkdownView* view = self->bodyView(); view && view->complete())
+        self->prepareEditorText();
 }
 
 // The body ----------------------------------------------------------------------------
@@ -93,9 +155,57 @@ void IssueDetail::startEditing()
     if (!m_detail || m_editing || savingBody() || !editable())
         return;
     m_editing = true;
-    m_editor->setPlainText(m_original);
+    fillEditor(m_original);
     refresh();
     m_editor->setFocus(Qt::MouseFocusReason);
+}
+
+void IssueDetail::fillEditor(const QString& text)
+{
+    QTextDocument* const shown = m_editor->document();
+    if (m_editorText && m_editorTextFor == text) {
+        QTextDocument* made = m_editorText;
+        m_editorText = nullptr;
+        // The editor deletes the document it made itself; one made here
+        // before (this view's, like `made`) goes here.
+        const bool ours = shown->parent() == this;
+        m_editor->setDocument(made);
+        if (ours)
+            delete shown;
+    } else if (m_editorFilled != text || m_editorTouched) {
+        m_editor->setPlainText(text);
+    } else {
+        // It holds the text as it was put there: as if put there again.
+        shown->clearUndoRedoStacks();
+    }
+    m_editor->document()->setModified(false);
+    m_editor->moveCursor(QTextCursor::Start);
+    m_editorFilled = text;
+    m_editorTouched = false;
+}
+
+void IssueDetail::prepareEditorText()
+{
+    if (m_leaving || m_original.size() < readAsideChars || (m_editorText && m_editorTextFor == m_original)
+        || (m_editorFilled == m_original && !m_editorTouched))
+        return;
+    detach(makeEditorText(this, m_original, m_editor->font()));
+}
+
+QCoro::Task<> IssueDetail::makeEditorText(QPointer<IssueDetail> self, QString text, QFont font)
+{
+    QTextDocument* made = co_await plainDocumentAside(text, std::move(font));
+    if (!made)
+        co_return;
+    // Kept only while it is still the body to edit.
+    if (!self || self->m_leaving || self->m_original != text || self->m_editing) {
+        delete made;
+        co_return;
+    }
+    made->setParent(self);
+    delete self->m_editorText;
+    self->m_editorText = made;
+    self->m_editorTextFor = std::move(text);
 }
 
 void IssueDetail::commitBody()
@@ -104,8 +214,11 @@ void IssueDetail::commitBody()
         return;
     // Closed first: hiding the editor moves the focus, which comes back here.
     m_editing = false;
-    const QString typed = m_editor->toPlainText();
-    const QString text = normalised(typed);
+    // Untouched, it holds what it was filled with (read back, a long text
+    // would cost a frame, and no-break spaces would come back as spaces).
+    const bool untouched = !m_editorTouched;
+    const QString typed = untouched ? m_editorFilled : m_editor->toPlainText();
+    const QString text = untouched && m_editorFilled == m_original ? m_original : normalised(typed);
     if (text == m_original) {
         refresh();
         return;
@@ -177,7 +290,7 @@ QCoro::Task<> IssueDetail::saveBody(QPointer<IssueDetail> self, QPointer<GitHubM
         self->m_original = base;
         if (!self->m_editing) {
             self->m_editing = true;
-            self->m_editor->setPlainText(typed);
+            self->fillEditor(typed);
         }
     }
     self->refresh();

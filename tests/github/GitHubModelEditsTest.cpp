@@ -51,6 +51,7 @@ private Q_SLOTS:
     void withoutSignInNothingIsSent();
     void setDueWritesAndRemovesTheMarker();
     void setDueOfAnIssueNotInTheList();
+    void cacheFileEndsWithTheLastEdit();
     void setBodyChecksForChangesElsewhere_data();
     void setBodyChecksForChangesElsewhere();
     void updateMilestone_data();
@@ -160,6 +161,22 @@ void GitHubModelEditsTest::setDueWritesAndRemovesTheMarker()
     QCOMPARE(h.fake->issue(m_plan)->body, u"Plan"_s);
     QVERIFY(!listed(m_plan).due);
     QCOMPARE(m_model->dues().size(), 1);
+}
+
+void GitHubModelEditsTest::cacheFileEndsWithTheLastEdit()
+{
+    // Both writes wait for a worker; the second must not be overtaken by
+    // the first.
+    HeldWorkers held;
+    test::await(m_model->setDue(listed(m_plan), march7));
+    test::await(m_model->setDue(listed(m_plan), march7.addDays(1)));
+    held.release();
+    const QJsonArray cached = h.cacheJson().value("issues"_L1).toArray();
+    const auto plan = std::find_if(cached.begin(), cached.end(), [&](const QJsonValue& v) {
+        return v.toObject().value("id"_L1).toString() == m_plan;
+    });
+    QVERIFY(plan != cached.end());
+    QCOMPARE((*plan).toObject().value("due"_L1).toString(), u"2025-03-08"_s);
 }
 
 void GitHubModelEditsTest::setDueOfAnIssueNotInTheList()

@@ -15,10 +15,45 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <memory>
 
 namespace tessaly::test {
+
+// Keeps every thread of the global pool busy until release(), so that the
+// cache file writes asked for meanwhile wait: what happens before they run
+// is then seen for sure.
+class HeldWorkers {
+public:
+    HeldWorkers()
+    {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        m_count = pool->maxThreadCount();
+        for (int i = 0; i < m_count; ++i)
+            pool->start([this] {
+                m_started.release();
+                m_gate.acquire();
+                m_done.release();
+            });
+        m_started.acquire(m_count);
+    }
+    ~HeldWorkers() { release(); }
+    // Lets the workers go, and waits until they have.
+    void release()
+    {
+        m_gate.release(m_count);
+        m_done.acquire(m_count);
+        m_count = 0;
+    }
+
+private:
+    int m_count = 0;
+    QSemaphore m_started;
+    QSemaphore m_gate;
+    QSemaphore m_done;
+};
 
 class GitHubModelHarness {
 public:
@@ -69,10 +104,12 @@ public:
         return waitUntil([&] { return !fake->requests(QStringLiteral("/graphql")).isEmpty(); });
     }
 
-    // Waits for the syncs of `m` to end.
+    // Waits for the syncs of `m` to end, and for the cache file it wrote.
     static bool settle(const GitHubModel& m)
     {
-        return waitUntil([&] { return !m.loading(); });
+        const bool ended = waitUntil([&] { return !m.loading(); });
+        GitHubModel::waitForCacheWrites();
+        return ended;
     }
 
     // Moves both clocks on: the model's and the one the fake stamps edits with.
@@ -82,14 +119,17 @@ public:
         fake->now = fake->now.addSecs(by.count());
     }
 
+    // The cache file once the writes asked for so far have ended.
     static QByteArray cacheBytes()
     {
+        GitHubModel::waitForCacheWrites();
         QFile file(GitHubModel::cachePath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     static QJsonObject cacheJson() { return QJsonDocument::fromJson(cacheBytes()).object(); }
     static void writeCache(const QByteArray& bytes)
     {
+        GitHubModel::waitForCacheWrites();
         QFile file(GitHubModel::cachePath());
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             file.write(bytes);

@@ -36,6 +36,7 @@ private Q_SLOTS:
     void firstSyncIsFullAndWritesTheCache();
     void cacheFileThatIsALinkLeavesItsTargetAlone();
     void laterSyncFetchesOnlyChanges();
+    void editEndingAsTheSyncPublishesStays();
     void changesKeepThePlacesOfTheOthers();
     void refetchedIssuesAsHeldPublishNothing();
     void whenTheFetchIsFull_data();
@@ -48,6 +49,7 @@ private Q_SLOTS:
     void disconnectDuringASyncPublishesNothing();
     void connectDuringASyncCancelsIt();
     void modelGoneDuringASync();
+    void signOutBeforeTheCacheIsWrittenLeavesNoFile();
     void accountWithoutOpenWork();
     void activeReposFollowGitHubsCounts();
     void projectTheTokenCannotSeeLeavesTheSyncWhole();
@@ -196,6 +198,33 @@ void GitHubModelSyncTest::laterSyncFetchesOnlyChanges()
     QVERIFY(m->issues().contains(untouched));
     QCOMPARE(h.cacheJson().value("syncedAt"_L1).toDouble(), 818467200.0 + 600);
     QCOMPARE(h.cacheJson().value("issues"_L1).toArray().size(), 3);
+}
+
+void GitHubModelSyncTest::editEndingAsTheSyncPublishesStays()
+{
+    auto m = h.syncedModel();
+    h.pass(600s);
+    FakeGitHub::Issue* dark = h.fake->issue(m_dark);
+    dark->title = u"Dark mode, at last"_s;
+    dark->updatedAt = h.fake->now;
+    // The synced list waits for a worker to make its due items; a due day
+    // set meanwhile ends before it is published.
+    std::optional<HeldWorkers> held(std::in_place);
+    bool synced = false;
+    [](GitHubModel& model, bool& done) -> QCoro::Task<> {
+        co_await model.reload();
+        done = true;
+    }(*m, synced);
+    QVERIFY(waitUntil([&] { return !lastSince().isEmpty(); }));
+    QTest::qWait(100);
+    QVERIFY(!synced);
+    const GitHubIssue untouched = *m->issue(m_untouched);
+    test::await(m->setDue(untouched, QDateTime(QDate(2026, 12, 20), QTime(12, 0))));
+    held.reset();
+    QVERIFY(waitUntil([&] { return synced; }));
+    QCOMPARE(m->issue(m_dark)->title, u"Dark mode, at last"_s);
+    QCOMPARE(m->issue(m_untouched)->due, std::optional(u"2026-12-20"_s));
+    QCOMPARE(m->dues().size(), 3); // the login page's, the untouched one's and the milestone's
 }
 
 void GitHubModelSyncTest::changesKeepThePlacesOfTheOthers()
@@ -446,6 +475,22 @@ void GitHubModelSyncTest::modelGoneDuringASync()
     QVERIFY(waitUntil([&] { return h.fake->requestCount(u"/graphql"_s) == 1; }));
     m.reset();
     QTest::qWait(200);
+    QVERIFY(!QFileInfo::exists(GitHubModel::cachePath()));
+}
+
+void GitHubModelSyncTest::signOutBeforeTheCacheIsWrittenLeavesNoFile()
+{
+    auto m = h.syncedModel();
+    QVERIFY(QFileInfo::exists(GitHubModel::cachePath()));
+    // A due day set: the file's write waits for a worker, and the sign-out
+    // comes first.
+    HeldWorkers held;
+    test::await(m->setDue(*m->issue(m_dark), QDateTime(QDate(2026, 12, 20), QTime(12, 0))));
+    m->disconnect();
+    held.release();
+    GitHubModel::waitForCacheWrites();
+    QVERIFY(!QFileInfo::exists(GitHubModel::cachePath()));
+    m.reset();
     QVERIFY(!QFileInfo::exists(GitHubModel::cachePath()));
 }
 

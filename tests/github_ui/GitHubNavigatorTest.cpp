@@ -164,6 +164,9 @@ private Q_SLOTS:
     void groupsByDueDay();
     void search_data();
     void search();
+    void searchWithinTheScope_data();
+    void searchWithinTheScope();
+    void searchFollowsTheStore();
     void projectRows();
     void milestoneRowsOpenFirst();
     void keys_data();
@@ -316,6 +319,49 @@ void GitHubNavigatorTest::search()
     nav.setScope(GitHubScope::all());
     nav.setQuery(query);
     QCOMPARE(ids(nav.issues(world())), expected);
+}
+
+void GitHubNavigatorTest::searchWithinTheScope_data()
+{
+    QTest::addColumn<GitHubScope>("scope");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("due, by repository") << GitHubScope::due() << u"alpha"_s << QStringList{u"G"_s, u"H"_s};
+    QTest::newRow("due, undated left out") << GitHubScope::due() << u"o"_s
+                                           << QStringList{u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"H"_s};
+    QTest::newRow("project") << GitHubScope::project(u"Roadmap"_s) << u"lo"_s << QStringList{u"A"_s, u"E"_s};
+    QTest::newRow("repository") << GitHubScope::repo(u"zed/app"_s) << u"s"_s << QStringList{u"C"_s, u"D"_s};
+    QTest::newRow("milestone") << GitHubScope::milestone(u"M2"_s) << u"open"_s << QStringList{u"L"_s};
+}
+
+void GitHubNavigatorTest::searchWithinTheScope()
+{
+    QFETCH(GitHubScope, scope);
+    QFETCH(QString, query);
+    QFETCH(QStringList, expected);
+    GitHubNavigator nav;
+    nav.setScope(scope);
+    nav.setQuery(query);
+    QCOMPARE(ids(nav.issues(world())), expected);
+}
+
+void GitHubNavigatorTest::searchFollowsTheStore()
+{
+    // The same navigator searches the store's issues as they are at each
+    // call: retitled, added and removed ones too.
+    GitHubNavigator nav;
+    nav.setScope(GitHubScope::all());
+    nav.setQuery(u"crash"_s);
+    GitHubNavigator::Source s = world();
+    QCOMPARE(ids(nav.issues(s)), QStringList{u"C"_s});
+    s.issues[0].title = u"Crash in login"_s;
+    QCOMPARE(ids(nav.issues(s)), (QStringList{u"A"_s, u"C"_s}));
+    s.issues.append(navIssue(u"N"_s, u"zed/app"_s, 130, u"crash again"_s, std::nullopt));
+    QCOMPARE(ids(nav.issues(s)), (QStringList{u"A"_s, u"C"_s, u"N"_s}));
+    s.issues.removeFirst();
+    QCOMPARE(ids(nav.issues(s)), (QStringList{u"C"_s, u"N"_s}));
+    nav.setQuery(u"crash app"_s);
+    QCOMPARE(ids(nav.issues(s)), (QStringList{u"C"_s, u"N"_s}));
 }
 
 void GitHubNavigatorTest::projectRows()

@@ -110,6 +110,8 @@ private Q_SLOTS:
     void linkClickOpensTheLinkAndTextClickEdits();
     void nothingSentForInvisibleChanges_data();
     void nothingSentForInvisibleChanges();
+    void noBreakSpacesLeftAsShownSendNothing();
+    void longBodyShowsAndEditsAsAShortOne();
     void leavingTheEditorSendsTheTextKeepingTheMarker();
     void conflictKeepsBothTexts();
     void failedSaveKeepsTheTypedTextInTheEditor();
@@ -327,6 +329,77 @@ void IssueDetailTest::nothingSentForInvisibleChanges()
     QCOMPARE(h.fake->requestCount(u"/graphql"_s), 0);
     QCOMPARE(v->original(), bodyText);
     QVERIFY(!v->failure());
+}
+
+void IssueDetailTest::noBreakSpacesLeftAsShownSendNothing()
+{
+    // The editor itself reads no-break spaces back as spaces: leaving it
+    // untouched is still no change.
+    const QString body = u"手順\u00a01\u00a0と\u00a02。"_s;
+    fakeIssue().body = body;
+    Host host(*m_model, storeIssue(12));
+    IssueDetail* v = host.view;
+    QVERIFY(host.loaded());
+    QCOMPARE(v->original(), body);
+    h.fake->clearLog();
+    for (int round = 0; round < 2; ++round) {
+        v->startEditing();
+        QVERIFY(waitUntil([&] { return v->editor()->hasFocus(); }));
+        host.elsewhere->setFocus();
+        QVERIFY(!v->editing());
+        QVERIFY(!v->savingBody());
+    }
+    QTest::qWait(100);
+    QCOMPARE(h.fake->requestCount(u"/graphql"_s), 0);
+    QCOMPARE(fakeIssue().body, body);
+}
+
+void IssueDetailTest::longBodyShowsAndEditsAsAShortOne()
+{
+    // 900 paragraphs of about 40 characters: well over the length read aside.
+    QString body;
+    for (int n = 0; n < 900; ++n)
+        body += (n ? u"\n\n"_s : QString()) + u"段落 %1。ログイン画面が表示されないことがある。"_s.arg(n, 3, 10, QChar(u'0'));
+    QVERIFY(body.size() > IssueDetail::readAsideChars);
+    fakeIssue().body = body + marker;
+    Host host(*m_model, storeIssue(12));
+    IssueDetail* v = host.view;
+    QVERIFY(host.loaded());
+    QCOMPARE(v->original(), body);
+    QVERIFY(v->bodyView());
+    QCOMPARE(v->bodyView()->blockCount(), 900);
+    QCOMPARE(v->commentsHeading()->text(), u"コメント（2）"_s);
+
+    // The editor holds the body in its own font, whether its text was made
+    // ready aside meanwhile (once the body's blocks are made) or not; twice,
+    // untouched, it sends nothing.
+    h.fake->clearLog();
+    for (bool ready : {false, true}) {
+        if (ready) {
+            QVERIFY(waitUntil([&] { return v->bodyView()->complete(); }));
+            QTest::qWait(300);
+        }
+        v->startEditing();
+        QVERIFY(waitUntil([&] { return v->editor()->hasFocus(); }));
+        QCOMPARE(v->draft(), body);
+        QCOMPARE(v->editor()->document()->defaultFont(), v->editor()->font());
+        QCOMPARE(v->editor()->textCursor().position(), 0);
+        host.elsewhere->setFocus();
+        QVERIFY(!v->editing());
+    }
+    QTest::qWait(100);
+    QCOMPARE(h.fake->requestCount(u"/graphql"_s), 0);
+
+    // Typed into, it sends the typed text.
+    v->startEditing();
+    QVERIFY(waitUntil([&] { return v->editor()->hasFocus(); }));
+    QTest::keyClick(v->editor(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(v->editor(), u"x"_s);
+    host.elsewhere->setFocus();
+    QVERIFY(v->savingBody());
+    QCOMPARE(v->original(), body + u"x"_s);
+    QVERIFY(waitUntil([&] { return !v->savingBody(); }));
+    QCOMPARE(fakeIssue().body, body + u"x"_s + marker);
 }
 
 void IssueDetailTest::leavingTheEditorSendsTheTextKeepingTheMarker()

@@ -4,8 +4,13 @@
 #include "issues/markdown/MarkdownChars.h"
 #include "issues/markdown/MarkdownClean.h"
 
+#include "core/FreedMemory.h"
+
+#include <QPromise>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -82,6 +87,23 @@ QList<Block> build(const QString& text, const std::optional<QString>& repo, cons
     const Builder builder{repo, site};
     const QString cleaned = MarkdownClean::clean(MarkdownChars::wellFormed(text));
     return builder.blocks(MarkdownBlockReader::lines(cleaned), 0);
+}
+
+QFuture<QList<Block>> buildAside(QString text, std::optional<QString> repo)
+{
+    auto promise = std::make_shared<QPromise<QList<Block>>>();
+    QFuture<QList<Block>> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, text = std::move(text), repo = std::move(repo)] {
+        try {
+            promise->addResult(build(text, repo));
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+        releaseFreedMemory();
+    });
+    return future;
 }
 
 int quoteDepth(const QList<Block>& blocks)

@@ -3,6 +3,7 @@
 #include "issues/markdown/MarkdownBlock.h"
 #include "issues/markdown/MarkdownInline.h"
 
+#include <QFuture>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -58,6 +59,11 @@ Marker marker(const Item& item);
 // point into `site`.
 QList<Block> build(const QString& text, const std::optional<QString>& repo,
                    const QUrl& site = MarkdownInline::defaultSite());
+
+// build() on a worker thread, with the default site: for a text long enough
+// that reading it would hold the window up. The future ends with the blocks,
+// or with the exception build() threw.
+QFuture<QList<Block>> buildAside(QString text, std::optional<QString> repo);
 
 // How deeply quotes nest in `blocks`: 0 without quotes.
 int quoteDepth(const QList<Block>& blocks);

@@ -240,6 +240,13 @@ MarkdownView::MarkdownView(const QString& text, const std::optional<QString>& re
     build(MarkdownDocument::build(text, repo), firstBatch, firstBatchChars);
 }
 
+MarkdownView::MarkdownView(const QList<Block>& blocks, QWidget* parent)
+    : QWidget(parent)
+    , m_ink(&OrbanaToolsDesign::primary)
+{
+    build(blocks, firstBatch, firstBatchChars);
+}
+
 MarkdownView::MarkdownView(const QList<Block>& blocks, Ink ink, QWidget* parent)
     : QWidget(parent)
     , AccessibleItems(this)
@@ -316,6 +323,8 @@ void MarkdownView::showMore(qsizetype count, qsizetype chars)
     if (m_shown < m_entries.size()) {
         watchArea();
         QMetaObject::invokeMethod(this, [this] { showMore(laterBatch, laterBatchChars); }, Qt::QueuedConnection);
+    } else {
+        Q_EMIT blocksMade();
     }
 }
 

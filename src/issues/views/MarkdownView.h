@@ -40,6 +40,9 @@ class MarkdownView : public QWidget, public AccessibleItems {
     Q_OBJECT
 public:
     MarkdownView(const QString& text, const std::optional<QString>& repo, QWidget* parent = nullptr);
+    // The view of a text read already (MarkdownDocument::build(), on a
+    // worker thread for a long text): the same as the view of the text.
+    explicit MarkdownView(const QList<MarkdownDocument::Block>& blocks, QWidget* parent = nullptr);
 
     // Whether the text of paragraphs, headings, lists and quotes can be
     // selected with the mouse and copied, block by block (off at first: a
@@ -101,6 +104,9 @@ public:
 
 Q_SIGNALS:
     void linkClicked(const QUrl& url);
+    // The last batch of the text's blocks was made (a long text's some
+    // passes after the view; a short one's in its constructor).
+    void blocksMade();
 
 protected:
     void showEvent(QShowEvent* event) override;
