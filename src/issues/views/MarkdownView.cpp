@@ -242,6 +242,7 @@ MarkdownView::MarkdownView(const QString& text, const std::optional<QString>& re
 
 MarkdownView::MarkdownView(const QList<Block>& blocks, QWidget* parent)
     : QWidget(parent)
+    , AccessibleItems(this)
     , m_ink(&OrbanaToolsDesign::primary)
 {
     build(blocks, firstBatch, firstBatchChars);
