@@ -376,7 +376,9 @@ void IssueDetailTest::longBodyShowsAndEditsAsAShortOne()
     h.fake->clearLog();
     for (bool ready : {false, true}) {
         if (ready) {
-            QVERIFY(waitUntil([&] { return v->bodyView()->complete(); }));
+            // The body's blocks come a batch a pass: under the sanitizers
+            // 900 paragraphs take about 15 s.
+            QVERIFY(waitUntil([&] { return v->bodyView()->complete(); }, std::chrono::seconds(60)));
             QTest::qWait(300);
         }
         v->startEditing();
