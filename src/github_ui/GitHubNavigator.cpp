@@ -218,14 +218,28 @@ QList<GitHubIssue> GitHubNavigator::issues(const Source& source) const
         }
         return matching(out);
     }
+    if (m_scope.kind() == GitHubScope::Kind::All) {
+        const QString lowered = m_query.toLower();
+        if (queryWords(lowered).isEmpty())
+            return source.issues;
+    }
+    QList<GitHubIssue> out;
+    for (const GitHubIssue* issue : issueRefs(source))
+        out.append(*issue);
+    return out;
+}
+
+std::vector<const GitHubIssue*> GitHubNavigator::issueRefs(const Source& source) const
+{
+    Q_ASSERT(m_scope.kind() != GitHubScope::Kind::Milestone);
+    const QString& payload = m_scope.payload();
     const QString lowered = m_query.toLower();
     const QList<QStringView> words = queryWords(lowered);
-    if (m_scope.kind() == GitHubScope::Kind::All && words.isEmpty())
-        return source.issues;
     // The scope and the query in one pass over the store's issues.
-    QList<GitHubIssue> out;
-    for (qsizetype i = 0; i < source.issues.size(); ++i) {
-        const GitHubIssue& issue = source.issues[i];
+    std::vector<const GitHubIssue*> out;
+    const QList<GitHubIssue>& all = source.issues;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const GitHubIssue& issue = all.at(i);
         bool inScope = true;
         switch (m_scope.kind()) {
         case GitHubScope::Kind::Due:
@@ -241,8 +255,8 @@ QList<GitHubIssue> GitHubNavigator::issues(const Source& source) const
         case GitHubScope::Kind::Milestone:
             break;
         }
-        if (inScope && (words.isEmpty() || holdsAll(searchText(source.issues, i), words)))
-            out.append(issue);
+        if (inScope && (words.isEmpty() || holdsAll(searchText(all, i), words)))
+            out.push_back(&issue);
     }
     return out;
 }
@@ -322,14 +336,24 @@ const QStringList& GitHubNavigator::groupNames()
 std::vector<std::vector<const GitHubIssue*>> GitHubNavigator::groupRefs(const QList<GitHubIssue>& issues,
                                                                         const QDateTime& now)
 {
+    std::vector<const GitHubIssue*> refs;
+    refs.reserve(size_t(issues.size()));
+    for (const GitHubIssue& issue : issues)
+        refs.push_back(&issue);
+    return groupRefs(refs, now);
+}
+
+std::vector<std::vector<const GitHubIssue*>> GitHubNavigator::groupRefs(const std::vector<const GitHubIssue*>& issues,
+                                                                        const QDateTime& now)
+{
     const QString today = DayFormatter::local().format(now);
     const QString week = DayFormatter::local().format(now.toLocalTime().addDays(7));
 
     std::vector<const GitHubIssue*> dated;
     std::vector<const GitHubIssue*> undated;
-    dated.reserve(size_t(issues.size()));
-    for (const GitHubIssue& issue : issues)
-        (issue.due ? dated : undated).push_back(&issue);
+    dated.reserve(issues.size());
+    for (const GitHubIssue* issue : issues)
+        (issue->due ? dated : undated).push_back(issue);
     std::stable_sort(dated.begin(), dated.end(), [](const GitHubIssue* a, const GitHubIssue* b) {
         if (const int c = compareScalars(*a->due, *b->due))
             return c < 0;

@@ -162,6 +162,9 @@ public:
     QList<GitHubScope> sidebarScopes(const Source& source) const;
     // The issues of the current scope that the query matches.
     QList<GitHubIssue> issues(const Source& source) const;
+    // The same, in a scope other than a milestone's, as pointers into
+    // `source.issues` (valid while that list lives unchanged).
+    std::vector<const GitHubIssue*> issueRefs(const Source& source) const;
     static std::optional<GitHubMilestone> milestone(const QString& id, const Source& source);
     // The issues whose "repo#number title" holds every word of the query.
     QList<GitHubIssue> matching(const QList<GitHubIssue>& issues) const;
@@ -177,6 +180,8 @@ public:
     // The same groups as pointers into `issues`, all five of them (empty
     // ones too), named by groupNames() in their order.
     static std::vector<std::vector<const GitHubIssue*>> groupRefs(const QList<GitHubIssue>& issues,
+                                                                  const QDateTime& now);
+    static std::vector<std::vector<const GitHubIssue*>> groupRefs(const std::vector<const GitHubIssue*>& issues,
                                                                   const QDateTime& now);
     static const QStringList& groupNames();
     // Open issues first, each part in input order.

@@ -176,7 +176,9 @@ IssueListView::IssueListView(CalendarModel& model, GitHubModel& github, GitHubNa
     connect(&m_nav, &GitHubNavigator::scopeChanged, this, &IssueListView::refresh);
     connect(&m_nav, &GitHubNavigator::columnChanged, this,
             [this] { m_rows->setFocused(m_nav.column() == GitHubNavigator::Column::List); });
-    connect(&m_github, &GitHubModel::issuesChanged, this, &IssueListView::refresh);
+    // A new list of the store's issues is shown in a pass after the one
+    // that published it, where every other view makes its rows afresh too.
+    connect(&m_github, &GitHubModel::issuesChanged, this, &IssueListView::refreshSoon);
     // The rows of the scopes of all issues, of those with a due day and of a
     // repository are the issues alone; the busy mark is only there while the
     // store has no issues. A sync that ends, or that brings the milestones
@@ -334,8 +336,22 @@ void IssueListView::setDormant(bool dormant)
         followSelection();
 }
 
+void IssueListView::refreshSoon()
+{
+    if (std::exchange(m_refreshAsked, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_refreshAsked)
+                refresh();
+        },
+        Qt::QueuedConnection);
+}
+
 void IssueListView::refresh()
 {
+    m_refreshAsked = false;
     if (m_dormancy.miss(MissedRows))
         return;
     followLoad();
@@ -415,13 +431,13 @@ void IssueListView::refresh()
             busy = true;
             break;
         }
-        // The groups as pointers into the scope's issues: each issue is
-        // copied once, into its row.
-        const QList<GitHubIssue> scoped = m_nav.issues(source);
+        // The scope's issues and their groups as pointers into the store's
+        // list: each issue is copied once, into its row.
+        const std::vector<const GitHubIssue*> scoped = m_nav.issueRefs(source);
         const std::vector<std::vector<const GitHubIssue*>> groups = GitHubNavigator::groupRefs(scoped, source.now);
         m_count->setText(QString::number(scoped.size()) + u"件"_s);
-        entries.reserve(scoped.size() + qsizetype(groups.size()) + 1);
-        if (scoped.isEmpty())
+        entries.reserve(qsizetype(scoped.size() + groups.size()) + 1);
+        if (scoped.empty())
             entries.append(IssueRows::Entry::note(emptyText()));
         for (size_t g = 0; g < groups.size(); ++g) {
             if (groups[g].empty())

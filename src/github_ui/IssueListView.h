@@ -83,6 +83,8 @@ protected:
 
 private:
     void refresh();
+    // refresh() in a later pass, once however often it is asked for.
+    void refreshSoon();
     void followLoad();
     void followSelection();
     void reveal(const QString& id);
@@ -97,6 +99,7 @@ private:
     const QObject* m_sheetObject = nullptr; // the open sheet, as identity only
     std::optional<QList<GitHubIssue>> m_milestoneIssues;
     Dormancy m_dormancy;
+    bool m_refreshAsked = false;
     std::optional<QString> m_loadFailure;
     // The milestone the load belongs to, and a count of loads started:
     // a load publishes only while it is still the latest.
