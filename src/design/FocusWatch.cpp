@@ -1,6 +1,7 @@
 #include "design/FocusWatch.h"
 
 #include "design/FocusRing.h"
+#include "design/ScreenFit.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -28,20 +29,6 @@ namespace {
 bool keyboardReason(Qt::FocusReason reason)
 {
     return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
-}
-
-// Windows with controls of their own to walk and a focus of their own.
-bool isOrdinaryWindow(const QWidget* window)
-{
-    switch (window->windowType()) {
-    case Qt::Popup:
-    case Qt::ToolTip:
-    case Qt::SplashScreen:
-    case Qt::Desktop:
-        return false;
-    default:
-        return true;
-    }
 }
 
 bool isTabStop(const QWidget* widget)
@@ -268,7 +255,7 @@ protected:
             if (isTabKey(key) && watched == QApplication::focusWidget()) {
                 auto* focus = static_cast<QWidget*>(watched);
                 QWidget* window = focus->window();
-                if (isOrdinaryWindow(window) && !keepsTab(focus)
+                if (ScreenFit::isOwnWindow(window) && !keepsTab(focus)
                     && moveFocus(window, key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier)))
                     return true;
             } else if (isReturnKey(key)) {
@@ -335,7 +322,7 @@ private:
     static void keepFocus(QObject* watched)
     {
         auto* window = qobject_cast<QWidget*>(watched);
-        if (!window || !window->isWindow() || !isOrdinaryWindow(window))
+        if (!window || !window->isWindow() || !ScreenFit::isOwnWindow(window))
             return;
         const QWidget* focus = window->focusWidget();
         if (focus && focus->isVisible())

@@ -17,19 +17,6 @@ namespace {
 // Set on a window once it has been fitted (shown): it has a place of its own.
 constexpr char shownBefore[] = "_tessaly_shownBefore";
 
-bool isFitted(const QWidget* window)
-{
-    switch (window->windowType()) {
-    case Qt::Popup:
-    case Qt::ToolTip:
-    case Qt::SplashScreen:
-    case Qt::Desktop:
-        return false;
-    default:
-        return true;
-    }
-}
-
 // One for the application: sees every window before it is shown.
 class WindowWatch : public QObject {
 public:
@@ -40,7 +27,7 @@ protected:
     {
         if (event->type() == QEvent::Show) {
             auto* widget = qobject_cast<QWidget*>(watched);
-            if (widget && widget->isWindow() && isFitted(widget))
+            if (widget && widget->isWindow() && ScreenFit::isOwnWindow(widget))
                 ScreenFit::fit(widget);
         }
         return false;
@@ -63,6 +50,19 @@ QPoint ScreenFit::placed(QRect frame, QRect area)
     const int x = std::max(std::min(frame.x(), area.x() + area.width() - frame.width()), area.x());
     const int y = std::max(std::min(frame.y(), area.y() + area.height() - frame.height()), area.y());
     return {x, y};
+}
+
+bool ScreenFit::isOwnWindow(const QWidget* window)
+{
+    switch (window->windowType()) {
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::SplashScreen:
+    case Qt::Desktop:
+        return false;
+    default:
+        return true;
+    }
 }
 
 QRect ScreenFit::workArea(const QWidget* window)

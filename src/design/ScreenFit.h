@@ -34,6 +34,11 @@ public:
     // the area's.
     static QPoint placed(QRect frame, QRect area);
 
+    // Whether `window` is a window of its own for the user (not a popup,
+    // a tool tip, a splash screen or the desktop): it has a place, its
+    // controls and a focus of its own.
+    static bool isOwnWindow(const QWidget* window);
+
     // The work area of the screen `window` is on (or will open on).
     static QRect workArea(const QWidget* window);
     // The frame the window manager puts around `window`: as known, else
