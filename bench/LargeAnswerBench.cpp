@@ -10,23 +10,36 @@
 // For each: the longest pass of the event loop while the request ran
 // (target: none over 100 ms), the peak resident memory of the process
 // during it (target: under 150 MB), how long until it ended, and how it
-// ended. Each case runs in a process of its own (this program with the
-// case's name, "/cal11", "/cal31", "/calLong", "/gh11" or "/tokenHuge"),
+// ended. Then the same as the user meets it ("/window11", "/window31"): the
+// whole main window on the display (xcb when DISPLAY is set), signed in to
+// Google, where Ctrl+R reads the calendar list again and it answers 11 or
+// 31 MB, while the user steps through the weeks by key (Ctrl+→/←, one every
+// 30 ms): each key to its painted frame (target: one frame, 16.7 ms), the
+// longest pass of the event loop until the reload ended, and the peak
+// memory. Each case runs in a process of its own (this program with the
+// case's name, "/cal11", "/cal31", "/calLong", "/gh11", "/tokenHuge",
+// "/window11" or "/window31"),
 // so that what one leaves in the heap does not count for the next, and so
 // does the server (--serve), so that its copies of the answers do not
 // count.
+#include "BenchScreen.h"
 #include "BenchWait.h"
+#include "app/TessalyApp.h"
 #include "core/Problem.h"
 #include "fakes/RawHttpServer.h"
 #include "github/GitHubAPI.h"
 #include "google/GoogleAuth.h"
 #include "google/GoogleCalendarAPI.h"
+#include "model/CalendarModel.h"
+#include "platform/AppInfo.h"
 #include "platform/Keychain.h"
 #include "support/Await.h"
 #include "support/TestHome.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMainWindow>
 #include <QFile>
 #include <QProcess>
 #include <QTextStream>
@@ -155,15 +168,107 @@ Figures measure(QCoro::Task<T> task)
     return f;
 }
 
+// The server of the hostile answers in a process of its own; its base URL.
+std::optional<QString> startServer(QProcess& server)
+{
+    server.start(QCoreApplication::applicationFilePath(), {u"--serve"_s});
+    if (!server.waitForReadyRead(120000)) {
+        std::fprintf(stderr, "the server did not start\n");
+        return std::nullopt;
+    }
+    return u"http://127.0.0.1:"_s + QString::fromLatin1(server.readLine().trimmed());
+}
+
+// The whole window while the calendar list's answer is `path`'s.
+int windowCase(int argc, char** argv, const QString& path, const char* what)
+{
+    // The home of a test sets the offscreen platform: the display's is
+    // chosen after it.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    TestHome home;
+    if (!platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform);
+    else
+        qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
+    qputenv("TESSALY_SKIP_ONBOARDING", "1");
+    QApplication qapp(argc, argv);
+    TessalyApp::configure(qapp);
+    QProcess server;
+    const std::optional<QString> base = startServer(server);
+    if (!base)
+        return 1;
+    qputenv("TESSALY_GOOGLE_TOKEN_URL", (*base + u"/tokenGood"_s).toUtf8());
+    qputenv("TESSALY_GOOGLE_API_URL", (*base + path).toUtf8());
+    AppInfo::setForTesting({{u"TessalyGoogleClientID"_s, u"bench.apps.googleusercontent.com"_s},
+                            {u"TessalyGoogleClientSecret"_s, u"bench-secret"_s}});
+    Keychain::setStore(std::make_unique<MemorySecretStore>());
+    Keychain::write(QString::fromLatin1(GoogleAuth::RefreshTokenKey), u"refresh-1"_s);
+
+    TessalyApp app;
+    app.start();
+    QMainWindow* window = app.mainWindow();
+    CalendarModel& calendar = *app.calendar();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowExposed(window) || !QTest::qWaitForWindowActive(window)) {
+        std::fprintf(stderr, "LargeAnswerBench: the main window was not shown\n");
+        return 1;
+    }
+    // The load at start meets the same answer; the one measured is the next.
+    bench::settle([&] { return !calendar.loading(); }, 120s);
+    bench::settle(1000);
+
+    bench::WindowKeys keys;
+    QWindow* handle = window->windowHandle();
+    bench::FrameTimer timer(window);
+    const double before = memoryMB("VmRSS:");
+    resetPeak();
+    double longest = 0;
+    std::vector<double> steps;
+    const auto t0 = bench::Steady::now();
+    const double reload = timer.time([&] { keys.click(handle, Qt::Key_R, Qt::ControlModifier); },
+                                     [&] { return calendar.loading(); }, 30000, &longest);
+    for (int n = 0; calendar.loading() && bench::msSince(t0) < 300000; ++n) {
+        const QDateTime shown = calendar.weekRange().start;
+        steps.push_back(timer.time([&] { keys.click(handle, n % 2 ? Qt::Key_Left : Qt::Key_Right, Qt::ControlModifier); },
+                                   [&] { return calendar.weekRange().start != shown; }, 30000, &longest));
+        const auto gap = bench::Steady::now();
+        longest = std::max(longest, bench::longestPass([&] { return bench::msSince(gap) >= 30; }));
+    }
+    const double ended = bench::msSince(t0);
+    bench::settle(50);
+    const double peak = memoryMB("VmHWM:");
+    std::printf("%s, the whole window on %s (%s)\n", what, qPrintable(QGuiApplication::platformName()), keys.path());
+    std::printf("  Ctrl+R to its painted frame: %.1f ms\n", reload);
+    std::printf("  week steps by key meanwhile: %.1f ms (worst %.1f, %zu keys; target 16.7 ms: %s)\n",
+                bench::median(steps), bench::maximum(steps), steps.size(),
+                !steps.empty() && bench::median(steps) <= 16.7 ? "met" : "NOT met");
+    std::printf("  longest event-loop pass: %.1f ms (target ≤ 100 ms: %s)\n", longest, longest <= 100 ? "met" : "NOT met");
+    std::printf("  peak resident memory: %.1f MB (before: %.1f MB; target < 150 MB: %s)\n", peak, before,
+                peak < 150 ? "met" : "NOT met");
+    std::printf("  the reload ended after %.0f ms: %s\n", ended,
+                calendar.problem() ? qPrintable(calendar.problem()->message) : "read");
+    std::fflush(stdout);
+    server.kill();
+    server.waitForFinished();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The window cases make an application of the display's; the others a
+    // plain one.
+    if (argc >= 2 && qstrcmp(argv[1], "/window11") == 0)
+        return windowCase(argc, argv, u"/cal11"_s, "calendar list, 11 MB of 1,000,000 items");
+    if (argc >= 2 && qstrcmp(argv[1], "/window31") == 0)
+        return windowCase(argc, argv, u"/cal31"_s, "calendar list, 31 MB of 2,800,000 items");
     QCoreApplication app(argc, argv);
     if (app.arguments().contains(u"--serve"_s))
         return serve();
     if (app.arguments().size() < 2) {
-        for (const QString& name : {u"/cal11"_s, u"/cal31"_s, u"/calLong"_s, u"/gh11"_s, u"/tokenHuge"_s}) {
+        for (const QString& name : {u"/cal11"_s, u"/cal31"_s, u"/calLong"_s, u"/gh11"_s, u"/tokenHuge"_s,
+                                    u"/window11"_s, u"/window31"_s}) {
             QProcess one;
             one.setProcessChannelMode(QProcess::ForwardedChannels);
             one.start(QCoreApplication::applicationFilePath(), {name});
@@ -176,12 +281,10 @@ int main(int argc, char** argv)
     TestHome home;
     Keychain::setStore(std::make_unique<MemorySecretStore>());
     QProcess server;
-    server.start(QCoreApplication::applicationFilePath(), {u"--serve"_s});
-    if (!server.waitForReadyRead(120000)) {
-        std::fprintf(stderr, "the server did not start\n");
+    const std::optional<QString> started = startServer(server);
+    if (!started)
         return 1;
-    }
-    const QString base = u"http://127.0.0.1:"_s + QString::fromLatin1(server.readLine().trimmed());
+    const QString base = *started;
     QTextStream out(stdout);
 
     const auto report = [&](const QString& what, const Figures& f) {
