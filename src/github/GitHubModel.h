@@ -359,7 +359,7 @@ private:
     static DueMemo computeDues(const QList<GitHubIssue>& issues, const QList<GitHubMilestone>& milestones);
     mutable std::optional<DueMemo> m_duesCache;
     // computeDues() on a worker thread.
-    static QFuture<DueMemo> computeDuesAside(QList<GitHubIssue> issues, QList<GitHubMilestone> milestones);
+    static QCoro::Task<DueMemo> computeDuesAside(QList<GitHubIssue> issues, QList<GitHubMilestone> milestones);
     // Publishes new lists with their due memo, made aside (none: made when
     // asked).
     void setIssues(QList<GitHubIssue> issues, std::optional<DueMemo> dues);

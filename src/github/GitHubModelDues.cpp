@@ -2,12 +2,11 @@
 #include "github/GitHubModel.h"
 
 #include "core/FreedMemory.h"
+#include "core/OffThread.h"
 #include "core/ScalarOrder.h"
 #include "github/DueMarker.h"
 
 #include <QHash>
-#include <QPromise>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <memory>
@@ -32,23 +31,14 @@ const GitHubModel::DueMemo& GitHubModel::dueMemo() const
     return *m_duesCache;
 }
 
-QFuture<GitHubModel::DueMemo> GitHubModel::computeDuesAside(QList<GitHubIssue> issues,
-                                                            QList<GitHubMilestone> milestones)
+QCoro::Task<GitHubModel::DueMemo> GitHubModel::computeDuesAside(QList<GitHubIssue> issues,
+                                                                 QList<GitHubMilestone> milestones)
 {
-    auto promise = std::make_shared<QPromise<DueMemo>>();
-    QFuture<DueMemo> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start(
-        [promise, issues = std::move(issues), milestones = std::move(milestones)] {
-            try {
-                promise->addResult(computeDues(issues, milestones));
-            } catch (...) {
-                promise->setException(std::current_exception());
-            }
-            promise->finish();
-            releaseFreedMemory();
-        });
-    return future;
+    return offThread([issues = std::move(issues), milestones = std::move(milestones)] {
+        DueMemo memo = computeDues(issues, milestones);
+        releaseFreedMemory();
+        return memo;
+    });
 }
 
 GitHubModel::DueMemo GitHubModel::computeDues(const QList<GitHubIssue>& issues,

@@ -156,14 +156,17 @@ QCoro::Task<> GitHubModel::reload()
                 // Made when asked.
             }
             stillCurrent(self, session);
-            if (m_listChanges != before) {
-                // An edit ended meanwhile: merged again into the list as it
-                // stands now, its due items made when asked.
+            // Compared again only when an edit ended meanwhile: the lists
+            // change nowhere else.
+            const bool editedMeanwhile = m_listChanges != before;
+            if (editedMeanwhile) {
+                // Merged again into the list as it stands now, its due items
+                // made when asked.
                 dues.reset();
                 if (incremental)
                     issues = merged(m_issues, changes);
             }
-            if (issues && *issues != m_issues)
+            if (issues && (!editedMeanwhile || *issues != m_issues))
                 setIssues(std::move(*issues), std::move(dues));
         }
         changes = {};
@@ -179,9 +182,10 @@ QCoro::Task<> GitHubModel::reload()
                 // Made when asked.
             }
             stillCurrent(self, session);
-            if (m_listChanges != before)
+            const bool editedMeanwhile = m_listChanges != before;
+            if (editedMeanwhile)
                 dues.reset();
-            if (milestones != m_milestones)
+            if (!editedMeanwhile || milestones != m_milestones)
                 setMilestones(std::move(milestones), std::move(dues));
         }
 
