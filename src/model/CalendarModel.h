@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "core/DateInterval.h"
 #include "core/Problem.h"
+#include "core/SharedTask.h"
 #include "google/CalendarEvent.h"
 #include "google/CalendarInfo.h"
 #include "google/EventDraft.h"
@@ -527,6 +528,8 @@ private:
     QList<CalendarEvent> m_todayEvents;
     QList<CalendarEvent> m_upcomingEvents;
     QList<CalendarInfo> m_calendars;
+    // The calendar list on its way, for the loads of this session.
+    SharedTask<QList<CalendarInfo>> m_calendarList;
     bool m_loading = false;
     std::optional<QString> m_account;
     std::optional<Problem> m_problem;

@@ -48,6 +48,7 @@ void CalendarModel::renewSession()
 {
     m_session.cancel();
     m_session = CancelFlag();
+    m_calendarList = {};
 
     // A running search ends with its session.
     if (m_searchTask) {

@@ -185,7 +185,11 @@ QCoro::Task<> CalendarModel::reload(bool refreshCalendars, bool force)
     try {
         if (m_calendars.isEmpty() || refreshCalendars) {
             const double t1 = Perf::now();
-            QList<CalendarInfo> list = co_await api.calendars();
+            // One list on its way at a time: the loads that want it while
+            // it comes (week steps before any list is known) wait for it.
+            if (refreshCalendars || !m_calendarList.isRunning())
+                m_calendarList = SharedTask<QList<CalendarInfo>>(api.calendars());
+            QList<CalendarInfo> list = co_await m_calendarList.result();
             if (!self)
                 co_return;
             session.check();

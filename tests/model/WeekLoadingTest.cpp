@@ -1,6 +1,7 @@
 // Week loading: the week cache and its minute, today's and the upcoming
 // lists, the weeks around, failures, and loads that end too late.
 
+#include "core/Detach.h"
 #include "fakes/FakeBrowser.h"
 #include "google/GoogleError.h"
 #include "model/ModelTestBed.h"
@@ -58,6 +59,7 @@ private Q_SLOTS:
     void weekOfThirtySecondsComesFromTheCache();
     void weekOfSixtyOneSecondsIsShownThenReloaded();
     void lateLoadIsCachedButNotShown();
+    void weekStepsWhileTheCalendarListLoadsAskForItOnce();
     void todayIsCutFromTheWeekOrFetched();
     void failedTodayKeepsTheListQuietly();
     void failedUpcomingIsRetriedAtTheNextReload();
@@ -216,6 +218,38 @@ void WeekLoadingTest::lateLoadIsCachedButNotShown()
     QCOMPARE(ModelTestBed::titles(model.weekEvents()), QStringList{u"三週後"_s});
     bed.settle();
     QCOMPARE(bed.eventRequests(at(later)).size(), 0);
+}
+
+void WeekLoadingTest::weekStepsWhileTheCalendarListLoadsAskForItOnce()
+{
+    // The first list fails, so no calendars are known; the next one is
+    // slow, and the user steps through the weeks meanwhile: every load waits
+    // for that one list instead of asking for it again (a list of megabytes
+    // read two or three times at once).
+    ModelTestBed bed;
+    bed.addTimed(ModelTestBed::Primary, u"朝会"_s, at(wednesday, 10), at(wednesday, 10, 30));
+    bed.google.script(ModelTestBed::calendarListPath(), {.status = 500});
+    CalendarModel& model = bed.makeModel();
+    QVERIFY(model.problem());
+    QVERIFY(model.calendars().isEmpty());
+
+    bed.google.clearRequests();
+    bed.google.script(ModelTestBed::calendarListPath(), {.delay = std::chrono::milliseconds(400), .times = 5});
+    detach(model.reload(true, true));
+    model.move(1);
+    model.move(-1);
+    model.move(1);
+    model.move(-1);
+    QVERIFY(test::waitUntil([&] { return !model.loading() && !model.weekEvents().isEmpty(); }));
+    bed.settle();
+    QCOMPARE(bed.google.count(ModelTestBed::calendarListPath(), "GET"), 1);
+    QCOMPARE(ModelTestBed::titles(model.weekEvents()), QStringList{u"朝会"_s});
+    QVERIFY(!model.problem());
+
+    // Read again when asked to, while none is on its way.
+    bed.google.clearRequests();
+    bed.reload(true, true);
+    QCOMPARE(bed.google.count(ModelTestBed::calendarListPath(), "GET"), 1);
 }
 
 void WeekLoadingTest::todayIsCutFromTheWeekOrFetched()
