@@ -80,7 +80,7 @@ int report(const char* name, const QString& text, double target)
         {
             // Read aside, as the issue detail reads a long body; measured after
             // the plain view, so that nothing of it is freed in that one's time.
-            const QList<MarkdownDocument::Block> parsed = MarkdownDocument::buildAside(text, u"octo/tessaly"_s).result();
+            const QList<MarkdownDocument::Block> parsed = MarkdownDocument::build(text, u"octo/tessaly"_s);
             QScrollArea other;
             other.setWidgetResizable(true);
             other.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -6,6 +6,7 @@
 #include "core/Cancel.h"
 #include "core/Detach.h"
 #include "core/FreedMemory.h"
+#include "core/OffThread.h"
 #include "core/Problem.h"
 #include "github/DueMarker.h"
 #include "github/GitHubError.h"
@@ -18,9 +19,7 @@
 #include <QFocusEvent>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
-#include <QPromise>
 #include <QTextDocument>
-#include <QThreadPool>
 
 #include <QCoro/QCoroFuture>
 
@@ -47,13 +46,10 @@ bool isChangedElsewhere(const std::exception_ptr& error)
 // a worker thread (a text document is reentrant; laying out the line counts
 // of thousands of lines is no small job either) and handed to the GUI
 // thread.
-QFuture<QTextDocument*> plainDocumentAside(QString text, QFont font)
+QCoro::Task<QTextDocument*> plainDocumentAside(QString text, QFont font)
 {
-    auto promise = std::make_shared<QPromise<QTextDocument*>>();
-    QFuture<QTextDocument*> future = promise->future();
-    promise->start();
     QThread* gui = QCoreApplication::instance()->thread();
-    QThreadPool::globalInstance()->start([promise, gui, text = std::move(text), font = std::move(font)] {
+    return offThread([gui, text = std::move(text), font = std::move(font)]() -> QTextDocument* {
         QTextDocument* document = nullptr;
         try {
             document = new QTextDocument;
@@ -65,11 +61,9 @@ QFuture<QTextDocument*> plainDocumentAside(QString text, QFont font)
             delete document;
             document = nullptr;
         }
-        promise->addResult(document);
-        promise->finish();
         releaseFreedMemory();
+        return document;
     });
-    return future;
 }
 
 bool isCancelled(const std::exception_ptr& error)

@@ -5,9 +5,8 @@
 #include "issues/markdown/MarkdownClean.h"
 
 #include "core/FreedMemory.h"
+#include "core/OffThread.h"
 
-#include <QPromise>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <memory>
@@ -89,21 +88,13 @@ QList<Block> build(const QString& text, const std::optional<QString>& repo, cons
     return builder.blocks(MarkdownBlockReader::lines(cleaned), 0);
 }
 
-QFuture<QList<Block>> buildAside(QString text, std::optional<QString> repo)
+QCoro::Task<QList<Block>> buildAside(QString text, std::optional<QString> repo)
 {
-    auto promise = std::make_shared<QPromise<QList<Block>>>();
-    QFuture<QList<Block>> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, text = std::move(text), repo = std::move(repo)] {
-        try {
-            promise->addResult(build(text, repo));
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
+    return offThread([text = std::move(text), repo = std::move(repo)] {
+        QList<Block> blocks = build(text, repo);
         releaseFreedMemory();
+        return blocks;
     });
-    return future;
 }
 
 int quoteDepth(const QList<Block>& blocks)

@@ -3,7 +3,7 @@
 #include "issues/markdown/MarkdownBlock.h"
 #include "issues/markdown/MarkdownInline.h"
 
-#include <QFuture>
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -61,9 +61,9 @@ QList<Block> build(const QString& text, const std::optional<QString>& repo,
                    const QUrl& site = MarkdownInline::defaultSite());
 
 // build() on a worker thread, with the default site: for a text long enough
-// that reading it would hold the window up. The future ends with the blocks,
-// or with the exception build() threw.
-QFuture<QList<Block>> buildAside(QString text, std::optional<QString> repo);
+// that reading it would hold the window up. Ends with the blocks, or with
+// the exception build() threw.
+QCoro::Task<QList<Block>> buildAside(QString text, std::optional<QString> repo);
 
 // How deeply quotes nest in `blocks`: 0 without quotes.
 int quoteDepth(const QList<Block>& blocks);

@@ -233,11 +233,8 @@ QVBoxLayout* column(QWidget* widget, int spacing)
 } // namespace
 
 MarkdownView::MarkdownView(const QString& text, const std::optional<QString>& repo, QWidget* parent)
-    : QWidget(parent)
-    , AccessibleItems(this)
-    , m_ink(&OrbanaToolsDesign::primary)
+    : MarkdownView(MarkdownDocument::build(text, repo), parent)
 {
-    build(MarkdownDocument::build(text, repo), firstBatch, firstBatchChars);
 }
 
 MarkdownView::MarkdownView(const QList<Block>& blocks, QWidget* parent)

@@ -66,16 +66,12 @@ const QList<MarkdownView::Spoken>& MarkdownView::spoken() const
                 for (const MarkdownDocument::Item& item : block.items) {
                     const MarkdownDocument::Marker marker = MarkdownDocument::marker(item);
                     const QString prefix = marker.text.isEmpty() ? QString() : marker.text + u' ';
+                    // The item itself, not one of its links (which follow it),
+                    // carries the box.
+                    const qsizetype itemAt = out.size();
                     addText(at, QAccessible::ListItem, prefix, item.text, quotedDescription(depth, QString()));
-                    if (item.checked) {
-                        // The item itself, not one of its links, carries the box.
-                        for (qsizetype k = out.size() - 1; k >= 0; --k) {
-                            if (out[k].role == QAccessible::ListItem) {
-                                out[k].checked = *item.checked;
-                                break;
-                            }
-                        }
-                    }
+                    if (item.checked)
+                        out[itemAt].checked = *item.checked;
                 }
                 break;
             case SpokenKind::Code: {
