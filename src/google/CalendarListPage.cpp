@@ -7,9 +7,9 @@ using namespace Qt::StringLiterals;
 
 namespace tessaly {
 
-CalendarListPage CalendarListPage::parse(const QByteArray& text, qsizetype maxItems)
+CalendarListPage CalendarListPage::parse(const QByteArray& text)
 {
-    return fromJson(JsonObject::parse(text), maxItems);
+    return fromJson(JsonObject::parse(text));
 }
 
 CalendarListPage CalendarListPage::fromJson(const JsonObject& page, qsizetype maxItems)

@@ -21,7 +21,7 @@ struct CalendarListPage {
     // does not decode: one bad entry fails the whole page. A page of more
     // than `maxItems` entries fails with PageLimit::Exceeded before any is
     // decoded.
-    static CalendarListPage parse(const QByteArray& text, qsizetype maxItems = -1);
+    static CalendarListPage parse(const QByteArray& text);
     static CalendarListPage fromJson(const JsonObject& page, qsizetype maxItems = -1);
 };
 

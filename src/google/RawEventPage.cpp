@@ -7,9 +7,9 @@ using namespace Qt::StringLiterals;
 
 namespace tessaly {
 
-RawEventPage RawEventPage::parse(const QByteArray& text, qsizetype maxItems)
+RawEventPage RawEventPage::parse(const QByteArray& text)
 {
-    return fromJson(JsonObject::parse(text), maxItems);
+    return fromJson(JsonObject::parse(text));
 }
 
 RawEventPage RawEventPage::fromJson(const JsonObject& page, qsizetype maxItems)

@@ -21,7 +21,7 @@ struct RawEventPage {
     // does not decode: one bad event fails the whole page.
     // A page of more than `maxItems` events fails with PageLimit::Exceeded
     // before any is decoded.
-    static RawEventPage parse(const QByteArray& text, qsizetype maxItems = -1);
+    static RawEventPage parse(const QByteArray& text);
     static RawEventPage fromJson(const JsonObject& page, qsizetype maxItems = -1);
 };
 

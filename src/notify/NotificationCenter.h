@@ -59,7 +59,6 @@ public:
     // The requests the agent was not given (the pending set had no room for
     // them, or could not be written): shown here also while handed off.
     void setLeftOut(const QStringList& identifiers) { m_leftOut = identifiers; }
-    QStringList leftOut() const { return m_leftOut; }
     // Where the center notes what it showed itself (not owned); none by
     // default.
     void setDeliveredLog(DeliveredLog* log) { m_delivered = log; }

@@ -61,8 +61,6 @@ public:
     // Why the last pending set read was refused; empty when it was taken
     // (or none was read yet).
     QString refusal() const { return m_refusal; }
-    // The folders followed for changes of the set.
-    QStringList watched() const { return m_watcher ? m_watcher->directories() : QStringList(); }
 
 public Q_SLOTS:
     // Shows what is due now (late ones while they still make sense, and

@@ -48,9 +48,6 @@ public:
     // Looks at the agent and the settings now and from then on.
     void start();
     bool isAgentRunning() const { return m_running; }
-    // Why the running agent refused the last pending set; empty when it
-    // took it.
-    QString agentRefusal() const { return m_refusal; }
 
     // The agent's program: TESSALY_REMINDERS_PROGRAM when set, else
     // tessaly-reminders beside the application's executable.

@@ -80,6 +80,7 @@ public:
     bool holdsOwnEdits() const;
     bool goneShown() const;
     static QString goneText();
+    WrapLabel* goneLabel() const { return m_gone; }
     // A time change waits for its pause.
     bool timePending() const { return m_timeTask.has_value(); }
 

@@ -205,8 +205,9 @@ QMap<QString, Case> cases()
             return sheet;
         },
         [](World&, QWidget* sheet) {
-            // Dismissed: nothing was sent.
-            QVERIFY(!static_cast<CloseIssueSheet*>(sheet)->saving());
+            // Dismissed (the issue was not closed: see above), its memo kept
+            // for the next time it opens.
+            QCOMPARE(static_cast<CloseIssueSheet*>(sheet)->memoEditor()->toPlainText(), u"直しました"_s);
         }};
     return rows;
 }

@@ -166,7 +166,7 @@ void SmallScreenTest::settingsScrollInsideAShortScreen()
     QVERIFY(settings);
     QVERIFY(QTest::qWaitForWindowExposed(settings));
     QCOMPARE(settings->width(), 560);
-    QVERIFY2(settings->height() < 600 && settings->height() >= SettingsView::minimumPageHeight,
+    QVERIFY2(settings->height() < 600 && settings->height() >= 320,
              qPrintable(describe(settings, area(u"1080x600"_s))));
 
     // The last control of the page is reached from the keyboard, and the

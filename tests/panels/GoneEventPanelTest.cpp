@@ -119,7 +119,7 @@ void GoneEventPanelTest::textTypedIntoAGoneEventIsKeptAndNotSent()
     QCOMPARE(w.right->state(), RightPanel::State::Detail);
     QCOMPARE(w.detail->eventDetail(), detail);
     QVERIFY(detail->goneShown());
-    QCOMPARE(EventDetail::goneText(),
+    QCOMPARE(detail->goneLabel()->text(),
              u"この予定は Google カレンダーにもうありません（ほかの端末などで削除されたか、ほかの週へ動かされたようです）。"
              "入力した内容は送らずに残してあります。選んでコピーできます。"_s);
     QCOMPARE(notes->toPlainText(), u"議題: 画面の並び"_s);

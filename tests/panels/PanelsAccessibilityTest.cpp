@@ -17,8 +17,8 @@
 #include "panels/MilestoneIssueRow.h"
 #include "panels/MiniMonth.h"
 #include "panels/Sidebar.h"
-#include "platform/UrlOpener.h"
 #include "support/AccessibleTree.h"
+#include "support/OpenedUrls.h"
 #include "support/TestHome.h"
 
 #include <QLineEdit>
@@ -173,11 +173,7 @@ void PanelsAccessibilityTest::issueBodyAndDueLine()
                      u"ログインできない。詳しくは [手順書](https://example.com/docs) を参照。\n\n- 一つ目\n\n"
                      u"<!-- tessaly-due: 2026-12-08 -->"_s);
     auto github = h.syncedModel();
-    QStringList opened;
-    UrlOpener::setHandlerForTesting([&opened](const QUrl& url) {
-        opened << url.toString();
-        return true;
-    });
+    OpenedUrls opened;
     AccessibleEvents screenReader;
     {
         SpokenHost<IssueDetail> host(new IssueDetail(*github, github->issues().value(0), [] {}));
@@ -204,13 +200,12 @@ void PanelsAccessibilityTest::issueBodyAndDueLine()
         QVERIFY(findAccessible(body, u"• 一つ目"_s));
         QAccessibleInterface* link = findAccessible(body, u"手順書"_s);
         QVERIFY(doAccessibleAction(link, pressAction()));
-        QCOMPARE(opened, QStringList{u"https://example.com/docs"_s});
+        QCOMPARE(opened.urls, QList<QUrl>{QUrl(u"https://example.com/docs"_s)});
         QVERIFY(!v->editing());
         QVERIFY(doAccessibleAction(body, pressAction()));
         QVERIFY(v->editing());
         QCOMPARE(accessibleName(accessibleOf(v->editor())), u"本文"_s);
     }
-    UrlOpener::setHandlerForTesting({});
     github.reset();
     h.stop();
 }

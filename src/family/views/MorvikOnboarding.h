@@ -84,7 +84,6 @@ private:
     TintedCheckBox* m_receiveBox = nullptr;
     QPushButton* m_back = nullptr;
     QPushButton* m_forward = nullptr;
-    // The control that took focus from the keyboard, drawn with a ring.
 };
 
 } // namespace tessaly

@@ -56,8 +56,6 @@ protected:
     }
 };
 
-// The feed's own texts go in as isolated plain text: a control character or
-// an override in them cannot change what stands around them.
 // The notes box: shows the notes with each line isolated, and copies them
 // without the isolating marks.
 class NotesText : public QTextEdit {
