@@ -34,12 +34,12 @@ inline AnswerOrigin originOf(const HttpResponse& response)
     return {response.service, response.url};
 }
 
-// Runs `decode(body)`, naming `origin` in its decoding failures.
-template <typename F>
-auto naming(const AnswerOrigin& origin, F&& decode) -> std::invoke_result_t<F&>
+// Rethrows the exception being handled, naming `origin` in it when it is a
+// decoding failure (JsonError, PageLimit::Exceeded) that names none yet.
+[[noreturn]] inline void rethrowNaming(const AnswerOrigin& origin)
 {
     try {
-        return decode();
+        throw;
     } catch (JsonError& e) {
         if (e.origin().isEmpty())
             e.setOrigin(origin);
@@ -48,6 +48,17 @@ auto naming(const AnswerOrigin& origin, F&& decode) -> std::invoke_result_t<F&>
         if (e.origin().isEmpty())
             e.setOrigin(origin);
         throw;
+    }
+}
+
+// Runs `decode(body)`, naming `origin` in its decoding failures.
+template <typename F>
+auto naming(const AnswerOrigin& origin, F&& decode) -> std::invoke_result_t<F&>
+{
+    try {
+        return decode();
+    } catch (...) {
+        rethrowNaming(origin);
     }
 }
 
@@ -103,14 +114,8 @@ QCoro::Task<T> naming(AnswerOrigin origin, QCoro::Task<T> task)
             T value = co_await std::move(task);
             co_return value;
         }
-    } catch (JsonError& e) {
-        if (e.origin().isEmpty())
-            e.setOrigin(origin);
-        throw;
-    } catch (PageLimit::Exceeded& e) {
-        if (e.origin().isEmpty())
-            e.setOrigin(origin);
-        throw;
+    } catch (...) {
+        rethrowNaming(origin);
     }
 }
 
