@@ -460,8 +460,11 @@ GitHubNavigator::Rows GitHubNavigator::makeRows(const Source& source) const
     case GitHubScope::Kind::Due:
     case GitHubScope::Kind::All:
     case GitHubScope::Kind::Repo:
-        rows.issues = issues(source);
-        addGroups(source.now);
+        // The store's list itself (shared, not copied) holds what the rows
+        // point to.
+        rows.issues = source.issues;
+        for (const std::vector<const GitHubIssue*>& group : groupRefs(issueRefs(source), source.now))
+            rows.issueRows.insert(rows.issueRows.end(), group.begin(), group.end());
         break;
     }
     return rows;
