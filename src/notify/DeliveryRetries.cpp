@@ -84,9 +84,7 @@ QList<NotificationRequest> DeliveryRetries::takeDue(const QDateTime& now, quint6
             due.append(entry.request);
         }
     }
-    std::stable_sort(due.begin(), due.end(), [](const NotificationRequest& a, const NotificationRequest& b) {
-        return a.fireAt() < b.fireAt();
-    });
+    std::stable_sort(due.begin(), due.end(), byFireTime);
     return due;
 }
 

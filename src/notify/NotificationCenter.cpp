@@ -97,9 +97,7 @@ void NotificationCenter::deliverDue()
     });
     if (m_handedOff)
         due.removeIf([&](const NotificationRequest& r) { return !m_leftOut.contains(r.identifier); });
-    std::stable_sort(due.begin(), due.end(), [](const NotificationRequest& a, const NotificationRequest& b) {
-        return a.fireAt() < b.fireAt();
-    });
+    std::stable_sort(due.begin(), due.end(), byFireTime);
     if (m_delivered) {
         // Claimed before it is shown: at most once, whoever comes to it.
         due.removeIf([&](const NotificationRequest& r) {

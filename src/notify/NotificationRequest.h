@@ -34,6 +34,12 @@ struct NotificationRequest {
     bool operator==(const NotificationRequest&) const = default;
 };
 
+// Earlier fire time first (for stable sorts of requests).
+inline bool byFireTime(const NotificationRequest& a, const NotificationRequest& b)
+{
+    return a.fireAt() < b.fireAt();
+}
+
 // What the user did with a delivered notification: the action identifier
 // ("join", or `defaultAction` for a click on the notification itself) and the
 // request's user info.

@@ -17,15 +17,6 @@
 
 namespace tessaly {
 
-namespace {
-
-bool byFireTime(const NotificationRequest& a, const NotificationRequest& b)
-{
-    return a.fireAt() < b.fireAt();
-}
-
-} // namespace
-
 ReminderAgent::ReminderAgent(NotificationPresenter& presenter, WallClockAlarm& clock, QString pendingPath,
                              QString deliveredPath, QObject* parent)
     : QObject(parent)
