@@ -24,22 +24,6 @@ const QString goneMessage = u"この予定は Google カレンダーにもうあ
                             "変更は保存されていません。"_s;
 const QString alreadyDeletedMessage = u"この予定は、すでに Google カレンダーから削除されていました（ほかの端末などで）。"_s;
 
-// Deleted on another device: Google keeps it, cancelled.
-void deleteElsewhere(ModelTestBed& bed, const CalendarEvent& event)
-{
-    QVERIFY(bed.google.calendar().changeEvent(event.calendarID, event.googleEventID(),
-                                              {{u"status"_s, u"cancelled"_s}}));
-}
-
-QStringList writesTo(ModelTestBed& bed, const CalendarEvent& event)
-{
-    QStringList out;
-    for (const FakeRequest& r : bed.google.requests(eventPath(event)))
-        if (r.method != "GET")
-            out.append(QString::fromLatin1(r.method));
-    return out;
-}
-
 } // namespace
 
 // What the user does with an event that is gone at Google but still shown.

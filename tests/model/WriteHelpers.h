@@ -8,6 +8,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTest>
 
 namespace tessaly::test {
 
@@ -70,6 +71,23 @@ inline QList<QJsonObject> patches(ModelTestBed& bed, const CalendarEvent& event)
     QList<QJsonObject> out;
     for (const FakeRequest& r : bed.google.requests(eventPath(event), "PATCH"))
         out.append(QJsonDocument::fromJson(r.body).object());
+    return out;
+}
+
+// Deleted on another device: Google keeps it, cancelled.
+inline void deleteElsewhere(ModelTestBed& bed, const CalendarEvent& event)
+{
+    QVERIFY(bed.google.calendar().changeEvent(event.calendarID, event.googleEventID(),
+                                              {{u"status"_s, u"cancelled"_s}}));
+}
+
+// The methods of the requests that would change the event, oldest first.
+inline QStringList writesTo(const ModelTestBed& bed, const CalendarEvent& event)
+{
+    QStringList out;
+    for (const FakeRequest& r : bed.google.requests(eventPath(event)))
+        if (r.method != "GET")
+            out.append(QString::fromLatin1(r.method));
     return out;
 }
 

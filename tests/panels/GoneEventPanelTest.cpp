@@ -57,21 +57,10 @@ struct GoneWorld {
         github.reset();
     }
     void select(const QString& title) { model->setSelected(Selected(shown(*model, title))); }
-    // Deleted on another device: Google keeps it, cancelled.
-    void deleteElsewhere(const CalendarEvent& event)
-    {
-        QVERIFY(bed.google.calendar().changeEvent(event.calendarID, event.googleEventID(),
-                                                  {{u"status"_s, u"cancelled"_s}}));
-    }
+    void deleteElsewhere(const CalendarEvent& event) { test::deleteElsewhere(bed, event); }
     // The refresh button.
     void refresh() { bed.reload(true, true); }
-    int writes(const CalendarEvent& event) const
-    {
-        int n = 0;
-        for (const FakeRequest& r : bed.google.requests(eventPath(event)))
-            n += r.method != "GET";
-        return n;
-    }
+    int writes(const CalendarEvent& event) const { return int(writesTo(bed, event).size()); }
 };
 
 } // namespace
