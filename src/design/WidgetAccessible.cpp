@@ -69,6 +69,14 @@ void tellAccessibility(QAccessibleEvent* event)
         QAccessible::updateAccessibility(event);
 }
 
+void tellShown(QWidget* widget)
+{
+    if (!testListener() || !widget->isVisible())
+        return;
+    QAccessibleEvent event(widget, QAccessible::ObjectShow);
+    testListener()(&event);
+}
+
 void listenToAccessibility(std::function<void(QAccessibleEvent*)> listener)
 {
     testListener() = std::move(listener);

@@ -13,6 +13,11 @@ namespace tessaly {
 bool accessibilityActive();
 // Gives a notice to the assistive technology (QAccessible::updateAccessibility).
 void tellAccessibility(QAccessibleEvent* event);
+// Tells the assistive technology that `widget` has just been shown, as Qt
+// does itself for every widget it shows while one listens: a notice (a
+// widget of role Notification) is read out then. Only a test program's
+// listener (below) needs telling; Qt has told a real one already.
+void tellShown(QWidget* widget);
 // For test programs on a platform without accessibility of its own (the
 // offscreen one, where Qt drops every notice): the views act as if an
 // assistive technology listened, and their notices go to `listener`. An

@@ -453,11 +453,22 @@ private:
     // fetch() over the visible calendars, made again while writes end
     // during it: the answer holds every write that ended before it.
     QCoro::Task<QList<CalendarEvent>> fetchCurrent(GoogleCalendarAPI api, QDateTime from, QDateTime to);
-    // The events with the moves not yet done at Google laid over them (in
-    // the order they were made); whether any was.
-    bool layMovesOver(QList<CalendarEvent>& events) const;
-    // Publishes a loaded week with those moves laid over it, in order.
-    void publishWeek(QList<CalendarEvent> events);
+    // The events Google listed for `range`, with the moves not yet done at
+    // Google laid over them (in the order they were made): a moved event
+    // takes its new times, leaves the list when it left the range, and
+    // joins it when it came into the range from elsewhere (from another
+    // week, say); whether any changed the list.
+    bool layMovesOver(QList<CalendarEvent>& events, const DateInterval& range) const;
+    // Puts the event's new value into a list of what lies in `range`: in
+    // its place, out of it, or (from a shown calendar) into it; whether the
+    // list changed. The list is not sorted again.
+    bool layOver(QList<CalendarEvent>& events, const CalendarEvent& event, const DateInterval& range) const;
+    // Whether a list of `range` from Google holds the event: it overlaps
+    // the range, or (without length) starts in it.
+    static bool liesIn(const CalendarEvent& event, const DateInterval& range);
+    // Publishes the loaded week of `range` with those moves laid over it,
+    // in order.
+    void publishWeek(QList<CalendarEvent> events, const DateInterval& range);
     QCoro::Task<> loadToday(GoogleCalendarAPI api, DateInterval range, bool force);
     void loadUpcoming(GoogleCalendarAPI api, bool force);
     QCoro::Task<> upcomingLoad(GoogleCalendarAPI api, CancelFlag task);
@@ -487,6 +498,9 @@ private:
     // Selects the reloaded version of the event, when the week holds it.
     void reselect(QString id);
     // Swaps the event's new value into the three lists and the selection.
+    // The shown week's list holds it exactly when it lies in the shown
+    // week: a move to another week takes it out, a move from another week
+    // puts it in.
     void replace(CalendarEvent event);
     // The meeting's text after the notes d (HTML or plain).
     static QString withMeetingText(const QString& d, const ZoomMeeting& meeting);

@@ -13,15 +13,6 @@ namespace tessaly {
 
 namespace {
 
-// Whether a load of `range` should have held the event: Google lists what
-// overlaps the range, and an event without length where it starts.
-bool lies(const CalendarEvent& event, const DateInterval& range)
-{
-    if (event.start >= range.end)
-        return false;
-    return event.end > range.start || (event.end == event.start && event.start >= range.start);
-}
-
 bool holds(const QList<CalendarEvent>& events, const QString& id)
 {
     return std::any_of(events.cbegin(), events.cend(), [&](const CalendarEvent& e) { return e.id == id; });
@@ -75,7 +66,7 @@ void CalendarModel::noticeGone(const QList<CalendarEvent>& loaded, const DateInt
                            [&](const PendingMove& m) { return m.id() == event.id; });
         const bool wasRead = std::any_of(read.cbegin(), read.cend(),
                                          [&](const CalendarInfo& c) { return c.id == event.calendarID; });
-        if (!moving && wasRead && !m_written.contains(event.id) && lies(event, range) && !holds(loaded, event.id)
+        if (!moving && wasRead && !m_written.contains(event.id) && liesIn(event, range) && !holds(loaded, event.id)
             && !m_gone.contains(event.id))
             forgetGone(event.id);
     }

@@ -70,6 +70,15 @@ void CalendarModel::sortEvents(QList<CalendarEvent>& events)
     std::stable_sort(events.begin(), events.end(), eventLess);
 }
 
+bool CalendarModel::liesIn(const CalendarEvent& event, const DateInterval& range)
+{
+    // Google lists what overlaps the range, and an event without length
+    // where it starts.
+    if (event.start >= range.end)
+        return false;
+    return event.end > range.start || (event.end == event.start && event.start >= range.start);
+}
+
 // Weeks -------------------------------------------------------------------------
 
 QDate CalendarModel::weekStartDate(const QDate& day) const
@@ -145,10 +154,10 @@ QCoro::Task<QList<CalendarEvent>> CalendarModel::fetchCurrent(GoogleCalendarAPI 
     }
 }
 
-void CalendarModel::publishWeek(QList<CalendarEvent> events)
+void CalendarModel::publishWeek(QList<CalendarEvent> events, const DateInterval& range)
 {
     reviveGone(events);
-    if (layMovesOver(events))
+    if (layMovesOver(events, range))
         sortEvents(events);
     setWeekEvents(std::move(events));
 }
@@ -168,7 +177,7 @@ QCoro::Task<> CalendarModel::reload(bool refreshCalendars, bool force)
     if (const auto found = m_weekCache.constFind(cacheKey(range.start)); found != m_weekCache.constEnd()) {
         // A copy: observers of the week may reload (and empty the cache) at once.
         const CachedWeek cached = *found;
-        publishWeek(cached.events);
+        publishWeek(cached.events, range);
         if (cached.loadedAt.msecsTo(m_clock.now()) < msecs(WeekFreshness)) {
             co_await loadToday(api, range, false);
             if (!self || !isCurrent(session))
@@ -212,7 +221,7 @@ QCoro::Task<> CalendarModel::reload(bool refreshCalendars, bool force)
         const double t2 = Perf::now();
         const qsizetype count = events.size();
         const QList<CalendarEvent> loaded = events;
-        publishWeek(std::move(events));
+        publishWeek(std::move(events), range);
         Perf::logRender(u"render.week(%1 events)"_s.arg(count), t2);
         // An event the user has open that Google no longer lists here is gone.
         noticeGone(loaded, range);
@@ -277,7 +286,8 @@ QCoro::Task<> CalendarModel::loadToday(GoogleCalendarAPI api, DateInterval range
     }
     if (!self || !isCurrent(session))
         co_return;
-    layMovesOver(events);
+    if (layMovesOver(events, {todayStart, todayEnd}))
+        sortEvents(events);
     setTodayEvents(std::move(events));
     m_todayLoadedAt = m_clock.now();
 }
@@ -318,7 +328,8 @@ QCoro::Task<> CalendarModel::upcomingLoad(GoogleCalendarAPI api, CancelFlag task
         m_upcomingLoadedAt.reset(); // the next reload asks again
         co_return;
     }
-    layMovesOver(events);
+    if (layMovesOver(events, {start, end}))
+        sortEvents(events);
     setUpcomingEvents(std::move(events));
 }
 

@@ -213,25 +213,37 @@ void CalendarModel::cancelMove(PendingMove move)
     replace(at(move.event, move.original));
 }
 
-bool CalendarModel::layMovesOver(QList<CalendarEvent>& events) const
+bool CalendarModel::layMovesOver(QList<CalendarEvent>& events, const DateInterval& range) const
 {
     bool laid = false;
-    const auto layOver = [&](const PendingMove& move) {
-        const auto found = std::find_if(events.begin(), events.end(),
-                                        [&](const CalendarEvent& e) { return e.id == move.id(); });
-        if (found == events.end())
-            return;
-        *found = move.event;
-        laid = true;
-    };
     // Oldest first, so that the newest move of an event wins.
     for (const PendingMove& move : m_movesSent)
-        layOver(move);
+        laid = layOver(events, move.event, range) || laid;
     for (const PendingMove& move : m_questions)
-        layOver(move);
+        laid = layOver(events, move.event, range) || laid;
     if (m_waitingMove)
-        layOver(*m_waitingMove);
+        laid = layOver(events, m_waitingMove->event, range) || laid;
     return laid;
+}
+
+bool CalendarModel::layOver(QList<CalendarEvent>& events, const CalendarEvent& event, const DateInterval& range) const
+{
+    const auto found
+        = std::find_if(events.begin(), events.end(), [&](const CalendarEvent& e) { return e.id == event.id; });
+    const QList<CalendarInfo> shown = visibleCalendars();
+    const bool belongs = liesIn(event, range) && !m_gone.contains(event.id)
+        && std::any_of(shown.cbegin(), shown.cend(), [&](const CalendarInfo& c) { return c.id == event.calendarID; });
+    if (found != events.end()) {
+        if (belongs)
+            *found = event;
+        else
+            events.erase(found);
+        return true;
+    }
+    if (!belongs)
+        return false;
+    events.append(event);
+    return true;
 }
 
 void CalendarModel::replace(CalendarEvent event)
@@ -244,7 +256,7 @@ void CalendarModel::replace(CalendarEvent event)
         return true;
     };
     QList<CalendarEvent> week = m_weekEvents;
-    swapIn(week);
+    layOver(week, event, weekRange());
     QList<CalendarEvent> today = m_todayEvents;
     if (swapIn(today))
         setTodayEvents(std::move(today));
@@ -277,12 +289,15 @@ void CalendarModel::moveSelected(int minutes, int days)
     QDateTime target = t.toLocalTime().addDays(days);
     if (!target.isValid())
         target = t;
-    move(current, target);
-    if (days != 0 && !inWeek(target)) {
-        // The shown week follows the event, also when it could not move.
+    // The shown week follows the event, also when it could not move; it
+    // does so first, so that the moved event is drawn in its new week
+    // while that week loads.
+    const bool follow = days != 0 && !inWeek(target);
+    if (follow)
         setAnchor(target.toLocalTime().date().startOfDay());
+    move(current, target);
+    if (follow)
         detach(reload(false, false));
-    }
 }
 
 } // namespace tessaly

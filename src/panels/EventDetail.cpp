@@ -7,6 +7,7 @@
 #include "design/OrbanaToolsDesign.h"
 #include "design/SecondaryButtonStyle.h"
 #include "design/SwitchToggle.h"
+#include "design/WidgetAccessible.h"
 #include "design/WrapLabel.h"
 #include "model/CalendarModel.h"
 #include "panels/DetailLayout.h"
@@ -19,10 +20,12 @@
 #include "week/ReminderPicker.h"
 #include "week/WhenPicker.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 
@@ -104,6 +107,8 @@ EventDetail::EventDetail(CalendarModel& model, const CalendarEvent& event, Event
     }
     m_unsaved->hide();
     m_gone->hide();
+    // A meeting failure is a notice: a screen reader reads it as it shows.
+    WidgetAccessible::setRole(m_failure, QAccessible::Notification);
 
     SecondaryButtonStyle::apply(m_delete);
     m_delete->setAutoDefault(false);
@@ -301,9 +306,30 @@ void EventDetail::recolour()
 void EventDetail::refreshFailure()
 {
     const auto& failure = m_meeting->failure();
+    const bool fresh = failure && (m_failure->isHidden() || m_failure->text() != *failure);
     m_failure->setText(failure.value_or(QString()));
     m_failure->setVisible(failure.has_value());
     m_copyDetail->setDetail(failure ? m_meeting->failureDetail() : std::nullopt);
+    if (fresh)
+        revealFailure();
+}
+
+void EventDetail::revealFailure()
+{
+    // The red text lies below the notes, often below what the panel shows:
+    // the panel scrolls to it (and to its copy button), so that a meeting
+    // that could not be made is seen to have failed. The editor takes its
+    // new height first, so that the text's place is known.
+    constexpr int margin = 14; // the editor's row spacing
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (QWidget* p = parentWidget(); p; p = p->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(p)) {
+            if (!m_copyDetail->isHidden())
+                scroll->ensureWidgetVisible(m_copyDetail, 0, margin);
+            scroll->ensureWidgetVisible(m_failure, 0, margin);
+        }
+    }
+    tellShown(m_failure);
 }
 
 } // namespace tessaly

@@ -149,6 +149,8 @@ private:
     void showTime();
     void refreshFacts();
     void refreshFailure();
+    // Scrolls the panel to a new meeting failure and tells the screen reader.
+    void revealFailure();
     void refreshGone();
     void recolour();
 

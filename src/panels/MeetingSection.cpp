@@ -139,6 +139,9 @@ MeetingSection::MeetingSection(CalendarModel& model, const CalendarEvent& event,
     , m_cancel(secondaryButton(u"やめる"_s))
     , m_invite(new InviteMessageBox(event))
 {
+    // A second press soon after a join is timed on the model's clock.
+    if (!m_actions.clock)
+        m_actions.clock = &model.clock();
     PrimaryButtonStyle::apply(m_join);
     m_join->setAutoDefault(false);
     m_join->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -12,9 +12,16 @@ void EventActions::join(const CalendarEvent& event) const
 {
     if (!event.meetingURL)
         return;
+    const Clock& time = clock ? *clock : Clock::system();
+    const double pause = std::chrono::duration<double>(RepeatPause).count();
+    if (lastJoin && lastJoin->url == *event.meetingURL && time.monotonic() - lastJoin->at < pause)
+        return;
     UrlOpener::open(*event.meetingURL);
     if (handOff)
         handOff(event.title, event.start, event.end);
+    // From the end of the hand-off: presses that waited for it are repeats.
+    if (lastJoin)
+        *lastJoin = {*event.meetingURL, time.monotonic()};
 }
 
 EventActions EventActions::withNurrel()

@@ -30,6 +30,7 @@
 #include "panels/TodayRest.h"
 #include "platform/UserDefaults.h"
 #include "support/TestHome.h"
+#include "week/HourArea.h"
 #include "week/WeekGrid.h"
 #include "week/WeekHeader.h"
 
@@ -163,6 +164,7 @@ private Q_SLOTS:
     void refusedGitHubTokenOffersOnlyANewSignIn();
     void networkDownTellsGoogleFromGitHub();
     void statusBar();
+    void altArrowsCarryTheEventIntoTheNextWeek();
     void googleLabel_data();
     void googleLabel();
     void tabs_data();
@@ -337,6 +339,52 @@ void MainViewTest::statusBar()
     s.model().move(1);
     s.bed.settle();
     QCOMPARE(s.view->summaryLabel()->text(), u"今週の予定 0件・締め切り 0件"_s);
+}
+
+void MainViewTest::altArrowsCarryTheEventIntoTheNextWeek()
+{
+    MainScene s;
+    const QDate saturday = wednesday.addDays(3);
+    const QDate sunday = wednesday.addDays(4);
+    const QJsonObject added = s.bed.addTimed(ModelTestBed::Primary, u"土曜の会議"_s, at(saturday, 13), at(saturday, 14));
+    const QString id = ModelTestBed::Primary + u'/' + added.value(u"id"_s).toString();
+    s.bed.reload(false, true);
+    s.showActive();
+    HourArea* hours = s.view->findChild<WeekGrid*>()->hourArea();
+    const auto saturdayEvent = std::find_if(s.model().weekEvents().cbegin(), s.model().weekEvents().cend(),
+                                            [&](const CalendarEvent& e) { return e.id == id; });
+    QVERIFY(saturdayEvent != s.model().weekEvents().cend());
+    s.model().setSelected(Selected(*saturdayEvent));
+    const QString patch = ModelTestBed::eventsPath(ModelTestBed::Primary) + u'/' + added.value(u"id"_s).toString();
+
+    // The week the window shows, the event drawn in the column of `day`
+    // and counted in the status bar, before its send and after it.
+    const auto drawnIn = [&](const QDate& weekStart, int day, int events, int moves) {
+        for (const bool sent : {false, true}) {
+            if (sent) {
+                s.bed.clock.advance(std::chrono::milliseconds(700));
+                QVERIFY(waitUntil([&] { return s.model().undoStack().size() == moves; }));
+            }
+            s.bed.settle();
+            QCOMPARE(hours->days().first().start, at(weekStart));
+            QVERIFY(hours->blockFrame(day, id));
+            QCOMPARE(s.view->summaryLabel()->text(), u"今週の予定 "_s + QString::number(events) + u"件・締め切り 0件"_s);
+        }
+        QCOMPARE(s.bed.google.count(patch, "PATCH"), moves);
+    };
+
+    // Alt+Down twice, Alt+Right: Sunday 13:30, in the next week, which the
+    // window follows.
+    QTest::keyClick(&s.window, Qt::Key_Down, Qt::AltModifier);
+    QTest::keyClick(&s.window, Qt::Key_Down, Qt::AltModifier);
+    QTest::keyClick(&s.window, Qt::Key_Right, Qt::AltModifier);
+    drawnIn(sunday, 0, 1, 1);
+    QVERIFY(!QTest::currentTestFailed());
+
+    // Alt+Left takes it back to Saturday of the first week (read afresh:
+    // the move emptied the cache).
+    QTest::keyClick(&s.window, Qt::Key_Left, Qt::AltModifier);
+    drawnIn(wednesday.addDays(-3), 6, 3, 2);
 }
 
 void MainViewTest::googleLabel_data()

@@ -28,6 +28,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/UrlOpener.h"
 #include "platform/UserDefaults.h"
+#include "support/AccessibleTree.h"
 #include "support/StandInXdgOpen.h"
 #include "support/TestHome.h"
 #include "week/EventEditor.h"
@@ -39,6 +40,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTcpServer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -141,6 +144,8 @@ private Q_SLOTS:
     void joinHandsTheMeetingToNurrel();
     void miniWindowHandsTheMeetingToNurrel();
     void cancellingTheSignInShowsNothing();
+    void meetingFailureIsSeenAndHeard_data();
+    void meetingFailureIsSeenAndHeard();
     void signInRowOffersThePageAndSaysWhenNoBrowserOpens();
     void deniedSignInShowsTheZoomBanner();
     void zoomMenuWhileConnected();
@@ -272,6 +277,63 @@ void ZoomInTheWindowTest::cancellingTheSignInShowsNothing()
     // The meeting block says why no meeting came.
     QTRY_VERIFY(s.meeting()->failure().has_value());
     QCOMPARE(*s.meeting()->failure(), u"Zoom への接続が切れています。もう一度接続してください。"_s);
+    QVERIFY(s.zoomServer.meetings().isEmpty());
+}
+
+void ZoomInTheWindowTest::meetingFailureIsSeenAndHeard_data()
+{
+    QTest::addColumn<bool>("signedIn");
+    QTest::newRow("Zoom unreachable") << true;
+    QTest::newRow("sign-in cancelled") << false;
+}
+
+void ZoomInTheWindowTest::meetingFailureIsSeenAndHeard()
+{
+    QFETCH(bool, signedIn);
+    ZoomScene s(signedIn);
+    QString expected = u"Zoom への接続が切れています。もう一度接続してください。"_s;
+    if (signedIn) {
+        // Nothing listens where the meetings API is.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        qputenv("TESSALY_ZOOM_API_URL", "http://127.0.0.1:" + QByteArray::number(port) + "/v2");
+        expected = u"Zoom のサーバ（127.0.0.1:"_s + QString::number(port)
+            + u"）に接続できませんでした。インターネットにつながっているか確かめてください。"_s;
+    }
+    s.show();
+    AccessibleEvents heard;
+    s.model().setSelected(Selected(shown(s.model(), u"定例"_s)));
+    QTRY_VERIFY(s.meeting());
+    QTest::mouseClick(s.meeting()->addZoomButton(), Qt::LeftButton);
+    if (!signedIn) {
+        QVERIFY(s.browser.waitForOpened());
+        QTRY_VERIFY(s.view()->zoomSignInRow());
+        QTest::mouseClick(s.view()->zoomSignInRow()->cancelButton(), Qt::LeftButton);
+    }
+    QTRY_VERIFY(s.meeting()->failure().has_value());
+    QCOMPARE(*s.meeting()->failure(), expected);
+
+    // Seen: the panel has scrolled to it, inside the window at its size.
+    WrapLabel* label = nullptr;
+    for (WrapLabel* l : s.root->findChildren<WrapLabel*>())
+        if (l->text() == expected && l->isVisible())
+            label = l;
+    QVERIFY(label);
+    QScrollArea* scroll = nullptr;
+    for (QWidget* p = label->parentWidget(); p && !scroll; p = p->parentWidget())
+        scroll = qobject_cast<QScrollArea*>(p);
+    QVERIFY(scroll);
+    QTRY_VERIFY(scroll->viewport()->rect().contains(QRect(label->mapTo(scroll->viewport(), QPoint()), label->size())));
+    QVERIFY(s.window.rect().contains(QRect(label->mapTo(&s.window, QPoint()), label->size())));
+
+    // Heard: a notice, read out as it shows.
+    const auto told = std::find_if(heard.events().cbegin(), heard.events().cend(), [&](const AccessibleEvents::Event& e) {
+        return e.type == QAccessible::ObjectShow && e.name == expected;
+    });
+    QVERIFY(told != heard.events().cend());
+    QCOMPARE(told->role, QAccessible::Notification);
     QVERIFY(s.zoomServer.meetings().isEmpty());
 }
 

@@ -21,7 +21,24 @@ QString startSent(const QJsonObject& body)
     return body.value(u"start"_s).toObject().value(u"dateTime"_s).toString();
 }
 
+// The first day of the week after the bed's.
+const QDate nextSunday = thisSunday().addDays(7);
+
+// What the week grid draws on `day`: "title HH:mm" of each event there.
+QStringList shownOn(const CalendarModel& model, const QDate& day)
+{
+    QStringList out;
+    for (const CalendarEvent& e : model.events(at(day)))
+        out.append(e.title + u' ' + e.start.toLocalTime().toString(u"HH:mm"_s));
+    return out;
+}
+
+// How the week an event moves into comes on screen.
+enum class NewWeek { Cached, ReadBeforeTheSend, ReadAfterTheSend };
+
 } // namespace
+
+Q_DECLARE_METATYPE(NewWeek)
 
 class MovesAndUndoTest : public QObject {
     Q_OBJECT
@@ -40,6 +57,9 @@ private Q_SLOTS:
     void moveSelected_data();
     void moveSelected();
     void failedUndoConsumesItsStep();
+    void moveAcrossTheEndOfTheWeek_data();
+    void moveAcrossTheEndOfTheWeek();
+    void dragIntoAnotherWeek();
 };
 
 void MovesAndUndoTest::canWrite_data()
@@ -410,6 +430,124 @@ void MovesAndUndoTest::failedUndoConsumesItsStep()
     QVERIFY(model.undoStack().isEmpty());
     QCOMPARE(model.changeNotice(), u"元に戻しました（「定例」を直したのを）"_s);
     QCOMPARE(shown(model, u"定例"_s).location, u"A"_s);
+}
+
+void MovesAndUndoTest::moveAcrossTheEndOfTheWeek_data()
+{
+    QTest::addColumn<NewWeek>("newWeek");
+    QTest::newRow("the next week from the cache") << NewWeek::Cached;
+    QTest::newRow("read from Google before the send") << NewWeek::ReadBeforeTheSend;
+    QTest::newRow("read from Google, answered after the send") << NewWeek::ReadAfterTheSend;
+}
+
+void MovesAndUndoTest::moveAcrossTheEndOfTheWeek()
+{
+    QFETCH(NewWeek, newWeek);
+    ModelTestBed bed;
+    addEvent(bed, ModelTestBed::Primary, u"土曜の会議"_s, at(saturday, 13), at(saturday, 14));
+    bed.addTimed(ModelTestBed::Team, u"日曜の朝会"_s, at(nextSunday, 9), at(nextSunday, 10));
+    CalendarModel& model = bed.makeModel();
+    const CalendarEvent event = shown(model, u"土曜の会議"_s);
+    model.setSelected(Selected(event));
+    // Past the minute, the weeks around (fetched with the first load) are
+    // asked of Google again when shown.
+    if (newWeek != NewWeek::Cached)
+        bed.clock.advance(std::chrono::seconds(61));
+    const QStringList sunday{u"日曜の朝会 09:00"_s, u"土曜の会議 13:30"_s};
+
+    // Alt+Down, Alt+Down, Alt+Right: Sunday 13:30, in the next week.
+    model.moveSelected(15, 0);
+    model.moveSelected(15, 0);
+    bed.google.clearRequests();
+    if (newWeek != NewWeek::Cached)
+        bed.google.holdAnswers(true);
+    model.moveSelected(0, 1);
+    QCOMPARE(model.weekRange().start, at(nextSunday));
+    QCOMPARE(shownOn(model, nextSunday), sunday);
+    QCOMPARE(model.selected()->event()->start, at(nextSunday, 13, 30));
+    if (newWeek != NewWeek::Cached) {
+        QVERIFY(waitUntil([&] { return bed.eventRequests(at(nextSunday)).size() == 2; }));
+        bed.google.holdAnswers(false);
+    }
+    if (newWeek == NewWeek::ReadBeforeTheSend) {
+        bed.google.releaseAnswers();
+        bed.settle();
+        QCOMPARE(shownOn(model, nextSunday), sunday);
+    }
+    QVERIFY(patches(bed, event).isEmpty());
+    bed.clock.advance(debounce);
+    QVERIFY(waitUntil([&] { return model.undoStack().size() == 1; }));
+    if (newWeek == NewWeek::ReadAfterTheSend)
+        bed.google.releaseAnswers();
+    bed.settle();
+
+    QCOMPARE(patches(bed, event).size(), 1);
+    QCOMPARE(startSent(patches(bed, event).first()), u"2026-12-13T04:30:00Z"_s);
+    QVERIFY(!model.problem());
+    QCOMPARE(model.weekRange().start, at(nextSunday));
+    QCOMPARE(shownOn(model, nextSunday), sunday);
+    QCOMPARE(model.weekEvents().size(), 2);
+
+    // Both weeks as Google has them now: asked afresh (the move emptied the
+    // cache), then from the cache.
+    for (const bool cached : {false, true}) {
+        const qsizetype thisWeekAsked = bed.eventRequests(at(thisSunday())).size();
+        const qsizetype nextWeekAsked = bed.eventRequests(at(nextSunday)).size();
+        model.move(-1);
+        bed.settle();
+        QVERIFY(!isShown(model, u"土曜の会議"_s));
+        model.move(1);
+        bed.settle();
+        QCOMPARE(shownOn(model, nextSunday), sunday);
+        if (cached) {
+            QCOMPARE(bed.eventRequests(at(thisSunday())).size(), thisWeekAsked);
+            QCOMPARE(bed.eventRequests(at(nextSunday)).size(), nextWeekAsked);
+        }
+    }
+
+    // Alt+Left takes it back: the first week is shown with it on Saturday.
+    model.moveSelected(0, -1);
+    QCOMPARE(model.weekRange().start, at(thisSunday()));
+    QCOMPARE(shownOn(model, saturday), QStringList{u"土曜の会議 13:30"_s});
+    bed.clock.advance(debounce);
+    QVERIFY(waitUntil([&] { return model.undoStack().size() == 2; }));
+    bed.settle();
+    QCOMPARE(patches(bed, event).size(), 2);
+    QCOMPARE(startSent(patches(bed, event).last()), u"2026-12-12T04:30:00Z"_s);
+    QCOMPARE(shownOn(model, saturday), QStringList{u"土曜の会議 13:30"_s});
+    model.move(1);
+    bed.settle();
+    QCOMPARE(shownOn(model, nextSunday), QStringList{u"日曜の朝会 09:00"_s});
+    model.move(-1);
+    bed.settle();
+    QCOMPARE(shownOn(model, saturday), QStringList{u"土曜の会議 13:30"_s});
+}
+
+void MovesAndUndoTest::dragIntoAnotherWeek()
+{
+    ModelTestBed bed;
+    addEvent(bed, ModelTestBed::Primary, u"土曜の会議"_s, at(saturday, 13), at(saturday, 14));
+    CalendarModel& model = bed.makeModel();
+    const CalendarEvent event = shown(model, u"土曜の会議"_s);
+    const QDate monday = nextSunday.addDays(1);
+
+    // Dropped two columns past Saturday: Monday of the next week. The shown
+    // week stays; the event has left it.
+    model.move(event, at(monday, 13));
+    QCOMPARE(model.weekRange().start, at(thisSunday()));
+    QVERIFY(!isShown(model, u"土曜の会議"_s));
+    QVERIFY(model.weekEvents().isEmpty());
+    // The next week has it in its new place, before and after the send.
+    model.move(1);
+    QCOMPARE(shownOn(model, monday), QStringList{u"土曜の会議 13:00"_s});
+    bed.clock.advance(debounce);
+    QVERIFY(waitUntil([&] { return model.undoStack().size() == 1; }));
+    bed.settle();
+    QCOMPARE(startSent(patches(bed, event).last()), u"2026-12-14T04:00:00Z"_s);
+    QCOMPARE(shownOn(model, monday), QStringList{u"土曜の会議 13:00"_s});
+    model.move(-1);
+    bed.settle();
+    QVERIFY(!isShown(model, u"土曜の会議"_s));
 }
 
 TESSALY_TEST_MAIN(MovesAndUndoTest)

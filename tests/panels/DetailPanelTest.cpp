@@ -7,6 +7,7 @@
 #include "design/IconButton.h"
 #include "fakes/TestMeetings.h"
 #include "github/GitHubModel.h"
+#include "meetings/MeetingJoin.h"
 #include "meetings/MeetingService.h"
 #include "meetings/ZoomError.h"
 #include "meetings/views/InviteMessageBox.h"
@@ -20,6 +21,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/UrlOpener.h"
 #include "support/OpenedUrls.h"
+#include "support/RecordingDesktop.h"
 #include "support/TestHome.h"
 #include "support/Typing.h"
 #include "week/TimeChip.h"
@@ -135,6 +137,7 @@ private Q_SLOTS:
     void titleThatFailedWhileOpenIsSaidSo();
     void dueItemsShowTheirDetailViews();
     void joinGoesThroughTheOpener();
+    void joinOpensOncePerPress();
     void zoomOfferedUnlessNotConfigured();
     void meetingFailureThatAsksForTheDetailOffersItsButton();
     void meetingButtonsWaitForTheRunningRequest();
@@ -415,6 +418,41 @@ void DetailPanelTest::joinGoesThroughTheOpener()
     w.model->setSelected(Selected(odd));
     QTest::mouseClick(w.meeting()->joinButton(), Qt::LeftButton);
     QCOMPARE(recorder.urls.size(), 1);
+}
+
+void DetailPanelTest::joinOpensOncePerPress()
+{
+    World w;
+    OpenedUrls recorder;
+    RecordingDesktop nurrel;
+    nurrel.handler = true;
+    w.panel->setEventActions(EventActions::withNurrel());
+    w.select(u"顧客打ち合わせ"_s);
+    const QUrl meet(u"https://meet.google.com/abc-defg-hij"_s);
+    const QString handOff = u"open "_s
+        + QString::fromLatin1(MeetingJoin::nurrelUrl(u"顧客打ち合わせ"_s, at(wednesday, 15), at(wednesday, 16)).toEncoded());
+
+    // A double click (press, release, press, release, through the window
+    // as the desktop sends it) opens the meeting and hands it off once.
+    QPushButton* join = w.meeting()->joinButton();
+    QTest::mouseDClick(join->window()->windowHandle(), Qt::LeftButton, {},
+                       join->mapTo(join->window(), join->rect().center()));
+    QCOMPARE(recorder.urls, QList<QUrl>{meet});
+    QCOMPARE(nurrel.calls.filter(u"open "_s), QStringList{handOff});
+
+    // Two quick presses, a while later: once more.
+    w.bed.clock.advance(1500ms);
+    QTest::mouseClick(w.meeting()->joinButton(), Qt::LeftButton);
+    w.bed.clock.advance(300ms);
+    QTest::mouseClick(w.meeting()->joinButton(), Qt::LeftButton);
+    QCOMPARE(recorder.urls, (QList<QUrl>{meet, meet}));
+    QCOMPARE(nurrel.calls.filter(u"open "_s), (QStringList{handOff, handOff}));
+
+    // A press after the hand-off is done is a join of its own.
+    w.bed.clock.advance(1500ms);
+    QTest::mouseClick(w.meeting()->joinButton(), Qt::LeftButton);
+    QCOMPARE(recorder.urls.size(), 3);
+    QCOMPARE(nurrel.calls.filter(u"open "_s).size(), 3);
 }
 
 void DetailPanelTest::meetingFailureThatAsksForTheDetailOffersItsButton()
