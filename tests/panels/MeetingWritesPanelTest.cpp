@@ -194,13 +194,21 @@ private Q_SLOTS:
 void MeetingWritesPanelTest::notesShowWhatWasWrittenAndTheNextEditGoesOnFromThere_data()
 {
     QTest::addColumn<MeetingStep>("step");
-    QTest::addColumn<QString>("location"); // "{2}": the join URL of the meeting the step made
-    QTest::addColumn<QString>("notes");    // "{2}": the text of the meeting the step made
+    // "{2}": the text of the meeting the step made, "{url2}" its join URL.
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("notes");
 
     QTest::newRow("own URL") << MeetingStep([](MeetingPanelWorld& w) { w.replaceWithOwnURL(ownURL); }) << ownURL
                              << u"議題：予算\n\n"_s + ownURL;
-    QTest::newRow("re-issued") << MeetingStep([](MeetingPanelWorld& w) { w.reissue(); }) << u"{2}"_s
+    QTest::newRow("re-issued") << MeetingStep([](MeetingPanelWorld& w) { w.reissue(); }) << u"{url2}"_s
                                << u"議題：予算\n\n{2}"_s;
+    // A Zoom room of the user's own put in, then a new meeting in its place:
+    // each write is shown, whichever field had the focus meanwhile.
+    const QString ownZoom = u"https://us05web.zoom.us/j/1234567890"_s;
+    QTest::newRow("own Zoom URL, then re-issued") << MeetingStep([ownZoom](MeetingPanelWorld& w) {
+        w.replaceWithOwnURL(ownZoom);
+        w.reissue();
+    }) << u"{url2}"_s << u"議題：予算\n\n{url2}"_s;
 }
 
 void MeetingWritesPanelTest::notesShowWhatWasWrittenAndTheNextEditGoesOnFromThere()
@@ -216,9 +224,14 @@ void MeetingWritesPanelTest::notesShowWhatWasWrittenAndTheNextEditGoesOnFromTher
 
     step(w);
     // The meeting the step made, if any.
-    const QString second = w.zoomServer.meetings().size() > 1 ? textOf(w.zoomServer.meetings().at(1)) : QString();
-    const QString written = QString(notes).replace(u"{2}"_s, second);
-    const QString place = location == u"{2}"_s ? w.zoomServer.meetings().value(1).joinUrl : location;
+    const auto expand = [&](QString text) {
+        if (w.zoomServer.meetings().size() < 2)
+            return text;
+        const FakeZoom::Meeting second = w.zoomServer.meetings().at(1);
+        return text.replace(u"{2}"_s, textOf(second)).replace(u"{url2}"_s, second.joinUrl);
+    };
+    const QString written = expand(notes);
+    const QString place = expand(location);
     // The panel shows what was written.
     QCOMPARE(w.notes()->toPlainText(), w.atGoogle().value(u"description"_s).toString());
     QCOMPARE(w.detail()->locationField()->text(), w.atGoogle().value(u"location"_s).toString());
