@@ -14,6 +14,7 @@
 #include "panels/MeetingSection.h"
 #include "panels/RightPanel.h"
 #include "panels/TitleField.h"
+#include "platform/Pasteboard.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
@@ -189,6 +190,7 @@ private Q_SLOTS:
     void notesShowWhatWasWrittenAndTheNextEditGoesOnFromThere();
     void reloadRefreshesAFocusedUntouchedField();
     void ownURLThenAMeetingNamesOneMeeting();
+    void pastedURLWithASpaceBeforeIt();
 };
 
 void MeetingWritesPanelTest::notesShowWhatWasWrittenAndTheNextEditGoesOnFromThere_data()
@@ -282,6 +284,25 @@ void MeetingWritesPanelTest::ownURLThenAMeetingNamesOneMeeting()
     const QString notes = w.atGoogle().value(u"description"_s).toString();
     QCOMPARE(notes, u"議題：予算\n\n"_s + ownURL + u"\n\n"_s + textOf(second));
     QCOMPARE(w.notes()->toPlainText(), notes);
+}
+
+void MeetingWritesPanelTest::pastedURLWithASpaceBeforeIt()
+{
+    MeetingPanelWorld w;
+    QTest::mouseClick(w.meeting()->otherURLButton(), Qt::LeftButton);
+    QLineEdit* field = w.meeting()->urlField();
+    QVERIFY(field->hasFocus());
+    Pasteboard::setText(u" "_s + ownURL + u" "_s);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(field->text(), u" "_s + ownURL + u" "_s);
+
+    QPushButton* accept = w.meeting()->acceptButton();
+    QVERIFY(accept->isEnabled());
+    QTest::mouseClick(accept, Qt::LeftButton);
+    w.waitForPatches(1);
+    QCOMPARE(patches(w.bed, w.event()).first(), (QJsonObject{{u"location"_s, ownURL}}));
+    QCOMPARE(w.atGoogle().value(u"location"_s).toString(), ownURL);
+    QCOMPARE(w.detail()->locationField()->text(), ownURL);
 }
 
 TESSALY_TEST_MAIN(MeetingWritesPanelTest)
