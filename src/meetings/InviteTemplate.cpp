@@ -1,10 +1,14 @@
 #include "meetings/InviteTemplate.h"
 
 #include "google/CalendarEvent.h"
+#include "google/RawEvent.h"
 #include "platform/UserDefaults.h"
 
 #include <QLocale>
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -32,13 +36,118 @@ QString searchText(const CalendarEvent& event)
     return event.location.value_or(QString()) + u'\n' + event.notes.value_or(QString());
 }
 
-// Group 1 of the first match of `pattern`, trimmed; empty without one.
-QString firstCapture(const QRegularExpression& pattern, const QString& text)
+const QRegularExpression& idPattern()
+{
+    static const QRegularExpression pattern(u"ミーティング\\s?ID[：:]\\s*([0-9 ]+)"_s,
+                                            QRegularExpression::UseUnicodePropertiesOption);
+    return pattern;
+}
+
+const QRegularExpression& passcodePattern()
+{
+    static const QRegularExpression pattern(u"パスコード[：:]\\s*(\\S+)"_s,
+                                            QRegularExpression::UseUnicodePropertiesOption);
+    return pattern;
+}
+
+// Group 1 of the first match of `pattern` in text[from, to), trimmed; empty
+// without one.
+QString firstCapture(const QRegularExpression& pattern, const QString& text, qsizetype from = 0,
+                     qsizetype to = -1)
 {
     if (!pattern.isValid())
         return {};
-    const QRegularExpressionMatch match = pattern.match(text);
+    const QString part = to < 0 ? text.mid(from) : text.mid(from, to - from);
+    const QRegularExpressionMatch match = pattern.match(part);
     return match.hasMatch() ? trimBlanks(match.captured(1)) : QString();
+}
+
+QString digitsOf(const QString& id)
+{
+    QString out;
+    for (const QChar c : id)
+        if (c.isDigit())
+            out += c;
+    return out;
+}
+
+// The meeting number a Zoom link carries in its path ("/j/84512345678"),
+// if any.
+std::optional<QString> zoomNumber(const QUrl& url)
+{
+    if (!RawEvent::isZoomHost(url.host()))
+        return std::nullopt;
+    static const QRegularExpression number(u"/([0-9]{9,})(?:/|$)"_s);
+    const QRegularExpressionMatch match = number.match(url.path());
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1);
+}
+
+struct MeetingLines {
+    QString id;
+    QString passcode;
+};
+
+// The meeting ID and pass code of the meeting whose link the event shows.
+// A meeting's lines follow its link (the meeting text written into the
+// notes, Zoom's own invitation pasted there): each link in the place and
+// notes begins a section that ends at the next link, and the first section
+// of the event's link with an ID or a pass code gives both. For a Zoom link
+// that carries its meeting number, a section whose ID is another number is
+// another meeting's, and an ID line with that number found elsewhere (before
+// the link) gives the ID and the pass code after it. Without a link the
+// first ID and pass code anywhere are taken.
+MeetingLines meetingLines(const CalendarEvent& event)
+{
+    const QString text = searchText(event);
+    if (!event.meetingURL)
+        return {firstCapture(idPattern(), text), firstCapture(passcodePattern(), text)};
+    const QUrl& url = *event.meetingURL;
+    const std::optional<QString> number = zoomNumber(url);
+    static const QRegularExpression linkPattern(u"https?://[^\\s\"<>]+"_s,
+                                                QRegularExpression::CaseInsensitiveOption
+                                                    | QRegularExpression::UseUnicodePropertiesOption);
+    QList<QRegularExpressionMatch> links;
+    for (QRegularExpressionMatchIterator it = linkPattern.globalMatch(text); it.hasNext();)
+        links.append(it.next());
+    const auto nextLink = [&](qsizetype from) {
+        for (const QRegularExpressionMatch& link : links)
+            if (link.capturedStart() >= from)
+                return link.capturedStart();
+        return text.size();
+    };
+
+    for (const QRegularExpressionMatch& link : links) {
+        const QUrl found(link.captured(0));
+        const bool same = found == url || link.captured(0) == url.toString(QUrl::FullyEncoded)
+            || link.captured(0) == url.toString() || (number && zoomNumber(found) == number);
+        if (!same)
+            continue;
+        const qsizetype from = link.capturedEnd();
+        const qsizetype to = nextLink(from);
+        MeetingLines lines{firstCapture(idPattern(), text, from, to),
+                           firstCapture(passcodePattern(), text, from, to)};
+        if (number && !lines.id.isEmpty() && digitsOf(lines.id) != *number)
+            continue;
+        if (!lines.id.isEmpty() || !lines.passcode.isEmpty())
+            return lines;
+    }
+
+    if (number) {
+        for (QRegularExpressionMatchIterator it = idPattern().globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch id = it.next();
+            if (digitsOf(id.captured(1)) != *number)
+                continue;
+            // Its pass code comes before the next link or the next ID.
+            qsizetype to = nextLink(id.capturedEnd());
+            const QRegularExpressionMatch nextId = idPattern().match(text, id.capturedEnd());
+            if (nextId.hasMatch())
+                to = std::min(to, nextId.capturedStart());
+            return {trimBlanks(id.captured(1)), firstCapture(passcodePattern(), text, id.capturedEnd(), to)};
+        }
+    }
+    return {};
 }
 
 // `line` with each placeholder replaced by its value, in one pass from the
@@ -114,22 +223,19 @@ QString InviteTemplate::url(const CalendarEvent& event)
 
 QString InviteTemplate::meetingID(const CalendarEvent& event)
 {
-    static const QRegularExpression pattern(u"ミーティング\\s?ID[：:]\\s*([0-9 ]+)"_s,
-                                            QRegularExpression::UseUnicodePropertiesOption);
-    return firstCapture(pattern, searchText(event));
+    return meetingLines(event).id;
 }
 
 QString InviteTemplate::passcode(const CalendarEvent& event)
 {
-    static const QRegularExpression pattern(u"パスコード[：:]\\s*(\\S+)"_s,
-                                            QRegularExpression::UseUnicodePropertiesOption);
-    return firstCapture(pattern, searchText(event));
+    return meetingLines(event).passcode;
 }
 
 QString InviteTemplate::render(const CalendarEvent& event, const QString& templateText)
 {
     const QStringList names = placeholders();
-    const QStringList values{event.title, when(event), url(event), meetingID(event), passcode(event)};
+    const MeetingLines lines = meetingLines(event);
+    const QStringList values{event.title, when(event), url(event), lines.id, lines.passcode};
     QStringList kept;
     for (const QString& line : templateText.split(u'\n')) {
         bool drop = false;

@@ -39,11 +39,13 @@ public:
     static QString when(const CalendarEvent& event);
     // The meeting link as an absolute URL; empty without one.
     static QString url(const CalendarEvent& event);
-    // The first "ミーティング ID：" number in the place and notes, with the
-    // spaces between its digit groups ("123 4567 8901"); empty when none.
+    // The "ミーティング ID：" number of the meeting whose link the event
+    // shows, with the spaces between its digit groups ("123 4567 8901"):
+    // the first one after that link in the place and notes, before any
+    // other link (for a Zoom link, only its own meeting number); empty when
+    // that meeting has none. Without a link, the first one anywhere.
     static QString meetingID(const CalendarEvent& event);
-    // The word after the first "パスコード：" in the place and notes; empty
-    // when none.
+    // The word after "パスコード：" of the same meeting, found the same way.
     static QString passcode(const CalendarEvent& event);
 };
 

@@ -6,11 +6,16 @@ namespace tessaly {
 
 QString ZoomMeeting::text() const
 {
-    QStringList lines{QStringLiteral("Zoom ミーティングに参加"), join_url,
+    QStringList lines{heading(), join_url,
                       QStringLiteral("ミーティング ID：") + spaced(id)};
     if (password && !password->isEmpty())
         lines.append(QStringLiteral("パスコード：") + *password);
     return lines.join(QLatin1Char('\n'));
+}
+
+QString ZoomMeeting::heading()
+{
+    return QStringLiteral("Zoom ミーティングに参加");
 }
 
 QString ZoomMeeting::spaced(qint64 number)

@@ -329,7 +329,9 @@ public:
     // Throws, as addZoom() does.
     QCoro::Task<> reissueZoom(CalendarEvent event);
     // Puts `url` in place of the event's meeting link in its place and notes;
-    // with a meeting, also its ID and pass-code lines. Throws
+    // with a meeting, also its ID and pass-code lines. Without one, the old
+    // meeting's text written here (heading, ID and pass-code lines around
+    // the link's line) leaves the notes; the user's own lines stay. Throws
     // (GoogleError::notSignedIn without a sign-in).
     QCoro::Task<> replaceMeetingURL(CalendarEvent event, QString url, std::optional<ZoomMeeting> meeting);
 

@@ -63,6 +63,29 @@ std::optional<QString> linkIn(const std::optional<QUrl>& url, const QString& tex
 const QString idLabel = u"ミーティング ID"_s;
 const QString passcodeLabel = u"パスコード："_s;
 
+// `d` without the meeting text written here for the meeting at `link`: where
+// a line is exactly the link and the meeting ID line follows it, the
+// heading line before it and the ID and pass code lines after it go; the
+// link's own line stays (it takes the new URL). Every other line, the
+// user's own, stays as it is. Lines end at "<br>" in an HTML description.
+QString withoutMeetingLines(const QString& d, const QString& link, bool html)
+{
+    static const QRegularExpression idLine(u"^ミーティング ID：[0-9 ]+$"_s);
+    static const QRegularExpression passcodeLine(u"^パスコード：[^\\s<]+$"_s,
+                                                 QRegularExpression::UseUnicodePropertiesOption);
+    const QString lineBreak = html ? u"<br>"_s : u"\n"_s;
+    QStringList lines = d.split(lineBreak);
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        if (lines.at(i) != link || !idLine.match(lines.at(i + 1)).hasMatch())
+            continue;
+        const bool passcode = i + 2 < lines.size() && passcodeLine.match(lines.at(i + 2)).hasMatch();
+        lines.remove(i + 1, passcode ? 2 : 1);
+        if (i > 0 && lines.at(i - 1) == ZoomMeeting::heading())
+            lines.removeAt(--i);
+    }
+    return lines.join(lineBreak);
+}
+
 } // namespace
 
 QString CalendarModel::withMeetingText(const QString& d, const ZoomMeeting& meeting)
@@ -159,7 +182,9 @@ QCoro::Task<> CalendarModel::replaceMeetingURL(CalendarEvent event, QString url,
     const QString d = event.rawNotes.value_or(QString());
     const bool html = isHtml(d);
     if (const auto old = linkIn(event.meetingURL, d, html)) {
-        QString d2 = QString(d).replace(*old, forDescription(url, html));
+        // Without a new meeting, the old one's text written here goes with it.
+        QString d2 = meeting ? d : withoutMeetingLines(d, *old, html);
+        d2.replace(*old, forDescription(url, html));
         if (meeting) {
             static const QRegularExpression idLine(u"ミーティング ID：[0-9 ]+"_s);
             // A pass code ends at white space or, in an HTML description,

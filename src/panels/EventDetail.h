@@ -48,11 +48,13 @@ class WrapLabel;
 // was not saved.
 //
 // The detail panel builds one editor per event id. A newer version of the
-// same event (after a save, an undo or a move) moves the baseline of the
-// comparisons; a field that holds no unsent change takes the new value (a
-// field with the focus takes it when the user leaves it unchanged), so
-// nothing undone is sent again. An edit the user declined to send (at the
-// question about the guests) is dropped from the fields.
+// same event (after any write of the app's own: an edit, a meeting added,
+// re-issued or replaced, an undo, a move; or a reload) moves the baseline
+// of the comparisons; a field that holds no unsent change takes the new
+// value at once, also while it has the focus, so the next edit goes on from
+// what Google has and nothing undone is sent again. An edit the user
+// declined to send (at the question about the guests) is dropped from the
+// fields.
 //
 // An event gone from Google (CalendarModel::isGone()) is shown read-only
 // with a red word that it is gone: nothing is sent, and what the user typed
@@ -128,11 +130,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // A text field's copy, and the value it held when a newer version of
-    // the event came while the field had the focus.
+    // A text field's copy.
     enum class Text { Title, Location, Notes };
     QString& copy(Text text);
-    std::optional<QString>& stale(Text text);
     // The body last sent for a text field, until a newer version of the
     // event comes or the send is said to have failed: committed again (the
     // field losing the focus as the panel closes, then the editor going),
@@ -159,9 +159,6 @@ private:
     EventCopies m_copies;
     bool m_ready = false;
     std::optional<CancelFlag> m_timeTask;
-    std::optional<QString> m_staleTitle;
-    std::optional<QString> m_staleLocation;
-    std::optional<QString> m_staleNotes;
     std::optional<QJsonObject> m_sentTitle;
     std::optional<QJsonObject> m_sentLocation;
     std::optional<QJsonObject> m_sentNotes;

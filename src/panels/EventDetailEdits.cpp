@@ -19,7 +19,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QTextCursor>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -36,22 +38,19 @@ void EventDetail::setEvent(const CalendarEvent& event)
     m_event = event;
     forgetSent();
 
-    // A text field without an unsent change takes the new value; with the
-    // focus, it takes it when the user leaves it unchanged.
-    const auto follow = [&](Text text, EventEdits::Field field, QWidget* widget) {
+    // A text field the user has not typed into shows the new value at once,
+    // also while it has the focus (the cursor stays where it was): what the
+    // app itself wrote (a meeting put into the notes) or a reload brought is
+    // what the next edit goes on from. What the user typed stays.
+    const auto follow = [&](Text text, EventEdits::Field field) {
         if (!EventEdits::unchanged(field, older, m_copies))
             return;
-        if (widget->hasFocus()) {
-            stale(text) = copy(text);
-            return;
-        }
         copy(text) = baseline(text);
-        stale(text).reset();
         showCopy(text);
     };
-    follow(Text::Title, EventEdits::Field::Title, m_title);
-    follow(Text::Location, EventEdits::Field::Location, m_location);
-    follow(Text::Notes, EventEdits::Field::Notes, m_notes);
+    follow(Text::Title, EventEdits::Field::Title);
+    follow(Text::Location, EventEdits::Field::Location);
+    follow(Text::Notes, EventEdits::Field::Notes);
 
     // The time, unless a change of it is waiting to be sent.
     if (!m_timeTask && EventEdits::unchanged(EventEdits::Field::Time, older, m_copies)) {
@@ -79,10 +78,8 @@ void EventDetail::discardChanges()
         m_timeTask.reset();
     }
     m_copies = EventCopies::of(m_event);
-    for (const Text text : {Text::Title, Text::Location, Text::Notes}) {
-        stale(text).reset();
+    for (const Text text : {Text::Title, Text::Location, Text::Notes})
         showCopy(text);
-    }
     showTime();
     m_reminders->setMinutes(m_copies.reminderMinutes);
     refreshFacts();
@@ -110,19 +107,6 @@ QString& EventDetail::copy(Text text)
         break;
     }
     return m_copies.notes;
-}
-
-std::optional<QString>& EventDetail::stale(Text text)
-{
-    switch (text) {
-    case Text::Title:
-        return m_staleTitle;
-    case Text::Location:
-        return m_staleLocation;
-    case Text::Notes:
-        break;
-    }
-    return m_staleNotes;
 }
 
 std::optional<QJsonObject>& EventDetail::sent(Text text)
@@ -166,14 +150,23 @@ void EventDetail::showCopy(Text text)
         return;
     case Text::Location:
         if (m_location->text() != m_copies.location) {
+            // A long place (a meeting link) shows its beginning, unless the
+            // user is in the field.
+            const int position = m_location->hasFocus() ? m_location->cursorPosition() : 0;
             m_location->setText(m_copies.location);
-            m_location->setCursorPosition(0);
+            m_location->setCursorPosition(std::min(position, int(m_copies.location.size())));
         }
         return;
     case Text::Notes:
         if (m_notes->toPlainText() != m_copies.notes) {
             const QSignalBlocker block(m_notes);
+            const int position = m_notes->textCursor().position();
             m_notes->setPlainText(m_copies.notes);
+            if (m_notes->hasFocus()) {
+                QTextCursor cursor = m_notes->textCursor();
+                cursor.setPosition(std::min(position, int(m_copies.notes.size())));
+                m_notes->setTextCursor(cursor);
+            }
         }
         return;
     }
@@ -181,12 +174,6 @@ void EventDetail::showCopy(Text text)
 
 void EventDetail::commit(Text text)
 {
-    // Left unchanged after a newer version came: take that version's value.
-    if (const std::optional<QString> held = std::exchange(stale(text), std::nullopt); held && *held == copy(text)) {
-        copy(text) = baseline(text);
-        showCopy(text);
-        return;
-    }
     if (!m_ready || !canWrite())
         return;
     const EventEdits::Field field = text == Text::Title  ? EventEdits::Field::Title
@@ -271,7 +258,6 @@ void EventDetail::restoreUnsaved(const QJsonObject& fields)
         if (!value.isString())
             continue;
         copy(text) = value.toString();
-        stale(text).reset();
         showCopy(text);
         any = true;
     }

@@ -259,7 +259,7 @@ void MeetingSection::refresh()
 
     m_fieldRow->setVisible(m_enteringURL);
     applyFieldPalette(m_field, true);
-    m_accept->setEnabled(!busy() && m_field->text().startsWith(u"http"_s));
+    m_accept->setEnabled(!busy() && m_field->text().trimmed().startsWith(u"http"_s));
 }
 
 void MeetingSection::enterURL()
@@ -278,11 +278,11 @@ void MeetingSection::setEnteringURL(bool entering)
 
 void MeetingSection::setOtherURL()
 {
-    const QString typed = m_field->text();
+    const QString typed = m_field->text().trimmed();
     if (!typed.startsWith(u"http"_s) || busy() || !m_model)
         return;
     setEnteringURL(false);
-    run(m_model->replaceMeetingURL(m_event, typed.trimmed(), std::nullopt));
+    run(m_model->replaceMeetingURL(m_event, typed, std::nullopt));
 }
 
 void MeetingSection::run(QCoro::Task<> operation)

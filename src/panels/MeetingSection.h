@@ -49,9 +49,9 @@ public:
     const std::optional<QString>& failureDetail() const { return m_failureDetail; }
     bool enteringURL() const { return m_enteringURL; }
 
-    // Takes the typed URL: nothing unless it begins with "http" (exactly);
-    // otherwise closes the field and puts the URL, without blanks around it,
-    // in place of the event's meeting link.
+    // Takes the typed URL without blanks around it: nothing unless it then
+    // begins with "http" (exactly); otherwise closes the field and puts the
+    // URL in place of the event's meeting link.
     void setOtherURL();
     // Opens the field for another URL and puts the focus in it.
     void enterURL();

@@ -47,6 +47,8 @@ private Q_SLOTS:
     void when();
     void meetingIDAndPasscode_data();
     void meetingIDAndPasscode();
+    void idAndPasscodeOfTheShownMeeting_data();
+    void idAndPasscodeOfTheShownMeeting();
     void renderTheDefault_data();
     void renderTheDefault();
     void render_data();
@@ -141,6 +143,68 @@ void InviteTemplateTest::meetingIDAndPasscode()
         e.notes = notes;
     QCOMPARE(InviteTemplate::meetingID(e), id);
     QCOMPARE(InviteTemplate::passcode(e), passcode);
+}
+
+void InviteTemplateTest::idAndPasscodeOfTheShownMeeting_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("passcode");
+
+    const QString oldZoom = u"https://us05web.zoom.us/j/84512345679?pwd=old"_s;
+    const QString newZoom = u"https://us05web.zoom.us/j/84512345681?pwd=new"_s;
+    const QString oldLines = u"ミーティング ID：845 1234 5679\nパスコード：Zq5679"_s;
+    const QString newText = u"Zoom ミーティングに参加\n"_s + newZoom
+        + u"\nミーティング ID：845 1234 5681\nパスコード：Zq5681"_s;
+    QTest::newRow("an older meeting's lines before the shown one")
+        << newZoom << u"https://meet.example.com/xyz"_s
+        << u"議題\n\nhttps://meet.example.com/xyz\n"_s + oldLines + u"\n\n"_s + newText << u"845 1234 5681"_s
+        << u"Zq5681"_s;
+    QTest::newRow("the link in the place and in the notes")
+        << newZoom << newZoom << u"議題\n\n"_s + newText << u"845 1234 5681"_s << u"Zq5681"_s;
+    QTest::newRow("Zoom's own invitation pasted")
+        << newZoom << QString()
+        << u"Zoom ミーティングに参加する\n"_s + newZoom + u"\n\nミーティングID: 845 1234 5681\nパスコード: 550011\n"
+                                                          u"ワンタップモバイル機器\n+81524564439,,84512345681#"_s
+        << u"845 1234 5681"_s << u"550011"_s;
+    QTest::newRow("a Zoom link followed by another meeting's lines")
+        << newZoom << QString() << newZoom + u"\n"_s + oldLines << QString() << QString();
+    QTest::newRow("the meeting's own ID before its link")
+        << newZoom << QString()
+        << oldLines + u"\n\nミーティング ID：845 1234 5681\nパスコード：Zq5681\n"_s + newZoom << u"845 1234 5681"_s
+        << u"Zq5681"_s;
+    QTest::newRow("a link without lines of its own")
+        << u"https://meet.google.com/abc-defg-hij"_s << QString() << oldZoom + u"\n"_s + oldLines << QString()
+        << QString();
+    QTest::newRow("a link with lines, not Zoom")
+        << u"https://meet.example.com/xyz"_s << QString()
+        << u"https://meet.example.com/xyz\nミーティング ID：123 456 789\nパスコード：abc\n\n"_s + newText
+        << u"123 456 789"_s << u"abc"_s;
+}
+
+void InviteTemplateTest::idAndPasscodeOfTheShownMeeting()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, location);
+    QFETCH(QString, notes);
+    QFETCH(QString, id);
+    QFETCH(QString, passcode);
+    CalendarEvent e = templateEvent();
+    e.meetingURL = QUrl(url);
+    e.location = location.isEmpty() ? std::nullopt : std::optional<QString>(location);
+    e.notes = notes;
+    QCOMPARE(InviteTemplate::meetingID(e), id);
+    QCOMPARE(InviteTemplate::passcode(e), passcode);
+    // The invitation pairs the link with that meeting's lines, or none.
+    const QString message = InviteTemplate::render(e, u"{URL}\n{ミーティングID}\n{パスコード}"_s);
+    QStringList expected{url};
+    if (!id.isEmpty())
+        expected.append(id);
+    if (!passcode.isEmpty())
+        expected.append(passcode);
+    QCOMPARE(message, expected.join(u'\n'));
 }
 
 void InviteTemplateTest::renderTheDefault_data()

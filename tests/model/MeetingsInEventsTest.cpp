@@ -311,6 +311,27 @@ void MeetingsInEventsTest::ownMeetingURL_data()
     QTest::newRow("link in the notes")
         << QJsonObject{{u"location"_s, u"本社"_s}, {u"description"_s, oldURL + u"\nパスコード：old1"_s}}
         << QJsonObject{{u"description"_s, newURL + u"\nパスコード：old1"_s}};
+
+    // The old meeting's text as written here leaves with it; the user's
+    // lines around it stay.
+    const QString oldText = u"Zoom ミーティングに参加\n"_s + oldURL + u"\nミーティング ID：111 2222 3333\nパスコード：old1"_s;
+    QTest::newRow("the old meeting's text")
+        << QJsonObject{{u"location"_s, oldURL}, {u"description"_s, u"メモ\n\n"_s + oldText + u"\n後で"_s}}
+        << QJsonObject{{u"location"_s, newURL}, {u"description"_s, u"メモ\n\n"_s + newURL + u"\n後で"_s}};
+    QTest::newRow("the old meeting's text without a pass code, alone")
+        << QJsonObject{{u"location"_s, u"本社"_s},
+                       {u"description"_s, u"Zoom ミーティングに参加\n"_s + oldURL + u"\nミーティング ID：111 2222 3333"_s}}
+        << QJsonObject{{u"description"_s, newURL}};
+    QString html = oldText;
+    html.replace(u"\n"_s, u"<br>"_s);
+    QTest::newRow("the old meeting's text in HTML notes")
+        << QJsonObject{{u"location"_s, u"本社"_s}, {u"description"_s, u"<b>メモ</b><br><br>"_s + html}}
+        << QJsonObject{{u"description"_s, u"<b>メモ</b><br><br>"_s + newURL}};
+    // Zoom's own invitation, pasted by the user, is the user's: only the link changes.
+    const QString pasted = u"Zoom ミーティングに参加する\n"_s + oldURL + u"\n\nミーティングID: 111 2222 3333\nパスコード: 123456"_s;
+    QTest::newRow("Zoom's own invitation")
+        << QJsonObject{{u"location"_s, u"本社"_s}, {u"description"_s, pasted}}
+        << QJsonObject{{u"description"_s, QString(pasted).replace(oldURL, newURL)}};
 }
 
 void MeetingsInEventsTest::ownMeetingURL()

@@ -594,7 +594,9 @@ void DetailPanelTest::anotherURL_data()
     QTest::newRow("plain") << u"https://meet.example.com/abc"_s << u"https://meet.example.com/abc"_s;
     QTest::newRow("blanks and a line break after it") << u"https://meet.example.com/abc  \n"_s
                                                       << u"https://meet.example.com/abc"_s;
-    QTest::newRow("blanks before it") << u"  https://meet.example.com/abc"_s << QString();
+    QTest::newRow("blanks before it") << u"  https://meet.example.com/abc"_s << u"https://meet.example.com/abc"_s;
+    QTest::newRow("a tab before it") << u"\thttps://meet.example.com/abc"_s << u"https://meet.example.com/abc"_s;
+    QTest::newRow("no web address without the blanks") << u"  ftp://meet.example.com/abc"_s << QString();
     QTest::newRow("scheme in capitals") << u"HTTPS://meet.example.com/abc"_s << QString();
 }
 

@@ -147,7 +147,7 @@ private Q_SLOTS:
     void undoneChangeIsNotSentAgain();
     void newerVersionSparesUnsentChanges();
     void newerVersionMovesTheTimeWhenNothingWaits();
-    void focusedFieldTakesTheNewValueWhenLeftUnchanged();
+    void focusedUntouchedFieldShowsTheNewValue();
     void readOnlyCalendar();
     void guestRows();
     void reminderPickerPlace();
@@ -427,7 +427,7 @@ void EventDetailTest::newerVersionMovesTheTimeWhenNothingWaits()
     QCOMPARE(w.sent(), QStringList());
 }
 
-void EventDetailTest::focusedFieldTakesTheNewValueWhenLeftUnchanged()
+void EventDetailTest::focusedUntouchedFieldShowsTheNewValue()
 {
     EventWorld w;
     w.detail->show();
@@ -439,15 +439,15 @@ void EventDetailTest::focusedFieldTakesTheNewValueWhenLeftUnchanged()
     CalendarEvent newer = w.event();
     newer.location = u"会議室B"_s;
     w.detail->setEvent(newer);
-    // Nothing is replaced under the cursor...
-    QCOMPARE(w.detail->locationField()->text(), QString());
-    // ... and leaving the field unchanged takes the new value instead of
-    // sending the old one.
+    // The field nobody typed into shows the new value at once, focus or not...
+    QCOMPARE(w.detail->locationField()->text(), u"会議室B"_s);
+    QCOMPARE(w.detail->copies().location, u"会議室B"_s);
+    QVERIFY(w.detail->locationField()->hasFocus());
+    // ... and leaving it unchanged sends nothing.
     w.detail->titleField()->setFocus(Qt::TabFocusReason);
     w.bed.settle();
     QCOMPARE(w.sent(), QStringList());
     QCOMPARE(w.detail->locationField()->text(), u"会議室B"_s);
-    QCOMPARE(w.detail->copies().location, u"会議室B"_s);
 }
 
 void EventDetailTest::readOnlyCalendar()
