@@ -36,7 +36,7 @@ HttpOptions httpOptions(std::chrono::milliseconds timeout)
 // Whether a write's answer is an event Google keeps as deleted.
 bool isCancelled(const QByteArray& reply)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(reply);
+    const QJsonDocument doc = json::document(reply);
     return doc.isObject() && doc.object().value("status"_L1) == "cancelled"_L1;
 }
 
@@ -305,7 +305,7 @@ QCoro::Task<std::optional<QString>> GoogleCalendarAPI::createWith(GoogleCalendar
 
 std::optional<QString> GoogleCalendarAPI::createdEventID(const QByteArray& reply)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(reply);
+    const QJsonDocument doc = json::document(reply);
     const QJsonValue id = doc.object().value("id"_L1);
     if (doc.isObject() && id.isString())
         return id.toString();
