@@ -1,13 +1,16 @@
 #include "update/UpdateNetworkText.h"
 
+#include "core/AnswerOrigin.h"
+
 using namespace Qt::StringLiterals;
 
 namespace tessaly::UpdateNetworkText {
 
 namespace {
+// "更新の配信元（updates.morvik.app）", "更新の配信元（127.0.0.1:48461）".
 QString where(const QUrl& url)
 {
-    const QString host = url.host();
+    const QString host = AnswerOrigin{service(), url}.host();
     return service() + u"（"_s + (host.isEmpty() ? u"不明なホスト"_s : host) + u"）"_s;
 }
 } // namespace

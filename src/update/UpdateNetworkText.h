@@ -7,9 +7,9 @@
 namespace tessaly {
 
 // What went wrong with a request to the update feed host, in the user's
-// words, naming the service and the host: the detail that the feed's and the
-// download's failure messages put in brackets. Qt's own error texts are
-// English and never shown.
+// words, naming the service and the host (with its port, when the address
+// has one): the detail that the feed's and the download's failure messages
+// put in brackets. Qt's own error texts are English and never shown.
 namespace UpdateNetworkText {
 
 // "更新の配信元"
