@@ -297,12 +297,21 @@ QCoro::Task<> MorvikUpdater::runCheck(QPointer<MorvikUpdater> self, QUrl url, bo
                  e.kind() == NetworkError::Kind::TooLarge ? UpdateNetworkText::tooLarge(where)
                                                           : UpdateNetworkText::detail(e.code(), where),
                  where};
+    } catch (...) {
+        reply = {0, std::nullopt, UpdateNetworkText::unreadable(url), url};
     }
     if (!self)
         co_return;
     self->m_lastChecked = self->m_clock.now();
     Q_EMIT self->lastCheckedChanged();
-    const UpdateFeed::Outcome outcome = UpdateFeed::judge(reply, self->m_appID, self->m_host.feedKey, currentBuild());
+    // Every check ends in a state other than checking, however its answer
+    // failed: a check left checking would refuse every check after it.
+    UpdateFeed::Outcome outcome;
+    try {
+        outcome = UpdateFeed::judge(reply, self->m_appID, self->m_host.feedKey, currentBuild());
+    } catch (...) {
+        outcome = UpdateFeed::failed(UpdateNetworkText::unreadable(reply.url));
+    }
     switch (outcome.kind) {
     case UpdateFeed::Outcome::Kind::UpToDate:
         self->setState(UpdateState::upToDate());

@@ -61,4 +61,9 @@ QString notARecord(const QUrl& url)
     return where(url) + u"の答え（HTTP 200）が、新しい版の知らせとして読めませんでした"_s;
 }
 
+QString unreadable(const QUrl& url)
+{
+    return where(url) + u"の答えを読めませんでした"_s;
+}
+
 } // namespace tessaly::UpdateNetworkText

@@ -24,6 +24,9 @@ QString tooLarge(const QUrl& url);
 QString status(int status, const QUrl& url);
 // The host answered 200 with something that is not a release record.
 QString notARecord(const QUrl& url);
+// The host's answer could not be read at all (whatever went wrong in
+// reading it).
+QString unreadable(const QUrl& url);
 
 } // namespace UpdateNetworkText
 

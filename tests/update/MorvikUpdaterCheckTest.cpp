@@ -38,6 +38,8 @@ private Q_SLOTS:
     void noAnswerIsAFailureWithItsReason();
     void failuresSayWhatHappened_data();
     void failuresSayWhatHappened();
+    void feedOfTooManyItemsFailsAndTheNextCheckRuns_data();
+    void feedOfTooManyItemsFailsAndTheNextCheckRuns();
     void statusNamesTheHostThatAnswered();
     void redirectsToAnotherHostAreFollowed_data();
     void redirectsToAnotherHostAreFollowed();
@@ -205,6 +207,57 @@ void MorvikUpdaterCheckTest::failuresSayWhatHappened()
     w->host.environment.insert(u"MORVIK_UPDATE_FEED"_s, server.url().toString() + u"/latest.json"_s);
     QVERIFY(w->checkAndWait());
     QCOMPARE(w->updater().state(), UpdateState::failed(u"新しい版を確かめられませんでした（"_s + detail + u"）"_s));
+}
+
+void MorvikUpdaterCheckTest::feedOfTooManyItemsFailsAndTheNextCheckRuns_data()
+{
+    // Under the feed's size limit, but far more items than any record holds.
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("automatic"); // the second check, else the user's
+    const QByteArray arrays = QByteArray(200000, '[') + QByteArray(200000, ']');
+    QByteArray objects;
+    for (int i = 0; i < 100000; ++i)
+        objects += R"({"a":)";
+    objects += "{}" + QByteArray(100000, '}');
+    QByteArray padded = "[[]";
+    for (int i = 0; i < 60000; ++i)
+        padded += ",[]";
+    padded += "]";
+    QTest::newRow("200,000 nested arrays, checked again by the user") << arrays << false;
+    QTest::newRow("200,000 nested arrays, checked again by itself") << arrays << true;
+    QTest::newRow("100,000 nested objects") << objects << false;
+    // A sound record with 60,000 empty lists beside it.
+    QTest::newRow("a record among 60,000 lists") << padded << false;
+}
+
+// The feed's answer holds more items than a document may: the check fails
+// as for any answer that is no record, naming the feed's host, and the next
+// check asks the feed again.
+void MorvikUpdaterCheckTest::feedOfTooManyItemsFailsAndTheNextCheckRuns()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, automatic);
+    const MorvikRelease r = w->sign(w->release(11, "zip"));
+    w->publish(r);
+    if (body.startsWith("[[]")) {
+        // The record's members, then the lists.
+        const QByteArray record = QJsonDocument(r.encode()).toJson(QJsonDocument::Compact);
+        body = record.chopped(1) + R"(,"lists":)" + body + "}";
+    }
+    QVERIFY(body.size() < 1024 * 1024);
+    w->feed.script(u"/tessaly/latest.json"_s, {.body = body});
+    w->updater().start(u"tessaly"_s);
+    w->updater().check(true);
+    QVERIFY(waitUntil([&] { return w->updater().state().kind != Kind::Checking; }));
+    QCOMPARE(w->updater().state(), UpdateState::failed(QString(notARecord).replace(u"{feed}"_s, w->feedHost())));
+
+    if (automatic)
+        w->clock.advance(20s);
+    else
+        w->updater().check(true);
+    QVERIFY(waitUntil([&] { return w->feed.requests(u"/tessaly/latest.json"_s).size() == 2; }));
+    QVERIFY(waitUntil([&] { return w->updater().state().kind != Kind::Checking; }));
+    QCOMPARE(w->updater().state(), UpdateState::available(r));
 }
 
 void MorvikUpdaterCheckTest::statusNamesTheHostThatAnswered()
