@@ -24,6 +24,18 @@ constexpr std::chrono::milliseconds moveWait{700};
 const QString goneMessage = u"この予定は Google カレンダーにもうありません（ほかの端末などで削除されています）。"
                             "変更は保存されていません。"_s;
 
+// Makes "面談" on Wednesday through the model: an undo step that deletes it.
+void createInterview(ModelTestBed& bed, CalendarModel& model)
+{
+    EventDraft created;
+    created.calendarID = ModelTestBed::Primary;
+    created.title = u"面談"_s;
+    created.start = at(wednesday, 16);
+    created.end = at(wednesday, 17);
+    test::await(model.save(created));
+    bed.settle();
+}
+
 } // namespace
 
 // What the user does with an event that is gone at Google but still shown.
@@ -230,13 +242,7 @@ void GoneEventsTest::writeOfAGoneEventFails()
     CalendarModel& model = bed.makeModel();
 
     // An event made here, and an edit of the other: two undo steps.
-    EventDraft created;
-    created.calendarID = ModelTestBed::Primary;
-    created.title = u"面談"_s;
-    created.start = at(wednesday, 16);
-    created.end = at(wednesday, 17);
-    test::await(model.save(created));
-    bed.settle();
+    createInterview(bed, model);
     test::await(model.sendEdit(shown(model, u"定例"_s), {{u"location"_s, u"会議室A"_s}}, false));
     bed.settle();
     QCOMPARE(model.undoStack().size(), 2);
@@ -280,13 +286,7 @@ void GoneEventsTest::deletingAnEventDeletedElsewhereSucceeds()
     QFETCH(int, steps);
     ModelTestBed bed;
     CalendarModel& model = bed.makeModel();
-    EventDraft created;
-    created.calendarID = ModelTestBed::Primary;
-    created.title = u"面談"_s;
-    created.start = at(wednesday, 16);
-    created.end = at(wednesday, 17);
-    test::await(model.save(created));
-    bed.settle();
+    createInterview(bed, model);
     QCOMPARE(model.undoStack().size(), 1);
     const CalendarEvent event = shown(model, u"面談"_s);
     if (!undoCreation)
