@@ -20,9 +20,9 @@ namespace tessaly {
 // the event loop keeps running however long the parser takes. Either way
 // JsonObject::parse checks the answer against its JsonBudget before building
 // anything, so an answer of millions of small items is refused quickly and
-// without the memory it would take built. A JsonError or
-// PageLimit::Exceeded that the decoding throws names the answer's service
-// and server.
+// without the memory it would take built (JsonBudgetExceeded, a JsonError).
+// A JsonError or PageLimit::Exceeded that the decoding throws names the
+// answer's service and server.
 namespace answer {
 
 // Answers up to this size are decoded on the calling thread.

@@ -1,7 +1,5 @@
 #include "core/Json.h"
 
-#include "core/PageLimit.h"
-
 #include <QJsonDocument>
 #include <QJsonParseError>
 
@@ -30,6 +28,11 @@ JsonError::JsonError(const QString& path, const QString& reason)
     : std::runtime_error((path.isEmpty() ? reason : path + QStringLiteral(": ") + reason).toStdString())
     , m_path(path)
     , m_reason(reason)
+{
+}
+
+JsonBudgetExceeded::JsonBudgetExceeded()
+    : JsonError(QString(), QStringLiteral("too many items"))
 {
 }
 
@@ -367,69 +370,8 @@ void members(QByteArrayView text, char openBracket, char close, Each each)
 
 void checkBudget(QByteArrayView text, const JsonBudget& budget)
 {
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    qsizetype values = 0;
-    qsizetype containers = 0;
-    // A value starts at the start and after "{", "[", "," or ":". A key is
-    // counted as a string too, and taken back at its colon.
-    bool expectValue = true;
-    while (p < end) {
-        const char c = *p;
-        if (c == '"') {
-            // Past the string: to the next quote not escaped.
-            ++p;
-            for (;;) {
-                const void* quote = std::memchr(p, '"', size_t(end - p));
-                if (!quote) {
-                    p = end;
-                    break;
-                }
-                const char* q = static_cast<const char*>(quote);
-                const char* back = q;
-                while (back > p && back[-1] == '\\')
-                    --back;
-                p = q + 1;
-                if ((q - back) % 2 == 0)
-                    break;
-            }
-            if (expectValue)
-                ++values;
-            expectValue = false;
-            continue;
-        }
-        switch (c) {
-        case '{':
-        case '[':
-            ++values;
-            ++containers;
-            expectValue = true;
-            break;
-        case ',':
-            expectValue = true;
-            break;
-        case ':':
-            --values; // the key
-            expectValue = true;
-            break;
-        case '}':
-        case ']':
-        case ' ':
-        case '\t':
-        case '\n':
-        case '\r':
-            break;
-        default:
-            // A number or literal: counted at its first character.
-            if (expectValue)
-                ++values;
-            expectValue = false;
-            break;
-        }
-        if (values > budget.maxValues || containers > budget.maxContainers)
-            throw PageLimit::Exceeded();
-        ++p;
-    }
+    if (!withinBudget(text, budget))
+        throw JsonBudgetExceeded();
 }
 
 QList<RawMember> objectMembers(QByteArrayView text)
@@ -450,6 +392,7 @@ QList<QByteArrayView> arrayElements(QByteArrayView text)
 
 QJsonValue parseValue(QByteArrayView text, const QString& path)
 {
+    checkBudget(text);
     // The parser reads whole documents: an object or array as it stands,
     // anything else as the one element of an array.
     const QByteArrayView trimmed = text.trimmed();

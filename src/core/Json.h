@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AnswerOrigin.h"
+#include "core/JsonBudget.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -33,17 +34,12 @@ private:
     AnswerOrigin m_origin;
 };
 
-// Bounds on what one JSON document may hold, checked by a quick pass over
-// its text before any of it is built: a document of many small values costs
-// far more memory built (QJsonDocument, some 250 bytes an object) than as
-// text, so the bounds, not the text's length, decide what reading it costs.
-// Beyond them the document is refused with PageLimit::Exceeded ("too many
-// items"). The defaults hold several times the largest answer any service
-// sends us (a page of 250 events with their guests, ten repositories' 100
-// issues with labels and projects).
-struct JsonBudget {
-    qsizetype maxValues = 500000;   // every value: objects, arrays, strings, numbers, literals
-    qsizetype maxContainers = 50000; // objects and arrays
+// A document beyond its JsonBudget (core/JsonBudget.h), refused before it
+// is built: to every reader a document that does not decode, as any other
+// JsonError; a failure shown to the user says that too much came.
+class JsonBudgetExceeded : public JsonError {
+public:
+    JsonBudgetExceeded();
 };
 
 // A strict view of one JSON object. Required getters throw JsonError when the
@@ -55,7 +51,7 @@ public:
     explicit JsonObject(QJsonObject object, QString path = {});
 
     // The whole text as one object; throws JsonError otherwise, and
-    // PageLimit::Exceeded for a text beyond `budget` (before building it).
+    // JsonBudgetExceeded for a text beyond `budget` (before building it).
     static JsonObject parse(const QByteArray& text, const JsonBudget& budget = {});
     // A value that must be an object.
     static JsonObject from(const QJsonValue& value, const QString& path);
@@ -102,10 +98,9 @@ namespace json {
 QString toString(const QJsonValue& value, const QString& path);
 qint64 toInteger(const QJsonValue& value, const QString& path);
 QJsonArray parseArray(const QByteArray& text, const JsonBudget& budget = {});
-// Throws PageLimit::Exceeded when `text` holds more values or containers than
-// `budget` allows; stops counting as soon as it does. Only counts: whether
-// the text is JSON is the parser's to say.
-void checkBudget(QByteArrayView text, const JsonBudget& budget);
+// Throws JsonBudgetExceeded when `text` holds more values or containers
+// than `budget` allows (json::withinBudget()).
+void checkBudget(QByteArrayView text, const JsonBudget& budget = {});
 
 // Reading a large document one part at a time, so that the whole is never
 // held as one QJsonDocument (several times the size of its text): the
@@ -119,7 +114,8 @@ struct RawMember {
 };
 QList<RawMember> objectMembers(QByteArrayView text);
 QList<QByteArrayView> arrayElements(QByteArrayView text);
-// One value's text; throws JsonError (at `path`) when it is not JSON.
+// One value's text; throws JsonError (at `path`) when it is not JSON, and
+// JsonBudgetExceeded when it holds more than the default JsonBudget.
 QJsonValue parseValue(QByteArrayView text, const QString& path);
 // One value's text that must be an object.
 JsonObject parseObject(QByteArrayView text, const QString& path);

@@ -22,9 +22,8 @@ namespace tessaly {
 //     }
 class PageLimit {
 public:
-    // Thrown past a bound (also by a JSON answer beyond its JsonBudget);
-    // what has been read so far is dropped. It names the service and
-    // server that sent too much, where known.
+    // Thrown past a bound; what has been read so far is dropped. It names
+    // the service and server that sent too much, where known.
     class Exceeded : public std::runtime_error {
     public:
         explicit Exceeded(AnswerOrigin origin = {})

@@ -130,6 +130,14 @@ std::optional<QString> originDetail(const AnswerOrigin& origin, const QString& w
     return lines.join(u'\n');
 }
 
+// An answer of more than its reader takes: paging without end, or a
+// document of too many items.
+Problem tooMany(const AnswerOrigin& origin)
+{
+    return Problem{origin.before(u"から"_s, u"サーバ"_s) + u"届くデータの件数が多すぎるため、読み込みをやめました。"_s,
+                   originDetail(origin, {}), std::nullopt};
+}
+
 } // namespace
 
 Problem problemFrom(std::exception_ptr error)
@@ -142,8 +150,9 @@ Problem problemFrom(std::exception_ptr error)
     } catch (const NetworkError& e) {
         return Problem{networkMessage(e), networkDetail(e), std::nullopt};
     } catch (const PageLimit::Exceeded& e) {
-        return Problem{e.origin().before(u"から"_s, u"サーバ"_s) + u"届くデータの件数が多すぎるため、読み込みをやめました。"_s,
-                       originDetail(e.origin(), {}), std::nullopt};
+        return tooMany(e.origin());
+    } catch (const JsonBudgetExceeded& e) {
+        return tooMany(e.origin());
     } catch (const JsonError& e) {
         if (e.origin().isEmpty())
             return Problem{u"データが正しい形式ではないため、読み込めませんでした。"_s, std::nullopt, std::nullopt};

@@ -33,11 +33,12 @@ struct Problem {
 // - NetworkError (no answer) gives a Japanese message of its own that
 //   names the service and its host where they are known, and a detail
 //   naming the service, the host and the error. JsonError (an answer that
-//   does not decode) and PageLimit::Exceeded (paging without end, or an
-//   answer of too many items) give a message of their own naming the
-//   service and host of the answer when the error carries them, with a
-//   detail naming them and what was wrong; a JsonError of a local file
-//   names nothing and has no detail.
+//   does not decode) and PageLimit::Exceeded (paging without end) give a
+//   message of their own naming the service and host of the answer when
+//   the error carries them, with a detail naming them and what was wrong;
+//   JsonBudgetExceeded (an answer of too many items) says so as
+//   PageLimit::Exceeded does. A JsonError of a local file names nothing
+//   and has no detail.
 // - Anything else gives a general message.
 // Cancelled is no failure to show: callers leave it out before coming here.
 Problem problemFrom(std::exception_ptr error);

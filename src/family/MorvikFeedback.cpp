@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/Detach.h"
 #include "core/Endpoints.h"
+#include "core/JsonBudget.h"
 #include "family/FeedbackFormState.h"
 #include "family/MorvikFeedbackService.h"
 #include "platform/AppInfo.h"
@@ -75,7 +76,7 @@ QList<MorvikFeedback::Sent> MorvikFeedback::loadSent()
             // read, and stays until the next change replaces it.
             QJsonValue stored;
             if (file.open(QIODevice::ReadOnly) && file.size() <= MaxSentFileBytes) {
-                const QJsonDocument document = QJsonDocument::fromJson(file.read(MaxSentFileBytes + 1));
+                const QJsonDocument document = json::document(file.read(MaxSentFileBytes + 1));
                 if (document.isArray())
                     stored = document.array();
             }

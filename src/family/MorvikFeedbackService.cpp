@@ -3,6 +3,7 @@
 #include "core/AnswerOrigin.h"
 #include "core/Endpoints.h"
 #include "core/Http.h"
+#include "core/JsonBudget.h"
 #include "core/LinkedCancel.h"
 #include "core/Problem.h"
 
@@ -102,7 +103,7 @@ std::optional<QUrl> statusUrl(const QUrl& base, const QString& device, const QSt
 
 FeedbackPostResult judge(int status, const QByteArray& body, const QUrl& server)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    const QJsonDocument doc = json::document(body);
     const QJsonObject object = doc.object(); // empty unless the body is an object
     const QJsonValue id = object.value("id"_L1);
     if (status == 200 && id.isString())
@@ -121,7 +122,7 @@ std::optional<QList<QJsonObject>> statusItems(const QByteArray& body)
 {
     if (body.isEmpty())
         return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    const QJsonDocument doc = json::document(body);
     if (!doc.isObject())
         return std::nullopt;
     const QJsonValue items = doc.object().value("items"_L1);

@@ -122,6 +122,7 @@ GitHubAPI::Reply GitHubAPI::decodeReply(const HttpResponse& answer)
     // Made text only for a failure that shows it: a large answer is not
     // copied for nothing.
     reply.raw = answer.body;
+    reply.server = answer.url;
     return reply;
 }
 
@@ -160,8 +161,8 @@ QCoro::Task<JsonObject> GitHubAPI::dataOf(GitHubAPI api, QString query, Variable
     if (reply.data)
         co_return *reply.data;
     if (reply.errors)
-        throw GitHubError::graphQL(reply.errors->join(u'\n'));
-    throw GitHubError::graphQL(reply.body());
+        throw GitHubError::graphQL(reply.errors->join(u'\n'), reply.server);
+    throw GitHubError::graphQL(reply.body(), reply.server);
 }
 
 QCoro::Task<GitHubAPI::Viewer> GitHubAPI::viewerOf(GitHubAPI api)

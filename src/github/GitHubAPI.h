@@ -137,6 +137,7 @@ public:
         std::optional<JsonObject> data;
         std::optional<QStringList> errors; // GitHub's messages
         QByteArray raw;                    // the answer's body as it came
+        QUrl server;                       // where it came from (after redirects)
         // The body as text, for the failures that carry it.
         QString body() const;
     };

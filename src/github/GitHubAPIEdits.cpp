@@ -47,8 +47,8 @@ void GitHubAPI::requireResult(const Reply& reply, QLatin1StringView field)
     if (reply.data && reply.data->optObject(field))
         return;
     if (reply.errors)
-        throw GitHubError::graphQL(reply.errors->join(u'\n'));
-    throw GitHubError::graphQL(reply.body());
+        throw GitHubError::graphQL(reply.errors->join(u'\n'), reply.server);
+    throw GitHubError::graphQL(reply.body(), reply.server);
 }
 
 QCoro::Task<QDateTime> GitHubAPI::updateIssueBodyWith(GitHubAPI api, QString id, QString body)

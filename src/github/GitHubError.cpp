@@ -33,7 +33,8 @@ QString GitHubError::message() const
     case Kind::Http:
         return failedReplyMessage({u"GitHub"_s, m_server}, m_status);
     case Kind::GraphQL:
-        return u"GitHub から読み込めないものがありました。「詳細をコピー」を押して、中身を送ってください。"_s;
+        return AnswerOrigin{u"GitHub"_s, m_server}.before(u"から"_s)
+            + u"読み込めないものがありました。「詳細をコピー」を押して、中身を送ってください。"_s;
     case Kind::NotConfigured:
         return notConfiguredMessage(u"GitHub"_s, u"OAuth アプリのクライアント ID"_s, u"docs/github-setup.md"_s);
     case Kind::Expired:

@@ -37,7 +37,14 @@ public:
         error.setWhat(error.message());
         return error;
     }
-    static GitHubError graphQL(QString text) { return {Kind::GraphQL, 0, std::move(text)}; }
+    // `server`: where the answer came from, which the message names.
+    static GitHubError graphQL(QString text, QUrl server = {})
+    {
+        GitHubError error(Kind::GraphQL, 0, std::move(text));
+        error.m_server = std::move(server);
+        error.setWhat(error.message());
+        return error;
+    }
     static GitHubError notConfigured() { return {Kind::NotConfigured, 0, {}}; }
     static GitHubError expired() { return {Kind::Expired, 0, {}}; }
     static GitHubError denied() { return {Kind::Denied, 0, {}}; }
@@ -57,7 +64,8 @@ public:
     // RateLimited: the seconds GitHub asked to wait, or when its window resets.
     std::optional<int> retryAfter() const { return m_retryAfter; }
     std::optional<QDateTime> resetAt() const { return m_resetAt; }
-    // Http, RateLimited: the server that answered; empty when not known.
+    // Http, GraphQL, RateLimited: the server that answered; empty when not
+    // known.
     // (Not compared by ==.)
     QUrl server() const { return m_server; }
 

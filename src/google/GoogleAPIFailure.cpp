@@ -1,5 +1,6 @@
 #include "google/GoogleAPIFailure.h"
 
+#include "core/JsonBudget.h"
 #include "core/ServiceError.h"
 #include "core/Utf8.h"
 
@@ -63,7 +64,7 @@ GoogleAPIFailure::GoogleAPIFailure(int status, const QByteArray& data, const QUr
     // its message falls through to the status rules.
     if (data.size() > MaxEnvelopeBytes)
         return;
-    const QJsonDocument doc = QJsonDocument::fromJson(data);
+    const QJsonDocument doc = json::document(data);
     if (!doc.isObject())
         return;
     const QJsonValue errorValue = doc.object().value("error"_L1);

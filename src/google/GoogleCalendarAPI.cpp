@@ -36,7 +36,7 @@ HttpOptions httpOptions(std::chrono::milliseconds timeout)
 // Whether a write's answer is an event Google keeps as deleted.
 bool isCancelled(const QByteArray& reply)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(reply);
+    const QJsonDocument doc = json::document(reply);
     return doc.isObject() && doc.object().value("status"_L1) == "cancelled"_L1;
 }
 
@@ -176,17 +176,18 @@ QCoro::Task<QByteArray> GoogleCalendarAPI::send(GoogleCalendarAPI api, QByteArra
     const HttpResponse reply = co_await httpSend(request, method, bytes, api.m_options.cancel,
                                                  httpOptions(api.m_options.timeout));
     api.m_options.cancel.check();
+    if (accepted.contains(reply.status)) {
+        if (kind == EventWrite::Change && isCancelled(reply.body))
+            throw GoogleError::eventGone(GoogleAPIFailure(reply.status, reply.body, reply.url));
+        co_return reply.body;
+    }
     if (kind != EventWrite::None && (reply.status == 404 || reply.status == 410)) {
         const GoogleAPIFailure failure(reply.status, reply.body, reply.url);
         if (kind == EventWrite::Deletion)
             throw GoogleError::eventAlreadyDeleted(failure);
         throw GoogleError::eventGone(failure);
     }
-    if (!accepted.contains(reply.status))
-        throw GoogleError::api(GoogleAPIFailure(reply.status, reply.body, reply.url));
-    if (kind == EventWrite::Change && isCancelled(reply.body))
-        throw GoogleError::eventGone(GoogleAPIFailure(reply.status, reply.body, reply.url));
-    co_return reply.body;
+    throw GoogleError::api(GoogleAPIFailure(reply.status, reply.body, reply.url));
 }
 
 QCoro::Task<> GoogleCalendarAPI::write(GoogleCalendarAPI api, QByteArray method, QUrl target,
@@ -304,7 +305,7 @@ QCoro::Task<std::optional<QString>> GoogleCalendarAPI::createWith(GoogleCalendar
 
 std::optional<QString> GoogleCalendarAPI::createdEventID(const QByteArray& reply)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(reply);
+    const QJsonDocument doc = json::document(reply);
     const QJsonValue id = doc.object().value("id"_L1);
     if (doc.isObject() && id.isString())
         return id.toString();
@@ -331,13 +332,13 @@ QCoro::Task<> GoogleCalendarAPI::patch(CalendarEvent event, QJsonObject body, bo
 QCoro::Task<> GoogleCalendarAPI::deleteEvent(QString calendarID, QString eventID) const
 {
     return write(*this, "DELETE"_ba, url(eventPath(calendarID, eventID), notifyItem(false)), std::nullopt,
-                 {200, 204}, EventWrite::Deletion);
+                 {200, 204, 410}, EventWrite::Deletion);
 }
 
 QCoro::Task<> GoogleCalendarAPI::deleteEvent(CalendarEvent event, bool notify) const
 {
     return write(*this, "DELETE"_ba, url(eventPath(event.calendarID, event.googleEventID()), notifyItem(notify)),
-                 std::nullopt, {200, 204}, EventWrite::Deletion);
+                 std::nullopt, {200, 204, 410}, EventWrite::Deletion);
 }
 
 QCoro::Task<> GoogleCalendarAPI::move(CalendarEvent event, QDateTime start, QDateTime end, bool notify) const

@@ -29,17 +29,19 @@ namespace tessaly {
 // Reads (the calendar list and event ranges) are repeated once when Google
 // answers 401, with a freshly refreshed access token; writes are sent exactly
 // once. Failures:
-// - GoogleError::eventGone (eventAlreadyDeleted for a deletion) when a write
-//   of an existing event finds it gone: 404 or 410, or for a change a 200
-//   whose event is "cancelled" (a deleted event, which a patch does not
-//   bring back unless it sets the status);
+// - GoogleError::eventGone when a change of an existing event finds it gone:
+//   404 or 410, or a 200 whose event is "cancelled" (a deleted event, which
+//   a patch does not bring back unless it sets the status);
+//   eventAlreadyDeleted when a deletion finds no such event (404). A
+//   deletion answered 410 (deleted already) succeeds: what was asked holds;
 // - GoogleError::api for a status the operation does not accept;
 // - whatever GoogleAuth::validAccessToken throws (GoogleError::notSignedIn...);
 // - NetworkError when there is no answer (60-second idle time-out);
-// - JsonError when a page does not decode, or when the server hands out a
-//   page token it gave before (the paging would never end);
+// - JsonError when a page does not decode (JsonBudgetExceeded when it holds
+//   more than its JsonBudget), or when the server hands out a page token it
+//   gave before (the paging would never end);
 // - PageLimit::Exceeded when a listing runs past MaxPages pages or
-//   MaxItems entries, or a page holds more than its JsonBudget;
+//   MaxItems entries;
 // the last two name Google Calendar and its host. Pages are decoded (and
 // events made of them) on a worker thread when they are large.
 // - Cancelled when the cancel flag fires or the GoogleAuth is gone.
@@ -88,8 +90,9 @@ public:
     QCoro::Task<> update(EventDraft draft, QString eventID, bool notify) const;
     QCoro::Task<> patch(QString calendarID, QString eventID, QJsonObject body, bool notify) const;
     QCoro::Task<> patch(CalendarEvent event, QJsonObject body, bool notify) const;
-    // Deletes without notifying guests. An event already gone (404, 410)
-    // fails with GoogleError::eventAlreadyDeleted: nothing was deleted now.
+    // Deletes without notifying guests. An event deleted already (410) is
+    // deleted as asked; one Google does not know (404) fails with
+    // GoogleError::eventAlreadyDeleted.
     QCoro::Task<> deleteEvent(QString calendarID, QString eventID) const;
     QCoro::Task<> deleteEvent(CalendarEvent event, bool notify) const;
     // Moves the event to [start, end); for an all-day event `end` is the

@@ -138,8 +138,9 @@ public:
     bool searching() const { return m_searching; }
     // Whether the event (by id) is known to be gone from Google: a load of
     // the week it lies in no longer held it, or Google answered a write of
-    // it so (deleted, or moved away, elsewhere). Writes of a gone event
-    // send nothing. It is no longer gone once a load holds it again.
+    // it so (deleted, or moved away, elsewhere). Changes of a gone event
+    // send nothing, and deleting it only lets it go. It is no longer gone
+    // once a load holds it again.
     bool isGone(const QString& id) const { return m_gone.contains(id); }
 
     // Set by views.
@@ -532,8 +533,8 @@ private:
     void noteWritten(const QString& id);
     // Whether the failure says that the event is gone at Google.
     static bool isEventGone(const std::exception_ptr& failure);
-    // The model's refusal of a write of a gone event: a problem, nothing sent.
-    void refuseGone(bool deletion);
+    // The model's refusal of a change of a gone event: a problem, nothing sent.
+    void refuseGone();
 
     Clock& m_clock;
 

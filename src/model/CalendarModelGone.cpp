@@ -31,10 +31,9 @@ bool CalendarModel::isEventGone(const std::exception_ptr& failure)
     return false;
 }
 
-void CalendarModel::refuseGone(bool deletion)
+void CalendarModel::refuseGone()
 {
-    setProblem(problemFrom(std::make_exception_ptr(deletion ? GoogleError::eventAlreadyDeleted(GoogleAPIFailure())
-                                                            : GoogleError::eventGone())));
+    setProblem(problemFrom(std::make_exception_ptr(GoogleError::eventGone())));
 }
 
 void CalendarModel::holdGone(const QString& id)

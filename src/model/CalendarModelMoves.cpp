@@ -37,7 +37,7 @@ void CalendarModel::move(CalendarEvent event, QDateTime start)
     if (!canWrite(event) || start == event.start)
         return;
     if (isGone(event.id)) {
-        refuseGone(false);
+        refuseGone();
         return;
     }
 

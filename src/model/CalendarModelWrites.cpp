@@ -283,7 +283,7 @@ QCoro::Task<> CalendarModel::sendEdit(CalendarEvent event, QJsonObject body, boo
     const GoogleCalendarAPI api = this->api();
     setPendingEdit(std::nullopt);
     if (isGone(event.id)) {
-        refuseGone(false);
+        refuseGone();
         Q_EMIT editFailed(event, body);
         co_return;
     }
@@ -323,32 +323,32 @@ QCoro::Task<> CalendarModel::deleteEvent(CalendarEvent event, bool notify)
     QPointer<CalendarModel> self(this);
     const GoogleCalendarAPI api = this->api();
     setConfirmDelete(std::nullopt);
-    if (isGone(event.id)) {
-        refuseGone(true);
-        co_return;
+    // An event that Google's answers already showed deleted elsewhere is
+    // deleted as asked: nothing to send, nothing to undo; it only leaves.
+    if (!isGone(event.id)) {
+        std::exception_ptr failure;
+        try {
+            const WriteScope write(this);
+            co_await api.deleteEvent(event, notify);
+        } catch (const Cancelled&) {
+            co_return;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (failure) {
+            setProblem(problemFrom(failure));
+            // Google does not know the event (any more): no undo step would
+            // be honest, but it leaves the lists all the same.
+            if (isEventGone(failure))
+                forgetGone(event.id);
+            co_return;
+        }
+        const QString label = removed(event.title);
+        appendUndo(patchBack(label, event, QJsonObject{{u"status"_s, u"confirmed"_s}}, notify));
+        announce(label);
     }
-    std::exception_ptr failure;
-    try {
-        const WriteScope write(this);
-        co_await api.deleteEvent(event, notify);
-    } catch (const Cancelled&) {
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        setProblem(problemFrom(failure));
-        // Deleted elsewhere already: no undo step would be honest, but it
-        // leaves the lists all the same.
-        if (isEventGone(failure))
-            forgetGone(event.id);
-        co_return;
-    }
-    const QString label = removed(event.title);
-    appendUndo(patchBack(label, event, QJsonObject{{u"status"_s, u"confirmed"_s}}, notify));
-    announce(label);
 
     // No reload: the lists are corrected here, and every cached week goes so
     // that the next load asks Google.

@@ -1,5 +1,6 @@
 #include "notify/DeliveredLog.h"
 
+#include "core/JsonBudget.h"
 #include "platform/AppPaths.h"
 
 #include <QFile>
@@ -48,7 +49,7 @@ void DeliveredLog::readFile()
         m_ids.clear();
         return;
     }
-    const QJsonDocument document = QJsonDocument::fromJson(file.read(MaxBytes + 1));
+    const QJsonDocument document = json::document(file.read(MaxBytes + 1));
     QStringList ids;
     if (document.isArray()) {
         for (const QJsonValue& value : document.array())

@@ -1,5 +1,6 @@
 #include "notify/PendingSet.h"
 
+#include "core/JsonBudget.h"
 #include "notify/DigestStage.h"
 #include "notify/ReminderStage.h"
 #include "platform/AppPaths.h"
@@ -240,9 +241,8 @@ std::optional<QList<NotificationRequest>> PendingSet::decode(const QByteArray& b
     };
     if (bytes.size() > MaxBytes)
         return refuse(u"larger than %1 bytes"_s.arg(MaxBytes));
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    const QJsonDocument document = json::document(bytes);
+    if (!document.isObject())
         return refuse(u"not a JSON object"_s);
     const QJsonObject root = document.object();
     if (!root.value(u"format"_s).isDouble() || root.value(u"format"_s).toInt() != Format)

@@ -1,5 +1,7 @@
 #include "platform/AppInfo.h"
 
+#include "core/JsonBudget.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
@@ -28,7 +30,7 @@ QJsonObject load()
 
 QJsonObject decode(const QByteArray& text)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(text);
+    const QJsonDocument doc = json::document(text);
     return doc.isObject() ? doc.object() : QJsonObject();
 }
 

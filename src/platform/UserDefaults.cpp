@@ -1,5 +1,6 @@
 #include "platform/UserDefaults.h"
 
+#include "core/JsonBudget.h"
 #include "platform/AppPaths.h"
 
 #include <QCoreApplication>
@@ -62,7 +63,7 @@ void UserDefaults::reload()
         if (file.size() == 0)
             return; // nothing was ever written into it
         if (file.size() <= MaxFileBytes) {
-            const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
+            const QJsonDocument doc = json::document(file.readAll());
             if (doc.isObject()) {
                 m_values = doc.object();
                 return;

@@ -175,6 +175,7 @@ void MorvikUpdater::readSwapOutcome()
     if (!failure->told) {
         failure->told = true;
         SwapOutcome::write(path, *failure);
+        m_tellingInstallFailure = true;
         Q_EMIT windowRequested();
     }
 }
@@ -255,6 +256,11 @@ QCoro::Task<> MorvikUpdater::repeat(QPointer<MorvikUpdater> self, Clock* clock, 
 
 void MorvikUpdater::check(bool userInitiated)
 {
+    // Told once only: what the open window says of the failed install is
+    // not replaced behind the user's back.
+    if (m_tellingInstallFailure && !userInitiated)
+        return;
+    m_tellingInstallFailure = false;
     switch (m_state.kind) {
     case UpdateState::Kind::Checking:
     case UpdateState::Kind::Downloading:
@@ -274,6 +280,11 @@ void MorvikUpdater::check(bool userInitiated)
     if (userInitiated)
         Q_EMIT windowRequested();
     detach(runCheck(QPointer<MorvikUpdater>(this), *url, userInitiated, m_lifetime));
+}
+
+void MorvikUpdater::windowClosed()
+{
+    m_tellingInstallFailure = false;
 }
 
 QCoro::Task<> MorvikUpdater::runCheck(QPointer<MorvikUpdater> self, QUrl url, bool userInitiated, CancelFlag cancel)
@@ -297,12 +308,21 @@ QCoro::Task<> MorvikUpdater::runCheck(QPointer<MorvikUpdater> self, QUrl url, bo
                  e.kind() == NetworkError::Kind::TooLarge ? UpdateNetworkText::tooLarge(where)
                                                           : UpdateNetworkText::detail(e.code(), where),
                  where};
+    } catch (...) {
+        reply = {0, std::nullopt, UpdateNetworkText::unreadable(url), url};
     }
     if (!self)
         co_return;
     self->m_lastChecked = self->m_clock.now();
     Q_EMIT self->lastCheckedChanged();
-    const UpdateFeed::Outcome outcome = UpdateFeed::judge(reply, self->m_appID, self->m_host.feedKey, currentBuild());
+    // Every check ends in a state other than checking, however its answer
+    // failed: a check left checking would refuse every check after it.
+    UpdateFeed::Outcome outcome;
+    try {
+        outcome = UpdateFeed::judge(reply, self->m_appID, self->m_host.feedKey, currentBuild());
+    } catch (...) {
+        outcome = UpdateFeed::failed(UpdateNetworkText::unreadable(reply.url));
+    }
     switch (outcome.kind) {
     case UpdateFeed::Outcome::Kind::UpToDate:
         self->setState(UpdateState::upToDate());

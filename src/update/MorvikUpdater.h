@@ -92,8 +92,14 @@ public:
     // opens the window), and arms the automatic checks. Later calls (after
     // one with a non-empty identifier) do nothing.
     void start(const QString& appID);
-    // Asks the feed for the latest release.
+    // Asks the feed for the latest release. While the update window tells
+    // of a failed install that the user has not answered yet (the window
+    // the start opened for it), an automatic check leaves it as it is: only
+    // the user's own check, or closing the window, moves on from it.
     void check(bool userInitiated);
+    // The update window was closed (by the user, or as asked through
+    // windowCloseRequested()).
+    void windowClosed();
     // Puts the available release off: automatic checks stay quiet about
     // that build. While it is being fetched, the download stops and the
     // release is available again. Closes the window.
@@ -141,6 +147,9 @@ private:
         QString message;
     };
     std::optional<InstallFailure> m_installFailure;
+    // The window shows m_installFailure, opened for it at start and not
+    // closed since.
+    bool m_tellingInstallFailure = false;
     // The six-hourly checks; replaced on every schedule().
     CancelFlag m_timer;
     // The one swap script started for m_staged.

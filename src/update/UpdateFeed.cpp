@@ -46,6 +46,11 @@ QString signatureMessage()
     return u"新しい版の知らせの署名が正しくないため、使いません"_s;
 }
 
+Outcome failed(const QString& detail)
+{
+    return {Outcome::Kind::Failed, u"新しい版を確かめられませんでした（"_s + detail + u"）"_s, {}};
+}
+
 Outcome judge(const Reply& reply, const QString& appID, const QString& keyText, std::optional<qint64> currentBuild)
 {
     const std::optional<MorvikRelease> record = reply.body ? MorvikRelease::decode(*reply.body) : std::nullopt;
@@ -55,7 +60,7 @@ Outcome judge(const Reply& reply, const QString& appID, const QString& keyText, 
         const QString detail = reply.error           ? *reply.error
                              : reply.status != 200 ? UpdateNetworkText::status(reply.status, reply.url)
                                                    : UpdateNetworkText::notARecord(reply.url);
-        return {Outcome::Kind::Failed, u"新しい版を確かめられませんでした（"_s + detail + u"）"_s, {}};
+        return failed(detail);
     }
     if (record->app != appID || !record->isValid(keyText))
         return {Outcome::Kind::Failed, signatureMessage(), {}};

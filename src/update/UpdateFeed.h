@@ -56,6 +56,8 @@ struct Outcome {
 Outcome judge(const Reply& reply, const QString& appID, const QString& keyText, std::optional<qint64> currentBuild);
 
 QString signatureMessage();
+// A failed check, its reason (`detail`) in brackets.
+Outcome failed(const QString& detail);
 
 // Where a release's archive may be fetched from: its address when it parses
 // with a host and uses https (any scheme with MORVIK_UPDATE_FEED set).

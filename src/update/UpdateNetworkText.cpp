@@ -1,13 +1,16 @@
 #include "update/UpdateNetworkText.h"
 
+#include "core/AnswerOrigin.h"
+
 using namespace Qt::StringLiterals;
 
 namespace tessaly::UpdateNetworkText {
 
 namespace {
+// "更新の配信元（updates.morvik.app）", "更新の配信元（127.0.0.1:48461）".
 QString where(const QUrl& url)
 {
-    const QString host = url.host();
+    const QString host = AnswerOrigin{service(), url}.host();
     return service() + u"（"_s + (host.isEmpty() ? u"不明なホスト"_s : host) + u"）"_s;
 }
 } // namespace
@@ -56,6 +59,11 @@ QString status(int status, const QUrl& url)
 QString notARecord(const QUrl& url)
 {
     return where(url) + u"の答え（HTTP 200）が、新しい版の知らせとして読めませんでした"_s;
+}
+
+QString unreadable(const QUrl& url)
+{
+    return where(url) + u"の答えを読めませんでした"_s;
 }
 
 } // namespace tessaly::UpdateNetworkText

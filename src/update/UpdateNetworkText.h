@@ -7,9 +7,9 @@
 namespace tessaly {
 
 // What went wrong with a request to the update feed host, in the user's
-// words, naming the service and the host: the detail that the feed's and the
-// download's failure messages put in brackets. Qt's own error texts are
-// English and never shown.
+// words, naming the service and the host (with its port, when the address
+// has one): the detail that the feed's and the download's failure messages
+// put in brackets. Qt's own error texts are English and never shown.
 namespace UpdateNetworkText {
 
 // "更新の配信元"
@@ -24,6 +24,9 @@ QString tooLarge(const QUrl& url);
 QString status(int status, const QUrl& url);
 // The host answered 200 with something that is not a release record.
 QString notARecord(const QUrl& url);
+// The host's answer could not be read at all (whatever went wrong in
+// reading it).
+QString unreadable(const QUrl& url);
 
 } // namespace UpdateNetworkText
 

@@ -68,6 +68,7 @@ private Q_SLOTS:
     void decide();
 
     void undoThroughTheWindow();
+    void deleteThroughTheWindow_data();
     void deleteThroughTheWindow();
     void textFieldKeepsItsKeys();
     void dialogUpPassesEverything();
@@ -211,10 +212,24 @@ void KeyMonitorTest::undoThroughTheWindow()
     QVERIFY(s.bed.model->undoStack().isEmpty());
 }
 
+void KeyMonitorTest::deleteThroughTheWindow_data()
+{
+    QTest::addColumn<bool>("deletedElsewhere");
+    QTest::newRow("at Google") << false;
+    // Google answers 410: deleted, as the key asked.
+    QTest::newRow("deleted on another device already") << true;
+}
+
 void KeyMonitorTest::deleteThroughTheWindow()
 {
+    QFETCH(bool, deletedElsewhere);
     KeyScene s;
     QVERIFY(s.active());
+    if (deletedElsewhere) {
+        const CalendarEvent event = s.bed.model->weekEvents().constFirst();
+        QVERIFY(s.bed.google.calendar().changeEvent(event.calendarID, event.googleEventID(),
+                                                    {{u"status"_s, u"cancelled"_s}}));
+    }
     // Nothing selected: nothing happens.
     QTest::keyClick(s.focus, Qt::Key_Delete);
     s.bed.settle();
@@ -229,6 +244,8 @@ void KeyMonitorTest::deleteThroughTheWindow()
     QVERIFY(waitUntil([&] { return s.bed.model->weekEvents().isEmpty(); }));
     s.bed.settle();
     QVERIFY(s.bed.google.calendar().events(ModelTestBed::Primary).isEmpty());
+    QVERIFY2(!s.bed.model->problem(), qPrintable(s.bed.model->problem() ? s.bed.model->problem()->message : QString()));
+    QCOMPARE(s.bed.model->changeNotice(), std::optional<QString>(u"「打ち合わせ」を削除しました"_s));
 }
 
 void KeyMonitorTest::textFieldKeepsItsKeys()

@@ -251,7 +251,7 @@ void CoreTest::documentBeyondItsBudgetIsRefused()
             json::parseArray(text, budget);
         else
             JsonObject::parse(text, budget);
-    } catch (const PageLimit::Exceeded&) {
+    } catch (const JsonBudgetExceeded&) {
         threw = true;
     } catch (const std::exception& e) {
         QFAIL(e.what());

@@ -531,6 +531,12 @@ void GitHubAPITest::failuresNameGitHubAndItsHost_data()
     QTest::newRow("200 without the viewer's login")
         << RawReply::json(200, R"({"data":{"viewer":{"repositories":{"pageInfo":{"hasNextPage":false},"nodes":[]}}}})")
         << u"GitHub（%1）から届いたデータが正しい形式ではないため、読み込めませんでした。"_s;
+    QTest::newRow("200 of neither data nor errors")
+        << RawReply::json(200, "{}")
+        << u"GitHub（%1）から読み込めないものがありました。「詳細をコピー」を押して、中身を送ってください。"_s;
+    QTest::newRow("200 of errors only")
+        << RawReply::json(200, R"({"errors":[{"message":"Something went wrong"}]})")
+        << u"GitHub（%1）から読み込めないものがありました。「詳細をコピー」を押して、中身を送ってください。"_s;
     QByteArray many = R"({"data":{"viewer":{"login":"mika","repositories":{"pageInfo":{"hasNextPage":false},"nodes":[)";
     for (int i = 0; i < 60000; ++i)
         many += i ? ",{}" : "{}";

@@ -121,6 +121,8 @@ private Q_SLOTS:
     void createWithUnreadableReplyStillSucceeds();
     void writeOfAGoneEventFails_data();
     void writeOfAGoneEventFails();
+    void deletingADeletedEventSucceeds_data();
+    void deletingADeletedEventSucceeds();
     void patchThatRestoresADeletedEventSucceeds();
     void notifyChoosesSendUpdates();
     void moveSendsDatesOrDateTimes();
@@ -563,16 +565,19 @@ void GoogleCalendarAPITest::writeOfAGoneEventFails_data()
         QTest::addRow("patch by id, %s", state) << patchById << false << known;
         QTest::addRow("update, %s", state) << update << false << known;
         QTest::addRow("move, %s", state) << move << false << known;
-        QTest::addRow("delete, %s", state) << remove << true << known;
-        QTest::addRow("delete by id, %s", state) << removeById << true << known;
+        // A deletion of an event deleted already did what was asked (below).
+        if (!known) {
+            QTest::addRow("delete, %s", state) << remove << true << known;
+            QTest::addRow("delete by id, %s", state) << removeById << true << known;
+        }
     }
 }
 
 void GoogleCalendarAPITest::writeOfAGoneEventFails()
 {
     // Google keeps a deleted event as "cancelled": a patch of it is answered
-    // 200 with that event, a second delete 410; an id it never had is 404.
-    // None of them changed anything the user sees, so none is a success.
+    // 200 with that event or 410; an id it never had is 404. None of them
+    // changed anything the user sees, so none is a success.
     QFETCH(EventWriteCall, write);
     QFETCH(bool, deletion);
     QFETCH(bool, known);
@@ -603,6 +608,38 @@ void GoogleCalendarAPITest::writeOfAGoneEventFails()
     if (known)
         QCOMPARE(m_google->calendar().event(primaryCalendar, event->googleEventID())->value(u"status"_s).toString(),
                  u"cancelled"_s);
+}
+
+void GoogleCalendarAPITest::deletingADeletedEventSucceeds_data()
+{
+    QTest::addColumn<bool>("byId");
+    QTest::newRow("delete") << false;
+    QTest::newRow("delete by id") << true;
+}
+
+void GoogleCalendarAPITest::deletingADeletedEventSucceeds()
+{
+    // Deleted on another device: Google answers the second delete 410, and
+    // the event is deleted, as asked.
+    QFETCH(bool, byId);
+    const GoogleCalendarAPI api(m_auth.get());
+    const QJsonObject raw = m_google->calendar().addEvent(
+        primaryCalendar, timedJson(u"a"_s, u"2024-05-01T01:00:00Z"_s, u"2024-05-01T02:00:00Z"_s));
+    const std::optional<CalendarEvent> event = RawEvent::fromJson(JsonObject(raw)).event(calendar(primaryCalendar));
+    QVERIFY(event);
+    test::await(api.deleteEvent(*event, false));
+
+    const QString path = eventsPath(primaryCalendar) + u"/"_s + event->googleEventID();
+    m_google->clearRequests();
+    if (byId)
+        test::await(api.deleteEvent(event->calendarID, event->googleEventID()));
+    else
+        test::await(api.deleteEvent(*event, true));
+    const QList<FakeRequest> sent = m_google->requests(path);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].method, "DELETE"_ba);
+    QCOMPARE(m_google->calendar().event(primaryCalendar, event->googleEventID())->value(u"status"_s).toString(),
+             u"cancelled"_s);
 }
 
 void GoogleCalendarAPITest::patchThatRestoresADeletedEventSucceeds()

@@ -1,7 +1,8 @@
 // Events deleted on another device while the user has them open: what a
 // reload does to the selection and the editor's draft, and writes of such an
 // event (edit, drag, delete, undo), which Google answers with the event
-// "cancelled", 410 or 404 and which must never count as done.
+// "cancelled", 410 or 404 and which must never count as done; a deletion of
+// such an event did what was asked.
 
 #include "google/GoogleError.h"
 #include "model/WriteHelpers.h"
@@ -22,7 +23,18 @@ constexpr std::chrono::milliseconds moveWait{700};
 
 const QString goneMessage = u"この予定は Google カレンダーにもうありません（ほかの端末などで削除されています）。"
                             "変更は保存されていません。"_s;
-const QString alreadyDeletedMessage = u"この予定は、すでに Google カレンダーから削除されていました（ほかの端末などで）。"_s;
+
+// Makes "面談" on Wednesday through the model: an undo step that deletes it.
+void createInterview(ModelTestBed& bed, CalendarModel& model)
+{
+    EventDraft created;
+    created.calendarID = ModelTestBed::Primary;
+    created.title = u"面談"_s;
+    created.start = at(wednesday, 16);
+    created.end = at(wednesday, 17);
+    test::await(model.save(created));
+    bed.settle();
+}
 
 } // namespace
 
@@ -41,6 +53,8 @@ private Q_SLOTS:
     void eventBackAtGoogleIsNoLongerGone();
     void writeOfAGoneEventFails_data();
     void writeOfAGoneEventFails();
+    void deletingAnEventDeletedElsewhereSucceeds_data();
+    void deletingAnEventDeletedElsewhereSucceeds();
     void goneEventIsNotWrittenAgain();
 };
 
@@ -213,22 +227,9 @@ void GoneEventsTest::writeOfAGoneEventFails_data()
                bed.clock.advance(moveWait);
            })
         << goneMessage << 2;
-    QTest::newRow("deleted")
-        << GoneWrite([](ModelTestBed&, CalendarModel& model, const CalendarEvent& event) {
-               test::await(model.deleteEvent(event, false));
-           })
-        << alreadyDeletedMessage << 2;
     QTest::newRow("edit undone")
         << GoneWrite([](ModelTestBed&, CalendarModel& model, const CalendarEvent&) { test::await(model.undo()); })
         << goneMessage << 1;
-    QTest::newRow("creation undone")
-        << GoneWrite([](ModelTestBed&, CalendarModel& model, const CalendarEvent&) {
-               // The step before the edit: the creation of another event,
-               // deleted elsewhere too.
-               test::await(model.undo());
-               test::await(model.undo());
-           })
-        << alreadyDeletedMessage << 0;
 }
 
 void GoneEventsTest::writeOfAGoneEventFails()
@@ -241,13 +242,7 @@ void GoneEventsTest::writeOfAGoneEventFails()
     CalendarModel& model = bed.makeModel();
 
     // An event made here, and an edit of the other: two undo steps.
-    EventDraft created;
-    created.calendarID = ModelTestBed::Primary;
-    created.title = u"面談"_s;
-    created.start = at(wednesday, 16);
-    created.end = at(wednesday, 17);
-    test::await(model.save(created));
-    bed.settle();
+    createInterview(bed, model);
     test::await(model.sendEdit(shown(model, u"定例"_s), {{u"location"_s, u"会議室A"_s}}, false));
     bed.settle();
     QCOMPARE(model.undoStack().size(), 2);
@@ -273,6 +268,48 @@ void GoneEventsTest::writeOfAGoneEventFails()
     QVERIFY(model.isGone(event.id));
 }
 
+void GoneEventsTest::deletingAnEventDeletedElsewhereSucceeds_data()
+{
+    QTest::addColumn<bool>("undoCreation"); // else deleted
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<int>("steps"); // undo steps left
+    QTest::newRow("deleted") << false << u"「面談」を削除しました"_s << 2;
+    QTest::newRow("its creation undone") << true << u"元に戻しました（「面談」を作りました）"_s << 0;
+}
+
+void GoneEventsTest::deletingAnEventDeletedElsewhereSucceeds()
+{
+    // Google answers the deletion of an event deleted elsewhere 410: what
+    // the user asked for holds, as with any deletion.
+    QFETCH(bool, undoCreation);
+    QFETCH(QString, notice);
+    QFETCH(int, steps);
+    ModelTestBed bed;
+    CalendarModel& model = bed.makeModel();
+    createInterview(bed, model);
+    QCOMPARE(model.undoStack().size(), 1);
+    const CalendarEvent event = shown(model, u"面談"_s);
+    if (!undoCreation)
+        model.setSelected(Selected(event));
+    deleteElsewhere(bed, event);
+    model.setChangeNotice(std::nullopt);
+    bed.google.clearRequests();
+
+    if (undoCreation)
+        test::await(model.undo());
+    else
+        test::await(model.deleteEvent(event, false));
+    bed.settle();
+
+    QVERIFY2(!model.problem(), qPrintable(model.problem() ? model.problem()->message : QString()));
+    QCOMPARE(writesTo(bed, event), QStringList{u"DELETE"_s});
+    QCOMPARE(model.changeNotice(), std::optional<QString>(notice));
+    QCOMPARE(int(model.undoStack().size()), steps);
+    QVERIFY(!isShown(model, u"面談"_s));
+    QVERIFY(!model.selected());
+    QCOMPARE(stored(bed, event).value(u"status"_s).toString(), u"cancelled"_s);
+}
+
 void GoneEventsTest::goneEventIsNotWrittenAgain()
 {
     // A second try at a gone event sends nothing: drag, delete, notes.
@@ -292,9 +329,9 @@ void GoneEventsTest::goneEventIsNotWrittenAgain()
     bed.settle();
     QCOMPARE(model.problem()->message, goneMessage);
     model.setProblem(std::nullopt);
+    // Deleting it is what happened already: no failure, nothing sent.
     test::await(model.deleteEvent(event, false));
-    QCOMPARE(model.problem()->message, alreadyDeletedMessage);
-    model.setProblem(std::nullopt);
+    QVERIFY(!model.problem());
     QSignalSpy failed(&model, &CalendarModel::editFailed);
     test::await(model.applyEdit(event, {{u"summary"_s, u"別件"_s}}, true));
     QCOMPARE(model.problem()->message, goneMessage);

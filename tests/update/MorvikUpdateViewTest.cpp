@@ -183,7 +183,7 @@ void MorvikUpdateViewTest::eachState_data()
                            << false << false << false << QStringList{u"次に終了したときに"_s, u"開き直して更新"_s}
                            << u"開き直して更新"_s;
     QTest::newRow("failed, the message verbatim")
-        << int(Kind::Failed) << u"更新できませんでした"_s << u"新しい版を確かめられませんでした（更新の配信元（127.0.0.1）が HTTP 500 を返しました）"_s << false
+        << int(Kind::Failed) << u"更新できませんでした"_s << u"新しい版を確かめられませんでした（更新の配信元（{feed}）が HTTP 500 を返しました）"_s << false
         << false << false << QStringList{u"閉じる"_s, u"もう一度"_s} << u"もう一度"_s;
 }
 
@@ -192,6 +192,7 @@ void MorvikUpdateViewTest::eachState()
     QFETCH(int, kind);
     QFETCH(QString, title);
     QFETCH(QString, detail);
+    detail.replace(u"{feed}"_s, w->feedHost());
     QFETCH(bool, spinner);
     QFETCH(bool, notes);
     QFETCH(bool, progress);

@@ -19,9 +19,10 @@ using namespace std::chrono_literals;
 
 namespace {
 const QString signatureMessage = u"新しい版の知らせの署名が正しくないため、使いません"_s;
-// A reply of the feed host that is no release record, naming the host.
+// A reply of the feed host that is no release record, naming the host
+// ({feed}: the fake feed's host and port).
 const QString notARecord
-    = u"新しい版を確かめられませんでした（更新の配信元（127.0.0.1）の答え（HTTP 200）が、新しい版の知らせとして読めませんでした）"_s;
+    = u"新しい版を確かめられませんでした（更新の配信元（{feed}）の答え（HTTP 200）が、新しい版の知らせとして読めませんでした）"_s;
 using Kind = UpdateState::Kind;
 } // namespace
 
@@ -37,6 +38,8 @@ private Q_SLOTS:
     void noAnswerIsAFailureWithItsReason();
     void failuresSayWhatHappened_data();
     void failuresSayWhatHappened();
+    void feedOfTooManyItemsFailsAndTheNextCheckRuns_data();
+    void feedOfTooManyItemsFailsAndTheNextCheckRuns();
     void statusNamesTheHostThatAnswered();
     void redirectsToAnotherHostAreFollowed_data();
     void redirectsToAnotherHostAreFollowed();
@@ -80,11 +83,11 @@ void MorvikUpdaterCheckTest::judgement_data()
     QTest::newRow("404, nothing published") << u"none"_s << b10 << int(Kind::UpToDate) << QString();
     QTest::newRow("404 with a record body") << u"404 body"_s << b10 << int(Kind::UpToDate) << QString();
     QTest::newRow("500") << u"500"_s << b10 << int(Kind::Failed)
-                         << u"新しい版を確かめられませんでした（更新の配信元（127.0.0.1）が HTTP 500 を返しました）"_s;
+                         << u"新しい版を確かめられませんでした（更新の配信元（{feed}）が HTTP 500 を返しました）"_s;
     QTest::newRow("503") << u"503"_s << b10 << int(Kind::Failed)
-                         << u"新しい版を確かめられませんでした（更新の配信元（127.0.0.1）が HTTP 503 を返しました）"_s;
+                         << u"新しい版を確かめられませんでした（更新の配信元（{feed}）が HTTP 503 を返しました）"_s;
     QTest::newRow("403") << u"403"_s << b10 << int(Kind::Failed)
-                         << u"新しい版を確かめられませんでした（更新の配信元（127.0.0.1）が HTTP 403 を返しました）"_s;
+                         << u"新しい版を確かめられませんでした（更新の配信元（{feed}）が HTTP 403 を返しました）"_s;
     QTest::newRow("200 with no record") << u"garbage"_s << b10 << int(Kind::Failed) << notARecord;
     QTest::newRow("200 with build as a string") << u"build text"_s << b10 << int(Kind::Failed) << notARecord;
     QTest::newRow("200 with a key missing") << u"no notes"_s << b10 << int(Kind::Failed) << notARecord;
@@ -107,6 +110,7 @@ void MorvikUpdaterCheckTest::judgement()
     QFETCH(std::optional<qint64>, running);
     QFETCH(int, kind);
     QFETCH(QString, message);
+    message.replace(u"{feed}"_s, w->feedHost());
     w->setRunningBuild(running);
     MorvikRelease r = w->release(11, "zip");
     if (reply.startsWith(u"build "_s))
@@ -172,16 +176,18 @@ void MorvikUpdaterCheckTest::noAnswerIsAFailureWithItsReason()
     QVERIFY(!w->updater().state().message.contains(u"HTTP"_s));
     // In Japanese, naming the service and the host.
     QCOMPARE(w->updater().state().message,
-             u"新しい版を確かめられませんでした（更新の配信元（127.0.0.1）につながりませんでした。ネットにつながっているか確かめてください）"_s);
+             u"新しい版を確かめられませんでした（更新の配信元（127.0.0.1:"_s + QString::number(port)
+                 + u"）につながりませんでした。ネットにつながっているか確かめてください）"_s);
 }
 
 void MorvikUpdaterCheckTest::failuresSayWhatHappened_data()
 {
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<QString>("detail");
+    // {host}: the host that answered.
     QTest::newRow("answer cut short") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 900\r\n\r\n{\"app\": \"tes")
-                                      << u"更新の配信元（127.0.0.1）からの答えが途中で切れました"_s;
-    QTest::newRow("answer far too large") << QByteArray("large") << u"更新の配信元（127.0.0.1）の答えが大きすぎます"_s;
+                                      << u"更新の配信元（{host}）からの答えが途中で切れました"_s;
+    QTest::newRow("answer far too large") << QByteArray("large") << u"更新の配信元（{host}）の答えが大きすぎます"_s;
 }
 
 void MorvikUpdaterCheckTest::failuresSayWhatHappened()
@@ -197,18 +203,74 @@ void MorvikUpdaterCheckTest::failuresSayWhatHappened()
         return reply;
     });
     QVERIFY(server.listen());
+    detail.replace(u"{host}"_s, u"127.0.0.1:"_s + QString::number(server.port()));
     w->host.environment.insert(u"MORVIK_UPDATE_FEED"_s, server.url().toString() + u"/latest.json"_s);
     QVERIFY(w->checkAndWait());
     QCOMPARE(w->updater().state(), UpdateState::failed(u"新しい版を確かめられませんでした（"_s + detail + u"）"_s));
 }
 
+void MorvikUpdaterCheckTest::feedOfTooManyItemsFailsAndTheNextCheckRuns_data()
+{
+    // Under the feed's size limit, but far more items than any record holds.
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("automatic"); // the second check, else the user's
+    const QByteArray arrays = QByteArray(200000, '[') + QByteArray(200000, ']');
+    QByteArray objects;
+    for (int i = 0; i < 100000; ++i)
+        objects += R"({"a":)";
+    objects += "{}" + QByteArray(100000, '}');
+    QByteArray padded = "[[]";
+    for (int i = 0; i < 60000; ++i)
+        padded += ",[]";
+    padded += "]";
+    QTest::newRow("200,000 nested arrays, checked again by the user") << arrays << false;
+    QTest::newRow("200,000 nested arrays, checked again by itself") << arrays << true;
+    QTest::newRow("100,000 nested objects") << objects << false;
+    // A sound record with 60,000 empty lists beside it.
+    QTest::newRow("a record among 60,000 lists") << padded << false;
+}
+
+// The feed's answer holds more items than a document may: the check fails
+// as for any answer that is no record, naming the feed's host, and the next
+// check asks the feed again.
+void MorvikUpdaterCheckTest::feedOfTooManyItemsFailsAndTheNextCheckRuns()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, automatic);
+    const MorvikRelease r = w->sign(w->release(11, "zip"));
+    w->publish(r);
+    if (body.startsWith("[[]")) {
+        // The record's members, then the lists.
+        const QByteArray record = QJsonDocument(r.encode()).toJson(QJsonDocument::Compact);
+        body = record.chopped(1) + R"(,"lists":)" + body + "}";
+    }
+    QVERIFY(body.size() < 1024 * 1024);
+    w->feed.script(u"/tessaly/latest.json"_s, {.body = body});
+    w->updater().start(u"tessaly"_s);
+    w->updater().check(true);
+    QVERIFY(waitUntil([&] { return w->updater().state().kind != Kind::Checking; }));
+    QCOMPARE(w->updater().state(), UpdateState::failed(QString(notARecord).replace(u"{feed}"_s, w->feedHost())));
+
+    if (automatic)
+        w->clock.advance(20s);
+    else
+        w->updater().check(true);
+    QVERIFY(waitUntil([&] { return w->feed.requests(u"/tessaly/latest.json"_s).size() == 2; }));
+    QVERIFY(waitUntil([&] { return w->updater().state().kind != Kind::Checking; }));
+    QCOMPARE(w->updater().state(), UpdateState::available(r));
+}
+
 void MorvikUpdaterCheckTest::statusNamesTheHostThatAnswered()
 {
-    // The first host sends the request on to the feed, reached by another
-    // name, which is busy.
-    w->feed.script(u"/tessaly/latest.json"_s, {.status = 503});
-    QUrl target = w->feed.url(u"/tessaly/latest.json"_s);
-    target.setHost(u"localhost"_s);
+    // The first host sends the request on to another host of the loopback
+    // (reached without a name to resolve), which is busy.
+    RawHttpServer busy([](const RawRequest&) {
+        RawReply reply;
+        reply.status = 503;
+        return reply;
+    });
+    QVERIFY(busy.listen(0, QHostAddress(u"127.0.0.2"_s)));
+    const QUrl target(u"http://127.0.0.2:%1/tessaly/latest.json"_s.arg(busy.port()));
     RawHttpServer front([&](const RawRequest&) {
         RawReply reply;
         reply.status = 302;
@@ -219,7 +281,8 @@ void MorvikUpdaterCheckTest::statusNamesTheHostThatAnswered()
     w->host.environment.insert(u"MORVIK_UPDATE_FEED"_s, front.url().toString() + u"/latest.json"_s);
     QVERIFY(w->checkAndWait());
     QCOMPARE(w->updater().state(),
-             UpdateState::failed(u"新しい版を確かめられませんでした（更新の配信元（localhost）が HTTP 503 を返しました）"_s));
+             UpdateState::failed(u"新しい版を確かめられませんでした（更新の配信元（127.0.0.2:"_s + QString::number(busy.port())
+                                 + u"）が HTTP 503 を返しました）"_s));
 }
 
 void MorvikUpdaterCheckTest::redirectsToAnotherHostAreFollowed_data()
@@ -228,8 +291,9 @@ void MorvikUpdaterCheckTest::redirectsToAnotherHostAreFollowed_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("one redirect") << 1 << QString();
     QTest::newRow("five redirects") << 5 << QString();
+    // {front}: the host that redirects.
     QTest::newRow("six redirects") << 6
-                                   << u"新しい版を確かめられませんでした（更新の配信元（127.0.0.1）が転送を繰り返したため、たどるのをやめました）"_s;
+                                   << u"新しい版を確かめられませんでした（更新の配信元（{front}）が転送を繰り返したため、たどるのをやめました）"_s;
 }
 
 void MorvikUpdaterCheckTest::redirectsToAnotherHostAreFollowed()
@@ -253,6 +317,7 @@ void MorvikUpdaterCheckTest::redirectsToAnotherHostAreFollowed()
         return reply;
     });
     QVERIFY(front.listen());
+    message.replace(u"{front}"_s, u"127.0.0.1:"_s + QString::number(front.port()));
     w->host.environment.insert(u"MORVIK_UPDATE_FEED"_s, front.url().toString() + u"/hop/0"_s);
     QVERIFY(w->checkAndWait());
     if (message.isEmpty()) {
@@ -282,18 +347,20 @@ void MorvikUpdaterCheckTest::silenceAfterARedirectTimesOut()
         reply.silent = true;
         return reply;
     });
-    QVERIFY(silent.listen());
+    // Another host of the loopback, reached without a name to resolve.
+    QVERIFY(silent.listen(0, QHostAddress(u"127.0.0.2"_s)));
     RawHttpServer front([&](const RawRequest&) {
         RawReply reply;
         reply.status = 302;
-        reply.headers = {{"Location", "http://localhost:" + QByteArray::number(silent.port()) + "/latest.json"}};
+        reply.headers = {{"Location", "http://127.0.0.2:" + QByteArray::number(silent.port()) + "/latest.json"}};
         return reply;
     });
     QVERIFY(front.listen());
     w->host.environment.insert(u"MORVIK_UPDATE_FEED"_s, front.url().toString() + u"/tessaly/latest.json"_s);
     QVERIFY(w->checkAndWait());
     QCOMPARE(w->updater().state(),
-             UpdateState::failed(u"新しい版を確かめられませんでした（更新の配信元（localhost）から時間内に答えがありませんでした）"_s));
+             UpdateState::failed(u"新しい版を確かめられませんでした（更新の配信元（127.0.0.2:"_s
+                                 + QString::number(silent.port()) + u"）から時間内に答えがありませんでした）"_s));
 }
 
 void MorvikUpdaterCheckTest::lastCheckedOnEveryReply()

@@ -10,6 +10,7 @@
 #include "design/WrapLabel.h"
 #include "family/views/MorvikUpdateSettings.h"
 #include "family/views/MorvikUpdateView.h"
+#include "family/views/MorvikUpdateWindow.h"
 #include "support/TestHome.h"
 #include "update/ActAsUser.h"
 #include "update/SwapProcesses.h"
@@ -19,6 +20,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <csignal>
@@ -70,6 +72,8 @@ private Q_SLOTS:
     void missingSwapProgramFails();
     void failedSwapIsToldAtTheNextStart_data();
     void failedSwapIsToldAtTheNextStart();
+    void failedInstallStaysInTheOpenWindow_data();
+    void failedInstallStaysInTheOpenWindow();
     void automaticChecksLeaveTheFailedBuild_data();
     void automaticChecksLeaveTheFailedBuild();
     void nextStartRemovesWhatAKilledSwapLeft();
@@ -296,31 +300,36 @@ void MorvikUpdaterInstallTest::failedSwapIsToldAtTheNextStart()
     w->dropUpdater();
     MorvikUpdater& next = w->updater();
     QSignalSpy windows(&next, &MorvikUpdater::windowRequested);
-    next.start(u"tessaly"_s);
-    QCOMPARE(next.state(), UpdateState::failed(message));
-    QCOMPARE(windows.count(), 1);
-    QCOMPARE(next.installFailure(), std::optional<QString>(message));
     {
-        MorvikUpdateView view(next);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QCOMPARE(view.titleLabel()->text(), u"更新できませんでした"_s);
-        QCOMPARE(view.detailLabel()->text(), message);
-        QVERIFY(view.detailLabel()->isVisible());
+        MorvikUpdateWindow window(next);
+        next.start(u"tessaly"_s);
+        QCOMPARE(next.state(), UpdateState::failed(message));
+        QCOMPARE(windows.count(), 1);
+        QCOMPARE(next.installFailure(), std::optional<QString>(message));
+        auto* view = qobject_cast<MorvikUpdateView*>(window.window());
+        QVERIFY(view);
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        QCOMPARE(view->titleLabel()->text(), u"更新できませんでした"_s);
+        QCOMPARE(view->detailLabel()->text(), message);
+        QVERIFY(view->detailLabel()->isVisible());
         MorvikUpdateSettings section(next);
         section.show();
         QVERIFY(QTest::qWaitForWindowExposed(&section));
         QVERIFY(section.installFailureLabel()->isVisible());
         QCOMPARE(section.installFailureLabel()->text(), message);
-    }
 
-    // Its automatic check finds the same build: neither offered nor fetched.
-    const qsizetype fetched = w->feed.requests(u"/files/11.zip"_s).size();
-    w->clock.advance(20s);
-    QVERIFY(waitUntil([&] { return next.lastChecked().has_value(); }));
-    QCOMPARE(next.state(), UpdateState::failed(message));
-    QCOMPARE(windows.count(), 1);
-    QCOMPARE(w->feed.requests(u"/files/11.zip"_s).size(), fetched);
+        // Read, and closed; the automatic check finds the same build:
+        // neither offered nor fetched.
+        QTest::mouseClick(view->closeButton(), Qt::LeftButton);
+        QVERIFY(!view->isVisible());
+        const qsizetype fetched = w->feed.requests(u"/files/11.zip"_s).size();
+        w->clock.advance(20s);
+        QVERIFY(waitUntil([&] { return next.lastChecked().has_value(); }));
+        QCOMPARE(next.state(), UpdateState::failed(message));
+        QCOMPARE(windows.count(), 1);
+        QVERIFY(!view->isVisible());
+        QCOMPARE(w->feed.requests(u"/files/11.zip"_s).size(), fetched);
+    }
 
     // A later start still says it in the settings, without the window.
     w->dropUpdater();
@@ -340,6 +349,93 @@ void MorvikUpdaterInstallTest::failedSwapIsToldAtTheNextStart()
     QCOMPARE(later.state().kind, Kind::Available);
     QCOMPARE(later.state().release.build, qint64(11));
     QCOMPARE(laterWindows.count(), 2);
+}
+
+void MorvikUpdaterInstallTest::failedInstallStaysInTheOpenWindow_data()
+{
+    // What the feed answers from the next start on, what the user does with
+    // the window, and what the updater says then ({install}: the failed
+    // install's message; {feed}: the feed's host).
+    QTest::addColumn<QString>("feed");
+    QTest::addColumn<bool>("retry"); // "もう一度", else "閉じる"
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("the same build, closed") << u"same"_s << false << int(Kind::Failed) << u"{install}"_s;
+    QTest::newRow("nothing published (404), closed") << u"none"_s << false << int(Kind::UpToDate) << QString();
+    QTest::newRow("feed unreachable, closed")
+        << u"unreachable"_s << false << int(Kind::Failed)
+        << u"新しい版を確かめられませんでした（更新の配信元（{feed}）につながりませんでした。ネットにつながっているか確かめてください）"_s;
+    QTest::newRow("nothing published (404), checked again") << u"none"_s << true << int(Kind::UpToDate) << QString();
+}
+
+void MorvikUpdaterInstallTest::failedInstallStaysInTheOpenWindow()
+{
+    QFETCH(QString, feed);
+    QFETCH(bool, retry);
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    const auto undo = qScopeGuard([this] { undoFault(); });
+    QVERIFY(failOneSwap(u"lockFolder"_s));
+    const QString failure
+        = leftOut(u"入れ替え用の鍵ファイル "_s + lockFile() + u" がフォルダになっていて、開けませんでした"_s);
+    message.replace(u"{install}"_s, failure);
+    if (feed == "none"_L1)
+        w->feed.withdraw(u"tessaly"_s);
+    if (feed == "unreachable"_L1) {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QString host = u"127.0.0.1:"_s + QString::number(closed.serverPort());
+        w->host.environment.insert(u"MORVIK_UPDATE_FEED"_s, u"http://"_s + host + u"/tessaly/latest.json"_s);
+        message.replace(u"{feed}"_s, host);
+    }
+
+    // The next start opens the window on the failure.
+    w->dropUpdater();
+    MorvikUpdater& next = w->updater();
+    MorvikUpdateWindow window(next);
+    QSignalSpy windows(&next, &MorvikUpdater::windowRequested);
+    next.start(u"tessaly"_s);
+    auto* view = qobject_cast<MorvikUpdateView*>(window.window());
+    QVERIFY(view);
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    MorvikUpdateSettings section(next);
+    const auto tellsTheFailure = [&] {
+        return next.state() == UpdateState::failed(failure) && view->isVisible()
+            && view->titleLabel()->text() == u"更新できませんでした"_s && view->detailLabel()->text() == failure;
+    };
+    QVERIFY(tellsTheFailure());
+
+    // While it is open, the automatic checks (20 s after the start, then
+    // six-hourly) do not replace what it says.
+    w->clock.advance(20s);
+    QTest::qWait(300);
+    QVERIFY2(tellsTheFailure(), qPrintable(next.state().text()));
+    w->clock.advance(std::chrono::hours(6));
+    QTest::qWait(300);
+    QVERIFY2(tellsTheFailure(), qPrintable(next.state().text()));
+    QCOMPARE(windows.count(), 1);
+
+    // The user's own action moves on: a check of their own, in the window...
+    if (retry) {
+        QTest::mouseClick(view->retryButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return next.lastChecked().has_value() && next.state().kind != Kind::Checking; }));
+        QCOMPARE(int(next.state().kind), kind);
+        QVERIFY(view->isVisible());
+        QVERIFY(view->titleLabel()->text() != u"更新できませんでした"_s);
+    } else {
+        // ...or closing it: the next automatic check runs as any other.
+        QTest::mouseClick(view->closeButton(), Qt::LeftButton);
+        QVERIFY(!view->isVisible());
+        w->clock.advance(std::chrono::hours(6));
+        QVERIFY(waitUntil([&] { return next.lastChecked().has_value() && next.state().kind != Kind::Checking; }));
+        QCOMPARE(int(next.state().kind), kind);
+        QCOMPARE(next.state().message, message);
+        QVERIFY(!view->isVisible());
+        QCOMPARE(windows.count(), 1);
+    }
+    // The settings say it until the release is in.
+    QCOMPARE(next.installFailure(), std::optional<QString>(failure));
+    QCOMPARE(section.installFailureLabel()->text(), failure);
 }
 
 void MorvikUpdaterInstallTest::automaticChecksLeaveTheFailedBuild_data()
@@ -368,8 +464,14 @@ void MorvikUpdaterInstallTest::automaticChecksLeaveTheFailedBuild()
 
     w->dropUpdater();
     MorvikUpdater& next = w->updater();
+    MorvikUpdateWindow window(next);
     next.start(u"tessaly"_s);
     QCOMPARE(next.state().kind, Kind::Failed);
+    // The user reads the failure and closes the window.
+    auto* view = qobject_cast<MorvikUpdateView*>(window.window());
+    QVERIFY(view);
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    QTest::mouseClick(view->closeButton(), Qt::LeftButton);
     QSignalSpy windows(&next, &MorvikUpdater::windowRequested);
     w->clock.advance(20s);
     QVERIFY(waitUntil([&] { return next.lastChecked().has_value(); }));

@@ -39,10 +39,11 @@ const QString unpackFailed = u"新しい版を広げられませんでした"_s;
 const QString otherApp = u"新しい版が、別のアプリでした。入れ替えません"_s;
 const QString otherBuild = u"新しい版の番号が知らせと違います。入れ替えません"_s;
 const QString badExecutable = u"新しい版の署名が、いまのアプリと違います。入れ替えません"_s;
-// The archive's host answered with a status other than 200.
+// The archive's host ({feed}: the fake feed's) answered with a status
+// other than 200.
 QString notFetched(int status)
 {
-    return u"新しい版を取ってこられませんでした（更新の配信元（127.0.0.1）が HTTP "_s + QString::number(status)
+    return u"新しい版を取ってこられませんでした（更新の配信元（{feed}）が HTTP "_s + QString::number(status)
          + u" を返しました）"_s;
 }
 
@@ -361,6 +362,7 @@ void MorvikUpdaterStageTest::failures()
 {
     QFETCH(QString, fault);
     QFETCH(QString, message);
+    message.replace(u"{feed}"_s, w->feedHost());
     const QString outside = w->path(u"apps/escaped"_s);
     ZipWriter zip = w->archive(11);
     if (fault == "flat"_L1) {
@@ -615,7 +617,8 @@ void MorvikUpdaterStageTest::trickleIsCutAtTheDeadline()
     w->clock.advance(std::chrono::minutes(1));
     QVERIFY(waitUntil([&] { return w->updater().state().kind != Kind::Downloading; }));
     QCOMPARE(w->updater().state(),
-             UpdateState::failed(u"新しい版を取ってこられませんでした（更新の配信元（127.0.0.1）から時間内に取ってこられませんでした）"_s));
+             UpdateState::failed(u"新しい版を取ってこられませんでした（更新の配信元（127.0.0.1:"_s
+                                 + QString::number(slow.port()) + u"）から時間内に取ってこられませんでした）"_s));
     QCOMPARE(archivesIn(w->tmp()), QStringList());
     // The next check runs.
     QVERIFY(w->checkAndWait(false));
@@ -635,11 +638,12 @@ void MorvikUpdaterStageTest::silenceAfterARedirectTimesOut()
         reply.silent = true;
         return reply;
     });
-    QVERIFY(silent.listen());
+    // Another host of the loopback, reached without a name to resolve.
+    QVERIFY(silent.listen(0, QHostAddress(u"127.0.0.2"_s)));
     RawHttpServer front([&](const RawRequest&) {
         RawReply reply;
         reply.status = 302;
-        reply.headers = {{"Location", "http://localhost:" + QByteArray::number(silent.port()) + "/11.zip"}};
+        reply.headers = {{"Location", "http://127.0.0.2:" + QByteArray::number(silent.port()) + "/11.zip"}};
         return reply;
     });
     QVERIFY(front.listen());
@@ -648,7 +652,8 @@ void MorvikUpdaterStageTest::silenceAfterARedirectTimesOut()
     w->publish(w->sign(r));
     QVERIFY(w->downloadAndWait());
     QCOMPARE(w->updater().state(),
-             UpdateState::failed(u"新しい版を取ってこられませんでした（更新の配信元（localhost）から時間内に答えがありませんでした）"_s));
+             UpdateState::failed(u"新しい版を取ってこられませんでした（更新の配信元（127.0.0.2:"_s
+                                 + QString::number(silent.port()) + u"）から時間内に答えがありませんでした）"_s));
     QCOMPARE(archivesIn(w->tmp()), QStringList());
 }
 
@@ -656,9 +661,10 @@ void MorvikUpdaterStageTest::downloadFailuresSayWhatHappened_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("detail");
+    // {host}: the host the archive is fetched from.
     QTest::newRow("no connection") << u"refused"_s
-                                   << u"更新の配信元（127.0.0.1）につながりませんでした。ネットにつながっているか確かめてください"_s;
-    QTest::newRow("answer cut short") << u"cut"_s << u"更新の配信元（127.0.0.1）からの答えが途中で切れました"_s;
+                                   << u"更新の配信元（{host}）につながりませんでした。ネットにつながっているか確かめてください"_s;
+    QTest::newRow("answer cut short") << u"cut"_s << u"更新の配信元（{host}）からの答えが途中で切れました"_s;
 }
 
 void MorvikUpdaterStageTest::downloadFailuresSayWhatHappened()
@@ -681,6 +687,7 @@ void MorvikUpdaterStageTest::downloadFailuresSayWhatHappened()
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         r.url = u"http://127.0.0.1:%1/files/11.zip"_s.arg(closed.serverPort());
     }
+    detail.replace(u"{host}"_s, u"127.0.0.1:"_s + QString::number(QUrl(r.url).port()));
     w->publish(w->sign(r));
     QVERIFY(w->downloadAndWait());
     QCOMPARE(w->updater().state(), UpdateState::failed(u"新しい版を取ってこられませんでした（"_s + detail + u"）"_s));

@@ -84,6 +84,8 @@ public:
         qputenv("TMPDIR", m_oldTmp);
     }
 
+    // The feed's host as failures name it: "127.0.0.1:<port>".
+    QString feedHost() const { return u"127.0.0.1:"_s + QString::number(feed.port()); }
     QString path(const QString& name) const { return m_dir.filePath(name); }
     QString tmp() const { return m_dir.filePath(u"tmp"_s); }
 

@@ -4,6 +4,7 @@
 #include "family/views/MorvikUpdateView.h"
 #include "update/MorvikUpdater.h"
 
+#include <QEvent>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
@@ -12,6 +13,7 @@ namespace tessaly {
 
 MorvikUpdateWindow::MorvikUpdateWindow(MorvikUpdater& updater, QObject* parent)
     : QObject(parent)
+    , m_updater(updater)
     , m_host(new MorvikFeedbackWindow(u"アップデート"_s, [&updater] { return new MorvikUpdateView(updater); }, this))
 {
     connect(&updater, &MorvikUpdater::windowRequested, this, &MorvikUpdateWindow::show);
@@ -27,7 +29,19 @@ QWidget* MorvikUpdateWindow::window() const
 
 void MorvikUpdateWindow::show()
 {
+    const bool made = m_host->window();
     m_host->show();
+    if (!made)
+        m_host->window()->installEventFilter(this);
+}
+
+bool MorvikUpdateWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Closed, in whichever way (its button, its close keys, the title
+    // bar's), not only minimised.
+    if (watched == m_host->window() && event->type() == QEvent::Hide && !event->spontaneous())
+        m_updater.windowClosed();
+    return QObject::eventFilter(watched, event);
 }
 
 void MorvikUpdateWindow::close()

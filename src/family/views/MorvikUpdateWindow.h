@@ -12,7 +12,8 @@ class MorvikUpdater;
 // The update window "アップデート" (its content MorvikUpdateView), made on
 // first use and kept. It comes up whenever the updater asks for it (a check
 // the user asked for, a newer release found, an update ready) and goes when
-// the updater asks (put off, installing). The updater must outlive it.
+// the updater asks (put off, installing); the updater hears when it goes
+// (MorvikUpdater::windowClosed()). The updater must outlive it.
 class MorvikUpdateWindow : public QObject {
     Q_OBJECT
 public:
@@ -26,7 +27,11 @@ public:
     // Hides the window when there is one.
     void close();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    MorvikUpdater& m_updater;
     MorvikFeedbackWindow* m_host;
 };
 

@@ -1,5 +1,7 @@
 #include "update/swap/FolderSwap.h"
 
+#include "core/JsonBudget.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -127,7 +129,7 @@ std::optional<Identity> identityOfText(const QByteArray& bytes)
 {
     if (bytes.size() > maxInfoBytes)
         return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+    const QJsonDocument doc = json::document(bytes);
     if (!doc.isObject())
         return std::nullopt;
     const QJsonValue identifier = doc.object().value(u"CFBundleIdentifier"_s);

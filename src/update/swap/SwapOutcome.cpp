@@ -1,5 +1,6 @@
 #include "update/swap/SwapOutcome.h"
 
+#include "core/JsonBudget.h"
 #include "update/swap/FolderSwap.h"
 
 #include <QFile>
@@ -84,7 +85,7 @@ std::optional<SwapFailure> SwapFailure::decode(const QByteArray& json)
 {
     if (json.size() > maxRecordBytes)
         return std::nullopt;
-    const QJsonDocument doc = QJsonDocument::fromJson(json);
+    const QJsonDocument doc = json::document(json);
     if (!doc.isObject())
         return std::nullopt;
     const QJsonObject o = doc.object();
