@@ -102,7 +102,7 @@ void Notifier::handOver(const QList<NotificationRequest>& requests)
     for (const NotificationRequest& request : requests)
         if (!written.contains(request.identifier))
             leftOut << request.identifier;
-    m_center.setLeftOut(leftOut);
+    m_center.handOver(leftOut);
 }
 
 QCoro::Task<> Notifier::rebuild()

@@ -25,7 +25,7 @@ ReminderAgent::ReminderAgent(NotificationPresenter& presenter, WallClockAlarm& c
     , m_pendingPath(std::move(pendingPath))
     , m_delivered(std::move(deliveredPath))
 {
-    connect(&m_clock, &WallClockAlarm::rang, this, &ReminderAgent::check);
+    connect(&m_clock, &WallClockAlarm::rang, this, &ReminderAgent::ring);
     // A server that starts or takes over gets what failed at once.
     connect(&m_presenter, &NotificationPresenter::serverChanged, this, &ReminderAgent::check);
     connect(&m_presenter, &NotificationPresenter::responded, this,
@@ -45,7 +45,7 @@ void ReminderAgent::start()
     reload();
 }
 
-void ReminderAgent::follow()
+bool ReminderAgent::follow()
 {
     const auto identity = [](const QString& folder) -> std::optional<std::pair<quint64, quint64>> {
         struct stat st {};
@@ -70,7 +70,7 @@ void ReminderAgent::follow()
         if (!found)
             break;
         if (m_watcher && folder == m_followed && *found == m_followedFile && !m_watcher->directories().isEmpty())
-            return;
+            return attempt > 0;
         if (m_watcher) {
             // It may be the one reporting this change.
             m_watcher->disconnect(this);
@@ -81,11 +81,21 @@ void ReminderAgent::follow()
         m_followed = folder;
         m_followedFile = *found;
         if (m_watcher->addPath(folder) && identity(folder) == found)
-            return;
+            return true;
     }
     qWarning("tessaly-reminders: cannot follow the folder of %s; changes of the reminders are read at the next "
              "alarm",
              qPrintable(m_pendingPath));
+    return true;
+}
+
+void ReminderAgent::ring()
+{
+    // The folder may have been made again unseen: what it holds is read.
+    if (follow())
+        readSet();
+    else
+        check();
 }
 
 void ReminderAgent::setRefusal(const QString& refusal)
@@ -101,6 +111,11 @@ void ReminderAgent::reload()
     // Before reading: a folder made again after the watch was set is then
     // read below.
     follow();
+    readSet();
+}
+
+void ReminderAgent::readSet()
+{
     QString problem;
     bool missing = false;
     const std::optional<QList<NotificationRequest>> read = PendingSet::read(m_pendingPath, &problem, &missing);

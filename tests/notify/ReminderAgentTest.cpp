@@ -418,6 +418,34 @@ private Q_SLOTS:
         QCOMPARE(bed.presenter.shown, QStringList{u"event-c"_s});
     }
 
+    // The folder emptied and removed while a file in it stays open (the
+    // running application's lock): nothing reports it gone, nor the folder
+    // made again. The agent looks again at its next alarm and reads the set
+    // written there meanwhile.
+    void readsASetInAFolderMadeAgainUnseenAtItsAlarm()
+    {
+        AgentBed bed;
+        bed.write({agentReminder(u"a"_s, dec9(9, 1), dec9(10, 30)), agentReminder(u"b"_s, dec9(9, 5), dec9(10, 30))});
+        const QString folder = QFileInfo(bed.pendingPath).absolutePath();
+        QFile held(folder + u"/tessaly.lock"_s);
+        QVERIFY(held.open(QIODevice::ReadWrite));
+        bed.startAgent();
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            QVERIFY(QFile::remove(folder + u"/"_s + name));
+        bed.settle();
+        QVERIFY(QDir().rmdir(folder));
+        bed.settle();
+        QVERIFY(QDir().mkpath(folder));
+        bed.write({agentReminder(u"c"_s, dec9(9, 2), dec9(10, 30)), agentReminder(u"b"_s, dec9(9, 5), dec9(10, 30))});
+        bed.settle();
+        bed.clock.moveTo(dec9(9, 1));
+        bed.settle();
+        QCOMPARE(bed.clock.alarm, dec9(9, 2));
+        bed.clock.moveTo(dec9(9, 2));
+        bed.settle();
+        QCOMPARE(bed.presenter.shown, (QStringList{u"event-a"_s, u"event-c"_s}));
+    }
+
     // No notification server when it came due: tried again once one starts,
     // or after a wait (the alarm rings for it), and shown once.
     void failedShowingIsTriedAgain()
