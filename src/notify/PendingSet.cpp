@@ -269,9 +269,10 @@ bool PendingSet::write(const QString& path, const QList<NotificationRequest>& re
         return false;
     const Encoded encoded = encodeWithin(requests);
     if (encoded.left > 0)
-        qInfo("tessaly: %d of %d reminders left out of %s (too large for it together, or an identifier too "
-              "long); the agent has the %d that come first",
-              encoded.left, int(encoded.left + encoded.kept.size()), qPrintable(path), int(encoded.kept.size()));
+        qInfo("tessaly: %d of %d reminders left out of %s (more than %d, too large for it together, or an "
+              "identifier too long); the agent has the %d that come first",
+              encoded.left, int(encoded.left + encoded.kept.size()), qPrintable(path), MaxRequests,
+              int(encoded.kept.size()));
     if (written)
         *written = encoded.kept;
     // Only a file of ours counts as written: the agent refuses any other.
