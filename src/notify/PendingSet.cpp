@@ -285,7 +285,7 @@ bool PendingSet::write(const QString& path, const QList<NotificationRequest>& re
     return AppPaths::writeAtomically(path, encoded.bytes);
 }
 
-std::optional<QList<NotificationRequest>> PendingSet::read(const QString& path, QString* problem, bool* missing)
+std::optional<QByteArray> PendingSet::readBytes(const QString& path, QString* problem, bool* missing)
 {
     if (missing)
         *missing = false;
@@ -294,13 +294,26 @@ std::optional<QList<NotificationRequest>> PendingSet::read(const QString& path, 
     case AppPaths::OwnFile::Missing:
         if (missing)
             *missing = true;
-        return QList<NotificationRequest>();
+        return QByteArray();
     case AppPaths::OwnFile::Refused:
         return std::nullopt;
     case AppPaths::OwnFile::Read:
         break;
     }
-    return decode(bytes, problem);
+    return bytes;
+}
+
+std::optional<QList<NotificationRequest>> PendingSet::read(const QString& path, QString* problem, bool* missing)
+{
+    bool gone = false;
+    const std::optional<QByteArray> bytes = readBytes(path, problem, &gone);
+    if (missing)
+        *missing = gone;
+    if (!bytes)
+        return std::nullopt;
+    if (gone)
+        return QList<NotificationRequest>();
+    return decode(*bytes, problem);
 }
 
 } // namespace tessaly

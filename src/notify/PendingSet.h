@@ -63,6 +63,10 @@ public:
     // oversized, damaged or foreign one is refused with `problem` set.
     static std::optional<QList<NotificationRequest>> read(const QString& path, QString* problem = nullptr,
                                                           bool* missing = nullptr);
+    // The file's bytes as read() takes them, before they are decoded: empty
+    // when it is missing (`missing` set), none when it is refused.
+    static std::optional<QByteArray> readBytes(const QString& path, QString* problem = nullptr,
+                                               bool* missing = nullptr);
 };
 
 } // namespace tessaly

@@ -5,6 +5,7 @@
 #include "notify/ReminderResponse.h"
 #include "platform/AppPaths.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -118,7 +119,22 @@ void ReminderAgent::readSet()
 {
     QString problem;
     bool missing = false;
-    const std::optional<QList<NotificationRequest>> read = PendingSet::read(m_pendingPath, &problem, &missing);
+    const std::optional<QByteArray> bytes = PendingSet::readBytes(m_pendingPath, &problem, &missing);
+    // The folder changes at every delivery (the delivered list is written
+    // there): the set is decoded only when its bytes changed.
+    const QByteArray digest
+        = bytes && !missing ? QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256) : QByteArray();
+    if (!digest.isEmpty() && digest == m_readDigest) {
+        check();
+        return;
+    }
+    std::optional<QList<NotificationRequest>> read;
+    if (bytes)
+        read = missing ? QList<NotificationRequest>() : PendingSet::decode(*bytes, &problem);
+    // While it is missing, what was read last stays the last read; a file
+    // refused before its bytes were read is read again next time.
+    if (!missing)
+        m_readDigest = digest;
     if (!read) {
         qWarning("tessaly-reminders: refused %s (%s); the %d reminders known before stay", qPrintable(m_pendingPath),
                  qPrintable(problem), int(m_pending.size()));
@@ -133,12 +149,12 @@ void ReminderAgent::readSet()
         return;
     }
     setRefusal({});
-    if (m_hasLoaded && *read == m_loaded)
+    if (m_hasLoaded && digest == m_takenDigest)
         return;
     // What came due under the old set is shown before the new one replaces it.
     check();
     m_hasLoaded = true;
-    m_loaded = *read;
+    m_takenDigest = digest;
     m_pending = *read;
     check();
 }

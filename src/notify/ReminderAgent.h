@@ -103,8 +103,11 @@ private:
     std::pair<quint64, quint64> m_followedFile;
     std::function<void()> m_activate;
     ReminderResponse::HandOff m_handOff;
-    // As last read from the file, to tell a change from a rewrite.
-    QList<NotificationRequest> m_loaded;
+    // Digests of the bytes last read (taken or refused) and of the set last
+    // taken, to tell a change of the set from a change of something else in
+    // its folder, and a new set from the same one written again.
+    QByteArray m_readDigest;
+    QByteArray m_takenDigest;
     bool m_hasLoaded = false;
     QList<NotificationRequest> m_pending;
     QList<NotificationRequest> m_outbox;

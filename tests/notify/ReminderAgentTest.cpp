@@ -402,6 +402,15 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return bed.agent->refusal().isEmpty(); }, 2000));
         QCOMPARE(refusals.count(), 2);
         QCOMPARE(agentIds(bed.agent->pending()), QStringList{u"event-b"_s});
+        // Refused again, then the very set it had: taken again, and told.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^tessaly-reminders: refused .*reminders-pending\\.json "
+                                                              u"\\(.+\\); the 1 reminders known before stay$"_s));
+        QVERIFY(writeBytes(bed.pendingPath, bytes));
+        QVERIFY(QTest::qWaitFor([&] { return !bed.agent->refusal().isEmpty(); }, 2000));
+        bed.write({agentReminder(u"b"_s, dec9(9, 5), dec9(10, 30))});
+        QVERIFY(QTest::qWaitFor([&] { return bed.agent->refusal().isEmpty(); }, 2000));
+        QCOMPARE(refusals.count(), 4);
+        QCOMPARE(agentIds(bed.agent->pending()), QStringList{u"event-b"_s});
     }
 
     // Only the user's own file, as the application wrote it: a link, a file
