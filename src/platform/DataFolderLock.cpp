@@ -118,12 +118,6 @@ void DataFolderLock::release()
     m_fd = -1;
 }
 
-void DataFolderLock::renew()
-{
-    const QMutexLocker locker(&heldMutex);
-    renewHeld();
-}
-
 void DataFolderLock::folderEnsured(const QString& folder)
 {
     const QMutexLocker locker(&heldMutex);

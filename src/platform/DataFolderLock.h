@@ -16,7 +16,7 @@ namespace tessaly {
 // The folder (or the file) removed while the lock is held: the lock is
 // taken again in the folder made anew, as soon as a writer of this process
 // makes it again (AppPaths::ensurePrivateFolder), so that a copy started
-// meanwhile is still refused.
+// later is still refused.
 class DataFolderLock {
 public:
     enum class Result {
@@ -37,10 +37,6 @@ public:
     Result take();
     // Lets go of it (as the destructor does).
     void release();
-    // Takes the lock again when its file is no longer the one at its path
-    // (removed, or its folder removed and made again); logged. Called by
-    // the writers' hook; nothing when the lock is not held.
-    void renew();
 
     QString path() const;
     // The process id written by the copy that holds the lock, as read after
@@ -54,6 +50,8 @@ private:
     // Opens the file and locks it without waiting; the descriptor, or -1
     // with `result` saying why (and `m_holder` read when it is held).
     int openLocked(Result& result);
+    // Takes the lock again when its file is no longer the one at its path
+    // (removed, or its folder removed and made again); logged.
     void renewHeld();
     static void folderEnsured(const QString& folder);
 
