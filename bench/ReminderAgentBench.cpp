@@ -1,10 +1,12 @@
 // The reminder agent's cost while it waits, as a user's session has it: the
 // real tessaly-reminders (beside this program) on a private session bus with
-// a fake notification server, a pending set of one reminder due in two
-// seconds and one in ten minutes. It prints
+// a fake notification server, a pending set of one reminder due in three
+// seconds, a busy day of 60 more after an idle stretch, and one in an hour;
+// with --long-titles, titles of 700 characters, so that the set fills the
+// 256 KiB the agent takes (those left out are logged). It prints
 //   - how late the first reminder reached the server;
-//   - the agent's resident memory (and its peak) after that delivery,
-//     beside the target of 15 MB;
+//   - the agent's resident memory once it has read the set, after the first
+//     delivery, and after the 60 (and its peak), beside the target of 15 MB;
 //   - its wake-ups (context switches of all its threads) over an idle
 //     stretch before the next reminder, beside the target of none;
 //   - its resident memory after a click on "参加" (the URL goes to /bin/true).
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +35,9 @@ namespace {
 
 constexpr double TargetMB = 15.0;
 constexpr int IdleSeconds = 20;
+// The busy stretch: reminders four to a second.
+constexpr int Busy = 60;
+constexpr int LongTitle = 700;
 
 // A field of /proc/<pid>/status in kB ("VmRSS", "VmHWM").
 qint64 statusKB(qint64 pid, const QByteArray& field)
@@ -61,14 +67,14 @@ qint64 switches(qint64 pid)
     return total;
 }
 
-NotificationRequest benchReminder(const QString& id, const QDateTime& fire)
+NotificationRequest benchReminder(const QString& id, const QDateTime& fire, const QString& title = u"定例"_s)
 {
     NotificationRequest r;
     r.identifier = u"event-"_s + id;
-    r.title = u"定例"_s;
+    r.title = title;
     r.body = u"10:00–10:30・あと10分"_s;
     r.category = u"meeting"_s;
-    r.userInfo = {{u"url"_s, u"https://zoom.example/j/1"_s}, {u"title"_s, u"定例"_s},
+    r.userInfo = {{u"url"_s, u"https://zoom.example/j/1"_s}, {u"title"_s, title},
                   {u"start"_s, double(fire.toSecsSinceEpoch() + 60)}, {u"end"_s, double(fire.toSecsSinceEpoch() + 1860)}};
     r.fireDate = fire.date();
     r.fireTime = fire.time();
@@ -115,8 +121,16 @@ int main(int argc, char* argv[])
     }
     const QDateTime now = QDateTime::currentDateTime();
     const QDateTime first = QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch() + 3);
-    PendingSet::write(PendingSet::path(),
-                      {benchReminder(u"soon"_s, first), benchReminder(u"later"_s, now.addSecs(600))});
+    const QDateTime busyFrom = first.addSecs(IdleSeconds + 5);
+    const bool longTitles = app.arguments().contains(u"--long-titles"_s);
+    const QString busyTitle = longTitles ? QString(LongTitle, u'長') : u"定例"_s;
+    QList<NotificationRequest> set{benchReminder(u"soon"_s, first)};
+    for (int i = 0; i < Busy; ++i)
+        set << benchReminder(u"busy-%1"_s.arg(i), busyFrom.addSecs(i / 4), busyTitle);
+    set << benchReminder(u"later"_s, now.addSecs(3600));
+    QStringList written;
+    PendingSet::write(PendingSet::path(), set, &written);
+    const qsizetype busy = written.filter(u"event-busy-"_s).size();
 
     qputenv("TESSALY_URL_OPENER", "/bin/true");
     qputenv("TESSALY_APP_PROGRAM", "/bin/true");
@@ -128,6 +142,8 @@ int main(int argc, char* argv[])
         return 1;
     }
     const qint64 pid = agent.processId();
+    QTest::qWait(1000);
+    const double startMB = statusKB(pid, "VmRSS") / 1024.0;
     if (!bench::settle([&] { return !server.notifications.isEmpty(); }, std::chrono::seconds(15))) {
         std::fprintf(stderr, "ReminderAgentBench: the first reminder never came\n");
         agent.kill();
@@ -142,17 +158,29 @@ int main(int argc, char* argv[])
     idle.start();
     QTest::qWait(IdleSeconds * 1000);
     const qint64 wakeups = switches(pid) - before;
+    const qint64 idleSeconds = idle.elapsed() / 1000;
+    if (!bench::settle([&] { return server.notifications.size() == 1 + busy; }, std::chrono::seconds(120))) {
+        std::fprintf(stderr, "ReminderAgentBench: %lld of the %lld reminders came\n",
+                     qint64(server.notifications.size()) - 1, qint64(busy));
+        agent.kill();
+        return 1;
+    }
+    QTest::qWait(1000);
+    const double busyMB = statusKB(pid, "VmRSS") / 1024.0;
     const double peakMB = statusKB(pid, "VmHWM") / 1024.0;
     server.invoke(server.notifications.first().id, u"join"_s);
     QTest::qWait(1500);
     const double joinedMB = statusKB(pid, "VmRSS") / 1024.0;
 
     std::printf("first reminder shown %.0f ms after its time\n", lateMs);
-    std::printf("resident memory: %.1f MB (peak %.1f MB), target < %.0f MB: %s\n", rssMB, peakMB, TargetMB,
-                peakMB < TargetMB ? "met" : "MISSED");
+    std::printf("pending set: %lld requests, %lld bytes%s\n", qint64(written.size()),
+                qint64(QFileInfo(PendingSet::path()).size()), longTitles ? " (titles of 700 characters)" : "");
+    std::printf("resident memory: %.1f MB with the set read, %.1f MB after the first reminder, %.1f MB after %lld "
+                "more (peak %.1f MB), target < %.0f MB: %s\n",
+                startMB, rssMB, busyMB, qint64(busy), peakMB, TargetMB, peakMB < TargetMB ? "met" : "MISSED");
     std::printf("resident memory after a click on 参加: %.1f MB\n", joinedMB);
-    std::printf("wake-ups while idle for %lld s before the next reminder: %lld, target 0: %s\n",
-                qint64(idle.elapsed() / 1000), wakeups, wakeups == 0 ? "met" : "MISSED");
+    std::printf("wake-ups while idle for %lld s before the next reminder: %lld, target 0: %s\n", idleSeconds,
+                wakeups, wakeups == 0 ? "met" : "MISSED");
 
     agent.terminate();
     agent.waitForFinished(5000);

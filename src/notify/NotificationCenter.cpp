@@ -52,6 +52,12 @@ void NotificationCenter::remove(const QStringList& identifiers)
         rearm();
 }
 
+void NotificationCenter::handOver(const QStringList& leftOut)
+{
+    m_leftOut = leftOut;
+    Q_EMIT handedOver();
+}
+
 QCoro::Task<NotificationPresenter::Authorisation> NotificationCenter::authorisation()
 {
     return m_presenter.authorisation();

@@ -29,7 +29,7 @@ class DeliveredLog;
 // While the reminder agent runs, it shows the requests (from the pending
 // set the notifier writes) and the center is handed off: requests that come
 // due are let go without being shown (except those the agent was not given,
-// setLeftOut()). Otherwise the center shows them itself
+// handOver()). Otherwise the center shows them itself
 // and claims each in the delivered log first, so the agent, started later or
 // coming to it at the same moment, does not show it again. One the
 // notification server did not show is tried again (DeliveryRetries), also
@@ -56,9 +56,10 @@ public:
     // Whether the reminder agent shows the requests instead.
     void setHandedOff(bool handedOff) { m_handedOff = handedOff; }
     bool isHandedOff() const { return m_handedOff; }
-    // The requests the agent was not given (the pending set had no room for
-    // them, or could not be written): shown here also while handed off.
-    void setLeftOut(const QStringList& identifiers) { m_leftOut = identifiers; }
+    // The notifier wrote a new pending set for the agent. `leftOut`: the
+    // requests the agent was not given (the set had no room for them, or
+    // could not be written), shown here also while handed off.
+    void handOver(const QStringList& leftOut);
     // Where the center notes what it showed itself (not owned); none by
     // default.
     void setDeliveredLog(DeliveredLog* log) { m_delivered = log; }
@@ -66,6 +67,8 @@ public:
 Q_SIGNALS:
     // The user clicked a shown notification or one of its buttons.
     void responded(const tessaly::NotificationResponse& response);
+    // A new pending set waits for the agent (handOver()).
+    void handedOver();
 
 private:
     void rearm();

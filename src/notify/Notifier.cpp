@@ -14,6 +14,7 @@
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
+#include <QSet>
 
 using namespace Qt::StringLiterals;
 
@@ -97,12 +98,14 @@ void Notifier::handOver(const QList<NotificationRequest>& requests)
         qWarning("tessaly: the pending reminders could not be written to %s", qPrintable(m_pendingPath));
         written.clear();
     }
-    // What the agent was not given, the application shows while it runs.
+    // What the agent was not given, the application shows while it runs
+    // (of what its own schedule holds).
+    const QSet<QString> given(written.cbegin(), written.cend());
     QStringList leftOut;
     for (const NotificationRequest& request : requests)
-        if (!written.contains(request.identifier))
+        if (!given.contains(request.identifier))
             leftOut << request.identifier;
-    m_center.setLeftOut(leftOut);
+    m_center.handOver(leftOut);
 }
 
 QCoro::Task<> Notifier::rebuild()
@@ -131,19 +134,24 @@ QCoro::Task<> Notifier::rebuild()
     const bool denied = authorisation == NotificationPresenter::Authorisation::Denied;
 
     const QDateTime now = m_clock.now();
-    QList<NotificationRequest> requests;
+    // Every coming reminder of the events the model knows, in fire order:
+    // the agent takes them all within its budget.
+    QList<NotificationRequest> reminders;
     if (eventsOn)
-        requests = ReminderStage::requests(now, m_model->upcomingEvents(), m_model->todayEvents(),
-                                           m_model->weekEvents(), NotifySettings::minutes());
+        reminders = ReminderStage::requests(now, m_model->upcomingEvents(), m_model->todayEvents(),
+                                            m_model->weekEvents(), NotifySettings::minutes(), std::nullopt);
+    QList<NotificationRequest> digests;
     if (duesOn && githubReady())
-        requests += DigestStage::requests(now, m_github->dues(), NotifySettings::dueHour(),
-                                          NotifySettings::dueMinute(), NotifySettings::dayBefore());
+        digests = DigestStage::requests(now, m_github->dues(), NotifySettings::dueHour(), NotifySettings::dueMinute(),
+                                        NotifySettings::dayBefore());
     removeOwn();
-    requests = requests.mid(0, MaxAdditions);
+    // The application's own schedule, which shows them when no agent does,
+    // keeps to the reminders that fire first.
+    const QList<NotificationRequest> own = (reminders.mid(0, ReminderStage::Limit) + digests).mid(0, MaxAdditions);
     if (!denied)
-        for (const NotificationRequest& request : std::as_const(requests))
+        for (const NotificationRequest& request : own)
             m_center.add(request);
-    handOver(requests);
+    handOver(reminders + digests);
     Q_EMIT rebuilt();
 }
 

@@ -29,8 +29,11 @@ class NotificationCenter;
 // Every rebuild also writes its requests as the pending set
 // (PendingSet::path()), from which the reminder agent shows them at their
 // time whether the application runs or not; also when no notification
-// server answers at the moment (the agent waits for one), and those the set
-// has no room for are shown by the application while it runs.
+// server answers at the moment (the agent waits for one). The set holds
+// every coming reminder, not only the ReminderStage::Limit that fire first
+// which the application's own schedule keeps (MaxAdditions in all); those
+// the set has no room for (logged) are shown by the application while it
+// runs, as far as its own schedule holds them.
 //
 // A click on a meeting reminder's "参加" opens the meeting (http or https
 // only) and hands it to Nurrel; a click on a notification itself brings the

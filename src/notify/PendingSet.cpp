@@ -269,9 +269,10 @@ bool PendingSet::write(const QString& path, const QList<NotificationRequest>& re
         return false;
     const Encoded encoded = encodeWithin(requests);
     if (encoded.left > 0)
-        qInfo("tessaly: %d of %d reminders left out of %s (too large for it together, or an identifier too "
-              "long); the agent has the %d that come first",
-              encoded.left, int(encoded.left + encoded.kept.size()), qPrintable(path), int(encoded.kept.size()));
+        qInfo("tessaly: %d of %d reminders left out of %s (more than %d, too large for it together, or an "
+              "identifier too long); the agent has the %d that come first",
+              encoded.left, int(encoded.left + encoded.kept.size()), qPrintable(path), MaxRequests,
+              int(encoded.kept.size()));
     if (written)
         *written = encoded.kept;
     // Only a file of ours counts as written: the agent refuses any other.
@@ -284,7 +285,7 @@ bool PendingSet::write(const QString& path, const QList<NotificationRequest>& re
     return AppPaths::writeAtomically(path, encoded.bytes);
 }
 
-std::optional<QList<NotificationRequest>> PendingSet::read(const QString& path, QString* problem, bool* missing)
+std::optional<QByteArray> PendingSet::readBytes(const QString& path, QString* problem, bool* missing)
 {
     if (missing)
         *missing = false;
@@ -293,13 +294,26 @@ std::optional<QList<NotificationRequest>> PendingSet::read(const QString& path, 
     case AppPaths::OwnFile::Missing:
         if (missing)
             *missing = true;
-        return QList<NotificationRequest>();
+        return QByteArray();
     case AppPaths::OwnFile::Refused:
         return std::nullopt;
     case AppPaths::OwnFile::Read:
         break;
     }
-    return decode(bytes, problem);
+    return bytes;
+}
+
+std::optional<QList<NotificationRequest>> PendingSet::read(const QString& path, QString* problem, bool* missing)
+{
+    bool gone = false;
+    const std::optional<QByteArray> bytes = readBytes(path, problem, &gone);
+    if (missing)
+        *missing = gone;
+    if (!bytes)
+        return std::nullopt;
+    if (gone)
+        return QList<NotificationRequest>();
+    return decode(*bytes, problem);
 }
 
 } // namespace tessaly

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "notify/DeliveredLog.h"
 #include "notify/NotificationRequest.h"
 
 #include <QByteArray>
@@ -15,7 +16,8 @@ namespace tessaly {
 // the reminder agent: one JSON file in the data folder
 // ("reminders-pending.json"), replaced as a whole at every rebuild (written
 // atomically, 0600). Only the application's own requests ("event-…",
-// "due-…") are in it, at most MaxRequests of them.
+// "due-…") are in it, at most MaxRequests of them: no more than the
+// delivered log remembers, so that none of them is ever shown twice.
 //
 // The file comes from outside the agent: a reader takes it whole or not at
 // all, so a damaged or oversized file, or one that is not the user's own
@@ -23,13 +25,14 @@ namespace tessaly {
 // changes nothing of what it had. The writer makes only files the reader
 // takes: every text cut to MaxText characters (a meeting link that would
 // have to be cut is left out, and the reminder loses its "参加" with it),
-// and the requests that fire first kept within MaxBytes.
+// and the requests that fire first kept within MaxRequests and MaxBytes
+// (those left out are logged with their count).
 class PendingSet {
 public:
     PendingSet() = delete;
 
     static constexpr qint64 MaxBytes = 256 * 1024;
-    static constexpr int MaxRequests = 50;
+    static constexpr int MaxRequests = DeliveredLog::Limit;
     // The longest text of a request, in UTF-16 code units.
     static constexpr qsizetype MaxText = 8192;
     static constexpr int Format = 1;
@@ -60,6 +63,10 @@ public:
     // oversized, damaged or foreign one is refused with `problem` set.
     static std::optional<QList<NotificationRequest>> read(const QString& path, QString* problem = nullptr,
                                                           bool* missing = nullptr);
+    // The file's bytes as read() takes them, before they are decoded: empty
+    // when it is missing (`missing` set), none when it is refused.
+    static std::optional<QByteArray> readBytes(const QString& path, QString* problem = nullptr,
+                                               bool* missing = nullptr);
 };
 
 } // namespace tessaly

@@ -5,6 +5,7 @@
 #include "notify/ReminderResponse.h"
 #include "platform/AppPaths.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,7 +26,7 @@ ReminderAgent::ReminderAgent(NotificationPresenter& presenter, WallClockAlarm& c
     , m_pendingPath(std::move(pendingPath))
     , m_delivered(std::move(deliveredPath))
 {
-    connect(&m_clock, &WallClockAlarm::rang, this, &ReminderAgent::check);
+    connect(&m_clock, &WallClockAlarm::rang, this, &ReminderAgent::ring);
     // A server that starts or takes over gets what failed at once.
     connect(&m_presenter, &NotificationPresenter::serverChanged, this, &ReminderAgent::check);
     connect(&m_presenter, &NotificationPresenter::responded, this,
@@ -45,7 +46,7 @@ void ReminderAgent::start()
     reload();
 }
 
-void ReminderAgent::follow()
+bool ReminderAgent::follow()
 {
     const auto identity = [](const QString& folder) -> std::optional<std::pair<quint64, quint64>> {
         struct stat st {};
@@ -70,7 +71,7 @@ void ReminderAgent::follow()
         if (!found)
             break;
         if (m_watcher && folder == m_followed && *found == m_followedFile && !m_watcher->directories().isEmpty())
-            return;
+            return attempt > 0;
         if (m_watcher) {
             // It may be the one reporting this change.
             m_watcher->disconnect(this);
@@ -81,11 +82,21 @@ void ReminderAgent::follow()
         m_followed = folder;
         m_followedFile = *found;
         if (m_watcher->addPath(folder) && identity(folder) == found)
-            return;
+            return true;
     }
     qWarning("tessaly-reminders: cannot follow the folder of %s; changes of the reminders are read at the next "
              "alarm",
              qPrintable(m_pendingPath));
+    return true;
+}
+
+void ReminderAgent::ring()
+{
+    // The folder may have been made again unseen: what it holds is read.
+    if (follow())
+        readSet();
+    else
+        check();
 }
 
 void ReminderAgent::setRefusal(const QString& refusal)
@@ -101,9 +112,29 @@ void ReminderAgent::reload()
     // Before reading: a folder made again after the watch was set is then
     // read below.
     follow();
+    readSet();
+}
+
+void ReminderAgent::readSet()
+{
     QString problem;
     bool missing = false;
-    const std::optional<QList<NotificationRequest>> read = PendingSet::read(m_pendingPath, &problem, &missing);
+    const std::optional<QByteArray> bytes = PendingSet::readBytes(m_pendingPath, &problem, &missing);
+    // The folder changes at every delivery (the delivered list is written
+    // there): the set is decoded only when its bytes changed.
+    const QByteArray digest
+        = bytes && !missing ? QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256) : QByteArray();
+    if (!digest.isEmpty() && digest == m_readDigest) {
+        check();
+        return;
+    }
+    std::optional<QList<NotificationRequest>> read;
+    if (bytes)
+        read = missing ? QList<NotificationRequest>() : PendingSet::decode(*bytes, &problem);
+    // While it is missing, what was read last stays the last read; a file
+    // refused before its bytes were read is read again next time.
+    if (!missing)
+        m_readDigest = digest;
     if (!read) {
         qWarning("tessaly-reminders: refused %s (%s); the %d reminders known before stay", qPrintable(m_pendingPath),
                  qPrintable(problem), int(m_pending.size()));
@@ -118,12 +149,12 @@ void ReminderAgent::reload()
         return;
     }
     setRefusal({});
-    if (m_hasLoaded && *read == m_loaded)
+    if (m_hasLoaded && digest == m_takenDigest)
         return;
     // What came due under the old set is shown before the new one replaces it.
     check();
     m_hasLoaded = true;
-    m_loaded = *read;
+    m_takenDigest = digest;
     m_pending = *read;
     check();
 }

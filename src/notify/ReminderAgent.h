@@ -27,7 +27,11 @@ namespace tessaly {
 // the old one kept; so is the old one when the file goes (its folder was
 // removed): the application never removes it. The folder is followed
 // through its removal and making again (while it is missing, the nearest
-// folder above it is watched for it to come back).
+// folder above it is watched for it to come back). A folder removed while
+// a file in it is still open (the application's lock) is not reported gone
+// until that file is closed: the folder at the path is looked at again at
+// every reload (the application asks for one each time it writes a set)
+// and every alarm, and a new one is followed and read.
 //
 // Each request is shown once, at its wall-clock time, through the presenter;
 // it is claimed in the delivered log first, so no request is ever shown
@@ -78,7 +82,11 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> send();
-    void follow();
+    // Watches the set's folder (or the nearest one above while it is
+    // missing); true when that is another folder than before.
+    bool follow();
+    void ring();
+    void readSet();
     void setRefusal(const QString& refusal);
     void setAlarm();
 
@@ -95,8 +103,11 @@ private:
     std::pair<quint64, quint64> m_followedFile;
     std::function<void()> m_activate;
     ReminderResponse::HandOff m_handOff;
-    // As last read from the file, to tell a change from a rewrite.
-    QList<NotificationRequest> m_loaded;
+    // Digests of the bytes last read (taken or refused) and of the set last
+    // taken, to tell a change of the set from a change of something else in
+    // its folder, and a new set from the same one written again.
+    QByteArray m_readDigest;
+    QByteArray m_takenDigest;
     bool m_hasLoaded = false;
     QList<NotificationRequest> m_pending;
     QList<NotificationRequest> m_outbox;

@@ -49,6 +49,7 @@ ReminderAgentLink::ReminderAgentLink(QDBusConnection bus, NotificationCenter& ce
     , m_bus(std::move(bus))
     , m_center(center)
 {
+    connect(&m_center, &NotificationCenter::handedOver, this, &ReminderAgentLink::askReload);
 }
 
 QString ReminderAgentLink::agentProgram()
@@ -171,8 +172,20 @@ void ReminderAgentLink::handOff()
 
 void ReminderAgentLink::askRefusal()
 {
+    askAgent(u"Refusal"_s);
+}
+
+void ReminderAgentLink::askReload()
+{
+    if (m_running)
+        askAgent(u"Reload"_s);
+}
+
+// Both answer the agent's refusal of the set it has now.
+void ReminderAgentLink::askAgent(const QString& method)
+{
     const QDBusMessage call = QDBusMessage::createMethodCall(serviceName, ReminderAgentService::objectPath,
-                                                             ReminderAgentService::interfaceName, u"Refusal"_s);
+                                                             ReminderAgentService::interfaceName, method);
     auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(call, CallTimeoutMs), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this, [this, pending] {
         pending->deleteLater();

@@ -24,6 +24,9 @@ class NotificationCenter;
 //   reminders still come after the application has gone;
 // - keeps an autostart entry of the desktop session for it exactly while
 //   reminders or digests are on ("notifyEvents", "notifyDues");
+// - tells it each time the notifier has written a pending set (its
+//   Reload(), which answers whether it took the set), so that it reads the
+//   set also where it could not see it written (a data folder made again);
 // - follows whether it runs (its name on the session bus) and whether it
 //   took the last pending set (its Refusal()/RefusalChanged): while it runs
 //   and took the set, the application's notification center is handed off
@@ -73,6 +76,8 @@ private:
     void setRunning(bool running);
     void setRefusal(const QString& refusal);
     void askRefusal();
+    void askReload();
+    void askAgent(const QString& method);
     void handOff();
     void restartAgent();
     void launchAgent();

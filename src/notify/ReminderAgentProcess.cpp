@@ -12,6 +12,8 @@
 #include <QDBusConnection>
 #include <QProcess>
 
+#include <malloc.h>
+
 using namespace Qt::StringLiterals;
 
 namespace tessaly {
@@ -34,6 +36,10 @@ void ReminderAgentProcess::startHandOff(const QString& title, const QDateTime& s
 
 int ReminderAgentProcess::run(QCoreApplication& app)
 {
+    // The agent runs for the whole session. Its large buffers live only
+    // while a pending set (up to 256 KiB) is read and decoded: given back to
+    // the system when they are freed, not kept in its heap for good.
+    ::mallopt(M_MMAP_THRESHOLD, 64 * 1024);
     app.setApplicationName(u"Tessaly"_s);
     const QStringList arguments = app.arguments();
     if (arguments.size() == 5 && arguments.at(1) == u"--hand-off"_s) {

@@ -16,4 +16,10 @@ QString ReminderAgentService::Refusal() const
     return m_agent.refusal();
 }
 
+QString ReminderAgentService::Reload()
+{
+    m_agent.reload();
+    return m_agent.refusal();
+}
+
 } // namespace tessaly

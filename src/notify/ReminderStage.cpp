@@ -66,7 +66,8 @@ NotificationRequest requestOf(const Alert& alert, const QLocale& japanese)
 
 QList<NotificationRequest> ReminderStage::requests(const QDateTime& now, const QList<CalendarEvent>& upcoming,
                                                    const QList<CalendarEvent>& today,
-                                                   const QList<CalendarEvent>& week, int defaultMinutes)
+                                                   const QList<CalendarEvent>& week, int defaultMinutes,
+                                                   std::optional<qsizetype> limit)
 {
     QList<Alert> alerts;
     QSet<QString> seen;
@@ -85,8 +86,8 @@ QList<NotificationRequest> ReminderStage::requests(const QDateTime& now, const Q
         }
     }
     std::stable_sort(alerts.begin(), alerts.end(), [](const Alert& a, const Alert& b) { return a.fire < b.fire; });
-    if (alerts.size() > Limit)
-        alerts.resize(Limit);
+    if (limit && alerts.size() > *limit)
+        alerts.resize(std::max<qsizetype>(*limit, 0));
 
     const QLocale japanese(QLocale::Japanese, QLocale::Japan);
     QList<NotificationRequest> requests;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -55,12 +56,25 @@ QString supportFolder()
     return ensurePrivateFolder(folder) ? folder : QString();
 }
 
+namespace {
+std::atomic<FolderHook> folderHook{nullptr};
+} // namespace
+
+void setFolderHook(FolderHook hook)
+{
+    folderHook.store(hook);
+}
+
 bool ensurePrivateFolder(const QString& folder)
 {
     QDir dir(folder);
     if (!dir.exists() && !QDir().mkpath(folder))
         return false;
-    return QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+        return false;
+    if (const FolderHook hook = folderHook.load())
+        hook(folder);
+    return true;
 }
 
 bool writeAtomically(const QString& path, const QByteArray& bytes)

@@ -11,7 +11,13 @@ namespace AppPaths {
 // The folder, created 0700 when missing. Empty when it cannot be created.
 QString supportFolder();
 // `folder` created with any parents, the last one 0700; false on failure.
+// Once it is there, the hook below is told of it.
 bool ensurePrivateFolder(const QString& folder);
+// Told of each folder ensurePrivateFolder() has in place, in the thread that
+// asked, before anything is written there: the data folder's lock
+// (DataFolderLock) takes itself again in a folder made anew. None at first.
+using FolderHook = void (*)(const QString& folder);
+void setFolderHook(FolderHook hook);
 // Replaces `path` with `bytes` atomically; the file is 0600. A symbolic link
 // at `path` is replaced by the file, never written through. False on failure.
 bool writeAtomically(const QString& path, const QByteArray& bytes);

@@ -13,6 +13,10 @@ namespace tessaly {
 // start). The file holds the holder's process id, for the message of a
 // later copy. Its descriptor is not inherited by programs the application
 // starts (the reminder agent), so none of them holds the lock after it.
+// The folder (or the file) removed while the lock is held: the lock is
+// taken again in the folder made anew, as soon as a writer of this process
+// makes it again (AppPaths::ensurePrivateFolder), so that a copy started
+// later is still refused.
 class DataFolderLock {
 public:
     enum class Result {
@@ -43,9 +47,18 @@ public:
     static QString heldMessage(const QString& folder, std::optional<qint64> holder);
 
 private:
+    // Opens the file and locks it without waiting; the descriptor, or -1
+    // with `result` saying why (and `m_holder` read when it is held).
+    int openLocked(Result& result);
+    // Takes the lock again when its file is no longer the one at its path
+    // (removed, or its folder removed and made again); logged.
+    void renewHeld();
+    static void folderEnsured(const QString& folder);
+
     QString m_folder;
     int m_fd = -1;
     std::optional<qint64> m_holder;
+    bool m_renewFailed = false;
 };
 
 } // namespace tessaly

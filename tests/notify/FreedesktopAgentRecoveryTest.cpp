@@ -1,19 +1,24 @@
 // The reminder agent where the user's session goes wrong, the real
 // tessaly-reminders on a private session bus with a fake notification
-// server: the data folder removed and made again while both run, a pending
+// server: the data folder removed and made again while both run (also
+// while the application holds its lock there), a pending
 // set it refuses (the application then shows the reminders itself), no
 // notification server or one that does not answer (tried again, logged,
 // shown once), an agent killed (the application starts it again), and the
 // longest texts a calendar can hold.
 
 #include "fakes/FakeNotificationServer.h"
+#include "github/GitHubModel.h"
+#include "model/ModelTestBed.h"
 #include "notify/DeliveredLog.h"
 #include "notify/FreedesktopNotifications.h"
 #include "notify/NotificationCenter.h"
+#include "notify/Notifier.h"
 #include "notify/PendingSet.h"
 #include "notify/ReminderAgentLink.h"
 #include "notify/ReminderStage.h"
 #include "platform/AppPaths.h"
+#include "platform/DataFolderLock.h"
 #include "platform/UserDefaults.h"
 #include "support/Await.h"
 #include "support/ManualClock.h"
@@ -23,10 +28,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <csignal>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace tessaly;
@@ -150,6 +158,70 @@ private Q_SLOTS:
         QVERIFY2(waitUntil([&] { return server.notifications.size() == 3; }, 10s), qPrintable(agent.log()));
         QCOMPARE(summaries(server), (QStringList{shownTitle(u"予定 a"_s), shownTitle(u"予定 b"_s),
                                                  shownTitle(u"予定 c"_s)}));
+    }
+
+    // The data folder emptied and removed while Tessaly runs: its open lock
+    // file keeps the removed folder alive, so nothing reports it gone. The
+    // next rebuild makes the folder again; the agent follows the set into
+    // it, and Tessaly holds its lock there again.
+    void dataFolderRemovedUnderTheRunningApplication()
+    {
+        FakeNotificationServer server;
+        QVERIFY(server.start());
+        const QString folder = QFileInfo(PendingSet::path()).absolutePath();
+        const QDateTime now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
+        if (now.time() > QTime(23, 55))
+            QSKIP("too close to midnight for an event of today");
+        // Tessaly as it runs: its lock, its model, the notifier and the agent.
+        DataFolderLock lock;
+        QCOMPARE(lock.take(), DataFolderLock::Result::Taken);
+        ModelTestBed bed(ModelTestBed::Start::SignedIn, now);
+        bed.makeModel();
+        FreedesktopNotifications presenter(QDBusConnection::sessionBus(), 2000);
+        NotificationCenter center(presenter, bed.clock);
+        ReminderAgentLink link(QDBusConnection::sessionBus(), center);
+        link.start();
+        GitHubModel github(bed.clock);
+        Notifier notifier(center, bed.clock);
+        QSignalSpy rebuilt(&notifier, &Notifier::rebuilt);
+        notifier.start(*bed.model, github);
+        bed.clock.advance(1s);
+        QVERIFY(waitUntil([&] { return rebuilt.count() == 1 && center.isHandedOff(); }));
+        QVERIFY(QFileInfo::exists(PendingSet::path()));
+
+        // Its files first (the agent sees the set go), then the folder.
+        const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        QVERIFY(files.contains(u"tessaly.lock"_s));
+        for (const QString& name : files)
+            QVERIFY(QFile::remove(folder + u"/"_s + name));
+        QTest::qWait(300);
+        QVERIFY(QDir().rmdir(folder));
+        QTest::qWait(200);
+
+        // An event with a reminder a few seconds from now, and a reload.
+        const QDateTime fire = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() + 4);
+        bed.google.calendar().addEvent(
+            ModelTestBed::Primary,
+            {{u"summary"_s, u"戻ったフォルダ"_s},
+             {u"start"_s, QJsonObject{{u"dateTime"_s, RawEvent::iso(fire.addSecs(60))}}},
+             {u"end"_s, QJsonObject{{u"dateTime"_s, RawEvent::iso(fire.addSecs(1860))}}},
+             {u"reminders"_s, QJsonObject{{u"useDefault"_s, false},
+                                          {u"overrides"_s, QJsonArray{QJsonObject{{u"method"_s, u"popup"_s},
+                                                                                   {u"minutes"_s, 1}}}}}}});
+        bed.clock.setNow(QDateTime::currentDateTime());
+        bed.reload(false, true);
+        bed.clock.advance(1s);
+        QVERIFY(waitUntil([&] { return rebuilt.count() == 2; }));
+        QVERIFY(QFileInfo::exists(PendingSet::path()));
+
+        QVERIFY(waitUntil([&] { return server.notifications.size() == 1; }, 15s));
+        QCOMPARE(summaries(server), QStringList{shownTitle(u"戻ったフォルダ"_s)});
+        QVERIFY(QDateTime::currentDateTime() >= fire);
+        QVERIFY(center.isHandedOff());
+        // One copy per data folder still: a second one is refused.
+        DataFolderLock second;
+        QCOMPARE(second.take(), DataFolderLock::Result::HeldElsewhere);
+        QCOMPARE(second.holder(), qint64(::getpid()));
     }
 
     // A set the agent refuses: the application learns it and shows the

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <algorithm>
@@ -172,6 +173,24 @@ private Q_SLOTS:
                 QCOMPARE(got.userInfo, original->userInfo);
             }
         }
+    }
+
+    // More reminders than the agent remembers as shown: the 500 that fire
+    // first, the others logged with their count.
+    void setOverTheAgentsCountKeepsTheFirstAndSaysSo()
+    {
+        QList<CalendarEvent> events;
+        for (int i = 0; i < 520; ++i)
+            events << eventAt(u"e%1"_s.arg(i), 600 - i, u"定例 %1"_s.arg(i));
+        const QList<NotificationRequest> requests = ReminderStage::requests(writtenAt, events, {}, {}, 10, std::nullopt);
+        QCOMPARE(requests.size(), 520);
+        const QString path = PendingSet::path();
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(u"^tessaly: 20 of 520 reminders left out of "_s
+                                                           + QRegularExpression::escape(path) + u" .*"_s));
+        QVERIFY(PendingSet::write(path, requests));
+        const std::optional<QList<NotificationRequest>> read = PendingSet::read(path);
+        QVERIFY(read);
+        QCOMPARE(idsOf(*read), idsOf(requests.mid(0, 500)));
     }
 
     // The set whole when it fits: nothing is dropped or cut for nothing.

@@ -4,7 +4,11 @@
 
 #include "notify/ReminderAgent.h"
 
+#include "github/GitHubModel.h"
+#include "model/ModelTestBed.h"
 #include "notify/DeliveredLog.h"
+#include "notify/NotificationCenter.h"
+#include "notify/Notifier.h"
 #include "notify/PendingSet.h"
 #include "support/OpenedUrls.h"
 #include "support/RecordingDesktop.h"
@@ -15,6 +19,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
@@ -25,6 +31,7 @@
 using namespace Qt::StringLiterals;
 using namespace tessaly;
 using namespace tessaly::test;
+using namespace std::chrono_literals;
 
 using Outcome = NotificationPresenter::Delivery::Outcome;
 
@@ -167,6 +174,67 @@ private Q_SLOTS:
         QVERIFY(!bed.clock.alarm.isValid());
     }
 
+    // A busy week, Tessaly closed after its last rebuild: each of the 60
+    // coming reminders is shown by the agent, once, at its time. Tessaly's
+    // own schedule, while it ran, held the 40 that fire first.
+    void aBusyWeekIsShownWholeWithTessalyClosed()
+    {
+        ModelTestBed world;
+        // Wednesday to Saturday, 15 events a day from 10:00 every half hour,
+        // each with the default reminder 10 minutes before it.
+        for (int day = 0; day < 4; ++day) {
+            for (int slot = 0; slot < 15; ++slot) {
+                const QDateTime start = at(wednesday.addDays(day), 10 + slot / 2, slot % 2 * 30);
+                world.addTimed(ModelTestBed::Primary, u"予定 %1-%2"_s.arg(day).arg(slot), start,
+                               start.addSecs(20 * 60));
+            }
+        }
+        world.makeModel();
+        struct Expected {
+            QString identifier;
+            QDateTime fire;
+        };
+        QList<Expected> expected;
+        for (const CalendarEvent& event : world.model->weekEvents())
+            expected.append({u"event-%1-%2-10"_s.arg(event.id).arg(event.start.toSecsSinceEpoch()),
+                             event.start.addSecs(-10 * 60)});
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const Expected& a, const Expected& b) { return a.fire < b.fire; });
+        QCOMPARE(expected.size(), 60);
+        {
+            RecordingPresenter shownByTessaly;
+            NotificationCenter center(shownByTessaly, world.clock);
+            GitHubModel github(world.clock);
+            Notifier notifier(center, world.clock);
+            QSignalSpy rebuilt(&notifier, &Notifier::rebuilt);
+            notifier.start(*world.model, github);
+            world.clock.advance(1s);
+            QVERIFY(QTest::qWaitFor([&] { return rebuilt.count() == 1; }, 2000));
+            QStringList firstForty;
+            for (const Expected& e : expected.mid(0, 40))
+                firstForty << e.identifier;
+            QCOMPARE(agentIds(center.pending()), firstForty);
+        }
+        world.model.reset();
+
+        AgentBed bed;
+        bed.startAgent();
+        QStringList shown;
+        for (const Expected& e : std::as_const(expected)) {
+            bed.clock.moveTo(e.fire.addSecs(-1));
+            QCOMPARE(bed.presenter.shown, shown);
+            QCOMPARE(bed.clock.alarm, e.fire);
+            bed.clock.moveTo(e.fire);
+            shown << e.identifier;
+            QVERIFY(QTest::qWaitFor([&] { return bed.presenter.shown.size() == shown.size(); }, 2000));
+            QCOMPARE(bed.presenter.shown, shown);
+        }
+        QVERIFY(!bed.clock.alarm.isValid());
+        bed.clock.moveTo(QDateTime(QDate(2026, 12, 13), QTime(9, 0)));
+        bed.settle();
+        QCOMPARE(bed.presenter.shown.size(), 60);
+    }
+
     void neverTwiceNotAfterARestart()
     {
         AgentBed bed;
@@ -297,12 +365,18 @@ private Q_SLOTS:
         QByteArray textStart = PendingSet::encode({agentReminder(u"x"_s, dec9(9, 1), dec9(10, 30))});
         textStart.replace("\"sound\":true", "\"sound\":\"yes\"");
         QTest::newRow("sound as text") << textStart;
+        // No more than the 500 the delivered log remembers.
         QList<NotificationRequest> many;
-        for (int i = 0; i < 51; ++i)
+        for (int i = 0; i < 500; ++i)
             many << agentReminder(QString::number(i), dec9(9, 1), dec9(10, 30));
-        QByteArray tooMany = PendingSet::encode(many.mid(0, 50));
-        tooMany.replace("]}", ",{\"identifier\":\"event-51\"}]}");
-        QTest::newRow("more than fifty") << tooMany;
+        QJsonObject root = QJsonDocument::fromJson(PendingSet::encode(many)).object();
+        QJsonArray list = root.value(u"requests"_s).toArray();
+        QCOMPARE(list.size(), 500);
+        QJsonObject another = list.first().toObject();
+        another.insert(u"identifier"_s, u"event-500"_s);
+        list.append(another);
+        root.insert(u"requests"_s, list);
+        QTest::newRow("more than five hundred") << QJsonDocument(root).toJson(QJsonDocument::Compact);
     }
     void badFilesAreRefusedAndNothingIsLost()
     {
@@ -327,6 +401,15 @@ private Q_SLOTS:
         bed.write({agentReminder(u"b"_s, dec9(9, 5), dec9(10, 30))});
         QVERIFY(QTest::qWaitFor([&] { return bed.agent->refusal().isEmpty(); }, 2000));
         QCOMPARE(refusals.count(), 2);
+        QCOMPARE(agentIds(bed.agent->pending()), QStringList{u"event-b"_s});
+        // Refused again, then the very set it had: taken again, and told.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^tessaly-reminders: refused .*reminders-pending\\.json "
+                                                              u"\\(.+\\); the 1 reminders known before stay$"_s));
+        QVERIFY(writeBytes(bed.pendingPath, bytes));
+        QVERIFY(QTest::qWaitFor([&] { return !bed.agent->refusal().isEmpty(); }, 2000));
+        bed.write({agentReminder(u"b"_s, dec9(9, 5), dec9(10, 30))});
+        QVERIFY(QTest::qWaitFor([&] { return bed.agent->refusal().isEmpty(); }, 2000));
+        QCOMPARE(refusals.count(), 4);
         QCOMPARE(agentIds(bed.agent->pending()), QStringList{u"event-b"_s});
     }
 
@@ -416,6 +499,34 @@ private Q_SLOTS:
         bed.clock.moveTo(dec9(9, 3));
         bed.settle();
         QCOMPARE(bed.presenter.shown, QStringList{u"event-c"_s});
+    }
+
+    // The folder emptied and removed while a file in it stays open (the
+    // running application's lock): nothing reports it gone, nor the folder
+    // made again. The agent looks again at its next alarm and reads the set
+    // written there meanwhile.
+    void readsASetInAFolderMadeAgainUnseenAtItsAlarm()
+    {
+        AgentBed bed;
+        bed.write({agentReminder(u"a"_s, dec9(9, 1), dec9(10, 30)), agentReminder(u"b"_s, dec9(9, 5), dec9(10, 30))});
+        const QString folder = QFileInfo(bed.pendingPath).absolutePath();
+        QFile held(folder + u"/tessaly.lock"_s);
+        QVERIFY(held.open(QIODevice::ReadWrite));
+        bed.startAgent();
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            QVERIFY(QFile::remove(folder + u"/"_s + name));
+        bed.settle();
+        QVERIFY(QDir().rmdir(folder));
+        bed.settle();
+        QVERIFY(QDir().mkpath(folder));
+        bed.write({agentReminder(u"c"_s, dec9(9, 2), dec9(10, 30)), agentReminder(u"b"_s, dec9(9, 5), dec9(10, 30))});
+        bed.settle();
+        bed.clock.moveTo(dec9(9, 1));
+        bed.settle();
+        QCOMPARE(bed.clock.alarm, dec9(9, 2));
+        bed.clock.moveTo(dec9(9, 2));
+        bed.settle();
+        QCOMPARE(bed.presenter.shown, (QStringList{u"event-a"_s, u"event-c"_s}));
     }
 
     // No notification server when it came due: tried again once one starts,

@@ -4,6 +4,8 @@
 // SingleInstanceTest's.)
 
 #include "platform/DataFolderLock.h"
+
+#include "platform/AppPaths.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
@@ -27,6 +29,8 @@ private Q_SLOTS:
     void otherFolderIsNotLocked();
     void programStartedByTheHolderDoesNotKeepIt();
     void messageNamesTheFolderAndTheHolder();
+    void lockIsTakenAgainWhereTheFolderIsMadeAgain_data();
+    void lockIsTakenAgainWhereTheFolderIsMadeAgain();
 };
 
 void DataFolderLockTest::secondHolderOfTheSameFolderIsRefused()
@@ -85,6 +89,41 @@ void DataFolderLockTest::messageNamesTheFolderAndTheHolder()
     QVERIFY(text.contains(u"/home/u/.local/share/Tessaly"_s));
     QVERIFY(text.contains(u"4242"_s));
     QVERIFY(!DataFolderLock::heldMessage(u"/d"_s, std::nullopt).contains(u"プロセス"_s));
+}
+
+void DataFolderLockTest::lockIsTakenAgainWhereTheFolderIsMadeAgain_data()
+{
+    QTest::addColumn<bool>("folderToo");
+    QTest::newRow("its files removed") << false;
+    QTest::newRow("its files removed, then the folder") << true;
+}
+
+// The user clears the data folder while the application runs: the next
+// write makes it again, and the running copy holds the lock there before
+// anything else is written, so a copy started later is still refused.
+void DataFolderLockTest::lockIsTakenAgainWhereTheFolderIsMadeAgain()
+{
+    QFETCH(bool, folderToo);
+    DataFolderLock running;
+    QCOMPARE(running.take(), DataFolderLock::Result::Taken);
+    const QString folder = QFileInfo(running.path()).absolutePath();
+    QVERIFY(QFile::exists(running.path()));
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        QVERIFY(QFile::remove(folder + u"/"_s + name));
+    if (folderToo)
+        QVERIFY(QDir().rmdir(folder));
+
+    // A writer of the running copy (the pending reminders, the cache).
+    QTest::ignoreMessage(QtInfoMsg, qPrintable(u"tessaly: the lock of the data folder was removed; taken again in "_s
+                                               + folder));
+    QVERIFY(AppPaths::writeAtomically(AppPaths::supportFolder() + u"/reminders-pending.json"_s, "{}"));
+    QVERIFY(QFile::exists(running.path()));
+    DataFolderLock later;
+    QCOMPARE(later.take(), DataFolderLock::Result::HeldElsewhere);
+    QCOMPARE(later.holder(), qint64(::getpid()));
+    // Let go as before: the next copy runs.
+    running.release();
+    QCOMPARE(later.take(), DataFolderLock::Result::Taken);
 }
 
 TESSALY_TEST_MAIN(DataFolderLockTest)
