@@ -12,6 +12,7 @@
 #include "github/GitHubIssue.h"
 #include "github/GitHubMilestone.h"
 #include "github/IssueDetailData.h"
+#include "github/LandedEdits.h"
 #include "github/RepoSummary.h"
 
 #include <QCoro/QCoroTask>
@@ -139,9 +140,13 @@ public:
     // Brings login, repositories, issues and milestones up to date: all open
     // issues when it has to, else only what changed since the last complete
     // sync (within a day, for the same active repositories), merged into the
-    // list. Writes the cache file after a complete sync. Never fails: a
-    // failure ends in problem(), and a refused token sets needsReconnect().
-    // Does nothing without a client, a token, or while needsReconnect().
+    // list. An edit that ends while a sync is on its way is not undone by
+    // what the sync brings (read before it ended): a closed issue stays
+    // closed, an issue keeps what the edit wrote unless GitHub stamped its
+    // copy later, a milestone its new title and due date. Writes the cache
+    // file after a complete sync. Never fails: a failure ends in problem(),
+    // and a refused token sets needsReconnect(). Does nothing without a
+    // client, a token, or while needsReconnect().
     QCoro::Task<> reload();
 
     // Due items ----------------------------------------------------------
@@ -369,6 +374,10 @@ private:
     quint64 m_listChanges = 0;
     // Shows a cache file read at start, with the due memo made beside it.
     void publishCache(Cache cache, DueMemo dues);
+
+    // The edits that ended while a sync was on its way, which the sync
+    // applies again to the lists it fetched before they ended.
+    LandedEdits m_landed;
 
     // The incremental base: when the last complete sync started fetching
     // issues, and the sorted active repositories it fetched.

@@ -113,6 +113,7 @@ QCoro::Task<> GitHubModel::setDueNow(GitHubAPI api, CancelFlag session, GitHubIs
     stillCurrent(self, session);
     const QDateTime updatedAt = co_await api.updateIssueBody(issue.id, DueMarker::write(body, day));
     stillCurrent(self, session);
+    m_landed.issueWritten(issue.id, day, updatedAt);
     if (const qsizetype i = indexOfIssue(issue.id); i >= 0) {
         changeIssue(i, [&](GitHubIssue& it) { it.due = day; });
         changeIssue(i, [&](GitHubIssue& it) { it.updatedAt = updatedAt; });
@@ -148,6 +149,7 @@ QCoro::Task<> GitHubModel::setBodyNow(GitHubAPI api, CancelFlag session, GitHubI
     const std::optional<QString> day = DueMarker::read(fresh);
     const QDateTime updatedAt = co_await api.updateIssueBody(issue.id, DueMarker::write(text, day));
     stillCurrent(self, session);
+    m_landed.issueWritten(issue.id, std::nullopt, updatedAt);
     if (const qsizetype i = indexOfIssue(issue.id); i >= 0)
         changeIssue(i, [&](GitHubIssue& it) { it.updatedAt = updatedAt; });
     saveCache();
@@ -188,6 +190,8 @@ QCoro::Task<> GitHubModel::updateMilestone(GitHubMilestone milestone, std::optio
         if (m_milestones[i].id == milestone.id)
             found = i;
     }
+    m_landed.milestoneUpdated(found >= 0 ? m_milestones[found] : milestone, title,
+                              due ? std::optional(dueOn) : std::nullopt);
     if (found >= 0) {
         const GitHubMilestone old = m_milestones[found];
         changeMilestone(found, [&](GitHubMilestone& it) {
@@ -275,6 +279,7 @@ QCoro::Task<> GitHubModel::closeNow(GitHubAPI api, CancelFlag session, GitHubIss
         closed = m_issues[i];
     closed.closed = true;
     m_closedIssues.insert(issue.id, closed);
+    m_landed.closed(issue.id);
     QList<GitHubIssue> rest = m_issues;
     rest.removeIf([&](const GitHubIssue& it) { return it.id == issue.id; });
     setIssues(std::move(rest));
