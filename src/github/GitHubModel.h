@@ -13,6 +13,7 @@
 #include "github/GitHubMilestone.h"
 #include "github/IssueDetailData.h"
 #include "github/LandedEdits.h"
+#include "github/PostedMemos.h"
 #include "github/RepoSummary.h"
 
 #include <QCoro/QCoroTask>
@@ -195,7 +196,9 @@ public:
     QCoro::Task<> updateMilestone(GitHubMilestone milestone, std::optional<QString> title, DueChange due);
     // Closes the issue as completed after posting `comment` (unless blank).
     // When GitHub took the comment but the close failed, a later close of
-    // the same issue with the same comment closes only.
+    // the same issue with the same comment closes only, also after a
+    // restart (the comment is noted in the data folder until the close
+    // succeeds).
     //
     // An issue is closed once at a time: while its close is under way
     // (closing()), another close() of it, from whichever view and with
@@ -322,8 +325,10 @@ private:
     bool m_needsReconnect = false;
     std::optional<Problem> m_problem;
     std::optional<DueEditing> m_editing;
-    // By issue id: the comment GitHub took for a close that then failed.
-    QHash<QString, QString> m_postedMemos;
+    // The memos GitHub took for closes that then failed, read from their
+    // file at the first close.
+    std::optional<PostedMemos> m_postedMemos;
+    PostedMemos& postedMemos();
     // By issue id: the close under way, numbered so that the end of one
     // that a new session has dropped touches no later one.
     struct CloseRun {

@@ -235,6 +235,13 @@ QCoro::Task<> GitHubModel::close(GitHubIssue issue, QString comment)
     co_await run.result();
 }
 
+PostedMemos& GitHubModel::postedMemos()
+{
+    if (!m_postedMemos)
+        m_postedMemos.emplace(PostedMemos::defaultPath());
+    return *m_postedMemos;
+}
+
 std::optional<QString> GitHubModel::closing(const QString& issueID) const
 {
     if (const auto it = m_closes.constFind(issueID); it != m_closes.cend())
@@ -256,18 +263,19 @@ QCoro::Task<> GitHubModel::closeNow(GitHubAPI api, CancelFlag session, GitHubIss
 {
     QPointer<GitHubModel> self(this);
     try {
-        // A memo GitHub took on an earlier try whose close then failed stays
-        // on the issue: the same memo is not posted a second time.
-        const bool posted = m_postedMemos.contains(issue.id) && m_postedMemos.value(issue.id) == comment;
+        // A memo GitHub took on an earlier try whose close then failed (in
+        // this run or before a restart) stays on the issue: the same memo is
+        // not posted a second time.
+        const bool posted = postedMemos().contains(issue.id, comment);
         if (!posted && !comment.trimmed().isEmpty()) {
             co_await api.addComment(issue.id, comment);
             if (self)
-                self->m_postedMemos.insert(issue.id, comment);
+                self->postedMemos().add(issue.id, comment);
             stillCurrent(self, session);
         }
         co_await api.closeIssue(issue.id);
         if (self)
-            self->m_postedMemos.remove(issue.id);
+            self->postedMemos().remove(issue.id);
         stillCurrent(self, session);
     } catch (...) {
         if (self)
