@@ -219,10 +219,7 @@ void GitHubModelSyncTest::editEndingAsTheSyncPublishesStays()
     // set meanwhile ends before it is published.
     std::optional<HeldWorkers> held(std::in_place);
     bool synced = false;
-    [](GitHubModel& model, bool& done) -> QCoro::Task<> {
-        co_await model.reload();
-        done = true;
-    }(*m, synced);
+    GitHubModelHarness::startSync(*m, synced);
     QVERIFY(waitUntil([&] { return !lastSince().isEmpty(); }));
     QTest::qWait(100);
     QVERIFY(!synced);
@@ -263,10 +260,7 @@ void GitHubModelSyncTest::editEndingDuringTheFetchStays()
 
     // GitHub is slow to list; meanwhile the user edits.
     bool synced = false;
-    [](GitHubModel& model, bool& done) -> QCoro::Task<> {
-        co_await model.reload();
-        done = true;
-    }(*m, synced);
+    GitHubModelHarness::startSync(*m, synced);
     QVERIFY(waitUntil([&] { return h.fake->heldListings() == 1; }));
     QCOMPARE(lastSince().isEmpty(), full);
     const QDateTime day(QDate(2026, 12, 20), QTime(12, 0));

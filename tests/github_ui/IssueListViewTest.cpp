@@ -523,10 +523,7 @@ void IssueListViewTest::editsDuringASyncStayInTheRows()
     // its row and another gets a due day.
     h.fake->holdListing(FakeGitHub::Listing::Issues);
     bool synced = false;
-    [](GitHubModel& github, bool& done) -> QCoro::Task<> {
-        co_await github.reload();
-        done = true;
-    }(*w.github, synced);
+    GitHubModelHarness::startSync(*w.github, synced);
     QVERIFY(waitUntil([&] { return h.fake->heldListings() == 1; }));
     w.click(w.indexOf(closed));
     QTest::mouseClick(w.rows()->closeButton(), Qt::LeftButton);
