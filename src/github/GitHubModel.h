@@ -12,6 +12,8 @@
 #include "github/GitHubIssue.h"
 #include "github/GitHubMilestone.h"
 #include "github/IssueDetailData.h"
+#include "github/LandedEdits.h"
+#include "github/PostedMemos.h"
 #include "github/RepoSummary.h"
 
 #include <QCoro/QCoroTask>
@@ -139,9 +141,13 @@ public:
     // Brings login, repositories, issues and milestones up to date: all open
     // issues when it has to, else only what changed since the last complete
     // sync (within a day, for the same active repositories), merged into the
-    // list. Writes the cache file after a complete sync. Never fails: a
-    // failure ends in problem(), and a refused token sets needsReconnect().
-    // Does nothing without a client, a token, or while needsReconnect().
+    // list. An edit that ends while a sync is on its way is not undone by
+    // what the sync brings (read before it ended): a closed issue stays
+    // closed, an issue keeps what the edit wrote unless GitHub stamped its
+    // copy later, a milestone its new title and due date. Writes the cache
+    // file after a complete sync. Never fails: a failure ends in problem(),
+    // and a refused token sets needsReconnect(). Does nothing without a
+    // client, a token, or while needsReconnect().
     QCoro::Task<> reload();
 
     // Due items ----------------------------------------------------------
@@ -190,7 +196,9 @@ public:
     QCoro::Task<> updateMilestone(GitHubMilestone milestone, std::optional<QString> title, DueChange due);
     // Closes the issue as completed after posting `comment` (unless blank).
     // When GitHub took the comment but the close failed, a later close of
-    // the same issue with the same comment closes only.
+    // the same issue with the same comment closes only, also after a
+    // restart (the comment is noted in the data folder until the close
+    // succeeds).
     //
     // An issue is closed once at a time: while its close is under way
     // (closing()), another close() of it, from whichever view and with
@@ -317,8 +325,10 @@ private:
     bool m_needsReconnect = false;
     std::optional<Problem> m_problem;
     std::optional<DueEditing> m_editing;
-    // By issue id: the comment GitHub took for a close that then failed.
-    QHash<QString, QString> m_postedMemos;
+    // The memos GitHub took for closes that then failed, read from their
+    // file at the first close.
+    std::optional<PostedMemos> m_postedMemos;
+    PostedMemos& postedMemos();
     // By issue id: the close under way, numbered so that the end of one
     // that a new session has dropped touches no later one.
     struct CloseRun {
@@ -369,6 +379,10 @@ private:
     quint64 m_listChanges = 0;
     // Shows a cache file read at start, with the due memo made beside it.
     void publishCache(Cache cache, DueMemo dues);
+
+    // The edits that ended while a sync was on its way, which the sync
+    // applies again to the lists it fetched before they ended.
+    LandedEdits m_landed;
 
     // The incremental base: when the last complete sync started fetching
     // issues, and the sorted active repositories it fetched.

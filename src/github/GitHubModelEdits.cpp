@@ -113,6 +113,7 @@ QCoro::Task<> GitHubModel::setDueNow(GitHubAPI api, CancelFlag session, GitHubIs
     stillCurrent(self, session);
     const QDateTime updatedAt = co_await api.updateIssueBody(issue.id, DueMarker::write(body, day));
     stillCurrent(self, session);
+    m_landed.issueWritten(issue.id, day, updatedAt);
     if (const qsizetype i = indexOfIssue(issue.id); i >= 0) {
         changeIssue(i, [&](GitHubIssue& it) { it.due = day; });
         changeIssue(i, [&](GitHubIssue& it) { it.updatedAt = updatedAt; });
@@ -148,6 +149,7 @@ QCoro::Task<> GitHubModel::setBodyNow(GitHubAPI api, CancelFlag session, GitHubI
     const std::optional<QString> day = DueMarker::read(fresh);
     const QDateTime updatedAt = co_await api.updateIssueBody(issue.id, DueMarker::write(text, day));
     stillCurrent(self, session);
+    m_landed.issueWritten(issue.id, std::nullopt, updatedAt);
     if (const qsizetype i = indexOfIssue(issue.id); i >= 0)
         changeIssue(i, [&](GitHubIssue& it) { it.updatedAt = updatedAt; });
     saveCache();
@@ -188,6 +190,8 @@ QCoro::Task<> GitHubModel::updateMilestone(GitHubMilestone milestone, std::optio
         if (m_milestones[i].id == milestone.id)
             found = i;
     }
+    m_landed.milestoneUpdated(found >= 0 ? m_milestones[found] : milestone, title,
+                              due ? std::optional(dueOn) : std::nullopt);
     if (found >= 0) {
         const GitHubMilestone old = m_milestones[found];
         changeMilestone(found, [&](GitHubMilestone& it) {
@@ -231,6 +235,13 @@ QCoro::Task<> GitHubModel::close(GitHubIssue issue, QString comment)
     co_await run.result();
 }
 
+PostedMemos& GitHubModel::postedMemos()
+{
+    if (!m_postedMemos)
+        m_postedMemos.emplace(PostedMemos::defaultPath());
+    return *m_postedMemos;
+}
+
 std::optional<QString> GitHubModel::closing(const QString& issueID) const
 {
     if (const auto it = m_closes.constFind(issueID); it != m_closes.cend())
@@ -252,18 +263,19 @@ QCoro::Task<> GitHubModel::closeNow(GitHubAPI api, CancelFlag session, GitHubIss
 {
     QPointer<GitHubModel> self(this);
     try {
-        // A memo GitHub took on an earlier try whose close then failed stays
-        // on the issue: the same memo is not posted a second time.
-        const bool posted = m_postedMemos.contains(issue.id) && m_postedMemos.value(issue.id) == comment;
+        // A memo GitHub took on an earlier try whose close then failed (in
+        // this run or before a restart) stays on the issue: the same memo is
+        // not posted a second time.
+        const bool posted = postedMemos().contains(issue.id, comment);
         if (!posted && !comment.trimmed().isEmpty()) {
             co_await api.addComment(issue.id, comment);
             if (self)
-                self->m_postedMemos.insert(issue.id, comment);
+                self->postedMemos().add(issue.id, comment);
             stillCurrent(self, session);
         }
         co_await api.closeIssue(issue.id);
         if (self)
-            self->m_postedMemos.remove(issue.id);
+            self->postedMemos().remove(issue.id);
         stillCurrent(self, session);
     } catch (...) {
         if (self)
@@ -275,6 +287,7 @@ QCoro::Task<> GitHubModel::closeNow(GitHubAPI api, CancelFlag session, GitHubIss
         closed = m_issues[i];
     closed.closed = true;
     m_closedIssues.insert(issue.id, closed);
+    m_landed.closed(issue.id);
     QList<GitHubIssue> rest = m_issues;
     rest.removeIf([&](const GitHubIssue& it) { return it.id == issue.id; });
     setIssues(std::move(rest));

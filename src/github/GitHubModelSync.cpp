@@ -98,6 +98,19 @@ QCoro::Task<> GitHubModel::reload()
     QPointer<GitHubModel> self(this);
     const CancelFlag session = m_session;
     const GitHubAPI api(*token, GitHubAPI::Options{&m_clock, session});
+    // The edits that end from here on may be missing from what GitHub
+    // answers: they are applied again to the fetched lists.
+    struct Run {
+        QPointer<GitHubModel> self;
+        ~Run()
+        {
+            if (self)
+                self->m_landed.syncEnded();
+        }
+    };
+    m_landed.syncBegan();
+    const Run run{self};
+    const quint64 mark = m_landed.mark();
     setLoading(true);
     const double start = Perf::now();
     try {
@@ -131,8 +144,8 @@ QCoro::Task<> GitHubModel::reload()
             // is long enough.
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
             stillCurrent(self, session);
-            // Merged into the list as it stands now: edits made during the
-            // fetch stay unless the fetch brings the same issues.
+            // Merged into the list as it stands now, with the edits made
+            // during the fetch.
             if (incremental) {
                 issues = merged(m_issues, listed);
                 changes = std::move(listed);
@@ -144,6 +157,10 @@ QCoro::Task<> GitHubModel::reload()
                 listed = {};
                 issues = firstOfEach(std::move(*issues));
             }
+            // Edits that ended while the list was on its way: it was read
+            // before them, and would undo them.
+            if (issues)
+                m_landed.apply(mark, *issues);
         }
         // An unchanged list is left alone, and with it the due list.
         if (issues && *issues != m_issues) {
@@ -165,6 +182,8 @@ QCoro::Task<> GitHubModel::reload()
                 dues.reset();
                 if (incremental)
                     issues = merged(m_issues, changes);
+                if (issues)
+                    m_landed.apply(mark, *issues);
             }
             if (issues && (!editedMeanwhile || *issues != m_issues))
                 setIssues(std::move(*issues), std::move(dues));
@@ -173,6 +192,7 @@ QCoro::Task<> GitHubModel::reload()
 
         QList<GitHubMilestone> milestones = firstOfEach(co_await api.milestones(names));
         stillCurrent(self, session);
+        m_landed.apply(mark, milestones);
         if (milestones != m_milestones) {
             const quint64 before = m_listChanges;
             std::optional<DueMemo> dues;
@@ -183,8 +203,10 @@ QCoro::Task<> GitHubModel::reload()
             }
             stillCurrent(self, session);
             const bool editedMeanwhile = m_listChanges != before;
-            if (editedMeanwhile)
+            if (editedMeanwhile) {
                 dues.reset();
+                m_landed.apply(mark, milestones);
+            }
             if (!editedMeanwhile || milestones != m_milestones)
                 setMilestones(std::move(milestones), std::move(dues));
         }

@@ -207,6 +207,11 @@ RawReply FakeGitHub::handle(const RawRequest& request)
     m_log.append(logged);
     if (delayMs > 0)
         reply.delayMs = std::max(reply.delayMs, delayMs);
+    if (!logged.asks.isEmpty()) {
+        const Listing listing
+            = logged.query.contains(u"milestones(first:"_s) ? Listing::Milestones : Listing::Issues;
+        reply.kept = m_heldListings.contains(listing);
+    }
     return reply;
 }
 

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <optional>
@@ -175,6 +176,20 @@ public:
     void release() { m_server.release(); }
     int heldRequests() const { return m_server.heldCount(); }
 
+    // A slow listing: while one is held, each answer to it is made when its
+    // request arrives, from GitHub's data of that moment, but arrives only at
+    // releaseListing(). Every other request is answered as usual meanwhile,
+    // so that an edit can end while a sync waits for a list made before it.
+    enum class Listing { Issues, Milestones };
+    void holdListing(Listing listing) { m_heldListings.insert(listing); }
+    // Stops holding and lets the answers held so far arrive.
+    void releaseListing()
+    {
+        m_heldListings.clear();
+        m_server.releaseKept();
+    }
+    int heldListings() const { return m_server.keptCount(); }
+
     // The next GraphQL answer whose data reaches `path` (GitHub's error path:
     // ["r0", "issues", "nodes", 1, "labels", "nodes", 0], say) holds null
     // there, with GitHub's FORBIDDEN error naming the path. One answer per call.
@@ -237,6 +252,7 @@ private:
     QHash<QString, QList<RawReply>> m_scripted;
     QList<Logged> m_log;
     QList<QJsonArray> m_forbidden;
+    QSet<Listing> m_heldListings;
     int m_pointsUsed = 0;
 };
 

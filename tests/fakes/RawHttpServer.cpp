@@ -136,9 +136,22 @@ void RawHttpServer::release()
     }
 }
 
+void RawHttpServer::releaseKept()
+{
+    const QList<QPair<QPointer<QTcpSocket>, RawReply>> kept = std::exchange(m_kept, {});
+    for (const auto& [socket, reply] : kept) {
+        if (socket)
+            answer(socket, reply);
+    }
+}
+
 void RawHttpServer::serve(QTcpSocket* socket, const RawRequest& request)
 {
     const RawReply reply = m_handler(request);
+    if (reply.kept) {
+        m_kept.append({QPointer<QTcpSocket>(socket), reply});
+        return;
+    }
     if (reply.delayMs > 0) {
         QPointer<QTcpSocket> guard(socket);
         QTimer::singleShot(reply.delayMs, this, [this, guard, reply] {

@@ -33,7 +33,9 @@ struct RawRequest {
 // byte at a time, this many milliseconds apart; `raw` sends these bytes as they are (no HTTP answer, or
 // one cut short) and closes, `drop` closes the connection without
 // answering, and `silent` keeps it open and never sends a byte (a server
-// or proxy that went quiet).
+// or proxy that went quiet). `kept` answers with what the service made of
+// the request when it came, but only at releaseKept(): an answer made from
+// the data of that moment that is slow to arrive.
 struct RawReply {
     int status = 200;
     QByteArray body;
@@ -44,6 +46,7 @@ struct RawReply {
     std::optional<QByteArray> raw;
     bool drop = false;
     bool silent = false;
+    bool kept = false;
 
     static RawReply json(int status, const QByteArray& body)
     {
@@ -75,6 +78,10 @@ public:
     void hold() { m_holding = true; }
     void release();
     int heldCount() const { return static_cast<int>(m_held.size()); }
+    // Sends the answers kept back (RawReply::kept), in the order they were
+    // made; keptCount() says how many wait.
+    void releaseKept();
+    int keptCount() const { return static_cast<int>(m_kept.size()); }
 
 private:
     void accept();
@@ -94,6 +101,7 @@ private:
     QHash<QTcpSocket*, Connection> m_connections;
     bool m_holding = false;
     QList<QPair<QPointer<QTcpSocket>, RawRequest>> m_held;
+    QList<QPair<QPointer<QTcpSocket>, RawReply>> m_kept;
 };
 
 } // namespace tessaly::test

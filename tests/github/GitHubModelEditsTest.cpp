@@ -61,6 +61,8 @@ private Q_SLOTS:
     void refusedEditsChangeNothing();
     void closeRemovesTheIssue();
     void retryAfterAFailedClosePostsTheMemoOnce();
+    void memoPostedBeforeARestartIsNotPostedAgain_data();
+    void memoPostedBeforeARestartIsNotPostedAgain();
     void closeUnderWayIsSentOnce_data();
     void closeUnderWayIsSentOnce();
     void sessionEndStopsTheCloseUnderWay();
@@ -366,6 +368,60 @@ void GitHubModelEditsTest::retryAfterAFailedClosePostsTheMemoOnce()
     // Another issue's memo is its own.
     h.fake->clearLog();
     test::await(m_model->close(listed(m_other), memo));
+    QCOMPARE(mutationsSent(*h.fake), (QStringList{u"addComment"_s, u"closeIssue"_s}));
+}
+
+void GitHubModelEditsTest::memoPostedBeforeARestartIsNotPostedAgain_data()
+{
+    QTest::addColumn<QString>("retried"); // the memo of the try after the restart
+    QTest::addColumn<QStringList>("sent");
+    QTest::newRow("the same memo") << u"  1.2 で直した\n"_s << QStringList{u"closeIssue"_s};
+    QTest::newRow("another memo") << u"1.3 で直した"_s << QStringList{u"addComment"_s, u"closeIssue"_s};
+}
+
+void GitHubModelEditsTest::memoPostedBeforeARestartIsNotPostedAgain()
+{
+    QFETCH(QString, retried);
+    QFETCH(QStringList, sent);
+    const QString memo = u"  1.2 で直した\n"_s;
+    // GitHub takes the memo, then answers the close with a 502.
+    h.fake->hold();
+    auto close = m_model->close(listed(m_plan), memo);
+    QVERIFY(waitUntil([&] { return h.fake->heldRequests() == 1; }));
+    h.fake->release();
+    h.fake->hold();
+    QVERIFY(waitUntil([&] { return h.fake->heldRequests() == 1; }));
+    h.fake->scriptNext(u"/graphql"_s, RawReply::json(502, "Bad gateway"));
+    h.fake->release();
+    const auto error = awaitError<GitHubError>(std::move(close));
+    QVERIFY(error);
+    QCOMPARE(*error, GitHubError::http(502, u"Bad gateway"_s));
+    QCOMPARE(mutationsSent(*h.fake), (QStringList{u"addComment"_s, u"closeIssue"_s}));
+    QCOMPARE(h.fake->issue(m_plan)->comments.size(), 1);
+    QVERIFY(!h.fake->issue(m_plan)->closed);
+
+    // Quit, start again, close the issue once more.
+    m_model.reset();
+    m_model = h.model();
+    QVERIFY(h.settle(*m_model));
+    h.fake->clearLog();
+    test::await(m_model->close(listed(m_plan), retried));
+    QCOMPARE(mutationsSent(*h.fake), sent);
+    const QList<FakeGitHub::Comment>& comments = h.fake->issue(m_plan)->comments;
+    QCOMPARE(comments.size(), sent.size());
+    QCOMPARE(comments.last().body, retried);
+    QVERIFY(h.fake->issue(m_plan)->closed);
+    QVERIFY(!find(m_model->issues(), m_plan));
+
+    // Once closed, the memo is posted with the next close again: reopened
+    // on GitHub, the issue is closed anew after another restart.
+    h.fake->issue(m_plan)->closed = false;
+    h.fake->issue(m_plan)->updatedAt = h.fake->now;
+    m_model.reset();
+    m_model = h.model();
+    QVERIFY(h.settle(*m_model));
+    h.fake->clearLog();
+    test::await(m_model->close(listed(m_plan), retried));
     QCOMPARE(mutationsSent(*h.fake), (QStringList{u"addComment"_s, u"closeIssue"_s}));
 }
 

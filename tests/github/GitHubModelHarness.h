@@ -104,6 +104,16 @@ public:
         return waitUntil([&] { return !fake->requests(QStringLiteral("/graphql")).isEmpty(); });
     }
 
+    // Starts a sync of `m` and returns at once; `ended` turns true when the
+    // sync has ended.
+    static void startSync(GitHubModel& m, bool& ended)
+    {
+        [](GitHubModel& model, bool& done) -> QCoro::Task<> {
+            co_await model.reload();
+            done = true;
+        }(m, ended);
+    }
+
     // Waits for the syncs of `m` to end, and for the cache file it wrote.
     static bool settle(const GitHubModel& m)
     {

@@ -25,6 +25,12 @@ QStringList titles(const QList<GitHubIssue>& issues)
     out.sort();
     return out;
 }
+
+const GitHubIssue* issueIn(const QList<GitHubIssue>& issues, const QString& id)
+{
+    const auto it = std::find_if(issues.begin(), issues.end(), [&](const GitHubIssue& i) { return i.id == id; });
+    return it == issues.end() ? nullptr : &*it;
+}
 } // namespace
 
 class GitHubModelSyncTest : public QObject {
@@ -37,6 +43,8 @@ private Q_SLOTS:
     void cacheFileThatIsALinkLeavesItsTargetAlone();
     void laterSyncFetchesOnlyChanges();
     void editEndingAsTheSyncPublishesStays();
+    void editEndingDuringTheFetchStays_data();
+    void editEndingDuringTheFetchStays();
     void changesKeepThePlacesOfTheOthers();
     void refetchedIssuesAsHeldPublishNothing();
     void whenTheFetchIsFull_data();
@@ -211,10 +219,7 @@ void GitHubModelSyncTest::editEndingAsTheSyncPublishesStays()
     // set meanwhile ends before it is published.
     std::optional<HeldWorkers> held(std::in_place);
     bool synced = false;
-    [](GitHubModel& model, bool& done) -> QCoro::Task<> {
-        co_await model.reload();
-        done = true;
-    }(*m, synced);
+    GitHubModelHarness::startSync(*m, synced);
     QVERIFY(waitUntil([&] { return !lastSince().isEmpty(); }));
     QTest::qWait(100);
     QVERIFY(!synced);
@@ -225,6 +230,80 @@ void GitHubModelSyncTest::editEndingAsTheSyncPublishesStays()
     QCOMPARE(m->issue(m_dark)->title, u"Dark mode, at last"_s);
     QCOMPARE(m->issue(m_untouched)->due, std::optional(u"2026-12-20"_s));
     QCOMPARE(m->dues().size(), 3); // the login page's, the untouched one's and the milestone's
+}
+
+void GitHubModelSyncTest::editEndingDuringTheFetchStays_data()
+{
+    QTest::addColumn<bool>("full");
+    QTest::addColumn<QString>("edit");
+    for (const bool full : {true, false}) {
+        for (const QString& edit : {u"close"_s, u"due day"_s, u"body"_s, u"milestone due"_s})
+            QTest::addRow("%s sync, %s", full ? "full" : "incremental", qPrintable(edit)) << full << edit;
+    }
+}
+
+void GitHubModelSyncTest::editEndingDuringTheFetchStays()
+{
+    QFETCH(bool, full);
+    QFETCH(QString, edit);
+    auto m = h.syncedModel();
+    // Two days on the sync fetches every open issue, ten minutes on only
+    // what changed.
+    h.pass(full ? 2 * 86400s : 600s);
+    // Changed on GitHub since the last sync: either way the fetch brings
+    // the issue, as it was before the edit.
+    FakeGitHub::Issue* dark = h.fake->issue(m_dark);
+    dark->title = u"Dark mode, at last"_s;
+    dark->updatedAt = h.fake->now;
+    const bool milestone = edit == u"milestone due"_s;
+    h.fake->holdListing(milestone ? FakeGitHub::Listing::Milestones : FakeGitHub::Listing::Issues);
+
+    // GitHub is slow to list; meanwhile the user edits.
+    bool synced = false;
+    GitHubModelHarness::startSync(*m, synced);
+    QVERIFY(waitUntil([&] { return h.fake->heldListings() == 1; }));
+    QCOMPARE(lastSince().isEmpty(), full);
+    const QDateTime day(QDate(2026, 12, 20), QTime(12, 0));
+    if (edit == u"close"_s) {
+        test::await(m->close(*m->issue(m_dark), u"直した"_s));
+    } else if (edit == u"due day"_s) {
+        test::await(m->setDue(*m->issue(m_dark), day));
+    } else if (edit == u"body"_s) {
+        test::await(m->setBody(*m->issue(m_dark), u"New text"_s, QString()));
+    } else {
+        test::await(m->updateMilestone(m->milestones().constFirst(), std::nullopt, std::optional(std::optional(day))));
+    }
+    QVERIFY(!synced);
+    h.fake->releaseListing();
+    QVERIFY(waitUntil([&] { return synced; }));
+    QVERIFY(!m->problem());
+
+    // The store and the cache file written after the sync hold the edit
+    // and what the sync brought besides.
+    const std::optional<GitHubModel::Cache> cache = GitHubModel::readCache(h.cacheBytes());
+    QVERIFY(cache);
+    const FakeGitHub::Issue& onGitHub = *h.fake->issue(m_dark);
+    if (edit == u"close"_s) {
+        QVERIFY(onGitHub.closed);
+        QVERIFY(!issueIn(m->issues(), m_dark));
+        QCOMPARE(m->issue(m_dark)->closed, std::optional(true));
+        QVERIFY(!issueIn(cache->issues, m_dark));
+        QCOMPARE(titles(m->issues()), (QStringList{u"Fix the login page"_s, u"Untouched"_s}));
+        return;
+    }
+    for (const QList<GitHubIssue>& issues : {m->issues(), cache->issues}) {
+        const GitHubIssue* shown = issueIn(issues, m_dark);
+        QVERIFY(shown);
+        QCOMPARE(shown->title, u"Dark mode, at last"_s);
+        QCOMPARE(shown->due, edit == u"due day"_s ? std::optional(u"2026-12-20"_s) : std::nullopt);
+        QCOMPARE(shown->updatedAt, onGitHub.updatedAt);
+    }
+    const QDateTime noon(QDate(2026, 12, 20), QTime(12, 0), Qt::UTC);
+    for (const QList<GitHubMilestone>& milestones : {m->milestones(), cache->milestones}) {
+        QCOMPARE(milestones.size(), 1);
+        QCOMPARE(milestones[0].dueOn, milestone ? std::optional(noon) : h.fake->milestones()[0].dueOn);
+    }
+    QCOMPARE(m->dues().size(), edit == u"due day"_s ? 3 : 2);
 }
 
 void GitHubModelSyncTest::changesKeepThePlacesOfTheOthers()

@@ -147,6 +147,8 @@ private Q_SLOTS:
     void vanishedMilestone();
     void rowsSelectAndAct();
     void closeFromTheRowIsSentOnce();
+    void editsDuringASyncStayInTheRows_data();
+    void editsDuringASyncStayInTheRows();
     void keyboardSelectionScrollsIntoView();
     void arrowUpKeepsTheRowBelowThePinnedHeader();
 
@@ -493,6 +495,57 @@ void IssueListViewTest::closeFromTheRowIsSentOnce()
     // Closed, it leaves the open issues.
     QCOMPARE(w.indexOf(title), -1);
     QVERIFY(!w.rows()->closeProgress());
+}
+
+void IssueListViewTest::editsDuringASyncStayInTheRows_data()
+{
+    QTest::addColumn<bool>("full");
+    QTest::newRow("full sync") << true;
+    QTest::newRow("incremental sync") << false;
+}
+
+void IssueListViewTest::editsDuringASyncStayInTheRows()
+{
+    QFETCH(bool, full);
+    World w(h);
+    w.nav.setScope(GitHubScope::all());
+    w.show();
+    const QString closed = u"Fix the login page"_s;
+    const QString dated = u"設定画面の文言を見直す"_s;
+    QCOMPARE(w.rows()->chipText(w.indexOf(dated)), u"＋ 期日"_s);
+    // Both changed on GitHub since the last sync: the sync brings them as
+    // they were before the edits below.
+    h.pass(full ? std::chrono::seconds(2 * 86400) : std::chrono::seconds(600));
+    for (const QString& title : {closed, dated})
+        h.fake->issue(w.issue(title).id)->updatedAt = h.fake->now;
+
+    // The issue list is slow to come; meanwhile one issue is closed from
+    // its row and another gets a due day.
+    h.fake->holdListing(FakeGitHub::Listing::Issues);
+    bool synced = false;
+    GitHubModelHarness::startSync(*w.github, synced);
+    QVERIFY(waitUntil([&] { return h.fake->heldListings() == 1; }));
+    w.click(w.indexOf(closed));
+    QTest::mouseClick(w.rows()->closeButton(), Qt::LeftButton);
+    CloseIssueSheet* sheet = w.view->closeSheet();
+    QVERIFY(sheet);
+    sheet->memoEditor()->setPlainText(u"直した"_s);
+    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return !w.view->closeSheet(); }));
+    QCOMPARE(w.indexOf(closed), -1);
+    test::await(w.github->setDue(w.issue(dated), QDateTime(QDate(2026, 12, 20), QTime(12, 0))));
+    QCOMPARE(w.rows()->chipText(w.indexOf(dated)), u"12/20"_s);
+
+    h.fake->releaseListing();
+    QVERIFY(waitUntil([&] { return synced; }));
+    QCoreApplication::processEvents();
+    // The rows after the sync: the closed issue stays gone (no close button
+    // to send a second memo with), the due day stays.
+    QCOMPARE(w.indexOf(closed), -1);
+    QCOMPARE(w.rows()->chipText(w.indexOf(dated)), u"12/20"_s);
+    QCOMPARE(w.view->countLabel()->text(), u"7件"_s);
+    QCOMPARE(h.graphQLCount(u"addComment"_s), 1);
+    QCOMPARE(h.graphQLCount(u"closeIssue"_s), 1);
 }
 
 void IssueListViewTest::keyboardSelectionScrollsIntoView()

@@ -33,6 +33,8 @@ private Q_SLOTS:
     void retryAfterTheCommentWentThroughClosesOnly();
     void returnIsALineBreakAndEscapeCancels();
     void sheetOpenedAgainFollowsTheCloseUnderWay();
+    void memoCannotChangeWhileItsCloseIsUnderWay_data();
+    void memoCannotChangeWhileItsCloseIsUnderWay();
     void closeUnderWayThatFailsCanBeTriedAgain();
     void failureAfterTheSheetWentIsTold_data();
     void failureAfterTheSheetWentIsTold();
@@ -231,6 +233,50 @@ void CloseIssueSheetTest::sheetOpenedAgainFollowsTheCloseUnderWay()
     QVERIFY(!m_model->problem());
 }
 
+void CloseIssueSheetTest::memoCannotChangeWhileItsCloseIsUnderWay_data()
+{
+    QTest::addColumn<bool>("reopened"); // typed into a sheet opened again on the close
+    QTest::newRow("the sheet that sent it") << false;
+    QTest::newRow("a sheet opened again") << true;
+}
+
+void CloseIssueSheetTest::memoCannotChangeWhileItsCloseIsUnderWay()
+{
+    QFETCH(bool, reopened);
+    const QString memo = u"memo"_s;
+    h.fake->hold();
+    std::unique_ptr<CloseIssueSheet> first = sheet();
+    QTest::keyClicks(first->memoEditor(), memo);
+    QTest::mouseClick(first->closeButton(), Qt::LeftButton);
+    QVERIFY(first->saving());
+    QVERIFY(waitUntil([&] { return h.fake->heldRequests() == 1; }));
+    std::unique_ptr<CloseIssueSheet> typedInto;
+    if (reopened) {
+        QTest::keyClick(first->memoEditor(), Qt::Key_Escape);
+        QVERIFY(!first->isVisible());
+        typedInto = sheet();
+        QVERIFY(typedInto->saving());
+    } else {
+        typedInto = std::move(first);
+    }
+
+    // Whatever is typed meanwhile, the sheet shows the memo that is sent,
+    // and says why it cannot change.
+    QTest::keyClick(typedInto->memoEditor(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(typedInto->memoEditor(), u" extra"_s);
+    QTest::keyClick(typedInto->memoEditor(), Qt::Key_Backspace);
+    QCOMPARE(typedInto->memo(), memo);
+    QVERIFY(typedInto->memoEditor()->isReadOnly());
+    QVERIFY(typedInto->noteLabel()->isVisible());
+    QCOMPARE(typedInto->noteLabel()->text(), u"このメモでイシューを閉じているところです。終わるまでメモは変えられません。"_s);
+
+    h.fake->release();
+    QVERIFY(waitUntil([&] { return !typedInto->isVisible(); }));
+    QCOMPARE(fakeIssue().comments.size(), 1);
+    QCOMPARE(fakeIssue().comments[0].body, memo);
+    QVERIFY(fakeIssue().closed);
+}
+
 void CloseIssueSheetTest::closeUnderWayThatFailsCanBeTriedAgain()
 {
     fakeIssue().closeRefused = true;
@@ -248,6 +294,8 @@ void CloseIssueSheetTest::closeUnderWayThatFailsCanBeTriedAgain()
     QVERIFY(!again->progress()->isVisible());
     QCOMPARE(again->memo(), memo);
     QVERIFY(again->closeButton()->isEnabled());
+    QVERIFY(!again->memoEditor()->isReadOnly());
+    QVERIFY(!again->noteLabel()->isVisible());
     QVERIFY(!m_model->problem());
     QCOMPARE(fakeIssue().comments.size(), 1);
     QVERIFY(!fakeIssue().closed);

@@ -26,6 +26,8 @@ CloseIssueSheet::CloseIssueSheet(GitHubModel& github, GitHubIssue issue, QWidget
     , m_issueLabel(sheetLabel(m_issue.title + u"（"_s + m_issue.repo + u'#' + QString::number(m_issue.number) + u"）"_s,
                               13, QFont::Normal, [] { return OrbanaToolsDesign::primary(); }))
     , m_memo(new QPlainTextEdit)
+    , m_note(sheetLabel(u"このメモでイシューを閉じているところです。終わるまでメモは変えられません。"_s, 11.5,
+                        QFont::Normal, [] { return OrbanaToolsDesign::muted(); }))
     , m_send(textButton(u"メモを残して閉じる"_s, ButtonLook::Primary))
     , m_cancel(textButton(u"やめる"_s, ButtonLook::Secondary))
 {
@@ -54,6 +56,7 @@ CloseIssueSheet::CloseIssueSheet(GitHubModel& github, GitHubIssue issue, QWidget
     column->addWidget(m_issueLabel);
     column->addWidget(instruction);
     column->addWidget(m_memo, 1);
+    column->addWidget(m_note);
     column->addWidget(failureLabel());
     column->addLayout(buttonRow({m_send, m_cancel}));
 
@@ -90,6 +93,9 @@ QAbstractButton* CloseIssueSheet::closingButton() const
 void CloseIssueSheet::refreshButtons()
 {
     m_send->setEnabled(!saving() && canSend(memo()));
+    // The memo on its way is the one shown: typing cannot add to it.
+    m_memo->setReadOnly(saving());
+    m_note->setVisible(saving());
 }
 
 void CloseIssueSheet::restyleMemo()

@@ -25,7 +25,9 @@ class WrapLabel;
 //
 // An issue is closed once: a sheet opened while the issue's close is under
 // way (sent, then the sheet dismissed) shows that close running, with its
-// memo, and ends as it ends; it sends nothing of its own meanwhile. When a
+// memo, and ends as it ends; it sends nothing of its own meanwhile. While a
+// close is under way its memo cannot be changed (the editor is read-only and
+// a line under it says why), so what the sheet shows is what is sent. When a
 // close fails after its sheet was dismissed and no other sheet of the issue
 // is open, the memo goes to the clipboard and the failure to the GitHub
 // problem banner.
@@ -48,6 +50,8 @@ public:
     QPushButton* closeButton() const { return m_send; }
     QPushButton* cancelButton() const { return m_cancel; }
     WrapLabel* issueLabel() const { return m_issueLabel; }
+    // Shown while the close runs: why the memo cannot change.
+    WrapLabel* noteLabel() const { return m_note; }
 
     QAbstractButton* closingButton() const override;
 
@@ -69,6 +73,7 @@ private:
 
     WrapLabel* m_issueLabel;
     QPlainTextEdit* m_memo;
+    WrapLabel* m_note;
     QPushButton* m_send;
     QPushButton* m_cancel;
 };
