@@ -30,6 +30,8 @@
 #include <QStringList>
 
 #include <chrono>
+#include <exception>
+#include <memory>
 #include <optional>
 
 namespace tessaly {
@@ -320,6 +322,15 @@ public:
     // in problem().
     QCoro::Task<> deleteEvent(CalendarEvent event, bool notify);
 
+    // The meeting operations below go on from what the user changed: each
+    // first waits for the event's inline edits on their way (sent by
+    // sendEdit(), or waiting in pendingEdit() for the answer about the
+    // guests), and then makes its meeting and builds its change from the
+    // event as those edits left it, so that a note typed just before is
+    // not written over. When such an edit fails, the operation throws its
+    // failure and makes and sends nothing more (a meeting made already
+    // stays made); what was typed stays in the editor (editFailed()).
+    //
     // Makes a Zoom meeting for the event and writes its link (into an empty
     // place) and its text (after the notes; escaped in an HTML description)
     // into the event. Without a meetings model it throws
@@ -507,6 +518,22 @@ private:
     void replace(CalendarEvent event);
     // The meeting's text after the notes d (HTML or plain).
     static QString withMeetingText(const QString& d, const ZoomMeeting& meeting);
+    // Whether an inline edit of the event is on its way to Google or waits
+    // for the answer about the guests.
+    bool editsOnTheWay(const QString& id) const;
+    // Waits until no inline edit of the event is on its way, then gives the
+    // event as the model holds it after them (as given when there was none
+    // to wait for). Throws the failure of an edit that failed meanwhile,
+    // GoogleError::eventGone for an event gone, Cancelled when the session
+    // or the model ends.
+    QCoro::Task<CalendarEvent> afterEdits(CalendarEvent event);
+    // Lets the operations waiting in afterEdits() look again (on the next
+    // turn of the event loop).
+    void wakeEditWaits();
+    // Hands an edit's failure to the operations waiting for the event's edits.
+    void noteEditFailed(const QString& id, const std::exception_ptr& failure);
+    // The event as the selection or the lists hold it now; else as given.
+    CalendarEvent current(const CalendarEvent& event) const;
     QCoro::Task<> debounceMove(PendingMove move, CancelFlag task);
     // Sends a move without asking (the debounce's own, or an answer).
     QCoro::Task<> sendMove(PendingMove move, bool notify);
@@ -619,6 +646,43 @@ private:
     // How many write requests have ended, and how many are at Google now.
     quint64 m_writesEnded = 0;
     int m_writesRunning = 0;
+
+    // Lives as long as one inline edit of an event, from its request to the
+    // re-selection after the reload: the meeting operations of the event
+    // wait for it (afterEdits()).
+    class EditScope {
+    public:
+        EditScope(CalendarModel* model, QString id)
+            : m_model(model)
+            , m_id(std::move(id))
+        {
+            ++model->m_editsOnTheWay[m_id];
+        }
+        ~EditScope()
+        {
+            if (!m_model)
+                return;
+            if (--m_model->m_editsOnTheWay[m_id] <= 0)
+                m_model->m_editsOnTheWay.remove(m_id);
+            m_model->wakeEditWaits();
+        }
+        EditScope(const EditScope&) = delete;
+        EditScope& operator=(const EditScope&) = delete;
+
+    private:
+        QPointer<CalendarModel> m_model;
+        QString m_id;
+    };
+    // Inline edits on their way, by event id.
+    QHash<QString, int> m_editsOnTheWay;
+    // An operation waiting for the edits of an event: what wakes it, and
+    // the first failure of those edits.
+    struct EditWait {
+        QString id;
+        QPointer<QObject> waiter;
+        std::exception_ptr failure;
+    };
+    QList<std::shared_ptr<EditWait>> m_editWaits;
 
     // Gone events by id; the one eventGone() asks about, and whether a view
     // held it.

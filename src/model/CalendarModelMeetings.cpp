@@ -2,11 +2,16 @@
 
 #include "model/CalendarModel.h"
 
+#include "core/SleepWaiter.h"
 #include "google/GoogleError.h"
 #include "meetings/ZoomError.h"
 
+#include <QCoro/QCoroSignal>
 #include <QRegularExpression>
 #include <QStringView>
+
+#include <algorithm>
+#include <array>
 
 using namespace Qt::StringLiterals;
 
@@ -103,6 +108,85 @@ QString CalendarModel::withMeetingText(const QString& d, const ZoomMeeting& meet
     return d + u"\n\n"_s + text;
 }
 
+// Edits on their way ---------------------------------------------------------------
+
+bool CalendarModel::editsOnTheWay(const QString& id) const
+{
+    return m_editsOnTheWay.contains(id) || (m_pendingEdit && m_pendingEdit->event.id == id);
+}
+
+void CalendarModel::wakeEditWaits()
+{
+    // Queued: an edit ends inside its own coroutine, which a waiting
+    // operation must not run on top of.
+    for (const std::shared_ptr<EditWait>& wait : std::as_const(m_editWaits)) {
+        if (QObject* waiter = wait->waiter)
+            QMetaObject::invokeMethod(
+                waiter, [waiter] { static_cast<SleepWaiter*>(waiter)->finish(); }, Qt::QueuedConnection);
+    }
+}
+
+void CalendarModel::noteEditFailed(const QString& id, const std::exception_ptr& failure)
+{
+    for (const std::shared_ptr<EditWait>& wait : std::as_const(m_editWaits)) {
+        if (wait->id == id && !wait->failure)
+            wait->failure = failure;
+    }
+}
+
+CalendarEvent CalendarModel::current(const CalendarEvent& event) const
+{
+    if (m_selected) {
+        if (const CalendarEvent* selected = m_selected->event(); selected && selected->id == event.id)
+            return *selected;
+    }
+    for (const QList<CalendarEvent>* list : std::array{&m_weekEvents, &m_todayEvents, &m_upcomingEvents}) {
+        const auto found = std::find_if(list->cbegin(), list->cend(),
+                                        [&](const CalendarEvent& e) { return e.id == event.id; });
+        if (found != list->cend())
+            return *found;
+    }
+    return event;
+}
+
+QCoro::Task<CalendarEvent> CalendarModel::afterEdits(CalendarEvent event)
+{
+    if (!editsOnTheWay(event.id))
+        co_return event;
+    QPointer<CalendarModel> self(this);
+    const CancelFlag session = m_session;
+    const auto wait = std::make_shared<EditWait>();
+    wait->id = event.id;
+    m_editWaits.append(wait);
+    while (self && !session.isCancelled() && editsOnTheWay(event.id)) {
+        // Woken when an edit of any event ends, the question about the
+        // guests changes, or the session ends.
+        const std::unique_ptr<SleepWaiter, void (*)(SleepWaiter*)> waiter(new SleepWaiter,
+                                                                         [](SleepWaiter* w) { w->deleteLater(); });
+        SleepWaiter* w = waiter.get();
+        wait->waiter = w;
+        const QPointer<SleepWaiter> guarded(w);
+        const int onCancel = session.onCancel([guarded] {
+            if (guarded)
+                QMetaObject::invokeMethod(
+                    guarded, [guarded] { guarded->finish(); }, Qt::QueuedConnection);
+        });
+        co_await qCoro(w, &SleepWaiter::finished);
+        session.forget(onCancel);
+    }
+    if (self)
+        m_editWaits.removeAll(wait);
+    if (!self || !isCurrent(session))
+        throw Cancelled();
+    if (wait->failure)
+        std::rethrow_exception(wait->failure);
+    if (isGone(event.id))
+        throw GoogleError::eventGone();
+    co_return current(event);
+}
+
+// Meetings -----------------------------------------------------------------------------
+
 QCoro::Task<> CalendarModel::addZoom(CalendarEvent event)
 {
     if (!m_zoom)
@@ -114,10 +198,17 @@ QCoro::Task<> CalendarModel::addZoom(CalendarEvent event)
         throw GoogleError::eventGone();
     QPointer<CalendarModel> self(this);
     const GoogleCalendarAPI api = this->api();
+    // The meeting is made for the event as the edits just sent leave it
+    // (its title, its times)...
+    event = co_await afterEdits(std::move(event));
     const QPointer<MeetingService> zoom = m_zoom;
+    if (!zoom)
+        throw ZoomError::notConfigured();
     const ZoomMeeting meeting = co_await zoom->createMeeting(event.title, event.start, event.end);
     if (!self)
         throw Cancelled();
+    // ...and written into it as edits sent meanwhile leave it.
+    event = co_await afterEdits(std::move(event));
 
     QJsonObject body;
     if (event.location.value_or(QString()).isEmpty())
@@ -153,7 +244,10 @@ QCoro::Task<> CalendarModel::reissueZoom(CalendarEvent event)
         throw GoogleError::eventGone();
     QPointer<CalendarModel> self(this);
     const CancelFlag session = m_session;
+    event = co_await afterEdits(std::move(event));
     const QPointer<MeetingService> zoom = m_zoom;
+    if (!zoom)
+        throw ZoomError::notConfigured();
     ZoomMeeting meeting = co_await zoom->createMeeting(event.title, event.start, event.end);
     // The event belongs to the session that asked: after a disconnect it is
     // not written with the next session's token.
@@ -171,6 +265,9 @@ QCoro::Task<> CalendarModel::replaceMeetingURL(CalendarEvent event, QString url,
         throw GoogleError::eventGone();
     QPointer<CalendarModel> self(this);
     const GoogleCalendarAPI api = this->api();
+    // The new link goes into the place and notes as the edits just sent
+    // leave them.
+    event = co_await afterEdits(std::move(event));
     QJsonObject body;
 
     const QString l = event.location.value_or(QString());

@@ -67,6 +67,8 @@ void CalendarModel::setPendingEdit(std::optional<PendingEdit> edit)
 {
     m_pendingEdit = std::move(edit);
     Q_EMIT pendingEditChanged();
+    // A meeting operation may wait for the answer.
+    wakeEditWaits();
 }
 
 void CalendarModel::setConfirmDelete(std::optional<CalendarEvent> event)
@@ -281,9 +283,12 @@ QCoro::Task<> CalendarModel::sendEdit(CalendarEvent event, QJsonObject body, boo
         co_return;
     QPointer<CalendarModel> self(this);
     const GoogleCalendarAPI api = this->api();
+    // A meeting operation of the event waits for this edit and goes on from it.
+    const EditScope editing(this, event.id);
     setPendingEdit(std::nullopt);
     if (isGone(event.id)) {
         refuseGone();
+        noteEditFailed(event.id, std::make_exception_ptr(GoogleError::eventGone()));
         Q_EMIT editFailed(event, body);
         co_return;
     }
@@ -300,6 +305,7 @@ QCoro::Task<> CalendarModel::sendEdit(CalendarEvent event, QJsonObject body, boo
         co_return;
     if (failure) {
         setProblem(problemFrom(failure));
+        noteEditFailed(event.id, failure);
         Q_EMIT editFailed(event, body);
         if (self && isEventGone(failure))
             forgetGone(event.id);

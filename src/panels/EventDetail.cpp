@@ -162,6 +162,13 @@ EventDetail::EventDetail(CalendarModel& model, const CalendarEvent& event, Event
     connect(m_location, &QLineEdit::returnPressed, this, &EventDetail::commitLocation);
     connect(m_notes, &QPlainTextEdit::textChanged, this, [this] { m_copies.notes = m_notes->toPlainText(); });
     connect(m_meeting, &MeetingSection::failureChanged, this, &EventDetail::refreshFailure);
+    // A meeting operation goes on from what the user typed: a field not
+    // left yet (the menu takes no focus) is sent first.
+    connect(m_meeting, &MeetingSection::operationStarting, this, [this] {
+        commitTitle();
+        commitLocation();
+        commitNotes();
+    });
     connect(m_delete, &QPushButton::clicked, this, [this] {
         if (m_model)
             m_model->setConfirmDelete(m_event);

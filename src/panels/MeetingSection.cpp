@@ -152,10 +152,8 @@ MeetingSection::MeetingSection(CalendarModel& model, const CalendarEvent& event,
     m_menuButton->setAutoRaise(true);
     PlainToolTip::set(m_menuButton, u"会議の URL を変える"_s);
     m_menu->setFont(OrbanaToolsDesign::font(13));
-    m_reissue = m_menu->addAction(u"Zoom の URL を再発行する"_s, this, [this] {
-        if (m_model && !busy())
-            run(m_model->reissueZoom(m_event));
-    });
+    m_reissue = m_menu->addAction(u"Zoom の URL を再発行する"_s, this,
+                                  [this] { start([this] { return m_model->reissueZoom(m_event); }); });
     m_menu->addAction(u"別の URL を入れる…"_s, this, &MeetingSection::enterURL);
 
     auto* joinRow = rowOf(m_joinRow, 8);
@@ -166,10 +164,8 @@ MeetingSection::MeetingSection(CalendarModel& model, const CalendarEvent& event,
 
     m_url->setFont(OrbanaToolsDesign::font(11.5));
 
-    connect(m_addZoom, &QPushButton::clicked, this, [this] {
-        if (m_model && !busy())
-            run(m_model->addZoom(m_event));
-    });
+    connect(m_addZoom, &QPushButton::clicked, this,
+            [this] { start([this] { return m_model->addZoom(m_event); }); });
     connect(m_otherURL, &QPushButton::clicked, this, &MeetingSection::enterURL);
     auto* addRow = rowOf(m_addRow, 8);
     addRow->addWidget(m_addZoom, 0, Qt::AlignVCenter);
@@ -282,7 +278,16 @@ void MeetingSection::setOtherURL()
     if (!typed.startsWith(u"http"_s) || busy() || !m_model)
         return;
     setEnteringURL(false);
-    run(m_model->replaceMeetingURL(m_event, typed, std::nullopt));
+    start([this, typed] { return m_model->replaceMeetingURL(m_event, typed, std::nullopt); });
+}
+
+void MeetingSection::start(const std::function<QCoro::Task<>()>& operation)
+{
+    if (!m_model || busy())
+        return;
+    Q_EMIT operationStarting();
+    if (m_model)
+        run(operation());
 }
 
 void MeetingSection::run(QCoro::Task<> operation)

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -34,6 +35,9 @@ class WrapLabel;
 // button that starts one is disabled, so a double click cannot make two
 // meetings. Their failure is kept in failure() until the next one starts;
 // the editor shows it. An operation keeps running when the block goes.
+// Just before one starts, operationStarting() lets the editor send what the
+// user typed into its fields, which the operation then waits for and goes
+// on from (CalendarModel::addZoom()).
 class MeetingSection : public QWidget {
     Q_OBJECT
 public:
@@ -79,8 +83,14 @@ public:
 Q_SIGNALS:
     void failureChanged();
     void busyChanged();
+    // A meeting operation is about to start.
+    void operationStarting();
 
 private:
+    // Starts a meeting operation, unless one runs: operationStarting(),
+    // then `operation` (called then, so that it reads the event as it is
+    // after that), followed by run().
+    void start(const std::function<QCoro::Task<>()>& operation);
     QCoro::Task<> follow(QCoro::Task<> operation);
     void setEnteringURL(bool entering);
     void refresh();

@@ -4,6 +4,7 @@
 
 #include "fakes/TestMeetings.h"
 #include "meetings/MeetingService.h"
+#include "core/Detach.h"
 #include "meetings/ZoomError.h"
 #include "model/WriteHelpers.h"
 #include "support/TestHome.h"
@@ -61,6 +62,8 @@ private Q_SLOTS:
     void ownMeetingURL();
     void nothingWithoutMeetingsModel();
     void reissueEndingInTheNextSessionWritesNothing();
+    void meetingWaitingForAnEditEndsWithTheSession_data();
+    void meetingWaitingForAnEditEndsWithTheSession();
 };
 
 void MeetingsInEventsTest::newEventWithAMeeting_data()
@@ -412,6 +415,42 @@ void MeetingsInEventsTest::reissueEndingInTheNextSessionWritesNothing()
     QCOMPARE(zoom.requests.size(), 1);
     QVERIFY(patches(bed, event).isEmpty());
     QCOMPARE(shown(model, u"定例"_s).location.value_or(QString()), oldURL);
+}
+
+void MeetingsInEventsTest::meetingWaitingForAnEditEndsWithTheSession_data()
+{
+    QTest::addColumn<bool>("modelGoes");
+    QTest::newRow("signed out") << false;
+    QTest::newRow("model gone") << true;
+}
+
+// A meeting asked for while an edit of the event is on its way waits for
+// it; when the session (or the model) ends meanwhile, nothing is made or
+// written.
+void MeetingsInEventsTest::meetingWaitingForAnEditEndsWithTheSession()
+{
+    QFETCH(bool, modelGoes);
+    ModelTestBed bed;
+    addEvent(bed, ModelTestBed::Primary, u"定例"_s, at(wednesday, 10), at(wednesday, 11),
+             {{u"description"_s, u"議題"_s}});
+    CalendarModel& model = bed.makeModel();
+    TestMeetings zoom;
+    model.setZoom(&zoom);
+    const CalendarEvent event = shown(model, u"定例"_s);
+
+    bed.google.script(eventPath(event), {.method = "PATCH", .hold = true});
+    detach(model.sendEdit(event, {{u"description"_s, u"議題 memo"_s}}, false));
+    QCoro::Task<> add = model.addZoom(event);
+    QVERIFY(waitUntil([&] { return bed.google.heldAnswers() == 1; }));
+    if (modelGoes)
+        bed.model.reset();
+    else
+        model.disconnect();
+    bed.google.releaseAnswers();
+    QVERIFY(test::awaitError<Cancelled>(std::move(add)));
+    bed.settle();
+    QVERIFY(zoom.requests.isEmpty());
+    QCOMPARE(patches(bed, event).size(), 1);
 }
 
 TESSALY_TEST_MAIN(MeetingsInEventsTest)

@@ -4,6 +4,8 @@
 // fields show what was written, the next edit of the notes goes on from
 // there, and the notes and the invitation name one meeting.
 
+#include "app/ConfirmationDialogs.h"
+#include "design/ConfirmDialog.h"
 #include "fakes/FakeZoom.h"
 #include "github/GitHubModel.h"
 #include "meetings/ZoomModel.h"
@@ -16,6 +18,7 @@
 #include "panels/TitleField.h"
 #include "platform/Pasteboard.h"
 #include "support/TestHome.h"
+#include "support/Typing.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -36,7 +39,8 @@ namespace {
 const QString meetingTitle = u"定例"_s;
 const QString ownURL = u"https://meet.example.com/xyz"_s;
 
-// An event in the primary calendar with notes of the user's own; the fake
+// An event in the primary calendar with notes of the user's own (and a
+// guest, when asked for); the fake
 // Zoom signed in; the right panel with the detail panel, in an active window.
 struct MeetingPanelWorld {
     ModelTestBed bed;
@@ -46,11 +50,13 @@ struct MeetingPanelWorld {
     std::unique_ptr<GitHubModel> github;
     std::unique_ptr<RightPanel> right;
     DetailPanel* panel = nullptr;
+    QString id;
 
-    MeetingPanelWorld()
+    explicit MeetingPanelWorld(bool guests = false)
     {
-        addEvent(bed, ModelTestBed::Primary, meetingTitle, at(wednesday, 10), at(wednesday, 11),
-                 {{u"description"_s, u"議題：予算"_s}});
+        QJsonObject extra = attendees(guests);
+        extra.insert(u"description"_s, u"議題：予算"_s);
+        addEvent(bed, ModelTestBed::Primary, meetingTitle, at(wednesday, 10), at(wednesday, 11), extra);
         QVERIFY(zoomServer.listen());
         zoomServer.exportEnvironment();
         QJsonObject info = AppInfo::all();
@@ -68,6 +74,7 @@ struct MeetingPanelWorld {
         right->show();
         right->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(right.get()));
+        id = shown(*model, meetingTitle).id;
         model->setSelected(Selected(event()));
     }
     ~MeetingPanelWorld()
@@ -76,7 +83,14 @@ struct MeetingPanelWorld {
         github.reset();
     }
 
-    CalendarEvent event() const { return shown(*model, meetingTitle); }
+    // The event as the model shows it now (also under a new title).
+    CalendarEvent event() const
+    {
+        for (const CalendarEvent& e : model->weekEvents())
+            if (e.id == id)
+                return e;
+        return {};
+    }
     QJsonObject atGoogle() { return stored(bed, event()); }
     EventDetail* detail() const { return panel->eventDetail(); }
     MeetingSection* meeting() const { return detail()->meetingSection(); }
@@ -93,12 +107,16 @@ struct MeetingPanelWorld {
     }
 
     // "Zoom を足す", clicked.
-    void addZoom()
+    void startAddZoom()
     {
-        const qsizetype before = patches(bed, event()).size();
         QPushButton* add = meeting()->addZoomButton();
         QVERIFY(add->isVisible());
         QTest::mouseClick(add, Qt::LeftButton);
+    }
+    void addZoom()
+    {
+        const qsizetype before = patches(bed, event()).size();
+        startAddZoom();
         waitForPatches(before + 1);
         QVERIFY(!meeting()->failure());
     }
@@ -129,25 +147,52 @@ struct MeetingPanelWorld {
     }
 
     // "別の URL を入れる…" from the menu, the URL typed, Return.
-    void replaceWithOwnURL(const QString& url)
+    void startOwnURL(const QString& url)
     {
-        const qsizetype before = patches(bed, event()).size();
         pick(u"別の URL を入れる…"_s);
         QLineEdit* field = meeting()->urlField();
         QVERIFY(field->hasFocus());
         QTest::keyClicks(field, url);
         QTest::keyClick(field, Qt::Key_Return);
+    }
+    void replaceWithOwnURL(const QString& url)
+    {
+        const qsizetype before = patches(bed, event()).size();
+        startOwnURL(url);
         waitForPatches(before + 1);
         QVERIFY(!meeting()->failure());
     }
 
     // "Zoom の URL を再発行する" from the menu.
+    void startReissue() { pick(u"Zoom の URL を再発行する"_s); }
     void reissue()
     {
         const qsizetype before = patches(bed, event()).size();
-        pick(u"Zoom の URL を再発行する"_s);
+        startReissue();
         waitForPatches(before + 1);
         QVERIFY(!meeting()->failure());
+    }
+
+    // " memo" typed at the end of the first line of the notes; the notes
+    // keep the focus.
+    void typeMemo()
+    {
+        QPlainTextEdit* field = notes();
+        QTest::mouseClick(field->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+        QVERIFY(field->hasFocus());
+        QTest::keyClick(field, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_End);
+        QTest::keyClicks(field, u" memo"_s);
+    }
+
+    // " 3F" typed at the end of the place; the place keeps the focus.
+    void typeFloor()
+    {
+        QLineEdit* field = detail()->locationField();
+        QTest::mouseClick(field, Qt::LeftButton);
+        QVERIFY(field->hasFocus());
+        QTest::keyClick(field, Qt::Key_End);
+        QTest::keyClicks(field, u" 3F"_s);
     }
 
     // A click at the end of the notes, text typed, and a click into the
@@ -179,6 +224,18 @@ QString textOf(const FakeZoom::Meeting& made)
     return text;
 }
 
+// `text` with "{1}" and "{2}" replaced by the texts of the first and second
+// meeting made, "{url1}" and "{url2}" by their join URLs.
+QString withMeetings(QString text, const FakeZoom& zoom)
+{
+    for (qsizetype i = 0; i < zoom.meetings().size(); ++i) {
+        const FakeZoom::Meeting& made = zoom.meetings().at(i);
+        const QString n = QString::number(i + 1);
+        text.replace(u"{"_s + n + u"}"_s, textOf(made)).replace(u"{url"_s + n + u"}"_s, made.joinUrl);
+    }
+    return text;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(MeetingStep)
@@ -191,6 +248,13 @@ private Q_SLOTS:
     void reloadRefreshesAFocusedUntouchedField();
     void ownURLThenAMeetingNamesOneMeeting();
     void pastedURLWithASpaceBeforeIt();
+    void meetingGoesOnFromWhatTheUserTyped_data();
+    void meetingGoesOnFromWhatTheUserTyped();
+    void meetingIsNamedWithTheTitleJustTyped();
+    void eachFailureIsShown_data();
+    void eachFailureIsShown();
+    void questionAboutGuestsIsAnsweredFirst_data();
+    void questionAboutGuestsIsAnsweredFirst();
 };
 
 void MeetingWritesPanelTest::notesShowWhatWasWrittenAndTheNextEditGoesOnFromThere_data()
@@ -303,6 +367,198 @@ void MeetingWritesPanelTest::pastedURLWithASpaceBeforeIt()
     QCOMPARE(patches(w.bed, w.event()).first(), (QJsonObject{{u"location"_s, ownURL}}));
     QCOMPARE(w.atGoogle().value(u"location"_s).toString(), ownURL);
     QCOMPARE(w.detail()->locationField()->text(), ownURL);
+}
+
+void MeetingWritesPanelTest::meetingGoesOnFromWhatTheUserTyped_data()
+{
+    QTest::addColumn<bool>("withMeeting");
+    QTest::addColumn<MeetingStep>("type");
+    QTest::addColumn<MeetingStep>("operation");
+    QTest::addColumn<bool>("slowGoogle");
+    QTest::addColumn<int>("made"); // Zoom meetings the operation makes
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<QString>("location");
+
+    const MeetingStep memo = [](MeetingPanelWorld& w) { w.typeMemo(); };
+    const MeetingStep floor = [](MeetingPanelWorld& w) { w.typeFloor(); };
+    const MeetingStep add = [](MeetingPanelWorld& w) { w.startAddZoom(); };
+    const MeetingStep own = [](MeetingPanelWorld& w) { w.startOwnURL(ownURL); };
+    const MeetingStep reissue = [](MeetingPanelWorld& w) { w.startReissue(); };
+    for (const bool slow : {false, true}) {
+        const char* speed = slow ? ", the edit held at Google" : "";
+        QTest::addRow("notes, Zoom added%s", speed)
+            << false << memo << add << slow << 1 << u"議題：予算 memo\n\n{1}"_s << u"{url1}"_s;
+        QTest::addRow("notes, own URL%s", speed)
+            << true << memo << own << slow << 0 << u"議題：予算 memo\n\n"_s + ownURL << ownURL;
+        QTest::addRow("notes, re-issued%s", speed)
+            << true << memo << reissue << slow << 1 << u"議題：予算 memo\n\n{2}"_s << u"{url2}"_s;
+        QTest::addRow("place, own URL%s", speed)
+            << true << floor << own << slow << 0 << u"議題：予算\n\n"_s + ownURL << ownURL + u" 3F"_s;
+        QTest::addRow("place, re-issued%s", speed)
+            << true << floor << reissue << slow << 1 << u"議題：予算\n\n{2}"_s << u"{url2} 3F"_s;
+    }
+}
+
+// Text typed into the notes or the place, and right away a meeting
+// operation: the field's edit goes out first and the meeting goes on from
+// it, also when Google is slow to take the edit. Each goes out once.
+void MeetingWritesPanelTest::meetingGoesOnFromWhatTheUserTyped()
+{
+    QFETCH(bool, withMeeting);
+    QFETCH(MeetingStep, type);
+    QFETCH(MeetingStep, operation);
+    QFETCH(bool, slowGoogle);
+    QFETCH(int, made);
+    QFETCH(QString, notes);
+    QFETCH(QString, location);
+
+    MeetingPanelWorld w;
+    if (withMeeting)
+        w.addZoom();
+    const qsizetype patchesBefore = patches(w.bed, w.event()).size();
+    const qsizetype meetingsBefore = w.zoomServer.meetings().size();
+
+    type(w);
+    if (slowGoogle)
+        w.bed.google.script(eventPath(w.event()), {.method = "PATCH", .hold = true});
+    operation(w);
+    if (slowGoogle) {
+        QVERIFY(waitUntil([&] { return w.bed.google.heldAnswers() == 1; }));
+        // Time for anything that does not wait for the edit to go out.
+        waitUntil([&] { return !w.meeting()->busy(); }, std::chrono::milliseconds(1500));
+        w.bed.google.releaseAnswers();
+    }
+    // The edit, then the meeting.
+    w.waitForPatches(patchesBefore + 2);
+    QCOMPARE(w.zoomServer.meetings().size(), meetingsBefore + made);
+    QVERIFY2(!w.meeting()->failure(), qPrintable(w.meeting()->failure().value_or(QString())));
+    QVERIFY(!w.model->problem());
+
+    const QJsonObject atGoogle = w.atGoogle();
+    QCOMPARE(atGoogle.value(u"description"_s).toString(), withMeetings(notes, w.zoomServer));
+    QCOMPARE(atGoogle.value(u"location"_s).toString(), withMeetings(location, w.zoomServer));
+    // The panel shows what Google has.
+    QCOMPARE(w.notes()->toPlainText(), atGoogle.value(u"description"_s).toString());
+    QCOMPARE(w.detail()->locationField()->text(), atGoogle.value(u"location"_s).toString());
+    QVERIFY(!w.detail()->unsavedShown());
+
+    // Leaving the field now sends nothing more.
+    QTest::mouseClick(w.detail()->titleField(), Qt::LeftButton);
+    w.bed.settle();
+    QCOMPARE(patches(w.bed, w.event()).size(), patchesBefore + 2);
+}
+
+void MeetingWritesPanelTest::meetingIsNamedWithTheTitleJustTyped()
+{
+    MeetingPanelWorld w;
+    TitleField* title = w.detail()->titleField();
+    QTest::mouseClick(title, Qt::LeftButton);
+    QVERIFY(title->hasFocus());
+    QTest::keyClick(title, Qt::Key_End);
+    commitText(title, u"（予算）"_s);
+    w.startAddZoom();
+    w.waitForPatches(2);
+
+    QCOMPARE(w.zoomServer.meetings().size(), 1);
+    QCOMPARE(w.zoomServer.meetings().first().topic, u"定例（予算）"_s);
+    const QJsonObject atGoogle = w.atGoogle();
+    QCOMPARE(atGoogle.value(u"summary"_s).toString(), u"定例（予算）"_s);
+    QCOMPARE(atGoogle.value(u"description"_s).toString(), withMeetings(u"議題：予算\n\n{1}"_s, w.zoomServer));
+    QCOMPARE(title->text(), u"定例（予算）"_s);
+}
+
+void MeetingWritesPanelTest::eachFailureIsShown_data()
+{
+    // Which write fails: the notes' PATCH, Zoom's meeting, or the
+    // meeting's PATCH.
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<int>("meetings");
+
+    // The meeting is not made on top of an edit Google did not take: the
+    // notes keep what was typed, said unsaved, and the meeting can be asked
+    // for again.
+    QTest::newRow("notes") << u"notes"_s << u"議題：予算"_s << 0;
+    QTest::newRow("Zoom") << u"Zoom"_s << u"議題：予算 memo"_s << 0;
+    QTest::newRow("meeting's PATCH") << u"meeting"_s << u"議題：予算 memo"_s << 1;
+}
+
+void MeetingWritesPanelTest::eachFailureIsShown()
+{
+    QFETCH(QString, failing);
+    QFETCH(QString, notes);
+    QFETCH(int, meetings);
+
+    MeetingPanelWorld w;
+    const QString path = eventPath(w.event());
+    if (failing == u"notes"_s) {
+        w.bed.google.script(path, {.status = 500, .method = "PATCH"});
+    } else if (failing == u"Zoom"_s) {
+        w.zoomServer.script(FakeZoom::MeetingsPath, {.status = 500});
+    } else {
+        w.bed.google.script(path, {.method = "PATCH"});
+        w.bed.google.script(path, {.status = 500, .method = "PATCH"});
+    }
+    w.typeMemo();
+    w.startAddZoom();
+    QVERIFY(waitUntil([&] { return w.meeting()->failure().has_value(); }));
+    QVERIFY(waitUntil([&] { return !w.meeting()->busy(); }));
+    w.bed.settle();
+
+    QCOMPARE(w.zoomServer.meetings().size(), meetings);
+    QCOMPARE(w.atGoogle().value(u"description"_s).toString(), notes);
+    QVERIFY(!w.detail()->failureShown().isEmpty());
+    if (failing == u"notes"_s) {
+        // The banner and the field say that the notes were not saved; the
+        // field keeps them.
+        QVERIFY(w.model->problem());
+        QVERIFY(w.detail()->unsavedShown());
+        QCOMPARE(w.notes()->toPlainText(), u"議題：予算 memo"_s);
+        QCOMPARE(patches(w.bed, w.event()).size(), 1);
+    } else {
+        QVERIFY(!w.detail()->unsavedShown());
+        QCOMPARE(w.notes()->toPlainText(), notes);
+    }
+}
+
+void MeetingWritesPanelTest::questionAboutGuestsIsAnsweredFirst_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("location");
+
+    QTest::newRow("sent") << u"知らせない"_s << u"{url2} 3F"_s;
+    QTest::newRow("declined") << u"やめる（変えない）"_s << u"{url2}"_s;
+}
+
+// A place typed for an event with guests asks whether to tell them; a new
+// meeting asked for meanwhile waits for the answer and goes on from it.
+void MeetingWritesPanelTest::questionAboutGuestsIsAnsweredFirst()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, location);
+
+    MeetingPanelWorld w(true);
+    w.addZoom();
+    ConfirmationDialogs dialogs(*w.model, w.right.get());
+    const qsizetype before = patches(w.bed, w.event()).size();
+
+    w.typeFloor();
+    w.startReissue();
+    QVERIFY(waitUntil([&] { return dialogs.editDialog() != nullptr; }));
+    w.bed.settle();
+    QVERIFY(w.meeting()->busy());
+    QCOMPARE(w.zoomServer.meetings().size(), 1);
+    QCOMPARE(patches(w.bed, w.event()).size(), before);
+
+    QPushButton* button = dialogs.editDialog()->button(answer);
+    QVERIFY(button);
+    button->click();
+    w.waitForPatches(before + (answer == u"知らせない"_s ? 2 : 1));
+    QVERIFY(!w.meeting()->failure());
+    QCOMPARE(w.zoomServer.meetings().size(), 2);
+    QCOMPARE(w.atGoogle().value(u"location"_s).toString(), withMeetings(location, w.zoomServer));
+    QCOMPARE(w.atGoogle().value(u"description"_s).toString(), withMeetings(u"議題：予算\n\n{2}"_s, w.zoomServer));
+    QCOMPARE(w.detail()->locationField()->text(), w.atGoogle().value(u"location"_s).toString());
 }
 
 TESSALY_TEST_MAIN(MeetingWritesPanelTest)
