@@ -100,6 +100,9 @@ void PanelsAccessibilityTest::smallMonth()
     mini.resize(248, mini.sizeHint().height());
     mini.show();
     QVERIFY(QTest::qWaitForWindowExposed(&mini));
+    // Shown as its own window, it took the keyboard, on today: the table
+    // reads the days as they are without it.
+    mini.clearFocus();
     QAccessibleInterface* iface = accessibleOf(&mini);
     // The title, seven letters, six weeks of days and the two arrows.
     QCOMPARE(iface->childCount(), 1 + 7 + 42 + 2);
@@ -126,6 +129,9 @@ void PanelsAccessibilityTest::leafingTellsTheNewMonth()
     MiniMonth mini(model);
     mini.show();
     QVERIFY(QTest::qWaitForWindowExposed(&mini));
+    // Shown as its own window, it took the keyboard, on today: the table
+    // reads the days as they are without it.
+    mini.clearFocus();
     QAccessibleInterface* iface = accessibleOf(&mini);
     // Qt's own buttons press as an animated click.
     QVERIFY(doAccessibleAction(findAccessible(iface, u"次の月"_s), pressAction()));
