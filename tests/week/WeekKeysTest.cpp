@@ -21,6 +21,8 @@
 #include "github/GitHubModel.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -42,7 +44,7 @@ using Key = RovingFocus::Key;
 
 // The bed's week (Sunday 6 to Saturday 12 December 2026, today Wednesday 9
 // at 9:00) with: 合宿 all day Monday and Tuesday, リリース all day
-// Wednesday; 朝会 9:00, 定例 10:00 and 振り返り 16:00 on Wednesday, 1on1
+// Wednesday; 朝会 9:00 (a meeting), 定例 10:00 and 振り返り 16:00 on Wednesday, 1on1
 // 10:30 and 夕会 17:00 on Thursday, nothing on Friday, ランチ 12:00 on
 // Saturday.
 struct KeyWeek {
@@ -58,7 +60,13 @@ struct KeyWeek {
         const QDate monday = wednesday.addDays(-2);
         bed.addAllDay(ModelTestBed::Primary, u"合宿"_s, monday, monday.addDays(2));
         bed.addAllDay(ModelTestBed::Primary, u"リリース"_s, wednesday, wednesday.addDays(1));
-        bed.addTimed(ModelTestBed::Primary, u"朝会"_s, at(wednesday, 9), at(wednesday, 9, 30));
+        // (with a meeting: its block has a menu)
+        bed.google.calendar().addEvent(
+            ModelTestBed::Primary,
+            {{u"summary"_s, u"朝会"_s},
+             {u"hangoutLink"_s, u"https://meet.google.com/abc-defg-hij"_s},
+             {u"start"_s, QJsonObject{{u"dateTime"_s, RawEvent::iso(at(wednesday, 9))}}},
+             {u"end"_s, QJsonObject{{u"dateTime"_s, RawEvent::iso(at(wednesday, 9, 30))}}}});
         bed.addTimed(ModelTestBed::Primary, u"定例"_s, at(wednesday, 10), at(wednesday, 11));
         bed.addTimed(ModelTestBed::Primary, u"振り返り"_s, at(wednesday, 16), at(wednesday, 17));
         bed.addTimed(ModelTestBed::Primary, u"1on1"_s, at(wednesday.addDays(1), 10, 30), at(wednesday.addDays(1), 11));
@@ -261,7 +269,7 @@ void WeekKeysTest::arrowsWalkAndSelectTheEvents()
         QString spoken;
     };
     const QList<Step> walk{
-        {Qt::Key_Down, u"朝会/9"_s, u"朝会、12月9日(水) 9:00–9:30"_s},
+        {Qt::Key_Down, u"朝会/9"_s, u"朝会、12月9日(水) 9:00–9:30・会議"_s},
         {Qt::Key_Down, u"定例/9"_s, u"定例、12月9日(水) 10:00–11:00"_s},
         {Qt::Key_Right, u"1on1/10"_s, u"1on1、12月10日(木) 10:30–11:00"_s},
         // Friday has nothing: Saturday's, nearest to 10:30.
@@ -269,7 +277,7 @@ void WeekKeysTest::arrowsWalkAndSelectTheEvents()
         {Qt::Key_Right, u"ランチ/12"_s, QString()}, // the last day: it stays
         {Qt::Key_Left, u"1on1/10"_s, u"1on1、12月10日(木) 10:30–11:00"_s},
         {Qt::Key_Left, u"定例/9"_s, u"定例、12月9日(水) 10:00–11:00"_s},
-        {Qt::Key_Up, u"朝会/9"_s, u"朝会、12月9日(水) 9:00–9:30"_s},
+        {Qt::Key_Up, u"朝会/9"_s, u"朝会、12月9日(水) 9:00–9:30・会議"_s},
         {Qt::Key_Up, u"リリース/9"_s, u"リリース、12月9日(水) 終日"_s},
         // The same event in Tuesday's cell: the keys are there.
         {Qt::Key_Left, u"合宿/8"_s, u"合宿、12月8日(火) 終日"_s},
@@ -410,6 +418,15 @@ void WeekKeysTest::theWindowsKeysPass()
     QCOMPARE(fired, (QStringList{u"Ctrl+Right"_s, u"Alt+Down"_s}));
     QCOMPARE(w.selected(), u"朝会"_s);
     QCOMPARE(w.place(), u"朝会/9"_s);
+    // The menu key (a context menu from the keyboard) opens the menu of
+    // the keyboard's event, at the event.
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+    QApplication::sendEvent(w.focus(), &menuKey);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    const QRect block(w.grid->hourArea()->mapToGlobal(w.placeRect().topLeft()), w.placeRect().size());
+    QVERIFY(block.contains(menu->pos()));
+    menu->close();
     // Page Down scrolls the hours.
     QScrollBar* bar = w.grid->scrollArea()->verticalScrollBar();
     const int top = bar->value();
