@@ -125,6 +125,14 @@ struct KeyWeek {
         return {};
     }
 
+    // From the button before the grid, past the day titles, to the events.
+    bool tabToTheEvents()
+    {
+        key(Qt::Key_Tab);
+        key(Qt::Key_Tab);
+        return focus() == grid->allDayBand() || focus() == grid->hourArea();
+    }
+
     QWidget* focus() const { return QApplication::focusWidget(); }
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
@@ -253,8 +261,7 @@ void WeekKeysTest::arrowsWalkAndSelectTheEvents()
     AccessibleEvents screenReader;
     KeyWeek w;
     QVERIFY(w.open());
-    w.key(Qt::Key_Tab);
-    w.key(Qt::Key_Tab);
+    QVERIFY(w.tabToTheEvents());
     QCOMPARE(w.focus(), w.grid->allDayBand());
     // The ring and the screen reader's focus are on the keyboard's chip.
     QVERIFY(FocusRing::shown(w.grid->allDayBand()));
@@ -309,8 +316,7 @@ void WeekKeysTest::returnAndSpaceActAsAClick()
 {
     KeyWeek w;
     QVERIFY(w.open());
-    w.key(Qt::Key_Tab);
-    w.key(Qt::Key_Tab);
+    QVERIFY(w.tabToTheEvents());
     QCOMPARE(w.selected(), QString());
     w.key(Qt::Key_Return);
     QCOMPARE(w.selected(), u"リリース"_s);
@@ -402,8 +408,7 @@ void WeekKeysTest::theWindowsKeysPass()
 {
     KeyWeek w;
     QVERIFY(w.open());
-    w.key(Qt::Key_Tab);
-    w.key(Qt::Key_Tab);
+    QVERIFY(w.tabToTheEvents());
     w.key(Qt::Key_Down);
     QCOMPARE(w.selected(), u"朝会"_s);
     // The modified arrows are not the events': a shortcut of the window
@@ -440,8 +445,7 @@ void WeekKeysTest::theKeyboardStaysOnAnEvent()
     AccessibleEvents screenReader;
     KeyWeek w;
     QVERIFY(w.open());
-    w.key(Qt::Key_Tab);
-    w.key(Qt::Key_Tab);
+    QVERIFY(w.tabToTheEvents());
     w.key(Qt::Key_Down);
     w.key(Qt::Key_Down);
     QCOMPARE(w.place(), u"定例/9"_s);
