@@ -3,16 +3,23 @@
 reads it over AT-SPI (pyatspi), and checks that the week's drawn items are
 in it with their names, roles, states and actions.
 
+With --keys-week or --keys-due-editor it instead walks the window with the
+keyboard alone (keys pressed on the display through AT-SPI), following the
+focus as a screen reader hears it: the week's events and the small month
+by their arrows, or the due editor's search, rows and days.
+
 Run by scripts/check-accessibility inside a D-Bus session with an AT-SPI
-bus; prints the tree, then one line per check, and exits 1 when a check
-fails or the application is not found.
+bus; prints the tree (or the walk), then one line per check, and exits 1
+when a check fails or the application is not found.
 """
 
+import datetime
 import re
 import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 SHOWN = {pyatspi.STATE_SELECTED: "selected", pyatspi.STATE_FOCUSED: "focused",
          pyatspi.STATE_FOCUSABLE: "focusable", pyatspi.STATE_CHECKED: "checked",
@@ -63,7 +70,186 @@ def walk(node, depth, out, seen):
         walk(child, depth + 1, out, seen)
 
 
+# The keyboard alone ---------------------------------------------------------------
+
+KEYS = {"Tab": 0xff09, "Return": 0xff0d, "space": 0x20, "Left": 0xff51, "Up": 0xff52,
+        "Right": 0xff53, "Down": 0xff54, "Page_Up": 0xff55, "Page_Down": 0xff56}
+
+
+class Focus:
+    """The object that has the focus, as the screen reader is told of it
+    (object:state-changed:focused)."""
+
+    def __init__(self):
+        self.node = None
+        pyatspi.Registry.registerEventListener(self.changed, "object:state-changed:focused")
+
+    def changed(self, event):
+        if event.detail1:
+            self.node = event.source
+
+    def pump(self, seconds=0.4):
+        end = time.time() + seconds
+        context = GLib.MainContext.default()
+        while time.time() < end:
+            while context.iteration(False):
+                pass
+            time.sleep(0.02)
+
+    def press(self, key):
+        pyatspi.Registry.generateKeyboardEvent(KEYS[key], None, pyatspi.KEY_SYM)
+        self.pump()
+        return self.node
+
+
+def named(node):
+    return (node.name or "") if node is not None else ""
+
+
+def has_state(node, state):
+    return node is not None and node.getState().contains(state)
+
+
+def parent_name(node):
+    try:
+        return named(node.parent)
+    except Exception:
+        return ""
+
+
+def day_of(text):
+    """The date in a day's name ("2026年12月9日 水曜日…"), or None."""
+    found = re.match(r"^(\d{4})年(\d+)月(\d+)日", text or "")
+    return datetime.date(*map(int, found.groups())) if found else None
+
+
+def event_day(text):
+    """The month and day in an event's name ("朝会、12月9日(水) 9:00–9:30")."""
+    found = re.search(r"、(\d+)月(\d+)日\(", text or "")
+    return (int(found.group(1)), int(found.group(2))) if found else None
+
+
+def tab_to(focus, found, most=60):
+    """Tab until the focus is on a node that `found` accepts."""
+    for _ in range(most):
+        node = focus.press("Tab")
+        if node is not None and found(node):
+            return node
+    return None
+
+
+class Heard:
+    """What the screen reader was told of a node when it got the focus."""
+
+    def __init__(self, node):
+        self.name = named(node)
+        self.role = node.getRoleName() if node is not None else ""
+        self.focused = has_state(node, pyatspi.STATE_FOCUSED)
+        self.selected = has_state(node, pyatspi.STATE_SELECTED)
+        self.text = describe(node) if node is not None else "nothing"
+
+
+def report(checks):
+    failed = 0
+    for what, ok in checks:
+        print(("ok   " if ok else "FAIL ") + what)
+        failed += 0 if ok else 1
+    print(f"{len(checks)} checks, {failed} failed")
+    return 1 if failed else 0
+
+
+def walk_the_week(app):
+    """Tab to the week's events, walk them by arrows, then the small month."""
+    focus = Focus()
+    checks = []
+    first = Heard(tab_to(focus, lambda n: parent_name(n) in ("週の予定", "終日")))
+    print(f"Tab to the events: {first.text}")
+    checks.append(("Tab reaches the week's events", first.role == "push button" and first.focused))
+    heard = {}
+    for step, key in enumerate(["Down", "Down", "Right", "Left"]):
+        heard[step] = Heard(focus.press(key))
+        print(f"{key}: {heard[step].text}")
+    day = event_day(first.name)
+    down = heard[1]
+    checks.append(("↓ moves to another event of the same day, focused and selected",
+                   down.name != first.name and event_day(down.name) == day and down.selected and down.focused))
+    checks.append(("→ moves to an event of a later day, ← back to that day",
+                   day is not None and event_day(heard[2].name) is not None
+                   and event_day(heard[2].name) > event_day(down.name)
+                   and event_day(heard[3].name) == event_day(down.name) and heard[3].focused))
+
+    mini = Heard(tab_to(focus, lambda n: parent_name(n) == "小さな月" and day_of(named(n)) is not None))
+    print(f"Tab to the small month: {mini.text}")
+    checks.append(("Tab reaches the small month's days, after its chevrons",
+                   mini.role == "push button" and mini.focused and day_of(mini.name) is not None))
+    start = day_of(mini.name)
+    right = Heard(focus.press("Right"))
+    down = Heard(focus.press("Down"))
+    print(f"Right: {right.text}; Down: {down.text}")
+    checks.append(("→ and ↓ move a day and a week", start is not None
+                   and day_of(right.name) == start + datetime.timedelta(days=1)
+                   and day_of(down.name) == start + datetime.timedelta(days=8) and down.focused))
+    target = day_of(Heard(focus.press("Page_Down")).name)
+    focus.press("Return")
+    titles = [named(n) for n in app_nodes(app) if n.getRoleName() == "table column header"
+              and day_of(named(n)) is not None]
+    print(f"Page_Down to {target}, Return: the titles {titles}")
+    checks.append(("Page Down turns the month, Return shows that day's week",
+                   target is not None and start is not None and target.month != start.month
+                   and any(day_of(t) == target for t in titles)))
+    return report(checks)
+
+
+def walk_the_due_editor(app):
+    """Down from the search into the rows, Return onto the days, arrows."""
+    focus = Focus()
+    checks = []
+    nodes = app_nodes(app)
+    dialogs = [n for n in nodes if n.getRoleName() == "dialog" and named(n) == "期日"]
+    checks.append(("the editor is a dialog named 期日", len(dialogs) == 1))
+    fields = [n for n in nodes if named(n) == "期日を付けるイシューを探す"]
+    checks.append(("the search field is named by its purpose, and has the focus",
+                   len(fields) == 1 and has_state(fields[0], pyatspi.STATE_FOCUSED)))
+    rows = [n for n in nodes if n.getRoleName() == "list item"]
+    checks.append(("the candidates are list items named by title, repository and number",
+                   len(rows) >= 2 and all(re.search(r"、\S+/\S+#\d+$", named(r)) for r in rows)))
+    one = Heard(focus.press("Down"))
+    two = Heard(focus.press("Down"))
+    print(f"Down: {one.text}; Down: {two.text}")
+    checks.append(("↓ from the field goes into the rows, ↓ again to the next",
+                   one.role == "list item" and one.focused and two.role == "list item" and two.focused
+                   and one.name != two.name))
+    day = Heard(focus.press("Return"))
+    print(f"Return: {day.text}")
+    picked = day_of(day.name)
+    checks.append(("Return chooses the row: the picked day has the focus",
+                   picked is not None and day.role == "push button" and day.selected and day.focused))
+    headings = [n for n in app_nodes(app) if n.getRoleName() == "heading" and re.match(r"^\d{4}年\d+月$", named(n))]
+    checks.append(("the month's title is a heading", len(headings) == 1))
+    right = Heard(focus.press("Right"))
+    week = Heard(focus.press("Down"))
+    print(f"Right: {right.text}; Down: {week.text}")
+    checks.append(("→ moves and picks the next day", picked is not None
+                   and day_of(right.name) == picked + datetime.timedelta(days=1) and right.selected))
+    checks.append(("↓ moves a week", picked is not None and day_of(week.name) == picked + datetime.timedelta(days=8)
+                   and week.selected and week.focused))
+    return report(checks)
+
+
+def app_nodes(app):
+    nodes = []
+    walk(app, 0, nodes, set())
+    return [node for _, node in nodes]
+
+
 def main():
+    if len(sys.argv) > 1 and sys.argv[1] in ("--keys-week", "--keys-due-editor"):
+        name = sys.argv[2] if len(sys.argv) > 2 else "Tessaly"
+        app = application(name, 30)
+        if app is None:
+            print(f"no application named {name} on the AT-SPI bus")
+            return 1
+        return walk_the_week(app) if sys.argv[1] == "--keys-week" else walk_the_due_editor(app)
     name = sys.argv[1] if len(sys.argv) > 1 else "Tessaly"
     app = application(name, 30)
     if app is None:

@@ -98,6 +98,19 @@ void AccessibleItems::accessibleItemFocused(int index)
     }
 }
 
+void AccessibleItems::accessibleFocusArrived()
+{
+    if (!accessibilityActive())
+        return;
+    QMetaObject::invokeMethod(
+        m_self,
+        [this] {
+            if (m_self->hasFocus())
+                accessibleItemFocused(accessibleFocusItem());
+        },
+        Qt::QueuedConnection);
+}
+
 void AccessibleItems::accessibleSelectionMoved(int from, int to)
 {
     if (!accessibilityActive())

@@ -88,6 +88,10 @@ protected:
     void accessibleItemFocused(int index);
     // The selection moved from one item to another (-1 for none).
     void accessibleSelectionMoved(int from, int to);
+    // The widget took the keyboard focus (from focusInEvent()): its focus
+    // item is spoken once Qt has told of the widget itself, which it does
+    // after the focus-in event, so that the item has the last word.
+    void accessibleFocusArrived();
 
 private:
     friend class WidgetAccessible;

@@ -31,6 +31,8 @@ bool keyboardReason(Qt::FocusReason reason)
     return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
 }
 
+constexpr const char* controlsFirstProperty = "tessalyControlsFirst";
+
 bool isTabStop(const QWidget* widget)
 {
     return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
@@ -138,6 +140,10 @@ void visit(QWidget* widget, Walk& walk)
         return;
     }
     if (isTabStop(widget)) {
+        // A collection with controls of its own above its items (a
+        // month's chevrons over its days): those first, then its items.
+        if (widget->property(controlsFirstProperty).toBool())
+            visitChildren(widget, walk);
         walk.add(widget, true);
         return;
     }
@@ -340,6 +346,11 @@ void FocusWatch::install()
         return;
     watch = new Watch(qApp);
     qApp->installEventFilter(watch);
+}
+
+void FocusWatch::setControlsFirst(QWidget* stop)
+{
+    stop->setProperty(controlsFirstProperty, true);
 }
 
 QList<QWidget*> FocusWatch::readingOrder(QWidget* root)

@@ -36,6 +36,11 @@ public:
     // nothing).
     static void install();
 
+    // `stop` is one Tab stop for the items it draws, and has controls of
+    // its own (child widgets) above them: Tab reaches those first, then the
+    // items. (The parts of any other stop, a spin box's field, go with it.)
+    static void setControlsFirst(QWidget* stop);
+
     // The Tab stops of `root` (its descendants, not in other windows) in
     // reading order, hidden and disabled ones included in their places.
     static QList<QWidget*> readingOrder(QWidget* root);

@@ -1,6 +1,8 @@
 #include "panels/DueLine.h"
 
 #include "design/BusyIndicator.h"
+#include "design/FocusRing.h"
+#include "design/FocusWatch.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/PlainToolTip.h"
@@ -12,6 +14,8 @@
 #include "week/MonthPicker.h"
 
 #include <QAccessibleEvent>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
@@ -84,6 +88,9 @@ DueLine::DueLine(std::optional<QString> due, bool saving, Pick pick, const Clock
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
+    // A button to the keyboard: Tab reaches it.
+    setFocusPolicy(Qt::TabFocus);
+    FocusWatch::install();
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
     refresh();
 }
@@ -199,6 +206,8 @@ void DueLine::paintEvent(QPaintEvent*)
     x += chevronWidth + dueLineSpacing;
     const QSize p = m_progress->sizeHint();
     m_progress->setGeometry(int(x), lineTop + (fm.height() - p.height()) / 2, p.width(), p.height());
+    if (FocusRing::shown(this))
+        FocusRing::paint(painter, QRectF(rect()), 4);
 }
 
 void DueLine::enterEvent(QEnterEvent* event)
@@ -252,6 +261,42 @@ void DueLine::mouseReleaseEvent(QMouseEvent* event)
         toggle();
 }
 
+namespace {
+
+bool pressKey(const QKeyEvent* event)
+{
+    const int key = event->key();
+    return (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)
+        && !(event->modifiers() & ~Qt::KeypadModifier);
+}
+
+} // namespace
+
+void DueLine::keyPressEvent(QKeyEvent* event)
+{
+    if (!pressKey(event)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (m_popover)
+        m_popover->close();
+    else
+        open(true);
+}
+
+bool DueLine::event(QEvent* event)
+{
+    // Return is the focused line's while it shows its ring, before any
+    // default action of the window (as for the buttons).
+    if (event->type() == QEvent::ShortcutOverride && pressKey(static_cast<QKeyEvent*>(event))
+        && FocusRing::shown(this)) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void DueLine::addAccessibleState(QAccessible::State& state) const
 {
     if (!isEnabled())
@@ -279,6 +324,11 @@ void DueLine::toggle()
         m_popover->close();
         return;
     }
+    open(false);
+}
+
+void DueLine::open(bool byKeys)
+{
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(10, 10, 10, 10);
@@ -294,12 +344,23 @@ void DueLine::toggle()
         m_remove = remove;
     }
     m_popover = new ChipPopover(this, content);
-    connect(m_popover, &ChipPopover::closed, this, [this] {
+    connect(m_popover, &ChipPopover::closed, this, [this, byKeys] {
+        // Opened by the keys, the keyboard comes back to the line from the
+        // calendar (a click leaves it where the window had it).
+        const QWidget* focus = QApplication::focusWidget();
+        const bool keysInside = byKeys && (!focus || (m_popover && m_popover->isAncestorOf(focus)));
         m_popover = nullptr;
         m_picker = nullptr;
         m_remove = nullptr;
         update();
+        if (keysInside)
+            setFocus(Qt::PopupFocusReason);
     });
+    // The calendar takes the keyboard: the arrows walk its days at once,
+    // and its ring shows when the keys opened it.
+    m_picker->setFocus(Qt::PopupFocusReason);
+    if (byKeys)
+        m_popover->setAttribute(Qt::WA_KeyboardFocusChange, true);
     m_popover->popup();
     update();
 }

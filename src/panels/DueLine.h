@@ -35,6 +35,9 @@ class Clock;
 // content on either side: place the line with a negative margin of 4 for
 // its symbol to line up with the rows above and below.
 //
+// Tab reaches it (it wears the focus ring then), and Space or Return does
+// what a click does; the calendar opened so takes the keyboard.
+//
 // A screen reader reads it as a button named by its text, expanded while
 // the calendar is open, whose press action opens or closes the calendar
 // (none on a disabled line).
@@ -83,9 +86,12 @@ protected:
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void refresh();
+    void open(bool byKeys);
     void choose(std::optional<QDateTime> day);
     std::optional<QDateTime> readDay() const;
     QString todayText() const;

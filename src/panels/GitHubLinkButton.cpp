@@ -1,5 +1,7 @@
 #include "panels/GitHubLinkButton.h"
 
+#include "design/FocusRing.h"
+#include "design/FocusWatch.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/PlainToolTip.h"
@@ -18,7 +20,10 @@ GitHubLinkButton::GitHubLinkButton(std::optional<QUrl> url, const QString& help,
     : QAbstractButton(parent)
     , m_size(size)
 {
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it, and it shows the focus ring then (Return and Space
+    // press it).
+    setFocusPolicy(Qt::TabFocus);
+    FocusWatch::install();
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(help);
     PlainToolTip::set(this, help);
@@ -91,6 +96,8 @@ void GitHubLinkButton::paintEvent(QPaintEvent*)
     else if (isDown())
         colour.setAlphaF(0.6f);
     paintSymbol(painter, rect(), m_size, colour);
+    if (FocusRing::shown(this))
+        FocusRing::paint(painter, QRectF(rect()), 6);
 }
 
 } // namespace tessaly

@@ -12,7 +12,8 @@ namespace tessaly {
 // pixels, medium weight, in the primary colour, centred in a frame
 // 2 × `size` wide and `size` + 13 high that takes clicks over its whole
 // rectangle. Its help is the tooltip. Without an address, or with one that
-// is not a web (http or https) address, it is shown disabled.
+// is not a web (http or https) address, it is shown disabled. Tab reaches
+// it; it wears the focus ring then.
 class GitHubLinkButton : public QAbstractButton {
     Q_OBJECT
 public:

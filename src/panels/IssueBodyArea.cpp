@@ -1,11 +1,14 @@
 #include "panels/IssueBodyArea.h"
 
+#include "design/FocusRing.h"
+#include "design/FocusWatch.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/PlainToolTip.h"
 #include "issues/views/MarkdownView.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -23,6 +26,9 @@ IssueBodyArea::IssueBodyArea(QWidget* parent)
     column->setContentsMargins(6, 6, 6, 6);
     column->setSpacing(0);
     PlainToolTip::set(this, u"押すと直せます"_s);
+    // A button to the keyboard: Tab reaches it.
+    setFocusPolicy(Qt::TabFocus);
+    FocusWatch::install();
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -42,15 +48,44 @@ void IssueBodyArea::setContent(QWidget* content)
 
 void IssueBodyArea::paintEvent(QPaintEvent*)
 {
-    if (!m_hover)
+    const bool ringed = FocusRing::shown(this);
+    if (!m_hover && !ringed)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    QColor fill = OrbanaToolsDesign::surface();
-    fill.setAlphaF(fill.alphaF() * 0.7);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(rect()), 4, 4);
+    if (m_hover) {
+        QColor fill = OrbanaToolsDesign::surface();
+        fill.setAlphaF(fill.alphaF() * 0.7);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()), 4, 4);
+    }
+    if (ringed)
+        FocusRing::paint(painter, QRectF(rect()), 4);
+}
+
+void IssueBodyArea::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)
+        && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        event->accept();
+        Q_EMIT pressedByKeys();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void IssueBodyArea::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void IssueBodyArea::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void IssueBodyArea::enterEvent(QEnterEvent* event)

@@ -17,6 +17,9 @@ namespace tessaly {
 // The fill reaches 6 pixels beyond the text on either side: place the area
 // with a negative margin of 6 for its text to line up with the rows above.
 //
+// Tab reaches it (it wears the focus ring then), and Space or Return does
+// what a click does, reported through pressedByKeys().
+//
 // A screen reader reads it as the section "本文" around the body's text,
 // described by its tooltip, whose press action does what a click does.
 class IssueBodyArea : public QWidget, public AccessibleControl {
@@ -37,9 +40,13 @@ public:
 
 Q_SIGNALS:
     void clicked();
+    void pressedByKeys();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -146,7 +146,8 @@ IssueDetail::IssueDetail(GitHubModel& github, GitHubIssue issue, std::function<v
     auto* editColumn = detailview::columnOf(m_editBox, 6);
     editColumn->addWidget(m_editor);
     editColumn->addWidget(detailview::label(editorNote(), 11.5, QFont::Normal, [] { return OrbanaToolsDesign::muted(); }));
-    connect(m_bodyArea, &IssueBodyArea::clicked, this, &IssueDetail::startEditing);
+    connect(m_bodyArea, &IssueBodyArea::clicked, this, [this] { startEditing(); });
+    connect(m_bodyArea, &IssueBodyArea::pressedByKeys, this, [this] { startEditing(true); });
 
     // 7. The comments.
     m_commentsColumn->addWidget(detailview::insetTop(m_commentsHeading, 4));

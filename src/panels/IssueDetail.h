@@ -93,8 +93,9 @@ public:
     static QString normalised(const QString& body);
 
     // Opens the editor on the body as last loaded (once loaded, and not
-    // while a body save runs).
-    void startEditing();
+    // while a body save runs); the editor takes the keyboard, showing it
+    // when the keys opened it.
+    void startEditing(bool byKeys = false);
     // Closes the editor and sends its text when it changed.
     void commitBody();
     // Sets the due day (none removes it).

@@ -8,6 +8,7 @@
 #include "core/FreedMemory.h"
 #include "core/OffThread.h"
 #include "core/Problem.h"
+#include "design/RovingFocus.h"
 #include "github/DueMarker.h"
 #include "github/GitHubError.h"
 #include "github/GitHubModel.h"
@@ -144,14 +145,17 @@ QCoro::Task<> IssueDetail::loadInto(QPointer<IssueDetail> self, QPointer<GitHubM
 
 // The body ----------------------------------------------------------------------------
 
-void IssueDetail::startEditing()
+void IssueDetail::startEditing(bool byKeys)
 {
     if (!m_detail || m_editing || savingBody() || !editable())
         return;
     m_editing = true;
     fillEditor(m_original);
     refresh();
-    m_editor->setFocus(Qt::MouseFocusReason);
+    if (byKeys)
+        RovingFocus::focusByKeys(m_editor);
+    else
+        m_editor->setFocus(Qt::MouseFocusReason);
 }
 
 void IssueDetail::fillEditor(const QString& text)

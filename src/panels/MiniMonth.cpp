@@ -1,5 +1,7 @@
 #include "panels/MiniMonth.h"
 
+#include "design/FocusRing.h"
+#include "design/FocusWatch.h"
 #include "design/IconButton.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
@@ -8,6 +10,7 @@
 #include "week/JaFormat.h"
 #include "week/LocalCalendar.h"
 #include "week/MonthGrid.h"
+#include "week/MonthItems.h"
 
 #include <QAccessibleActionInterface>
 #include <QMouseEvent>
@@ -104,8 +107,7 @@ MiniMonth::Grid MiniMonth::grid(const QDate& shown, int weekStart, const QDate& 
 // The widget --------------------------------------------------------------------
 
 MiniMonth::MiniMonth(CalendarModel& model, QWidget* parent)
-    : QWidget(parent)
-    , AccessibleItems(this)
+    : MonthGridView(parent)
     , m_model(model)
     , m_clock(model.clock())
     , m_anchor(model.anchor())
@@ -113,6 +115,9 @@ MiniMonth::MiniMonth(CalendarModel& model, QWidget* parent)
     , m_next(new IconButton(u"chevron.right"_s, u"次の月"_s, [this] { leaf(1); }, this))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The days are one Tab stop, after the chevrons above them.
+    setFocusPolicy(Qt::StrongFocus);
+    FocusWatch::setControlsFirst(this);
     placeButtons();
     connect(&model, &CalendarModel::anchorChanged, this, &MiniMonth::anchorMoved);
     connect(&model, &CalendarModel::weekStartChanged, this, [this] {
@@ -141,9 +146,20 @@ void MiniMonth::leaf(int months)
     const QDate start = grid().monthStart;
     if (!start.isValid())
         return;
+    turnKeyboardDay(months);
     m_month = MonthGrid::monthStart(MonthGrid::shift(start, months));
     update();
     accessibleItemsChanged();
+}
+
+int MiniMonth::shownWeekStart() const
+{
+    return MonthGrid::firstWeekday(m_model.weekStart());
+}
+
+QList<QDate> MiniMonth::keyboardStarts() const
+{
+    return {LocalCalendar::day(m_model.anchor()), LocalCalendar::day(m_clock.now())};
 }
 
 MiniMonth::Grid MiniMonth::grid() const
@@ -266,6 +282,13 @@ void MiniMonth::paintEvent(QPaintEvent*)
             p.drawText(cell, Qt::AlignCenter, QString::number(day.date.day()));
         }
     }
+
+    // The keyboard's day.
+    if (FocusRing::shown(this)) {
+        const QRect cell = cellRect(keyboardDay());
+        if (!cell.isEmpty())
+            FocusRing::paint(p, QRectF(cell), cornerRadius);
+    }
 }
 
 void MiniMonth::mousePressEvent(QMouseEvent* event)
@@ -289,6 +312,7 @@ void MiniMonth::mouseReleaseEvent(QMouseEvent* event)
 
 void MiniMonth::goTo(const QDate& day)
 {
+    setKeyboardDay(day);
     const QDateTime start = day.startOfDay();
     if (start.isValid())
         m_model.go(start);
@@ -299,72 +323,33 @@ void MiniMonth::goTo(const QDate& day)
 
 // Screen readers ------------------------------------------------------------------
 
-namespace {
-
-constexpr int titleItems = 1;
-constexpr int weekdayItems = 7;
-
-} // namespace
-
-int MiniMonth::accessibleItemCount() const
-{
-    const Grid g = grid();
-    return g.weeks.isEmpty() ? 0 : titleItems + weekdayItems + int(g.weeks.size()) * 7;
-}
-
-QString MiniMonth::accessibleItemKey(int index) const
-{
-    if (index < titleItems)
-        return u"title"_s;
-    if (index < titleItems + weekdayItems)
-        return u"weekday/"_s + QString::number(index - titleItems);
-    const int day = index - titleItems - weekdayItems;
-    const Grid g = grid();
-    return g.weeks.value(day / 7).days.value(day % 7).date.toString(Qt::ISODate);
-}
-
 AccessibleItem MiniMonth::accessibleItem(int index) const
 {
-    AccessibleItem item;
     const Grid g = grid();
     const qreal column = columnWidth();
-    if (index < titleItems) {
-        item.role = QAccessible::Heading;
-        item.name = g.title;
-        item.rect = QRect(monthInsetX, monthInsetTop, width() - 2 * monthInsetX - 2 * iconWidth - 4, headerHeight);
-        return item;
+    if (index == 0)
+        return MonthItems::title(g.title, QRect(monthInsetX, monthInsetTop,
+                                                width() - 2 * monthInsetX - 2 * iconWidth - 4, headerHeight));
+    const int at = MonthItems::dayOf(index);
+    if (at < 0) {
+        const int c = index - 1;
+        return MonthItems::weekday(g.weekdays.value(c),
+                                   QRectF(monthInsetX + c * column, gridTop(), column, weekdayHeight).toAlignedRect());
     }
-    if (index < titleItems + weekdayItems) {
-        const int c = index - titleItems;
-        item.role = QAccessible::ColumnHeader;
-        item.name = g.weekdays.value(c);
-        item.rect = QRectF(monthInsetX + c * column, gridTop(), column, weekdayHeight).toAlignedRect();
-        return item;
-    }
-    const int at = index - titleItems - weekdayItems;
     const int r = at / 7;
     const int c = at % 7;
     const Week week = g.weeks.value(r);
     const Day day = week.days.value(c);
-    item.role = QAccessible::Button;
-    item.name = JaFormat::fullDay(day.date);
-    if (day.ink == Ink::Today)
-        item.name += u"、今日"_s;
-    item.rect = QRectF(monthInsetX + c * column, rowTop(r), column, cellHeight).toAlignedRect();
-    item.state.focusable = true;
-    item.state.selectable = true;
+    AccessibleItem item = MonthItems::day(day.date, day.ink == Ink::Today, hasFocus() && day.date == keyboardDay(),
+                                          QRectF(monthInsetX + c * column, rowTop(r), column, cellHeight).toAlignedRect());
     item.state.selected = week.shown;
-    item.actions = {QAccessibleActionInterface::pressAction()};
     return item;
 }
 
 void MiniMonth::doAccessibleItemAction(int index, const QString& action)
 {
-    const int at = index - titleItems - weekdayItems;
-    if (at < 0 || action != QAccessibleActionInterface::pressAction())
-        return;
-    const QDate day = grid().weeks.value(at / 7).days.value(at % 7).date;
-    if (day.isValid())
+    const QDate day = days().value(MonthItems::dayOf(index));
+    if (action == QAccessibleActionInterface::pressAction() && day.isValid())
         goTo(day);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/DateInterval.h"
-#include "design/AccessibleItems.h"
+#include "week/MonthGridView.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -23,6 +23,12 @@ class IconButton;
 // the week table there. The first weekday and the shown week come from the
 // model, which is written to only through CalendarModel::go().
 //
+// Its days are one Tab stop, after the chevrons: the arrows move the
+// keyboard's day by a day and a week, Page Up and Page Down by a month, Home
+// and End to the month's ends (leafing when they leave the month shown),
+// and Space or Return goes to that day as a click does. The keyboard's day
+// wears the focus ring.
+//
 // For screen readers: the month's title is a heading, the weekday letters
 // column headers, and every day a button named by its whole date ("今日"
 // added), selected while the week table shows its week; pressing it does
@@ -31,7 +37,7 @@ class IconButton;
 // Two states: following the model (the month of the model's anchor is shown)
 // and leafed (a month the user leafed to). A click on a day, or any change of
 // the model's anchor, returns to following.
-class MiniMonth : public QWidget, public AccessibleItems {
+class MiniMonth : public MonthGridView {
     Q_OBJECT
 public:
     // How a day's number is drawn; the first that applies wins.
@@ -93,8 +99,6 @@ public:
     QSize minimumSizeHint() const override;
 
     QString accessibleContainerName() const override { return QStringLiteral("小さな月"); }
-    int accessibleItemCount() const override;
-    QString accessibleItemKey(int index) const override;
     AccessibleItem accessibleItem(int index) const override;
     void doAccessibleItemAction(int index, const QString& action) override;
 
@@ -103,6 +107,13 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+
+    QDate shownMonth() const override { return grid().monthStart; }
+    int shownWeekStart() const override;
+    void showMonth(const QDate& month) override { m_month = month; }
+    QList<QDate> keyboardStarts() const override;
+    void pressDay(const QDate& day) override { goTo(day); }
+    QRect dayRect(const QDate& day) const override { return cellRect(day); }
 
 private:
     void anchorMoved();

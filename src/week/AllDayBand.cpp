@@ -1,5 +1,6 @@
 #include "week/AllDayBand.h"
 
+#include "design/FocusRing.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/PlainToolTip.h"
@@ -15,6 +16,7 @@
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -114,7 +116,9 @@ void AllDayBand::setSelectedID(std::optional<QString> id)
     if (accessibilityActive()) {
         const int after = selectedItem();
         accessibleSelectionMoved(before, after);
-        accessibleItemFocused(after);
+        // With the keyboard here, its place speaks for itself.
+        if (!hasFocus())
+            accessibleItemFocused(after);
     }
 }
 
@@ -235,7 +239,7 @@ AccessibleItem AllDayBand::accessibleItem(int index) const
     item.state.focusable = true;
     item.state.selectable = true;
     item.state.selected = m_selectedID && *m_selectedID == e.id;
-    item.state.focused = item.state.selected && index == selectedItem();
+    item.state.focused = hasFocus() && index == keyItem();
     item.actions = {QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::showMenuAction()};
     return item;
 }
@@ -247,7 +251,15 @@ void AllDayBand::doAccessibleItemAction(int index, const QString& action)
         return;
     const CalendarEvent e = m_days[hit->day].events[hit->index];
     if (action == QAccessibleActionInterface::pressAction()) {
-        if (m_actions.select)
+        // As a click: the keyboard is on the chip, and stays there when the
+        // selection changes what the window shows elsewhere (the
+        // right panel): the focus first, so that nothing goes from under it.
+        const QPointer<AllDayBand> self(this);
+        if (m_actions.place)
+            m_actions.place(WeekKeys::Place{hit->day, e.id});
+        if (self)
+            setFocus(Qt::OtherFocusReason);
+        if (self && m_actions.select)
             m_actions.select(e);
     } else if (action == QAccessibleActionInterface::showMenuAction() && m_actions.contextMenu) {
         m_actions.contextMenu(e, mapToGlobal(shownChipRect(hit->day, hit->index).center().toPoint()));
@@ -258,6 +270,11 @@ int AllDayBand::selectedItem() const
 {
     if (!m_selectedID)
         return -1;
+    // The keyboard's chip first: an event over two days is where the keys are.
+    if (m_keyPlace && m_keyPlace->id == *m_selectedID) {
+        if (const int key = keyItem(); key >= 0)
+            return key;
+    }
     int item = 0;
     for (const Day& d : m_days) {
         for (const CalendarEvent& e : d.events) {
@@ -269,9 +286,75 @@ int AllDayBand::selectedItem() const
     return -1;
 }
 
+std::optional<AllDayBand::Hit> AllDayBand::keyHit() const
+{
+    if (!m_keyPlace || m_keyPlace->day < 0 || m_keyPlace->day >= m_days.size())
+        return std::nullopt;
+    const QList<CalendarEvent>& events = m_days[m_keyPlace->day].events;
+    for (int i = 0; i < events.size(); ++i)
+        if (events[i].id == m_keyPlace->id)
+            return Hit{m_keyPlace->day, i};
+    return std::nullopt;
+}
+
+int AllDayBand::keyItem() const
+{
+    const std::optional<Hit> hit = keyHit();
+    if (!hit)
+        return -1;
+    int item = hit->index;
+    for (int d = 0; d < hit->day; ++d)
+        item += int(m_days[d].events.size());
+    return item;
+}
+
 int AllDayBand::accessibleFocusItem() const
 {
-    return selectedItem();
+    // Where the keyboard is; without it, the selected chip keeps its place.
+    return hasFocus() ? keyItem() : selectedItem();
+}
+
+void AllDayBand::announceKeyPlace()
+{
+    accessibleItemFocused(keyItem());
+}
+
+void AllDayBand::setKeyPlace(std::optional<WeekKeys::Place> place)
+{
+    if (place == m_keyPlace)
+        return;
+    repaintKeyPlace();
+    m_keyPlace = std::move(place);
+    repaintKeyPlace();
+}
+
+void AllDayBand::repaintKeyPlace()
+{
+    if (const std::optional<Hit> hit = keyHit())
+        update(shownChipRect(hit->day, hit->index).toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
+void AllDayBand::keyPressEvent(QKeyEvent* event)
+{
+    const RovingFocus::Key key = RovingFocus::of(event);
+    if (key != RovingFocus::Key::None && m_actions.key && m_actions.key(key)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void AllDayBand::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    repaintKeyPlace();
+    accessibleFocusArrived();
+}
+
+void AllDayBand::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    repaintKeyPlace();
 }
 
 bool AllDayBand::announceSelection()
@@ -332,6 +415,8 @@ void AllDayBand::paintEvent(QPaintEvent*)
     }
     for (const auto& [d, i] : dragged)
         paintChip(painter, m_days[d].events[i], shownChipRect(d, i));
+    if (const std::optional<Hit> hit = keyHit(); hit && FocusRing::shown(this))
+        FocusRing::paint(painter, shownChipRect(hit->day, hit->index), cornerRadius);
 }
 
 // ---------------------------------------------------------------- pointer
@@ -350,7 +435,7 @@ void AllDayBand::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     if (const std::optional<Hit> hit = chipAt(event->position()))
-        m_press = Press{event->position(), m_days[hit->day].events[hit->index], false};
+        m_press = Press{event->position(), m_days[hit->day].events[hit->index], false, hit->day};
 }
 
 void AllDayBand::mouseMoveEvent(QMouseEvent* event)
@@ -377,13 +462,16 @@ void AllDayBand::mouseReleaseEvent(QMouseEvent* event)
         return;
     const Press press = *m_press;
     m_press.reset();
+    QPointer<AllDayBand> self(this);
     if (!press.dragging) {
-        if (m_actions.select)
+        // The keyboard goes on from the chip clicked.
+        if (m_actions.place)
+            m_actions.place(WeekKeys::Place{press.day, press.event.id});
+        if (self && m_actions.select)
             m_actions.select(press.event);
         return;
     }
     const std::optional<Drag> drag = m_drag;
-    QPointer<AllDayBand> self(this);
     if (drag && drag->id == press.event.id && drag->days != 0) {
         // Calendar days, so the clock time stays across a daylight-saving change.
         if (const auto start = LocalCalendar::addDays(press.event.start.toLocalTime(), drag->days)) {
@@ -406,6 +494,17 @@ void AllDayBand::hideEvent(QHideEvent* event)
 
 void AllDayBand::contextMenuEvent(QContextMenuEvent* event)
 {
+    // The menu key: the keyboard's chip.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        const std::optional<Hit> hit = keyHit();
+        if (!hit || !m_actions.contextMenu) {
+            event->ignore();
+            return;
+        }
+        m_actions.contextMenu(m_days[hit->day].events[hit->index],
+                              mapToGlobal(shownChipRect(hit->day, hit->index).center().toPoint()));
+        return;
+    }
     const std::optional<Hit> hit = chipAt(event->pos());
     if (!hit || !m_actions.contextMenu) {
         event->ignore();

@@ -2,6 +2,7 @@
 
 #include "design/AccessibleItems.h"
 #include "google/CalendarEvent.h"
+#include "week/WeekKeys.h"
 
 #include <QDateTime>
 #include <QList>
@@ -27,9 +28,15 @@ namespace tessaly {
 // Custom-painted; the cells are `columnWidth` wide after the 56-pixel gutter,
 // and the band is as tall as its fullest cell.
 //
+// The keyboard: the band takes the focus by Tab while the week's keyboard
+// place (kept by the week grid) is one of its chips, and by a click. The
+// keys go to the grid (`Actions::key`); the place's chip wears the focus
+// ring while the band has the focus, and the menu key opens its menu.
+//
 // For screen readers each chip is a button named by the event's title, its
 // day and "終日" (or its times), described by the tooltip; pressing it
-// selects the event.
+// selects the event. The keyboard's chip is the focused one while the band
+// has the focus.
 class AllDayBand : public QWidget, public AccessibleItems {
     Q_OBJECT
 public:
@@ -48,6 +55,10 @@ public:
         // Whether the event's calendar may be written to.
         std::function<bool(const CalendarEvent&)> canWrite;
         std::function<void(const CalendarEvent&, const QPoint& globalPos)> contextMenu;
+        // A key for the keyboard's place; whether it was taken.
+        std::function<bool(RovingFocus::Key)> key;
+        // A click put the keyboard's place on a chip (before selecting it).
+        std::function<void(const WeekKeys::Place&)> place;
     };
 
     // The chip being dragged: its event and the offset in whole days.
@@ -85,6 +96,12 @@ public:
     // Speaks the selected event's first chip, if any; whether it did.
     bool announceSelection();
 
+    // The week's keyboard place when it is one of this band's chips.
+    void setKeyPlace(std::optional<WeekKeys::Place> place);
+    const std::optional<WeekKeys::Place>& keyPlace() const { return m_keyPlace; }
+    // Speaks the keyboard's chip (the keys moved the place within the band).
+    void announceKeyPlace();
+
     QString accessibleContainerName() const override { return QStringLiteral("終日"); }
     int accessibleItemCount() const override;
     QString accessibleItemKey(int index) const override;
@@ -100,6 +117,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     struct Hit {
@@ -110,6 +130,7 @@ private:
         QPointF pos;
         CalendarEvent event;
         bool dragging = false;
+        int day = -1;
     };
 
     qreal bandHeight() const;
@@ -120,10 +141,15 @@ private:
     void setDrag(std::optional<Drag> drag);
     std::optional<Hit> itemHit(int item) const;
     int selectedItem() const;
+    // The keyboard's chip: its place in the band, and its item index.
+    std::optional<Hit> keyHit() const;
+    int keyItem() const;
+    void repaintKeyPlace();
 
     QList<Day> m_days;
     qreal m_columnWidth = 40;
     std::optional<QString> m_selectedID;
+    std::optional<WeekKeys::Place> m_keyPlace;
     Actions m_actions;
     std::optional<Drag> m_drag;
     std::optional<Press> m_press;

@@ -8,6 +8,8 @@ DueEditor::DayPicker dueDayPicker(const QDateTime& day, const Clock& clock,
                                   std::function<void(const QDateTime&)> picked)
 {
     auto* picker = new MonthPicker(day, std::nullopt, clock);
+    // The arrows mark the day; Return is the editor's "期日を付ける".
+    picker->setPicksAsKeysMove(true);
     QObject::connect(picker, &MonthPicker::picked, picker, [picker, picked = std::move(picked)](const QDateTime& d) {
         picker->setSelected(d);
         if (picked)

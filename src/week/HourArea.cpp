@@ -1,5 +1,6 @@
 #include "week/HourArea.h"
 
+#include "design/FocusRing.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/WidgetAccessible.h"
@@ -303,7 +304,9 @@ void HourArea::setSelectedID(std::optional<QString> id)
     if (accessibilityActive()) {
         const int after = selectedItem().first;
         accessibleSelectionMoved(before, after);
-        accessibleItemFocused(after);
+        // With the keyboard here, its place speaks for itself.
+        if (!hasFocus())
+            accessibleItemFocused(after);
     }
 }
 
@@ -580,6 +583,12 @@ void HourArea::paintArea(QPainter& painter, const QRect& area) const
             drawGhost();
 
         fillTall(painter, QRectF(at, QSizeF(1, DayColumn::dayHeight)), area, divider);
+    }
+
+    // The keyboard's block, over every column.
+    if (m_keyPlace && FocusRing::shown(this)) {
+        if (const std::optional<QRectF> frame = blockFrame(m_keyPlace->day, m_keyPlace->id))
+            FocusRing::paint(painter, *frame, EventBlock::cornerRadius);
     }
 }
 

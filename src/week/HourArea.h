@@ -7,6 +7,7 @@
 #include "week/DragState.h"
 #include "week/EventBlock.h"
 #include "week/GhostBlock.h"
+#include "week/WeekKeys.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -44,11 +45,18 @@ namespace tessaly {
 // day's events change; hovering, dragging, selection and the clock only
 // rearrange frames and repaint what moved.
 //
+// The keyboard: the area takes the focus by Tab while the week's keyboard
+// place (WeekKeys::Place, kept by the week grid) is one of its blocks, and
+// by a click. The keys go to the grid (`Actions::key`), which moves the
+// place and the selection; the place's block wears the focus ring while the
+// area has the focus, and the menu key opens its menu.
+//
 // For screen readers every block is a button named by its title, day, time
 // and place, in day order; pressing it selects its event, and its menu is
-// the block's menu. The selected block holds the keyboard's place: it is
-// spoken when it is selected, when its time changes (moved by keys) and
-// when the week changes under it.
+// the block's menu. The keyboard's block is the focused one while the area
+// has the focus; the selected block is spoken when it is selected (by the
+// keyboard's place itself while the area has the focus), when its time
+// changes (moved by keys) and when the week changes under it.
 class HourArea : public QWidget, public AccessibleItems {
     Q_OBJECT
 public:
@@ -83,6 +91,11 @@ public:
         std::function<void(const QDateTime& start, const QDateTime& end)> create;
         // A right-click on a block: the place for the event's menu.
         std::function<void(const CalendarEvent&, const QPoint& globalPos)> contextMenu;
+        // A key for the keyboard's place (an arrow, Home, End, Space or
+        // Return); whether it was taken.
+        std::function<bool(RovingFocus::Key)> key;
+        // A click put the keyboard's place on a block (before selecting it).
+        std::function<void(const WeekKeys::Place&)> place;
     };
 
     // The block under the pointer, in the column of `day`.
@@ -143,6 +156,12 @@ public:
     // Speaks the selected block, if this week shows it; whether it did.
     bool announceSelection();
 
+    // The week's keyboard place when it is one of this area's blocks.
+    void setKeyPlace(std::optional<WeekKeys::Place> place);
+    const std::optional<WeekKeys::Place>& keyPlace() const { return m_keyPlace; }
+    // Speaks the keyboard's block (the keys moved the place within the area).
+    void announceKeyPlace();
+
     QString accessibleContainerName() const override;
     int accessibleItemCount() const override;
     QString accessibleItemKey(int index) const override;
@@ -165,6 +184,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:
     // What the preview of a new event in a column shows.
@@ -247,8 +270,12 @@ private:
     // The item index of block `index` of the column of `day`, and back.
     int itemIndex(int day, int index) const;
     std::optional<Hit> itemHit(int item) const;
-    // The selected block's item index and spoken name, or -1 and "".
+    // The selected block's item index and spoken name, or -1 and "": the
+    // keyboard's block when it is the selected event's, else its first.
     std::pair<int, QString> selectedItem() const;
+    // The keyboard's block: its item index, or -1.
+    int keyItem() const;
+    void repaintKeyPlace();
     QDateTime minuteOf(int day, int minutes) const;
 
     QList<Day> m_days;
@@ -261,6 +288,7 @@ private:
     QDateTime m_now;
     QDate m_today; // the local date of m_now
     std::optional<QString> m_selectedID;
+    std::optional<WeekKeys::Place> m_keyPlace;
     std::optional<EventDraft> m_draft;
     Actions m_actions;
     bool m_reduceMotion = false;

@@ -5,6 +5,7 @@
 #include "week/JaFormat.h"
 
 #include <QAccessibleActionInterface>
+#include <QPointer>
 
 using namespace Qt::StringLiterals;
 
@@ -92,7 +93,7 @@ AccessibleItem HourArea::accessibleItem(int index) const
     item.state.focusable = true;
     item.state.selectable = true;
     item.state.selected = block.selected();
-    item.state.focused = block.selected();
+    item.state.focused = hasFocus() && index == keyItem();
     item.actions = {QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::showMenuAction()};
     return item;
 }
@@ -104,7 +105,15 @@ void HourArea::doAccessibleItemAction(int index, const QString& action)
         return;
     const CalendarEvent event = m_columns[size_t(hit->day)].placed[hit->index].event;
     if (action == QAccessibleActionInterface::pressAction()) {
-        if (m_actions.select)
+        // As a click: the keyboard is on the block, and stays there when
+        // the selection changes what the window shows elsewhere (the
+        // right panel): the focus first, so that nothing goes from under it.
+        const QPointer<HourArea> self(this);
+        if (m_actions.place)
+            m_actions.place(WeekKeys::Place{hit->day, event.id});
+        if (self)
+            setFocus(Qt::OtherFocusReason);
+        if (self && m_actions.select)
             m_actions.select(event);
     } else if (action == QAccessibleActionInterface::showMenuAction()) {
         const QRect frame = accessibleItem(index).rect;
@@ -117,7 +126,13 @@ std::pair<int, QString> HourArea::selectedItem() const
 {
     if (!m_selectedID)
         return {-1, QString()};
-    for (int d = 0; d < int(m_columns.size()); ++d) {
+    // The keyboard's block first: an event over two days is where the keys are.
+    std::vector<int> days;
+    if (m_keyPlace && m_keyPlace->id == *m_selectedID)
+        days.push_back(m_keyPlace->day);
+    for (int d = 0; d < int(m_columns.size()); ++d)
+        days.push_back(d);
+    for (const int d : days) {
         const int i = indexOf(d, *m_selectedID);
         if (i >= 0) {
             const Column& c = m_columns[size_t(d)];
@@ -128,9 +143,23 @@ std::pair<int, QString> HourArea::selectedItem() const
     return {-1, QString()};
 }
 
+int HourArea::keyItem() const
+{
+    if (!m_keyPlace)
+        return -1;
+    const int i = indexOf(m_keyPlace->day, m_keyPlace->id);
+    return i < 0 ? -1 : itemIndex(m_keyPlace->day, i);
+}
+
 int HourArea::accessibleFocusItem() const
 {
-    return selectedItem().first;
+    // Where the keyboard is; without it, the selected block keeps its place.
+    return hasFocus() ? keyItem() : selectedItem().first;
+}
+
+void HourArea::announceKeyPlace()
+{
+    accessibleItemFocused(keyItem());
 }
 
 bool HourArea::announceSelection()

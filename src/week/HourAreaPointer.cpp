@@ -6,6 +6,7 @@
 
 #include <QContextMenuEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QToolTip>
@@ -161,7 +162,10 @@ void HourArea::mouseReleaseEvent(QMouseEvent* event)
         if (self)
             setDrag(std::nullopt);
     } else if (press.kind == Press::Kind::Block) {
-        if (m_actions.select)
+        // The keyboard goes on from the block clicked.
+        if (m_actions.place)
+            m_actions.place(WeekKeys::Place{press.day, press.event.id});
+        if (self && m_actions.select)
             m_actions.select(press.event);
     } else if (press.kind == Press::Kind::Empty && press.dragging) {
         const std::optional<Creating> creating = m_creating;
@@ -185,6 +189,19 @@ void HourArea::leaveEvent(QEvent* event)
 
 void HourArea::contextMenuEvent(QContextMenuEvent* event)
 {
+    // The menu key: the keyboard's block.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        const std::optional<QRectF> frame =
+            m_keyPlace ? blockFrame(m_keyPlace->day, m_keyPlace->id) : std::nullopt;
+        const int i = m_keyPlace ? indexOf(m_keyPlace->day, m_keyPlace->id) : -1;
+        if (!frame || i < 0 || !m_actions.contextMenu) {
+            event->ignore();
+            return;
+        }
+        m_actions.contextMenu(m_columns[size_t(m_keyPlace->day)].placed[i].event,
+                              mapToGlobal(frame->center().toPoint()));
+        return;
+    }
     const std::optional<Hit> hit = blockAt(event->pos());
     if (!hit || !m_actions.contextMenu) {
         event->ignore();
@@ -192,6 +209,64 @@ void HourArea::contextMenuEvent(QContextMenuEvent* event)
     }
     const CalendarEvent e = m_columns[size_t(hit->day)].placed[hit->index].event;
     m_actions.contextMenu(e, event->globalPos());
+}
+
+// ---------------------------------------------------------------- keyboard
+
+void HourArea::setKeyPlace(std::optional<WeekKeys::Place> place)
+{
+    if (place == m_keyPlace)
+        return;
+    repaintKeyPlace();
+    m_keyPlace = std::move(place);
+    repaintKeyPlace();
+}
+
+void HourArea::repaintKeyPlace()
+{
+    if (!m_keyPlace)
+        return;
+    if (const std::optional<QRectF> frame = blockFrame(m_keyPlace->day, m_keyPlace->id))
+        update(repaintBounds(m_keyPlace->day, frame->translated(-origin(m_keyPlace->day))));
+}
+
+void HourArea::keyPressEvent(QKeyEvent* event)
+{
+    const RovingFocus::Key key = RovingFocus::of(event);
+    if (key != RovingFocus::Key::None && m_actions.key && m_actions.key(key)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event); // Page Up and Page Down scroll
+}
+
+void HourArea::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    repaintKeyPlace();
+    accessibleFocusArrived();
+}
+
+void HourArea::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    repaintKeyPlace();
+}
+
+QVariant HourArea::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    // Where the keyboard is: the scroll area brings that block into sight
+    // when Tab arrives, and else keeps its place (not the top of the day).
+    if (query == Qt::ImCursorRectangle) {
+        if (m_keyPlace) {
+            if (const std::optional<QRectF> frame = blockFrame(m_keyPlace->day, m_keyPlace->id))
+                return frame->toAlignedRect();
+        }
+        const QRect shown = visibleRegion().boundingRect();
+        if (!shown.isEmpty())
+            return shown;
+    }
+    return QWidget::inputMethodQuery(query);
 }
 
 bool HourArea::event(QEvent* event)

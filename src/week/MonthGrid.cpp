@@ -73,4 +73,30 @@ int MonthGrid::weekdayOfColumn(int column, int firstWeekday)
     return (column + MonthGrid::firstWeekday(firstWeekday) - 1) % 7;
 }
 
+QDate MonthGrid::stepped(const QDate& day, RovingFocus::Key key)
+{
+    if (!day.isValid())
+        return {};
+    switch (key) {
+    case RovingFocus::Key::Left:
+        return day.addDays(-1);
+    case RovingFocus::Key::Right:
+        return day.addDays(1);
+    case RovingFocus::Key::Up:
+        return day.addDays(-7);
+    case RovingFocus::Key::Down:
+        return day.addDays(7);
+    case RovingFocus::Key::PageUp:
+        return day.addMonths(-1);
+    case RovingFocus::Key::PageDown:
+        return day.addMonths(1);
+    case RovingFocus::Key::Home:
+        return monthStart(day);
+    case RovingFocus::Key::End:
+        return monthStart(day).addMonths(1).addDays(-1);
+    default:
+        return {};
+    }
+}
+
 } // namespace tessaly

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/RovingFocus.h"
+
 #include <QDate>
 #include <QList>
 
@@ -46,6 +48,12 @@ public:
 
     // The weekday column `column` (0…6) shows, numbered from 0 = Sunday.
     static int weekdayOfColumn(int column, int firstWeekday);
+
+    // The day the keys move to from `day`: ← and → a day, ↑ and ↓ a week,
+    // Page Up and Page Down a month (the day of the month kept where the
+    // month has it, else its last day), Home and End the first and the last
+    // day of the month. Invalid for any other key.
+    static QDate stepped(const QDate& day, RovingFocus::Key key);
 };
 
 } // namespace tessaly

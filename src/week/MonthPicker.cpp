@@ -1,16 +1,23 @@
 #include "week/MonthPicker.h"
 
+#include "design/FocusRing.h"
+#include "design/FocusWatch.h"
 #include "design/IconButton.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
+#include "design/WidgetAccessible.h"
 #include "core/Clock.h"
 #include "platform/UserDefaults.h"
 #include "week/JaFormat.h"
 #include "week/LocalCalendar.h"
+#include "week/MonthItems.h"
 
+#include <QAccessibleActionInterface>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -50,7 +57,7 @@ MonthPicker::MonthPicker(const QDateTime& selected, std::optional<QDateTime> fro
 
 MonthPicker::MonthPicker(const QDateTime& selected, std::optional<QDateTime> from, const Clock& clock,
                          QWidget* parent)
-    : QWidget(parent)
+    : MonthGridView(parent)
     , m_clock(&clock)
     , m_selected(selected)
     , m_from(std::move(from))
@@ -59,6 +66,9 @@ MonthPicker::MonthPicker(const QDateTime& selected, std::optional<QDateTime> fro
     , m_next(new IconButton(u"chevron.right"_s, u"次の月"_s, [this] { shift(1); }, this))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The days are one Tab stop, after the chevrons above them.
+    setFocusPolicy(Qt::StrongFocus);
+    FocusWatch::setControlsFirst(this);
     m_next->move(pickerWidth - iconWidth, 0);
     m_previous->move(pickerWidth - 2 * iconWidth, 0);
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
@@ -72,8 +82,12 @@ MonthPicker::MonthPicker(const QDateTime& selected, std::optional<QDateTime> fro
 
 void MonthPicker::setSelected(const QDateTime& selected)
 {
+    const QList<QDate> shown = accessibilityActive() ? days() : QList<QDate>{};
+    const int before = MonthItems::itemOf(int(shown.indexOf(LocalCalendar::day(m_selected))));
     m_selected = selected;
     update();
+    if (!shown.isEmpty())
+        accessibleSelectionMoved(before, MonthItems::itemOf(int(shown.indexOf(LocalCalendar::day(m_selected)))));
 }
 
 void MonthPicker::setFrom(std::optional<QDateTime> from)
@@ -84,16 +98,60 @@ void MonthPicker::setFrom(std::optional<QDateTime> from)
 
 void MonthPicker::shift(int months)
 {
+    turnKeyboardDay(months);
     m_month = MonthGrid::monthStart(MonthGrid::shift(m_month, months));
     update();
+    accessibleItemsChanged();
 }
 
 void MonthPicker::showSelectedMonth()
 {
-    const QDate start = MonthGrid::monthStart(LocalCalendar::day(m_selected));
-    if (start.isValid())
-        m_month = start;
+    const QDate day = LocalCalendar::day(m_selected);
+    const QDate start = MonthGrid::monthStart(day);
+    if (!start.isValid())
+        return;
+    setKeyboardDay(day);
     update();
+    if (start != m_month) {
+        m_month = start;
+        accessibleItemsChanged();
+    }
+}
+
+bool MonthPicker::isDisabled(const QDate& day) const
+{
+    return m_from && day < LocalCalendar::day(*m_from);
+}
+
+QList<QDate> MonthPicker::keyboardStarts() const
+{
+    QList<QDate> starts;
+    for (const QDate& day : {LocalCalendar::day(m_selected), LocalCalendar::day(m_clock->now())}) {
+        if (!isDisabled(day))
+            starts << day;
+    }
+    if (m_from)
+        starts << LocalCalendar::day(*m_from);
+    return starts;
+}
+
+QDate MonthPicker::keyboardLimit(const QDate& day) const
+{
+    return m_from && day.isValid() ? std::max(day, LocalCalendar::day(*m_from)) : day;
+}
+
+void MonthPicker::keyboardMoved(const QDate& day)
+{
+    if (m_picksAsKeysMove && day != LocalCalendar::day(m_selected))
+        pick(day);
+}
+
+void MonthPicker::pick(const QDate& day)
+{
+    if (!day.isValid() || isDisabled(day))
+        return;
+    setKeyboardDay(day);
+    Q_EMIT picked(day.startOfDay());
 }
 
 void MonthPicker::readFirstWeekday()
@@ -191,6 +249,14 @@ void MonthPicker::paintEvent(QPaintEvent*)
             p.drawText(box, Qt::AlignCenter, QString::number(cell.day.day()));
         }
     }
+
+    // The keyboard's day.
+    if (FocusRing::shown(this)) {
+        const QRect column = cellRect(keyboardDay());
+        if (!column.isEmpty())
+            FocusRing::paint(p, QRectF(column.x() + (columnWidth - cellWidth) / 2.0, column.y(), cellWidth, cellHeight),
+                             cellRadius);
+    }
 }
 
 void MonthPicker::mousePressEvent(QMouseEvent* event)
@@ -204,7 +270,7 @@ void MonthPicker::mouseReleaseEvent(QMouseEvent* event)
 {
     const std::optional<QDate> pressed = std::exchange(m_pressed, std::nullopt);
     if (event->button() == Qt::LeftButton && pressed && dayAt(event->position().toPoint()) == pressed) {
-        Q_EMIT picked(pressed->startOfDay());
+        pick(*pressed);
         return;
     }
     QWidget::mouseReleaseEvent(event);
@@ -215,6 +281,34 @@ void MonthPicker::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!event->spontaneous())
         showSelectedMonth();
+}
+
+// Screen readers ------------------------------------------------------------------
+
+AccessibleItem MonthPicker::accessibleItem(int index) const
+{
+    if (index == 0)
+        return MonthItems::title(JaFormat::month(m_month), QRect(0, 0, pickerWidth - 2 * iconWidth - 4, headerHeight));
+    if (MonthItems::dayOf(index) < 0) {
+        const int column = index - 1;
+        return MonthItems::weekday(JaFormat::weekdaySymbol(MonthGrid::weekdayOfColumn(column, m_firstWeekday)),
+                                   QRect(column * columnWidth, headerHeight + stackSpacing, columnWidth, weekdayHeight));
+    }
+    const QDate day = days().value(MonthItems::dayOf(index));
+    const QDate today = LocalCalendar::day(m_clock->now());
+    AccessibleItem item = MonthItems::day(day, day == today, hasFocus() && day == keyboardDay(), cellRect(day));
+    item.state.selected = day == LocalCalendar::day(m_selected);
+    if (isDisabled(day)) {
+        item.state.disabled = true;
+        item.actions.clear();
+    }
+    return item;
+}
+
+void MonthPicker::doAccessibleItemAction(int index, const QString& action)
+{
+    if (action == QAccessibleActionInterface::pressAction())
+        pick(days().value(MonthItems::dayOf(index)));
 }
 
 } // namespace tessaly

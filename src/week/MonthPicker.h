@@ -1,6 +1,7 @@
 #pragma once
 
 #include "week/MonthGrid.h"
+#include "week/MonthGridView.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -21,7 +22,19 @@ class IconButton;
 //
 // It does not act on a pick itself: `picked` carries the start of the day,
 // and the owner decides what follows (a day chip closes its popover).
-class MonthPicker : public QWidget {
+//
+// Its days are one Tab stop, after the chevrons: the arrows move the
+// keyboard's day by a day and a week, Page Up and Page Down by a month,
+// Home and End to the month's ends (turning the month when they leave it),
+// and Space or Return picks it. The keyboard's day wears the focus ring.
+// A picker that picks as the keys move marks each day the keys reach and
+// leaves Return to its window (the due editor's "期日を付ける").
+//
+// For screen readers: the month's title is a heading, the weekday letters
+// column headers, every day a button named by its whole date ("今日"
+// added), selected when it is the picked day, disabled before the earliest
+// day; pressing it picks it.
+class MonthPicker : public MonthGridView {
     Q_OBJECT
 public:
     MonthPicker(const QDateTime& selected, std::optional<QDateTime> from, QWidget* parent = nullptr);
@@ -43,6 +56,9 @@ public:
     // 1 = Sunday … 7 = Saturday.
     int firstWeekday() const { return m_firstWeekday; }
 
+    // Whether the keys pick each day they move to (see above).
+    void setPicksAsKeysMove(bool on) { m_picksAsKeysMove = on; }
+
     // Where a day of the grid is drawn; empty when it is not in the grid.
     QRect cellRect(const QDate& day) const;
     IconButton* previousButton() const { return m_previous; }
@@ -50,6 +66,9 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+    AccessibleItem accessibleItem(int index) const override;
+    void doAccessibleItemAction(int index, const QString& action) override;
 
 Q_SIGNALS:
     void picked(const QDateTime& dayStart);
@@ -60,11 +79,23 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
+    QDate shownMonth() const override { return m_month; }
+    int shownWeekStart() const override { return m_firstWeekday; }
+    void showMonth(const QDate& month) override { m_month = month; }
+    QList<QDate> keyboardStarts() const override;
+    QDate keyboardLimit(const QDate& day) const override;
+    void pressDay(const QDate& day) override { pick(day); }
+    void keyboardMoved(const QDate& day) override;
+    bool returnPresses() const override { return !m_picksAsKeysMove; }
+    QRect dayRect(const QDate& day) const override { return cellRect(day); }
+
 private:
     void readFirstWeekday();
     QList<QList<MonthGrid::Cell>> cells() const;
     std::optional<QDate> dayAt(const QPoint& pos) const;
     int gridTop() const;
+    bool isDisabled(const QDate& day) const;
+    void pick(const QDate& day);
 
     const Clock* m_clock;
     QDateTime m_selected;
@@ -72,6 +103,7 @@ private:
     QDate m_month;
     int m_firstWeekday = 1;
     std::optional<QDate> m_pressed;
+    bool m_picksAsKeysMove = false;
     IconButton* m_previous;
     IconButton* m_next;
 };

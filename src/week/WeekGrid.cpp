@@ -2,6 +2,7 @@
 
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
+#include "design/RovingFocus.h"
 #include "design/WidgetAccessible.h"
 #include "github/GitHubModel.h"
 #include "issues/views/DueChipBinding.h"
@@ -13,6 +14,7 @@
 #include "week/WeekHeader.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -81,6 +83,8 @@ WeekGrid::WeekGrid(CalendarModel& model, GitHubModel& github, QWidget* parent)
     hourActions.move = move;
     hourActions.create = [this](const QDateTime& a, const QDateTime& b) { m_model.newEvent(a, b); };
     hourActions.contextMenu = menu;
+    hourActions.key = [this](RovingFocus::Key key) { return keyPressed(key); };
+    hourActions.place = [this](const WeekKeys::Place& place) { clickedAt(place); };
     m_hours->setActions(hourActions);
 
     AllDayBand::Actions bandActions;
@@ -88,7 +92,10 @@ WeekGrid::WeekGrid(CalendarModel& model, GitHubModel& github, QWidget* parent)
     bandActions.move = move;
     bandActions.canWrite = [this](const CalendarEvent& e) { return m_model.canWrite(e); };
     bandActions.contextMenu = menu;
+    bandActions.key = hourActions.key;
+    bandActions.place = hourActions.place;
     m_allDayBand->setActions(bandActions);
+    m_allDayBand->installEventFilter(this);
 
     m_dueBand->setChipActions(DueChipBinding::actions(m_github));
     m_dueBand->setOnSelect([this](const Deadline& item) { m_model.setSelected(Selected(item)); });
@@ -237,6 +244,7 @@ void WeekGrid::refreshWeek()
     m_hours->setDays(columns);
     m_allDayBand->setDays(allDay);
     m_allDayBand->setVisible(m_allDayBand->hasChips());
+    refreshKeys();
     refreshDues();
     // A new week: a screen reader speaks the selected item in it, else the
     // week's first day, and the selected item once the week's events come.
@@ -292,9 +300,172 @@ void WeekGrid::refreshSelection()
         return;
     m_announcePending = false; // a selection speaks for itself
     const std::optional<QString> id = selectedID();
+    // The keyboard follows a selection made elsewhere (a search result, the
+    // model); a click has put it on the chip or block clicked already.
+    if (id && (!m_keyPlace || m_keyPlace->id != *id)) {
+        if (const std::optional<WeekKeys::Place> place = m_keys.firstOf(*id))
+            setKeyPlace(place);
+    }
     m_hours->setSelectedID(id);
     m_allDayBand->setSelectedID(id);
     m_dueBand->setSelectedID(id);
+}
+
+// ---------------------------------------------------------------- keyboard
+
+void WeekGrid::refreshKeys()
+{
+    const QList<HourArea::Day>& hours = m_hours->days();
+    const QList<AllDayBand::Day>& band = m_allDayBand->days();
+    QList<WeekKeys::Day> days;
+    for (qsizetype d = 0; d < std::max(hours.size(), band.size()); ++d) {
+        WeekKeys::Day day;
+        if (d < band.size())
+            for (const CalendarEvent& e : band[d].events)
+                day.allDay << e.id;
+        if (d < hours.size()) {
+            const QDateTime start = hours[d].start;
+            for (const CalendarEvent& e : hours[d].events)
+                day.timed << WeekKeys::Timed{e.id, int(std::max<qint64>(0, start.secsTo(e.start) / 60))};
+        }
+        days << day;
+    }
+    m_keys = WeekKeys(days);
+    // The event the keyboard was on, where it is now (moved by the keys to
+    // another day), or none once it is gone (deleted, another week).
+    std::optional<WeekKeys::Place> place = m_keyPlace;
+    if (place && !m_keys.contains(*place))
+        place = m_keys.firstOf(place->id);
+    // With the keyboard in the events, it stays on one: the selected one,
+    // else the first of the same day, else of the week, once there is one.
+    QWidget* focused = m_hours->hasFocus() ? static_cast<QWidget*>(m_hours)
+        : m_allDayBand->hasFocus()         ? static_cast<QWidget*>(m_allDayBand)
+                                           : nullptr;
+    const bool lost = focused && !place;
+    if (lost)
+        place = entryPlace(m_keyDay);
+    m_keyPlace.reset();
+    setKeyPlace(place);
+    if (lost && place) {
+        QWidget* owner = keyOwner(*place);
+        if (owner != focused)
+            owner->setFocus(Qt::OtherFocusReason); // and it speaks the place
+        else if (owner == m_hours)
+            m_hours->announceKeyPlace();
+        else
+            m_allDayBand->announceKeyPlace();
+    }
+}
+
+void WeekGrid::setKeyPlace(std::optional<WeekKeys::Place> place)
+{
+    m_keyPlace = std::move(place);
+    if (m_keyPlace)
+        m_keyDay = m_keyPlace->day;
+    const bool chip = m_keyPlace && m_keys.isAllDay(*m_keyPlace);
+    m_allDayBand->setKeyPlace(chip ? m_keyPlace : std::nullopt);
+    m_hours->setKeyPlace(chip ? std::nullopt : m_keyPlace);
+    // One Tab stop for the events: the band or the area that holds the
+    // keyboard's place (or where it will start); both take clicks.
+    const std::optional<WeekKeys::Place> stop = m_keyPlace ? m_keyPlace : entryPlace();
+    const bool stopIsChip = stop && m_keys.isAllDay(*stop);
+    m_allDayBand->setFocusPolicy(stop && stopIsChip ? Qt::StrongFocus : Qt::ClickFocus);
+    m_hours->setFocusPolicy(stop && !stopIsChip ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+std::optional<WeekKeys::Place> WeekGrid::entryPlace(std::optional<int> day) const
+{
+    if (const std::optional<QString> id = selectedID())
+        if (const std::optional<WeekKeys::Place> place = m_keys.firstOf(*id))
+            return place;
+    if (!day) {
+        const QList<QDateTime> days = m_model.weekDays();
+        for (int d = 0; d < days.size(); ++d)
+            if (isToday(days[d]))
+                day = d;
+    }
+    return m_keys.entry(day.value_or(-1));
+}
+
+QWidget* WeekGrid::keyOwner(const WeekKeys::Place& place) const
+{
+    return m_keys.isAllDay(place) ? static_cast<QWidget*>(m_allDayBand) : static_cast<QWidget*>(m_hours);
+}
+
+QRect WeekGrid::keyRect(const WeekKeys::Place& place) const
+{
+    const std::optional<QRectF> rect = m_keys.isAllDay(place) ? m_allDayBand->chipRect(place.day, place.id)
+                                                              : m_hours->blockFrame(place.day, place.id);
+    return rect ? rect->toAlignedRect() : QRect();
+}
+
+std::optional<CalendarEvent> WeekGrid::eventAt(const WeekKeys::Place& place) const
+{
+    const auto find = [&](const QList<CalendarEvent>& events) -> std::optional<CalendarEvent> {
+        for (const CalendarEvent& e : events)
+            if (e.id == place.id)
+                return e;
+        return std::nullopt;
+    };
+    if (m_keys.isAllDay(place))
+        return place.day < m_allDayBand->days().size() ? find(m_allDayBand->days()[place.day].events) : std::nullopt;
+    return place.day < m_hours->days().size() ? find(m_hours->days()[place.day].events) : std::nullopt;
+}
+
+bool WeekGrid::keyPressed(RovingFocus::Key key)
+{
+    // Page Up and Page Down scroll the hours.
+    if (key == RovingFocus::Key::PageUp || key == RovingFocus::Key::PageDown || m_keys.isEmpty())
+        return false;
+    std::optional<WeekKeys::Place> to;
+    if (!m_keyPlace)
+        to = entryPlace(); // the first key lands where the keyboard starts
+    else if (key == RovingFocus::Key::Press)
+        to = m_keyPlace;
+    else
+        to = m_keys.step(*m_keyPlace, key);
+    if (!to) {
+        // An end: the place stays, and shows.
+        if (m_keyPlace)
+            RovingFocus::moved(keyOwner(*m_keyPlace), keyRect(*m_keyPlace));
+        return true;
+    }
+    keyTo(*to);
+    return true;
+}
+
+void WeekGrid::keyTo(const WeekKeys::Place& place)
+{
+    setKeyPlace(place);
+    QWidget* owner = keyOwner(place);
+    // Into the other band, the focus goes along (and speaks the place).
+    const bool crossing = !owner->hasFocus();
+    if (crossing)
+        RovingFocus::focusByKeys(owner);
+    const std::optional<QString> selected = selectedID();
+    if (!selected || *selected != place.id) {
+        if (const std::optional<CalendarEvent> event = eventAt(place))
+            m_model.setSelected(Selected(*event));
+    }
+    if (!crossing) {
+        if (owner == m_hours)
+            m_hours->announceKeyPlace();
+        else
+            m_allDayBand->announceKeyPlace();
+    }
+    RovingFocus::moved(owner, keyRect(place));
+}
+
+void WeekGrid::clickedAt(const WeekKeys::Place& place)
+{
+    if (!m_keys.contains(place))
+        return;
+    setKeyPlace(place);
+    // The click gave the focus to the band or the area: it is on this event.
+    if (m_hours->hasFocus())
+        m_hours->announceKeyPlace();
+    else if (m_allDayBand->hasFocus())
+        m_allDayBand->announceKeyPlace();
 }
 
 void WeekGrid::refreshDraft()
@@ -340,6 +511,11 @@ bool WeekGrid::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_hours && event->type() == QEvent::Resize)
         refreshColumnWidth();
+    // Tab into the events: the keyboard starts where it starts, before
+    // the band or the area shows and speaks it.
+    if ((watched == m_hours || watched == m_allDayBand) && event->type() == QEvent::FocusIn && !m_keyPlace
+        && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason)
+        setKeyPlace(entryPlace());
     return QWidget::eventFilter(watched, event);
 }
 

@@ -4,6 +4,7 @@
 #include "google/CalendarEvent.h"
 #include "issues/views/DueChipActions.h"
 #include "week/EventActions.h"
+#include "week/WeekKeys.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -45,6 +46,17 @@ class WeekHeader;
 // of every minute the current time is taken from the calendar model's clock
 // (the current-time line, which events are past, and, after midnight,
 // today's title and due items).
+//
+// The keyboard: the day titles are one Tab stop, and the week's events (the
+// all-day chips and the timed blocks together) are another, with one
+// keyboard place among them (WeekKeys): Tab reaches the band or the area
+// that holds it, the arrows move it and select its event as they go (← and
+// → to the nearest day's event nearest in time, ↑ and ↓ through the day),
+// and Space or Return does what a click does. A click on an event puts the
+// place there and leaves the focus on it. Without a place, the keyboard
+// starts at the selected event, else at today's first, else at the week's
+// first. The keys the window binds (Ctrl+← and Ctrl+→ for the weeks,
+// Alt+arrows to move the selected event, Delete) stay the window's.
 class WeekGrid : public QWidget {
     Q_OBJECT
 public:
@@ -88,6 +100,9 @@ public:
     AllDayBand* allDayBand() const { return m_allDayBand; }
     HourArea* hourArea() const { return m_hours; }
     QScrollArea* scrollArea() const { return m_scroll; }
+    // The keyboard's place among the week's events, none before the
+    // keyboard or a click reached one (or after it went).
+    const std::optional<WeekKeys::Place>& keyPlace() const { return m_keyPlace; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -108,6 +123,19 @@ private:
     // Speaks the selected event's block or chip, if the week shows it.
     bool announceSelection();
 
+    // The keyboard among the events.
+    void refreshKeys();
+    void setKeyPlace(std::optional<WeekKeys::Place> place);
+    // Where the keyboard starts: the selected event, else the first of
+    // `day` (today's when none is given), else the week's first.
+    std::optional<WeekKeys::Place> entryPlace(std::optional<int> day = std::nullopt) const;
+    bool keyPressed(RovingFocus::Key key);
+    void keyTo(const WeekKeys::Place& place);
+    void clickedAt(const WeekKeys::Place& place);
+    QWidget* keyOwner(const WeekKeys::Place& place) const;
+    QRect keyRect(const WeekKeys::Place& place) const;
+    std::optional<CalendarEvent> eventAt(const WeekKeys::Place& place) const;
+
     CalendarModel& m_model;
     GitHubModel& m_github;
     EventActions m_eventActions;
@@ -117,6 +145,10 @@ private:
     AllDayBand* m_allDayBand = nullptr;
     QScrollArea* m_scroll = nullptr;
     HourArea* m_hours = nullptr;
+
+    WeekKeys m_keys;
+    std::optional<WeekKeys::Place> m_keyPlace;
+    int m_keyDay = -1; // the day the keyboard was last on, in the week
 
     QTimer m_minute;
     QDate m_today;

@@ -1,15 +1,19 @@
 #include "week/WeekHeader.h"
 
+#include "design/FocusRing.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
+#include "design/RovingFocus.h"
 #include "week/BandFrame.h"
 #include "week/JaFormat.h"
 
 #include <QAccessibleActionInterface>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaly {
@@ -67,6 +71,7 @@ WeekHeader::WeekHeader(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedHeight(int(rowHeight()));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::StrongFocus);
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -108,14 +113,79 @@ AccessibleItem WeekHeader::accessibleItem(int index) const
     item.name = spokenName(m_titles[index]);
     item.rect = cellRect(index).toAlignedRect();
     item.state.focusable = true;
+    item.state.focused = index == accessibleFocusItem();
     item.actions = {QAccessibleActionInterface::pressAction()};
     return item;
 }
 
 void WeekHeader::doAccessibleItemAction(int index, const QString& action)
 {
-    if (action == QAccessibleActionInterface::pressAction() && index >= 0 && index < m_titles.size())
+    if (action == QAccessibleActionInterface::pressAction() && index >= 0 && index < m_titles.size()) {
+        m_keyIndex = index;
         Q_EMIT dayClicked(m_titles[index].day);
+    }
+}
+
+int WeekHeader::keyboardIndex() const
+{
+    if (m_keyIndex >= 0 && m_keyIndex < m_titles.size())
+        return m_keyIndex;
+    for (int i = 0; i < m_titles.size(); ++i)
+        if (m_titles[i].today)
+            return i;
+    return m_titles.isEmpty() ? -1 : 0;
+}
+
+int WeekHeader::accessibleFocusItem() const
+{
+    return hasFocus() ? keyboardIndex() : -1;
+}
+
+void WeekHeader::keyPressEvent(QKeyEvent* event)
+{
+    const int at = keyboardIndex();
+    int to = at;
+    switch (RovingFocus::of(event)) {
+    case RovingFocus::Key::Left:
+        to = at - 1;
+        break;
+    case RovingFocus::Key::Right:
+        to = at + 1;
+        break;
+    case RovingFocus::Key::Home:
+        to = 0;
+        break;
+    case RovingFocus::Key::End:
+        to = int(m_titles.size()) - 1;
+        break;
+    case RovingFocus::Key::Press:
+        event->accept();
+        if (at >= 0)
+            Q_EMIT dayClicked(m_titles[at].day);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (at < 0)
+        return;
+    m_keyIndex = std::clamp(to, 0, int(m_titles.size()) - 1);
+    RovingFocus::moved(this, cellRect(m_keyIndex).toAlignedRect());
+    accessibleItemFocused(m_keyIndex);
+}
+
+void WeekHeader::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+    accessibleFocusArrived();
+}
+
+void WeekHeader::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void WeekHeader::setColumnWidth(qreal width)
@@ -205,6 +275,8 @@ void WeekHeader::paintEvent(QPaintEvent*)
         painter.fillRect(QRectF(cell.left(), 0, 1, height()), divider);
     }
     painter.fillRect(QRectF(0, height() - 1, width(), 1), divider);
+    if (const int at = keyboardIndex(); at >= 0 && FocusRing::shown(this))
+        FocusRing::paint(painter, cellRect(at).adjusted(2, 2, -2, -2), 6);
 }
 
 void WeekHeader::mousePressEvent(QMouseEvent* event)
@@ -218,6 +290,7 @@ void WeekHeader::mouseReleaseEvent(QMouseEvent* event)
     m_pressed = -1;
     if (event->button() != Qt::LeftButton || pressed < 0 || cellAt(event->position()) != pressed)
         return;
+    m_keyIndex = pressed;
     Q_EMIT dayClicked(m_titles[pressed].day);
 }
 

@@ -16,6 +16,10 @@ namespace tessaly {
 // A 56-pixel gutter on the left lines the cells up with the day columns. A
 // click anywhere in a cell reports that cell's day.
 //
+// The titles are one Tab stop: ← and → move the keyboard's title (Home and
+// End to the ends), which wears the focus ring, and Space or Return does
+// what a click on it does.
+//
 // For screen readers each title is a column header named by its whole date,
 // "今日" and the holiday's name where the title is marked; pressing it does
 // what a click does.
@@ -46,6 +50,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // The title the keyboard is on: the one last reached by the keys or a
+    // click, else today's, else the first; -1 without titles.
+    int keyboardIndex() const;
+
     // The spoken name of a title: "2026年3月9日 月曜日、今日、春分の日".
     static QString spokenName(const Title& title);
     // Speaks the title of the day at `index` (a screen reader's place after
@@ -57,6 +65,7 @@ public:
     QString accessibleItemKey(int index) const override;
     AccessibleItem accessibleItem(int index) const override;
     void doAccessibleItemAction(int index, const QString& action) override;
+    int accessibleFocusItem() const override;
 
 Q_SIGNALS:
     void dayClicked(const QDateTime& day);
@@ -65,6 +74,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     int cellAt(const QPointF& pos) const;
@@ -73,6 +85,7 @@ private:
     QList<Title> m_titles;
     qreal m_columnWidth = 40;
     int m_pressed = -1;
+    int m_keyIndex = -1; // the title the keys or a click last reached
 };
 
 } // namespace tessaly

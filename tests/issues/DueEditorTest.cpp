@@ -1,6 +1,8 @@
 #include "github/GitHubModelHarness.h"
 
 #include "design/BusyIndicator.h"
+#include "design/FocusRing.h"
+#include "design/FocusWatch.h"
 #include "design/IconButton.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
@@ -8,11 +10,13 @@
 #include "github/DueMarker.h"
 #include "issues/views/DueCandidateList.h"
 #include "issues/views/DueEditor.h"
+#include "support/AccessibleTree.h"
 #include "support/Pixels.h"
 #include "support/TestHome.h"
 #include "week/DueDayPicker.h"
 #include "week/MonthPicker.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -55,6 +59,8 @@ private Q_SLOTS:
     void pickingADayInTheMonthGridSavesIt();
     void returnSavesAndEscapeCloses();
     void returnInTheSearchDoesNothing();
+    void keyboardAlone();
+    void whatAScreenReaderReads();
 
 private:
     std::unique_ptr<DueEditor> editor(DueEditing editing = {});
@@ -321,6 +327,120 @@ void DueEditorTest::returnInTheSearchDoesNothing()
     QVERIFY(e->isVisible());
     QTest::keyClick(e->searchField(), Qt::Key_Escape);
     QVERIFY(!e->isVisible());
+}
+
+void DueEditorTest::keyboardAlone()
+{
+    AccessibleEvents screenReader;
+    FocusWatch::install();
+    h.fake->addIssue(u"acme/widgets"_s, u"Fix login"_s, u"Body"_s);
+    h.fake->addIssue(u"acme/widgets"_s, u"Speed up"_s, u"Body"_s);
+    sync();
+    auto e = editor();
+    const auto focus = [] { return QApplication::focusWidget(); };
+    const auto key = [&](int k) { QTest::keyClick(focus(), Qt::Key(k)); };
+    DueCandidateList* list = e->candidateList();
+    QCOMPARE(focus(), e->searchField());
+
+    // Tab: the field, the rows (one stop), the close button, round.
+    key(Qt::Key_Tab);
+    QCOMPARE(focus(), list);
+    key(Qt::Key_Tab);
+    QCOMPARE(focus(), e->closeButton());
+    key(Qt::Key_Tab);
+    QCOMPARE(focus(), e->searchField());
+
+    // ↓ in the field goes into the rows, at the first, which wears the ring.
+    key(Qt::Key_Down);
+    QCOMPARE(focus(), list);
+    QCOMPARE(list->currentRow(), std::optional<qsizetype>(0));
+    QVERIFY(ringedAt(*list, list->rowRect(0)));
+    const QString first = e->shownCandidates().at(0).title + u"、acme/widgets#"_s
+        + QString::number(e->shownCandidates().at(0).number);
+    QTRY_COMPARE(screenReader.named(QAccessible::Focus).value(0), first);
+    key(Qt::Key_Down);
+    QCOMPARE(list->currentRow(), std::optional<qsizetype>(1));
+    QVERIFY(ringedAt(*list, list->rowRect(1)));
+    QVERIFY(!ringedAt(*list, list->rowRect(0)));
+    // ↑ past the first row goes back to the field.
+    key(Qt::Key_Up);
+    key(Qt::Key_Up);
+    QCOMPARE(focus(), e->searchField());
+    QVERIFY(e->searching());
+
+    // Return chooses the row: the date pane, its calendar taking the keys.
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    const GitHubIssue chosen = e->shownCandidates().at(1);
+    key(Qt::Key_Return);
+    QVERIFY(!e->searching());
+    QCOMPARE(e->editing().issue->id, chosen.id);
+    auto* picker = qobject_cast<MonthPicker*>(e->calendar());
+    QCOMPARE(focus(), picker);
+    QVERIFY(FocusRing::shown(picker));
+    QCOMPARE(picker->keyboardDay(), QDate(2026, 12, 9));
+    QVERIFY(ringedAt(*picker, picker->cellRect(QDate(2026, 12, 9)).adjusted(1, 0, -1, 0)));
+
+    // The arrows move the day by a day and a week, Page Down by a month;
+    // the day reached is the one picked.
+    key(Qt::Key_Right);
+    QCOMPARE(pickedDay(*e), QDate(2026, 12, 10));
+    key(Qt::Key_Down);
+    QCOMPARE(pickedDay(*e), QDate(2026, 12, 17));
+    QCOMPARE(screenReader.named(QAccessible::Focus).last(), u"2026年12月17日 木曜日"_s);
+    key(Qt::Key_PageDown);
+    QCOMPARE(pickedDay(*e), QDate(2027, 1, 17));
+    QCOMPARE(picker->month(), QDate(2027, 1, 1));
+    key(Qt::Key_Left);
+    QCOMPARE(e->day().date(), QDate(2027, 1, 16));
+    QVERIFY(ringedAt(*picker, picker->cellRect(QDate(2027, 1, 16)).adjusted(1, 0, -1, 0)));
+
+    // Return is still "期日を付ける": the day reached is saved.
+    key(Qt::Key_Return);
+    QVERIFY(waitUntil([&] { return !e->isVisible(); }));
+    QCOMPARE(DueMarker::read(h.fake->issue(u"acme/widgets"_s, chosen.number)->body), std::optional(u"2027-01-16"_s));
+}
+
+void DueEditorTest::whatAScreenReaderReads()
+{
+    AccessibleEvents screenReader;
+    h.fake->addIssue(u"acme/widgets"_s, u"Fix login"_s, withDue(u"Body"_s, u"2026-12-20"_s));
+    sync();
+    auto e = editor();
+    QAccessibleInterface* sheet = accessibleOf(e.get());
+    QCOMPARE(int(sheet->role()), int(QAccessible::Dialog));
+    QCOMPARE(accessibleName(sheet), u"期日"_s);
+    QCOMPARE(accessibleName(accessibleOf(e->searchField())), u"期日を付けるイシューを探す"_s);
+
+    QAccessibleInterface* list = accessibleOf(e->candidateList());
+    QCOMPARE(int(list->role()), int(QAccessible::List));
+    const QList<QAccessibleInterface*> rows = accessibleChildren(list, QAccessible::ListItem);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(accessibleName(rows[0]), u"Fix login、acme/widgets#1"_s);
+    QCOMPARE(rows[0]->text(QAccessible::Description), u"期日 2026-12-20"_s);
+    QCOMPARE(accessibleStates(rows[0]), u"focusable selectable selected"_s);
+    // Pressing it chooses it.
+    QVERIFY(doAccessibleAction(rows[0], pressAction()));
+    QVERIFY(!e->searching());
+
+    // The date pane: the month's title a heading, the days buttons named by
+    // their dates, the picked one selected, today's marked.
+    QAccessibleInterface* calendar = accessibleOf(e->calendar());
+    QCOMPARE(accessibleName(accessibleChildren(calendar, QAccessible::Heading).value(0)), u"2026年12月"_s);
+    QCOMPARE(accessibleChildren(calendar, QAccessible::ColumnHeader).size(), 7);
+    QAccessibleInterface* picked = findAccessible(calendar, u"2026年12月20日 日曜日"_s);
+    QVERIFY(picked);
+    QCOMPARE(int(picked->role()), int(QAccessible::Button));
+    QCOMPARE(accessibleStates(picked), u"focusable focused selectable selected"_s);
+    QAccessibleInterface* today = findAccessible(calendar, u"2026年12月9日 水曜日、今日"_s);
+    QVERIFY(today);
+    QCOMPARE(accessibleStates(today), u"focusable selectable"_s);
+    QCOMPARE(accessibleChildren(calendar, QAccessible::Button).size(), 42 + 2); // and the chevrons
+    // Pressing a day picks it.
+    QVERIFY(doAccessibleAction(today, pressAction()));
+    QCOMPARE(e->day().date(), QDate(2026, 12, 9));
+    QVERIFY(today->state().selected);
+    QVERIFY(!picked->state().selected);
 }
 
 TESSALY_TEST_MAIN(DueEditorTest)

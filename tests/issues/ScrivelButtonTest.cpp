@@ -23,7 +23,8 @@ void ScrivelButtonTest::looksAndHelp()
 {
     ScrivelButton button(GitHubIssue{});
     QCOMPARE(button.sizeHint(), QSize(30, 28));
-    QCOMPARE(button.focusPolicy(), Qt::NoFocus);
+    // Tab reaches it.
+    QCOMPARE(button.focusPolicy(), Qt::TabFocus);
     QCOMPARE(ScrivelButton::helpText(), u"SCRIVEL で開く（このイシューを真ん中に出し、頼む文をコピーします）"_s);
     QCOMPARE(test::toolTipAsShown(button.toolTip()), ScrivelButton::helpText());
     // No Scrivel installed here: a generic icon all the same.

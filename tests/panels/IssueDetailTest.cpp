@@ -7,19 +7,26 @@
 #include "github/GitHubModelHarness.h"
 
 #include "design/BusyIndicator.h"
+#include "design/FocusRing.h"
+#include "design/FocusWatch.h"
 #include "design/OrbanaAppearance.h"
 #include "design/WrapLabel.h"
 #include "github/DueMarker.h"
+#include "github/ScrivelLink.h"
 #include "issues/views/CloseIssueSheet.h"
 #include "issues/views/MarkdownView.h"
+#include "issues/views/ScrivelButton.h"
 #include "panels/CommentView.h"
 #include "panels/DetailLine.h"
 #include "panels/DueLine.h"
+#include "panels/GitHubLinkButton.h"
 #include "panels/IssueBodyArea.h"
 #include "panels/IssueDetail.h"
 #include "platform/Pasteboard.h"
 #include "platform/UrlOpener.h"
+#include "support/Pixels.h"
 #include "support/TestHome.h"
+#include "week/MonthPicker.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -123,6 +130,7 @@ private Q_SLOTS:
     void closeWithAMemo();
     void cancellingTheCloseSheetStays();
     void closeFromTheDetailIsSentOnce();
+    void keysReachTheDueLineTheLinksAndTheBody();
 
 private:
     GitHubIssue storeIssue(int number) const;
@@ -649,6 +657,81 @@ void IssueDetailTest::closeFromTheDetailIsSentOnce()
     QVERIFY(!v->closeProgressShown());
     QTest::qWait(50);
     QCOMPARE(host.done, 1);
+}
+
+void IssueDetailTest::keysReachTheDueLineTheLinksAndTheBody()
+{
+    FocusWatch::install();
+    QList<QUrl> launched;
+    ScrivelLink::setLauncherForTesting([&](const QUrl& url) { launched << url; });
+    const auto forget = qScopeGuard([] { ScrivelLink::setLauncherForTesting({}); });
+    Host host(*m_model, storeIssue(12));
+    IssueDetail* v = host.view;
+    QVERIFY(host.loaded());
+    const auto focus = [] { return QApplication::focusWidget(); };
+    const auto key = [&](int k) { QTest::keyClick(focus(), Qt::Key(k)); };
+
+    // Tab from the field after the view: round to the view's start, through
+    // the due line, the buttons and the body, each in its ring.
+    host.elsewhere->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> stops;
+    for (int i = 0; i < 12; ++i) {
+        key(Qt::Key_Tab);
+        if (focus() == host.elsewhere)
+            break;
+        stops << focus();
+        QVERIFY2(FocusRing::shown(focus()), focus()->metaObject()->className());
+        QVERIFY2(ringedAt(*focus(), focus()->rect()), focus()->metaObject()->className());
+    }
+    QCOMPARE(stops.mid(0, 5), (QList<QWidget*>{v->dueLine(), v->closeButton(), v->scrivelButton(),
+                                               v->linkButton(), v->bodyArea()}));
+    // Then each comment's GitHub link.
+    QCOMPARE(stops.size(), 5 + 2);
+    for (QWidget* w : stops.mid(5))
+        QVERIFY(qobject_cast<GitHubLinkButton*>(w) && w->accessibleName() == u"GitHub でこのコメントを開く"_s);
+
+    // The due line: Space opens its calendar, which takes the keys at once.
+    v->dueLine()->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Space);
+    QVERIFY(v->dueLine()->isOpen());
+    MonthPicker* picker = v->dueLine()->picker();
+    QTRY_COMPARE(focus(), picker);
+    QVERIFY(FocusRing::shown(picker));
+    QCOMPARE(picker->keyboardDay(), QDate(2026, 12, 10));
+    key(Qt::Key_Right);
+    QVERIFY(v->dueLine()->isOpen()); // the keys move; they pick nothing yet
+    key(Qt::Key_Return);
+    QVERIFY(waitUntil([&] { return !v->savingDue() && v->due() == std::optional<QString>(u"2026-12-11"_s); }));
+    QVERIFY(!v->dueLine()->isOpen());
+    QCOMPARE(DueMarker::read(fakeIssue().body), std::optional<QString>(u"2026-12-11"_s));
+    // The focus is back on the line (the window's again once active: the
+    // offscreen platform hands the activation to the popup and not back);
+    // Return opens it again, Escape closes it.
+    QCOMPARE(host.window.focusWidget(), v->dueLine());
+    host.window.activateWindow();
+    QTRY_COMPARE(focus(), v->dueLine());
+    key(Qt::Key_Return);
+    QVERIFY(v->dueLine()->isOpen());
+    QTRY_COMPARE(focus(), v->dueLine()->picker());
+    key(Qt::Key_Escape);
+    QTRY_VERIFY(!v->dueLine()->isOpen());
+    host.window.activateWindow();
+    QTRY_COMPARE(focus(), v->dueLine());
+
+    // The Scrivel and GitHub buttons act on Space and Return.
+    v->scrivelButton()->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Space);
+    QCOMPARE(launched.size(), 1);
+    v->linkButton()->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Return);
+    QCOMPARE(m_opened, QStringList{storeIssue(12).url});
+
+    // The body: Return opens the editor, which takes the keys.
+    v->bodyArea()->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Return);
+    QVERIFY(v->editing());
+    QCOMPARE(focus(), v->editor());
+    QCOMPARE(v->draft(), v->original());
 }
 
 TESSALY_TEST_MAIN(IssueDetailTest)

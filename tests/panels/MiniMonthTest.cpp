@@ -1,14 +1,19 @@
+#include "design/FocusRing.h"
+#include "design/FocusWatch.h"
 #include "design/IconButton.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "model/ModelTestBed.h"
 #include "panels/MiniMonth.h"
+#include "support/AccessibleTree.h"
 #include "support/Pixels.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace tessaly;
@@ -96,6 +101,7 @@ private Q_SLOTS:
     void storedWeekStartOutsideTheWeekCountsAsSunday();
     void followsTheFirstWeekdayOfTheModel();
     void paintsTodayAndTheShownWeek();
+    void keysWalkTheDays();
 };
 
 // The pure grid ---------------------------------------------------------------
@@ -424,6 +430,81 @@ void MiniMonthTest::paintsTodayAndTheShownWeek()
     // The cells share the width between the 12-pixel insets.
     QCOMPARE(mini.cellRect(QDate(2026, 11, 29)).left(), 12);
     QCOMPARE(mini.cellRect(QDate(2026, 12, 5)).right(), 248 - 12 - 1);
+}
+
+void MiniMonthTest::keysWalkTheDays()
+{
+    AccessibleEvents screenReader;
+    ModelTestBed bed;
+    CalendarModel& model = bed.makeModel();
+    FocusWatch::install();
+    QWidget window;
+    auto* before = new QPushButton(u"前"_s);
+    auto* mini = new MiniMonth(model);
+    auto* after = new QPushButton(u"後"_s);
+    auto* column = new QVBoxLayout(&window);
+    column->addWidget(before);
+    column->addWidget(mini);
+    column->addWidget(after);
+    window.resize(300, 340);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const auto focus = [] { return QApplication::focusWidget(); };
+    const auto key = [&](int k) { QTest::keyClick(focus(), Qt::Key(k)); };
+
+    // Tab: the chevrons above, then the days as one stop, then on.
+    before->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> stops;
+    for (int i = 0; i < 4; ++i) {
+        key(Qt::Key_Tab);
+        stops << focus();
+    }
+    QCOMPARE(stops, (QList<QWidget*>{mini->previousButton(), mini->nextButton(), mini, after}));
+    key(Qt::Key_Backtab);
+    QCOMPARE(focus(), mini);
+
+    // The keyboard starts on the week table's day, today, ringed and spoken.
+    QCOMPARE(mini->keyboardDay(), QDate(2026, 12, 9));
+    QVERIFY(FocusRing::shown(mini));
+    QVERIFY(ringedAt(*mini, mini->cellRect(QDate(2026, 12, 9))));
+    QTRY_COMPARE(screenReader.named(QAccessible::Focus).value(0), u"2026年12月9日 水曜日、今日"_s);
+    QAccessibleInterface* today = findAccessible(accessibleOf(mini), u"2026年12月9日 水曜日、今日"_s);
+    QVERIFY(today && today->state().focused);
+
+    key(Qt::Key_Right);
+    key(Qt::Key_Down);
+    QCOMPARE(mini->keyboardDay(), QDate(2026, 12, 17));
+    QVERIFY(ringedAt(*mini, mini->cellRect(QDate(2026, 12, 17))));
+    QVERIFY(!ringedAt(*mini, mini->cellRect(QDate(2026, 12, 9))));
+    QCOMPARE(screenReader.named(QAccessible::Focus).last(), u"2026年12月17日 木曜日"_s);
+    QVERIFY(!today->state().focused);
+    // Moving the keys moves no week.
+    QCOMPARE(model.anchor(), QDate(2026, 12, 9).startOfDay());
+
+    // Page Down leafs to the next month; Return goes to the day there.
+    key(Qt::Key_PageDown);
+    QCOMPARE(mini->keyboardDay(), QDate(2027, 1, 17));
+    QCOMPARE(mini->month(), std::optional(QDate(2027, 1, 1)));
+    QCOMPARE(model.anchor(), QDate(2026, 12, 9).startOfDay());
+    key(Qt::Key_Return);
+    QCOMPARE(model.anchor(), QDate(2027, 1, 17).startOfDay());
+    QCOMPARE(mini->month(), std::nullopt);
+    QCOMPARE(shownRows(mini->grid()), QList<int>{3});
+    QCOMPARE(focus(), mini);
+
+    // Up past the month's first day leafs back; Space goes there.
+    for (int i = 0; i < 3; ++i)
+        key(Qt::Key_Up);
+    QCOMPARE(mini->keyboardDay(), QDate(2026, 12, 27));
+    QCOMPARE(mini->grid().monthStart, QDate(2026, 12, 1));
+    key(Qt::Key_Space);
+    QCOMPARE(model.anchor(), QDate(2026, 12, 27).startOfDay());
+
+    // The chevrons leaf the keyboard's day along.
+    QTest::mouseClick(mini->nextButton(), Qt::LeftButton);
+    QCOMPARE(mini->keyboardDay(), QDate(2027, 1, 27));
+    bed.settle();
 }
 
 TESSALY_TEST_MAIN(MiniMonthTest)

@@ -100,6 +100,9 @@ void PanelsAccessibilityTest::smallMonth()
     mini.resize(248, mini.sizeHint().height());
     mini.show();
     QVERIFY(QTest::qWaitForWindowExposed(&mini));
+    // Shown as its own window, it took the keyboard, on today: the table
+    // reads the days as they are without it.
+    mini.clearFocus();
     QAccessibleInterface* iface = accessibleOf(&mini);
     // The title, seven letters, six weeks of days and the two arrows.
     QCOMPARE(iface->childCount(), 1 + 7 + 42 + 2);
@@ -185,10 +188,11 @@ void PanelsAccessibilityTest::issueBodyAndDueLine()
         QCOMPARE(due->role(), QAccessible::Button);
         QCOMPARE(accessibleName(due), u"期日 12月8日(火)（過ぎています）"_s);
         QCOMPARE(due->text(QAccessible::Description), u"押すと期日を変えられます"_s);
-        QCOMPARE(accessibleStates(due), u"expandable collapsed"_s);
+        // (Tab reaches it.)
+        QCOMPARE(accessibleStates(due), u"focusable expandable collapsed"_s);
         QVERIFY(doAccessibleAction(due, pressAction()));
         QVERIFY(v->dueLine()->isOpen());
-        QCOMPARE(accessibleStates(due), u"expandable expanded"_s);
+        QCOMPARE(accessibleStates(due), u"focusable expandable expanded"_s);
         v->dueLine()->toggle();
 
         // The body: a section with its text, whose press edits it.

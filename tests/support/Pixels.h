@@ -41,4 +41,19 @@ inline bool drawsColour(QWidget& w, const QColor& colour, int tolerance = 24)
     return false;
 }
 
+// Whether `w` draws the focus ring along the top edge of `box` (its own
+// coordinates): at the middle of the edge the accent over the outer two
+// pixels and a pixel of the background under them, which no fill, text or
+// selection ring draws.
+inline bool ringedAt(QWidget& w, const QRect& box)
+{
+    const QImage image = renderOnBackground(w);
+    const int x = box.center().x();
+    const int y = box.top();
+    if (!image.rect().contains(x, y + 2))
+        return false;
+    return near(image.pixelColor(x, y + 1), OrbanaToolsDesign::accent(), 12)
+        && near(image.pixelColor(x, y + 2), OrbanaToolsDesign::background(), 12);
+}
+
 } // namespace tessaly::test

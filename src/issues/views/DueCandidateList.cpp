@@ -1,11 +1,16 @@
 #include "issues/views/DueCandidateList.h"
 
+#include "design/FocusRing.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
+#include "design/RovingFocus.h"
 
+#include <QAccessibleActionInterface>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -50,7 +55,9 @@ QString place(const GitHubIssue& issue)
 
 DueCandidateList::DueCandidateList(QWidget* parent)
     : QWidget(parent)
+    , AccessibleItems(this)
 {
+    setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
@@ -61,9 +68,53 @@ void DueCandidateList::setCandidates(QList<GitHubIssue> issues, const QString& e
     m_issues = std::move(issues);
     m_emptyText = emptyText;
     m_pressed.reset();
+    // New rows: the keyboard starts again at the first.
+    m_current = 0;
+    setFocusPolicy(m_issues.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
     setAccessibleName(m_issues.isEmpty() ? m_emptyText : QString());
     setFixedHeight(sizeHint().height());
     update();
+    accessibleItemsChanged();
+    if (hasFocus())
+        accessibleItemFocused(accessibleFocusItem());
+}
+
+std::optional<qsizetype> DueCandidateList::currentRow() const
+{
+    if (m_issues.isEmpty())
+        return std::nullopt;
+    return std::clamp<qsizetype>(m_current, 0, m_issues.size() - 1);
+}
+
+bool DueCandidateList::enterFromAbove()
+{
+    if (m_issues.isEmpty())
+        return false;
+    m_current = 0;
+    RovingFocus::focusByKeys(this);
+    RovingFocus::moved(this, rowRect(0));
+    return true;
+}
+
+void DueCandidateList::setCurrent(qsizetype row)
+{
+    const std::optional<qsizetype> before = currentRow();
+    m_current = std::clamp<qsizetype>(row, 0, std::max<qsizetype>(0, m_issues.size() - 1));
+    if (before)
+        update(rowRect(*before));
+    update(rowRect(m_current));
+    RovingFocus::moved(this, rowRect(m_current));
+    accessibleSelectionMoved(before ? int(*before) : -1, int(m_current));
+    accessibleItemFocused(int(m_current));
+}
+
+void DueCandidateList::choose(qsizetype row)
+{
+    if (row < 0 || row >= m_issues.size())
+        return;
+    // A copy: whoever hears it may give the list new rows.
+    const GitHubIssue issue = m_issues.at(row);
+    Q_EMIT chosen(issue);
 }
 
 int DueCandidateList::rowHeight() const
@@ -111,6 +162,8 @@ void DueCandidateList::paintEvent(QPaintEvent* event)
     const qsizetype last = std::min(m_issues.size() - 1, qsizetype(event->rect().bottom() / h));
     for (qsizetype row = first; row <= last; ++row)
         paintRow(painter, row);
+    if (const std::optional<qsizetype> current = currentRow(); current && FocusRing::shown(this))
+        FocusRing::paint(painter, QRectF(rowRect(*current)), 4);
 }
 
 void DueCandidateList::paintRow(QPainter& painter, qsizetype row) const
@@ -173,10 +226,119 @@ void DueCandidateList::mouseReleaseEvent(QMouseEvent* event)
     event->accept();
     const std::optional<qsizetype> released = rowAt(event->position().toPoint());
     if (pressed && released && *pressed == *released) {
-        // A copy: whoever hears it may give the list new rows.
-        const GitHubIssue issue = m_issues.at(*pressed);
-        Q_EMIT chosen(issue);
+        m_current = *pressed;
+        choose(*pressed);
     }
+}
+
+void DueCandidateList::keyPressEvent(QKeyEvent* event)
+{
+    const std::optional<qsizetype> current = currentRow();
+    const RovingFocus::Key key = RovingFocus::of(event);
+    if (!current || key == RovingFocus::Key::None || key == RovingFocus::Key::Left
+        || key == RovingFocus::Key::Right) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    // A page: the rows in sight.
+    const qsizetype page = std::max<qsizetype>(1, visibleRegion().boundingRect().height() / rowHeight() - 1);
+    switch (key) {
+    case RovingFocus::Key::Press:
+        choose(*current);
+        return;
+    case RovingFocus::Key::Up:
+        if (*current == 0) {
+            Q_EMIT leftAtTop();
+            return;
+        }
+        setCurrent(*current - 1);
+        return;
+    case RovingFocus::Key::Down:
+        setCurrent(*current + 1);
+        return;
+    case RovingFocus::Key::PageUp:
+        setCurrent(*current - page);
+        return;
+    case RovingFocus::Key::PageDown:
+        setCurrent(*current + page);
+        return;
+    case RovingFocus::Key::Home:
+        setCurrent(0);
+        return;
+    case RovingFocus::Key::End:
+        setCurrent(m_issues.size() - 1);
+        return;
+    default:
+        return;
+    }
+}
+
+void DueCandidateList::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (const std::optional<qsizetype> current = currentRow())
+        update(rowRect(*current));
+    accessibleFocusArrived();
+}
+
+void DueCandidateList::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    if (const std::optional<qsizetype> current = currentRow())
+        update(rowRect(*current));
+}
+
+QVariant DueCandidateList::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    // Where the keyboard is: a scroll area brings this row into sight when
+    // Tab arrives, not the top of the list.
+    if (query == Qt::ImCursorRectangle) {
+        if (const std::optional<qsizetype> current = currentRow())
+            return rowRect(*current);
+    }
+    return QWidget::inputMethodQuery(query);
+}
+
+// Screen readers ------------------------------------------------------------------
+
+QString DueCandidateList::accessibleItemKey(int index) const
+{
+    return m_issues.value(index).id;
+}
+
+AccessibleItem DueCandidateList::accessibleItem(int index) const
+{
+    AccessibleItem item;
+    if (index < 0 || index >= m_issues.size())
+        return item;
+    const GitHubIssue& issue = m_issues.at(index);
+    const bool current = currentRow() == index;
+    item.role = QAccessible::ListItem;
+    item.name = oneLine(issue.title) + u"、"_s + place(issue);
+    if (issue.due)
+        item.description = u"期日 "_s + oneLine(*issue.due);
+    item.rect = rowRect(index);
+    item.state.focusable = true;
+    item.state.selectable = true;
+    item.state.selected = current;
+    item.state.focused = current && hasFocus();
+    item.actions = {QAccessibleActionInterface::pressAction()};
+    return item;
+}
+
+void DueCandidateList::doAccessibleItemAction(int index, const QString& action)
+{
+    if (action != QAccessibleActionInterface::pressAction() || index < 0 || index >= m_issues.size())
+        return;
+    m_current = index;
+    choose(index);
+}
+
+int DueCandidateList::accessibleFocusItem() const
+{
+    const std::optional<qsizetype> current = currentRow();
+    return current && hasFocus() ? int(*current) : -1;
 }
 
 } // namespace tessaly

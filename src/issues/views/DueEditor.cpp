@@ -3,13 +3,16 @@
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaPanelDivider.h"
 #include "design/OrbanaToolsDesign.h"
+#include "design/RovingFocus.h"
 #include "design/TextButton.h"
+#include "design/WidgetAccessible.h"
 #include "design/WrapLabel.h"
 #include "github/DueMarker.h"
 #include "github/GitHubModel.h"
 #include "issues/views/DueCandidateList.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -43,6 +46,7 @@ DueEditor::DueEditor(GitHubModel& github, DueEditing editing, const DayPickerFac
     setMaximumHeight(560);
     resize(600, 560);
     setWindowTitle(u"期日"_s);
+    WidgetAccessible::setRole(this, QAccessible::Dialog);
     if (m_editing.day && m_editing.day->isValid())
         m_day = m_editing.day->toLocalTime().date().startOfDay();
 
@@ -85,10 +89,14 @@ QWidget* DueEditor::makeSearchPane()
     m_search->setPlaceholderText(u"題名・リポジトリ・番号で探す"_s);
     m_search->setFont(OrbanaToolsDesign::font(13));
     m_search->setClearButtonEnabled(false);
+    m_search->setAccessibleName(u"期日を付けるイシューを探す"_s);
+    m_search->installEventFilter(this);
     connect(m_search, &QLineEdit::textChanged, this, &DueEditor::refreshCandidates);
 
     m_list = new DueCandidateList;
     connect(m_list, &DueCandidateList::chosen, this, &DueEditor::choose);
+    // ↑ from the first row goes back to the field.
+    connect(m_list, &DueCandidateList::leftAtTop, this, [this] { RovingFocus::focusByKeys(m_search); });
     auto* holder = new QWidget;
     auto* holderColumn = new QVBoxLayout(holder);
     holderColumn->setContentsMargins(0, 0, 0, 0);
@@ -247,6 +255,18 @@ void DueEditor::refreshPane()
     m_panes->setCurrentIndex(1);
     refreshButtons();
     refreshFooter();
+    // The next step is the day: the calendar takes the keyboard, its ring
+    // showing when the keys chose the issue.
+    m_calendar.widget->setFocus(Qt::OtherFocusReason);
+}
+
+bool DueEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    // ↓ in the search field goes down into the rows.
+    if (watched == m_search && event->type() == QEvent::KeyPress
+        && RovingFocus::of(static_cast<QKeyEvent*>(event)) == RovingFocus::Key::Down)
+        return m_list->enterFromAbove();
+    return GitHubSheet::eventFilter(watched, event);
 }
 
 QAbstractButton* DueEditor::closingButton() const

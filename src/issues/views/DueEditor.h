@@ -96,6 +96,7 @@ public:
 
 protected:
     void refreshButtons() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* makeSearchPane();

@@ -1,5 +1,7 @@
 #include "issues/views/ScrivelButton.h"
 
+#include "design/FocusRing.h"
+#include "design/FocusWatch.h"
 #include "design/PlainToolTip.h"
 #include "github/ScrivelLink.h"
 #include "platform/SchemeHandler.h"
@@ -39,7 +41,10 @@ ScrivelButton::ScrivelButton(GitHubIssue issue, QWidget* parent)
     : QAbstractButton(parent)
     , m_issue(std::move(issue))
 {
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it, and it shows the focus ring then (Return and Space
+    // press it).
+    setFocusPolicy(Qt::TabFocus);
+    FocusWatch::install();
     setCursor(Qt::PointingHandCursor);
     PlainToolTip::set(this, helpText());
     setAccessibleName(u"SCRIVEL で開く"_s);
@@ -63,6 +68,8 @@ void ScrivelButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const QRect square((width() - iconSide) / 2, (height() - iconSide) / 2, iconSide, iconSide);
     icon().paint(&painter, square, Qt::AlignCenter, isDown() ? QIcon::Active : QIcon::Normal);
+    if (FocusRing::shown(this))
+        FocusRing::paint(painter, QRectF(rect()), 6);
 }
 
 } // namespace tessaly

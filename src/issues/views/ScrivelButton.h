@@ -9,7 +9,8 @@ namespace tessaly {
 
 // The small button beside an issue that hands it to Scrivel
 // (ScrivelLink::open): Scrivel's icon, 22 × 22, centred in a 30 × 28 frame
-// that takes clicks over its whole rectangle; no focus ring.
+// that takes clicks over its whole rectangle. Tab reaches it; it wears the
+// focus ring then.
 class ScrivelButton : public QAbstractButton {
     Q_OBJECT
 public:
