@@ -3,6 +3,7 @@
 #include "design/WidgetAccessible.h"
 
 #include <QAccessibleEvent>
+#include <QApplication>
 #include <QWidget>
 
 namespace tessaly {
@@ -32,6 +33,14 @@ AccessibleItems::~AccessibleItems()
 int AccessibleItems::itemInterfaces()
 {
     return WidgetAccessible::itemInterfaces();
+}
+
+bool AccessibleItems::hasKeyboardFocus() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return false;
+    return focus == m_self || m_self->isAncestorOf(focus) || (!focus->isWindow() && focus->isAncestorOf(m_self));
 }
 
 int AccessibleItems::accessibleItemIndex(const QString& key) const

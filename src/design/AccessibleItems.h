@@ -72,6 +72,12 @@ public:
     // assistive technology asked (for tests).
     static int itemInterfaces();
 
+    // Whether the keyboard focus is on the widget, in it, or on a view it
+    // stands in short of its window (the scroll area a click focuses): its
+    // current item is then the focused one. One object is focused at a
+    // time: not while the focus is elsewhere, or in another window.
+    bool hasKeyboardFocus() const;
+
 protected:
     // `self` is the widget that inherits this.
     explicit AccessibleItems(QWidget* self);

@@ -237,7 +237,7 @@ AccessibleItem AllDayBand::accessibleItem(int index) const
     item.state.focusable = true;
     item.state.selectable = true;
     item.state.selected = m_selectedID && *m_selectedID == e.id;
-    item.state.focused = item.state.selected && index == selectedItem();
+    item.state.focused = item.state.selected && index == selectedItem() && hasKeyboardFocus();
     item.actions = {QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::showMenuAction()};
     return item;
 }

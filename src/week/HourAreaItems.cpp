@@ -104,7 +104,7 @@ AccessibleItem HourArea::accessibleItem(int index) const
     item.state.focusable = true;
     item.state.selectable = true;
     item.state.selected = block.selected();
-    item.state.focused = block.selected();
+    item.state.focused = block.selected() && hasKeyboardFocus();
     item.actions = {QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::showMenuAction()};
     return item;
 }

@@ -44,6 +44,7 @@
 #include "update/UpdateWorld.h"
 #include "week/DueDayPicker.h"
 #include "week/EventEditor.h"
+#include "week/HourArea.h"
 #include "week/WeekGrid.h"
 
 #include <QAbstractItemView>
@@ -267,6 +268,11 @@ void KeyboardFocusTest::searchResultsKeepTheArrows()
     QCOMPARE(m.toolbar()->resultsPanel(), panel);
     QCOMPARE(QApplication::focusWidget(), panel->rows()[0]);
     QVERIFY(FocusRing::shown(panel->rows()[0]));
+    // The event selected in the week is not focused meanwhile.
+    QAccessibleInterface* block = findAccessible(accessibleOf(m.view->findChild<WeekGrid*>()->hourArea()),
+                                                 [](QAccessibleInterface* i) { return accessibleName(i).startsWith(u"朝会、"_s); });
+    QVERIFY(block && block->state().selected);
+    QVERIFY(!block->state().focused);
 
     // ↓ and → walk the results and stop at the last: a letter then goes
     // nowhere under them.
