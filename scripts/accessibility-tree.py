@@ -199,13 +199,19 @@ def check_reopened_settings(app, keys):
     return checks
 
 
-def focus_paths(app):
-    keys = Keyboard()
-    checks = check_search_results(app, keys) + check_reopened_settings(app, keys)
+def report(checks):
+    """Prints one line per check; the number that failed."""
     failed = 0
     for what, ok in checks:
         print(("ok   " if ok else "FAIL ") + what)
         failed += 0 if ok else 1
+    return failed
+
+
+def focus_paths(app):
+    keys = Keyboard()
+    checks = check_search_results(app, keys) + check_reopened_settings(app, keys)
+    failed = report(checks)
     print(f"{len(checks)} focus path checks, {failed} failed")
     return 1 if failed else 0
 
@@ -256,10 +262,7 @@ def main():
          len(having("page tab")) == 2 and len(having("page tab", None, pyatspi.STATE_SELECTED)) == 1),
         ("the all-day chips are buttons", len(having("push button", r"、\d+月\d+日\(.\) 終日$")) >= 1),
     ]
-    failed = 0
-    for what, ok in checks:
-        print(("ok   " if ok else "FAIL ") + what)
-        failed += 0 if ok else 1
+    failed = report(checks)
     print(f"{len(nodes)} accessible objects, {failed} checks failed")
     return 1 if failed else 0
 

@@ -11,11 +11,11 @@
 #include "app/CalendarSearchField.h"
 #include "app/MainTab.h"
 #include "app/MainView.h"
+#include "app/MainWindowScene.h"
 #include "app/SearchResultsPanel.h"
 #include "app/SettingsView.h"
 #include "app/TessalyApp.h"
 #include "app/Toolbar.h"
-#include "app/WidgetWindowFrame.h"
 #include "design/FocusRing.h"
 #include "design/FocusWatch.h"
 #include "design/OrbanaToolsDesign.h"
@@ -23,7 +23,6 @@
 #include "family/FeedbackWorld.h"
 #include "family/views/MorvikUpdateSettings.h"
 #include "family/views/MorvikUpdateWindow.h"
-#include "github/GitHubModelHarness.h"
 #include "github_ui/DeadlinesSection.h"
 #include "github_ui/GitHubNavigator.h"
 #include "github_ui/GitHubSidebar.h"
@@ -32,9 +31,7 @@
 #include "github_ui/WaitingForCode.h"
 #include "issues/views/DueCandidateList.h"
 #include "issues/views/DueEditor.h"
-#include "model/ModelTestBed.h"
 #include "panels/RightPanel.h"
-#include "platform/UserDefaults.h"
 #include "support/AccessibleTree.h"
 #include "support/Await.h"
 #include "support/Pixels.h"
@@ -73,53 +70,21 @@ void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 }
 
 // The main window on the calendar tab with this week's events, or on the
-// GitHub tab beside the fake GitHub's demo account.
-struct KeyedMain {
-    GitHubModelHarness h;
-    std::unique_ptr<GitHubModel> github;
-    std::optional<ModelTestBed> bed;
-    QWidget window;
-    MainView* view = nullptr;
-
-    ~KeyedMain()
-    {
-        delete view;
-        h.stop();
-    }
-
-    // With `githubReady`, signed in to the fake GitHub; else signed out.
+// GitHub tab.
+struct KeyedMain : MainWindowScene {
     bool open(const QString& tab, bool githubReady = true)
     {
-        UserDefaults::standard().setValue(u"mainTab"_s, tab);
-        if (!h.start())
-            return false;
-        h.fake->seedDemo(QDate(2026, 12, 9));
-        if (githubReady) {
-            h.signIn();
-            github = h.model();
-            if (!GitHubModelHarness::settle(*github))
-                return false;
-        } else {
-            github = h.model();
-        }
-        bed.emplace();
-        bed->addTimed(ModelTestBed::Primary, u"朝会"_s, at(wednesday, 9), at(wednesday, 9, 30));
-        bed->addTimed(ModelTestBed::Primary, u"朝会の準備"_s, at(wednesday.addDays(1), 8), at(wednesday.addDays(1), 9));
-        bed->addTimed(ModelTestBed::Team, u"レビュー"_s, at(wednesday, 14), at(wednesday, 15));
-        bed->makeModel();
-        // The main window, whose keys the key monitor follows.
-        bed->model->setWindow(new WidgetWindowFrame(&window));
-        if (githubReady)
-            h.signIn(); // the calendar's bed made a keyring of its own
-        view = new MainView(*bed->model, *github, &window);
-        window.resize(1180, 760);
-        view->resize(window.size());
-        window.show();
-        QApplication::setActiveWindow(&window);
-        return QTest::qWaitForWindowActive(&window);
+        return MainWindowScene::open(
+            tab,
+            [](ModelTestBed& events) {
+                events.addTimed(ModelTestBed::Primary, u"朝会"_s, at(wednesday, 9), at(wednesday, 9, 30));
+                events.addTimed(ModelTestBed::Primary, u"朝会の準備"_s, at(wednesday.addDays(1), 8),
+                                at(wednesday.addDays(1), 9));
+                events.addTimed(ModelTestBed::Team, u"レビュー"_s, at(wednesday, 14), at(wednesday, 15));
+            },
+            githubReady);
     }
 
-    CalendarModel& model() { return *bed->model; }
     Toolbar* toolbar() const { return view->findChild<Toolbar*>(); }
     QLineEdit* searchLine() const { return toolbar()->searchField()->lineEdit(); }
 

@@ -9,15 +9,12 @@
 #include "app/ChangeNoticeBar.h"
 #include "app/MainTab.h"
 #include "app/MainView.h"
-#include "app/WidgetWindowFrame.h"
+#include "app/MainWindowScene.h"
 #include "family/FeedbackWorld.h"
 #include "family/views/MorvikFeedbackForm.h"
 #include "family/views/MorvikUpdateView.h"
-#include "github/GitHubModelHarness.h"
 #include "issues/views/DueChip.h"
 #include "issues/views/MarkdownView.h"
-#include "model/ModelTestBed.h"
-#include "platform/UserDefaults.h"
 #include "support/AccessibleTree.h"
 #include "support/Await.h"
 #include "support/TestHome.h"
@@ -39,43 +36,11 @@ namespace {
 
 // The main window on the calendar tab with the given events of this week,
 // beside the fake GitHub's demo account when asked for.
-struct SpokenWeek {
-    GitHubModelHarness h;
-    std::unique_ptr<GitHubModel> github;
-    std::optional<ModelTestBed> bed;
-    QWidget window;
-    MainView* view = nullptr;
-
-    ~SpokenWeek()
-    {
-        delete view;
-        h.stop();
-    }
-
+struct SpokenWeek : MainWindowScene {
     bool open(const std::function<void(ModelTestBed&)>& events, bool withGitHub = false)
     {
-        UserDefaults::standard().setValue(u"mainTab"_s, MainTab::calendar());
-        if (!h.start())
-            return false;
-        h.fake->seedDemo(QDate(2026, 12, 9));
-        if (withGitHub)
-            h.signIn();
-        github = h.model();
-        if (withGitHub && !GitHubModelHarness::settle(*github))
-            return false;
-        bed.emplace();
-        events(*bed);
-        bed->makeModel();
-        bed->model->setWindow(new WidgetWindowFrame(&window));
-        view = new MainView(*bed->model, *github, &window);
-        window.resize(1180, 760);
-        view->resize(window.size());
-        window.show();
-        QApplication::setActiveWindow(&window);
-        return QTest::qWaitForWindowActive(&window);
+        return MainWindowScene::open(MainTab::calendar(), events, withGitHub);
     }
-
-    CalendarModel& model() { return *bed->model; }
     WeekGrid* grid() const { return view->findChild<WeekGrid*>(); }
 };
 
