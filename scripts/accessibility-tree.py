@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Dumps the accessible tree of a running Tessaly window as a screen reader
 reads it over AT-SPI (pyatspi), and checks that the week's drawn items are
-in it with their names, roles, states and actions.
+in it with their names, roles, states and actions. With --focus-paths it
+presses keys through the X server instead and checks where the focus goes
+(the search results, the settings window opened again).
 
 With --keys-week or --keys-due-editor it instead walks the window with the
 keyboard alone (keys pressed on the display through AT-SPI), following the
@@ -68,6 +70,47 @@ def walk(node, depth, out, seen):
     out.append((depth, node))
     for child in node:
         walk(child, depth + 1, out, seen)
+
+
+# Focus paths: keys through the X server, the tree after each ---------------------------
+#
+# Run with --focus-paths against tests/shots/FocusPathsShot (the whole
+# application, its menus and settings window): the search results after
+# Ctrl+F and a word, walked with Tab, Return and the arrows, and the settings
+# window opened again after Ctrl+W.
+
+class Keyboard:
+    """Key presses through the X server (XTEST), to the window that has the
+    X input focus, as a user's keys arrive."""
+
+    ALIASES = {"ctrl": "Control_L", "shift": "Shift_L", "alt": "Alt_L"}
+
+    def __init__(self):
+        import ctypes
+        import ctypes.util
+        self.x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XStringToKeysym.restype = ctypes.c_ulong
+        self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x11.XFlush.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.display = self.x11.XOpenDisplay(None)
+
+    def press(self, *combos, pause=0.2):
+        """Each combo ("ctrl+f", "Tab", "o") pressed and released in turn."""
+        for combo in combos:
+            names = [self.ALIASES.get(n, n) for n in combo.split("+")]
+            codes = [self.x11.XKeysymToKeycode(self.display, self.x11.XStringToKeysym(n.encode())) for n in names]
+            for code in codes:
+                self.xtst.XTestFakeKeyEvent(self.display, code, 1, 0)
+            for code in reversed(codes):
+                self.xtst.XTestFakeKeyEvent(self.display, code, 0, 0)
+            self.x11.XFlush(self.display)
+            time.sleep(pause)
 
 
 # The keyboard alone ---------------------------------------------------------------
@@ -149,11 +192,9 @@ class Heard:
         self.text = describe(node) if node is not None else "nothing"
 
 
-def report(checks):
-    failed = 0
-    for what, ok in checks:
-        print(("ok   " if ok else "FAIL ") + what)
-        failed += 0 if ok else 1
+def summed(checks):
+    """Prints one line per check and their count; 1 when one failed."""
+    failed = report(checks)
     print(f"{len(checks)} checks, {failed} failed")
     return 1 if failed else 0
 
@@ -197,7 +238,7 @@ def walk_the_week(app):
     checks.append(("Page Down turns the month, Return shows that day's week",
                    target is not None and start is not None and target.month != start.month
                    and any(day_of(t) == target for t in titles)))
-    return report(checks)
+    return summed(checks)
 
 
 def walk_the_due_editor(app):
@@ -233,13 +274,117 @@ def walk_the_due_editor(app):
                    and day_of(right.name) == picked + datetime.timedelta(days=1) and right.selected))
     checks.append(("↓ moves a week", picked is not None and day_of(week.name) == picked + datetime.timedelta(days=8)
                    and week.selected and week.focused))
-    return report(checks)
+    return summed(checks)
 
 
 def app_nodes(app):
     nodes = []
     walk(app, 0, nodes, set())
     return [node for _, node in nodes]
+
+
+def focused_nodes(app):
+    """Every object of the application that reports the focused state."""
+    return [n for n in app_nodes(app) if n.getState().contains(pyatspi.STATE_FOCUSED)]
+
+
+def window_named(app, name):
+    for window in app:
+        if window is not None and window.name == name:
+            return window
+    return None
+
+
+def press_menu_item(app, name):
+    """Presses a menu command through the screen reader's action, which
+    needs no X input focus (no window manager gives it back on Xvfb)."""
+    for node in app_nodes(app):
+        if node.getRoleName() == "menu item" and node.name == name:
+            node.queryAction().doAction(0)
+            time.sleep(1)
+            return True
+    return False
+
+
+def check_search_results(app, keys):
+    """Ctrl+F and "1on1" (a demo event): the results follow the field, the
+    keys stay in them, one object is focused at a time."""
+    checks = []
+    keys.press("ctrl+f", "1", "o", "n", "1")
+    time.sleep(2)
+    keys.press("Tab", "Tab")
+    rows = [n for n in app_nodes(app) if n.getRoleName() == "push button" and re.match(r"^1on1、\d+月\d+日\(.\) \d+:\d\d・", n.name or "")]
+    now = focused_nodes(app)
+    print("search results:", [n.name for n in rows], "focused:", [(n.getRoleName(), n.name) for n in now])
+    checks.append(("the results are buttons named by title and when-text", len(rows) >= 1))
+    checks.append(("two Tabs from the field: the first result has the focus, alone",
+                   len(now) == 1 and bool(rows) and now[0].name == rows[0].name))
+    keys.press("Return")
+    time.sleep(1)
+    keys.press("Down", "Down", "Down", "Right")
+    now = focused_nodes(app)
+    print("after Return and the arrows:", [(n.getRoleName(), n.name) for n in now])
+    checks.append(("after Return and the arrows the focus is still on one result, alone",
+                   len(now) == 1 and now[0].getRoleName() == "push button" and (now[0].name or "").startswith("1on1、")))
+    keys.press("Escape")
+    now = focused_nodes(app)
+    print("after Escape:", [(n.getRoleName(), n.name) for n in now])
+    checks.append(("Escape closes the results, the focus back in the search field",
+                   len(now) == 1 and now[0].getRoleName() == "text" and now[0].name == "予定を探す"
+                   and not any(re.match(r"^1on1、.*・", n.name or "") for n in app_nodes(app)
+                               if n.getRoleName() == "push button" and n.getState().contains(pyatspi.STATE_SHOWING))))
+    return checks
+
+
+def check_reopened_settings(app, keys):
+    """The settings window, Tab to a control, Ctrl+W, the window again: it
+    starts as the first time, and Space presses nothing unseen."""
+    checks = []
+    press_menu_item(app, "設定…")
+    keys.press("Tab", "Tab", "Tab")
+    settings = window_named(app, "設定")
+    before = [n for n in focused_nodes(app) if n is not settings]
+    print("settings, three Tabs:", [(n.getRoleName(), n.name) for n in before])
+    checks.append(("the settings window takes Tab", settings is not None and len(before) == 1))
+    keys.press("ctrl+w")
+    time.sleep(0.5)
+    settings = window_named(app, "設定")
+    checks.append(("Ctrl+W closes the settings",
+                   settings is None or not settings.getState().contains(pyatspi.STATE_SHOWING)))
+    press_menu_item(app, "設定…")
+    settings = window_named(app, "設定")
+    inside = [n for n in focused_nodes(app) if n.getRoleName() not in ("frame", "window", "dialog")]
+    print("settings opened again:", [(n.getRoleName(), n.name) for n in focused_nodes(app)])
+    checks.append(("opened again, no control of the settings has the focus", settings is not None and not inside))
+    keys.press("space")
+    time.sleep(0.5)
+    checks.append(("Space presses nothing (no dialog, the settings still up)",
+                   window_named(app, "設定") is not None
+                   and not [w for w in app if w is not None and w.getRoleName() in ("alert", "dialog")
+                            and w.getState().contains(pyatspi.STATE_SHOWING)]))
+    keys.press("Tab")
+    now = focused_nodes(app)
+    print("then Tab:", [(n.getRoleName(), n.name) for n in now])
+    checks.append(("Tab then starts at the first control (日曜), alone",
+                   len(now) == 1 and now[0].name == "日曜"))
+    return checks
+
+
+def report(checks):
+    """Prints one line per check; the number that failed."""
+    failed = 0
+    for what, ok in checks:
+        print(("ok   " if ok else "FAIL ") + what)
+        failed += 0 if ok else 1
+    return failed
+
+
+def focus_paths(app):
+    keys = Keyboard()
+    checks = check_search_results(app, keys) + check_reopened_settings(app, keys)
+    failed = report(checks)
+    print(f"{len(checks)} focus path checks, {failed} failed")
+    return 1 if failed else 0
 
 
 def main():
@@ -256,6 +401,8 @@ def main():
         names = [a.name for a in pyatspi.Registry.getDesktop(0) if a is not None]
         print(f"no application named {name} on the AT-SPI bus (there: {names})")
         return 1
+    if "--focus-paths" in sys.argv[2:]:
+        return focus_paths(app)
     nodes = []
     walk(app, 0, nodes, set())
     for depth, node in nodes:
@@ -293,10 +440,7 @@ def main():
          len(having("page tab")) == 2 and len(having("page tab", None, pyatspi.STATE_SELECTED)) == 1),
         ("the all-day chips are buttons", len(having("push button", r"、\d+月\d+日\(.\) 終日$")) >= 1),
     ]
-    failed = 0
-    for what, ok in checks:
-        print(("ok   " if ok else "FAIL ") + what)
-        failed += 0 if ok else 1
+    failed = report(checks)
     print(f"{len(nodes)} accessible objects, {failed} checks failed")
     return 1 if failed else 0
 

@@ -6,7 +6,9 @@
 #include "design/OrbanaToolsDesign.h"
 #include "design/SecondaryButtonStyle.h"
 #include "design/Symbol.h"
+#include "design/WidgetAccessible.h"
 
+#include <QAccessibleEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -83,6 +85,18 @@ QString ChangeNoticeBar::text() const
 void ChangeNoticeBar::setText(const QString& text)
 {
     m_label->setText(text);
+}
+
+void ChangeNoticeBar::announce()
+{
+    if (!accessibilityActive())
+        return;
+    // The name first (a screen reader keeps the one it read), then the
+    // alert showing, which it speaks.
+    QAccessibleEvent name(this, QAccessible::NameChanged);
+    tellAccessibility(&name);
+    QAccessibleEvent shown(this, QAccessible::ObjectShow);
+    tellAccessibility(&shown);
 }
 
 bool ChangeNoticeBar::canUndo() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "design/AccessibleControl.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -16,7 +18,10 @@ class LineLabel;
 // to undo, and a close button, on a faint accent tint. The bar keeps no
 // state: its owner says what it shows and what its buttons do. The undo
 // button has no shortcut of its own; the window's undo keys do the same.
-class ChangeNoticeBar : public QWidget {
+//
+// A screen reader reads the bar as an alert named by its notice, which its
+// owner announces as it appears (announce()).
+class ChangeNoticeBar : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
     ChangeNoticeBar(const QString& text, bool canUndo, std::function<void()> undo, std::function<void()> close,
@@ -32,6 +37,15 @@ public:
     IconButton* closeButton() const { return m_close; }
 
     static QString undoTitle();
+
+    // Tells a screen reader of the notice shown now, as an alert that
+    // appears.
+    void announce();
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::AlertMessage; }
+    QStringList accessibleActions() const override { return {}; }
+    void doAccessibleAction(const QString&) override {}
+    QString accessibleNameNow() const override { return text(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -22,7 +22,11 @@ ChangeNoticeRow::ChangeNoticeRow(CalendarModel& model, QWidget* parent)
     column->setSpacing(0);
     column->addWidget(m_bar);
     column->addWidget(new OrbanaPanelDivider(false));
-    connect(&m_model, &CalendarModel::changeNoticeChanged, this, &ChangeNoticeRow::follow);
+    connect(&m_model, &CalendarModel::changeNoticeChanged, this, [this] {
+        // A new notice, also one that reads as the last did.
+        m_announced.reset();
+        follow();
+    });
     connect(&m_model, &CalendarModel::undoStackChanged, this, &ChangeNoticeRow::follow);
     follow();
 }
@@ -40,6 +44,13 @@ void ChangeNoticeRow::follow()
         return;
     }
     setVisible(notice.has_value());
+    // Each new notice reaches a screen reader as it appears.
+    if (!notice) {
+        m_announced.reset();
+    } else if (isVisible() && m_announced != notice) {
+        m_announced = notice;
+        m_bar->announce();
+    }
 }
 
 bool ChangeNoticeRow::event(QEvent* event)

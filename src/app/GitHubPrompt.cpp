@@ -1,5 +1,6 @@
 #include "app/GitHubPrompt.h"
 
+#include "design/FocusWatch.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/PrimaryButtonStyle.h"
 #include "design/WrapLabel.h"
@@ -80,6 +81,11 @@ void GitHubPrompt::follow()
 {
     const auto phase = m_github.phase();
     const bool waiting = phase == GitHubModel::Phase::WaitingForCode;
+    // A pressed "GitHub に接続" hides: the focus goes on to the waiting
+    // panel that takes its place, not to whatever control Qt finds next.
+    const bool handOver = waiting && m_connect->hasFocus();
+    if (handOver)
+        setFocus(Qt::OtherFocusReason);
     m_note->setHidden(phase != GitHubModel::Phase::NotConfigured);
     m_connect->setHidden(phase == GitHubModel::Phase::NotConfigured || waiting);
     if (waiting && !m_waiting && m_waitingFactory) {
@@ -87,6 +93,8 @@ void GitHubPrompt::follow()
         if (m_waiting) {
             static_cast<QVBoxLayout*>(m_column->layout())->addWidget(m_waiting);
             m_waiting->show();
+            if (handOver)
+                FocusWatch::focusInto(m_waiting);
         }
     } else if (!waiting && m_waiting) {
         m_waiting->deleteLater();

@@ -23,6 +23,7 @@
 #include "github_ui/GitHubNavigator.h"
 #include "github_ui/GitHubSidebar.h"
 #include "github_ui/IssueListView.h"
+#include "github_ui/IssueRows.h"
 #include "github_ui/WaitingForCode.h"
 #include "meetings/ZoomModel.h"
 #include "model/CalendarModel.h"
@@ -312,7 +313,19 @@ bool MainView::navigate(KeyMonitor::NavKey key)
     case KeyMonitor::NavKey::Right: mapped = Key::Right; break;
     case KeyMonitor::NavKey::Enter: mapped = Key::Enter; break;
     }
-    return nav->handle(mapped, m_github, m_calendar);
+    if (!nav->handle(mapped, m_github, m_calendar))
+        return false;
+    // The keys moved a selection: the focus, and its ring, are in that list.
+    QWidget* list = nullptr;
+    if (nav->column() == GitHubNavigator::Column::Sidebar) {
+        if (auto* sidebar = qobject_cast<GitHubSidebar*>(m_githubSidebar.data()))
+            list = sidebar->content();
+    } else if (auto* issues = qobject_cast<IssueListView*>(m_githubCentre.data())) {
+        list = issues->rows();
+    }
+    if (list && list->isVisible())
+        FocusWatch::focusByKey(list);
+    return true;
 }
 
 // State ----------------------------------------------------------------------

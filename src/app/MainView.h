@@ -102,7 +102,8 @@ protected:
     QWidget* makeRightPanel();                       // RightPanel
     // The GitHub tab's navigation state, a child of this view (so the key
     // monitor's weak reference ends with it), and the key monitor's way
-    // into it; while there is none the GitHub keys pass.
+    // into it; while there is none the GitHub keys pass. A key it uses puts
+    // the keyboard focus, in its ring, in the list whose selection moved.
     QObject* makeNavigator();
     bool navigate(KeyMonitor::NavKey key);
 

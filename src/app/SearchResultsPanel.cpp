@@ -12,7 +12,9 @@
 #include "google/EventTexts.h"
 #include "model/CalendarModel.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
@@ -162,6 +164,7 @@ SearchResultsPanel::SearchResultsPanel(CalendarModel& model, QList<CalendarEvent
         if (m_closeAction)
             m_closeAction();
     });
+    m_close->installEventFilter(this);
     auto* headerRow = new QHBoxLayout;
     headerRow->setContentsMargins(12, 6, 12, 6);
     headerRow->addWidget(m_header, 1);
@@ -227,6 +230,56 @@ void SearchResultsPanel::setResults(QList<CalendarEvent> results)
     rebuild();
 }
 
+void SearchResultsPanel::setField(QWidget* field)
+{
+    m_field = field;
+}
+
+bool SearchResultsPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = !(key->modifiers() & ~Qt::KeypadModifier);
+        if (plain && key->key() == Qt::Key_Escape) {
+            // Before the window's own Escape (the detail panel under the
+            // results) sees it.
+            event->accept();
+            if (type == QEvent::KeyPress)
+                close();
+            return true;
+        }
+        if (type == QEvent::KeyPress && plain && navigate(static_cast<QWidget*>(watched), key->key()))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool SearchResultsPanel::navigate(QWidget* from, int key)
+{
+    const bool forward = key == Qt::Key_Down || key == Qt::Key_Right;
+    if (!forward && key != Qt::Key_Up && key != Qt::Key_Left)
+        return false;
+    const qsizetype at = m_rows.indexOf(static_cast<SearchResultRow*>(from));
+    QWidget* to = nullptr;
+    if (forward)
+        to = at < 0 ? m_rows.value(0) : m_rows.value(std::min(at + 1, m_rows.size() - 1));
+    else
+        to = at > 0 ? m_rows[at - 1] : m_field.data();
+    if (to)
+        FocusWatch::focusByKey(to);
+    return true;
+}
+
+void SearchResultsPanel::close()
+{
+    // The panel goes with the text: the keyboard goes back to the field.
+    if (m_field)
+        FocusWatch::focusByKey(m_field);
+    if (m_closeAction)
+        m_closeAction();
+}
+
 QRect SearchResultsPanel::contentRect() const
 {
     return rect().adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
@@ -252,6 +305,15 @@ void SearchResultsPanel::rebuild()
     const QDateTime now = m_clock.now();
     m_header->setText(countText(m_results.size()));
 
+    // The focus stays with its event's row; meanwhile the panel keeps it,
+    // so that it lands on nothing the panel covers.
+    QString focusedID;
+    for (const SearchResultRow* row : std::as_const(m_rows))
+        if (row->hasFocus())
+            focusedID = row->event().id;
+    if (!focusedID.isEmpty())
+        setFocus(Qt::OtherFocusReason);
+
     // Rows go later: this may run from a row's own click.
     while (QLayoutItem* item = m_list->takeAt(0)) {
         if (QWidget* w = item->widget()) {
@@ -273,6 +335,7 @@ void SearchResultsPanel::rebuild()
         label->show();
         for (const CalendarEvent& e : events) {
             auto* row = new SearchResultRow(e, whenText(e, now));
+            row->installEventFilter(this);
             connect(row, &QAbstractButton::clicked, this, [this, event = e] {
                 m_model.go(event.start);
                 m_model.setSelected(Selected(event));
@@ -284,6 +347,14 @@ void SearchResultsPanel::rebuild()
     };
     addGroup(u"これから"_s, upcoming(m_results, now));
     addGroup(u"過ぎた予定"_s, past(m_results, now));
+    if (!focusedID.isEmpty()) {
+        QWidget* to = m_field.data();
+        for (SearchResultRow* row : std::as_const(m_rows))
+            if (row->event().id == focusedID)
+                to = row;
+        if (to)
+            to->setFocus(Qt::OtherFocusReason);
+    }
 
     const bool any = !m_results.isEmpty();
     m_divider->setVisible(any);

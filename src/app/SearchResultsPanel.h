@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QList>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -29,6 +30,14 @@ class SearchResultRow;
 //
 // 380 pixels wide, at most 420 pixels of list; it paints its own shadow in
 // a margin of shadowMargin around the panel (contentRect()).
+//
+// The keyboard stays in it while it covers the window: ↓ and → go to the
+// next row (from the close button, the first), ↑ and ← to the row before,
+// from the first row (and the close button) back to the search field; the
+// last row keeps the focus. Escape on a row or the close button closes the
+// panel as the close button does, and the focus goes back to the field.
+// When its rows are made anew (new results, a result that ended) the focus
+// stays with the same event's row.
 class SearchResultsPanel : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +48,9 @@ public:
 
     const QList<CalendarEvent>& results() const { return m_results; }
     void setResults(QList<CalendarEvent> results);
+
+    // The search field, where the keys go back to from the top of the panel.
+    void setField(QWidget* field);
 
     // The panel itself, without the shadow margin.
     QRect contentRect() const;
@@ -67,14 +79,19 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
     void markSelection();
+    // An arrow or Escape on a row or the close button; whether it was one.
+    bool navigate(QWidget* from, int key);
+    void close();
 
     CalendarModel& m_model;
     QList<CalendarEvent> m_results;
     std::function<void()> m_closeAction;
+    QPointer<QWidget> m_field;
     const Clock& m_clock;
     QLabel* m_header;
     IconButton* m_close;

@@ -28,6 +28,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -266,7 +268,7 @@ SettingsView::SettingsView(CalendarModel& model, MorvikFeedback* feedback, Morvi
     followConsent();
     items->addStretch(1);
 
-    auto* scroll = new QScrollArea;
+    auto* scroll = m_scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFocusPolicy(Qt::ClickFocus); // it only scrolls: no Tab stop
     scroll->setWidgetResizable(true);
@@ -391,6 +393,15 @@ void SettingsView::confirmRevoke()
     MorvikConsent::withdraw();
     if (m_terminate)
         m_terminate();
+}
+
+void SettingsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Opened again, the page starts at its top, as the first time (its focus
+    // went with the closing).
+    if (!event->spontaneous())
+        m_scroll->verticalScrollBar()->setValue(0);
 }
 
 void SettingsView::paintEvent(QPaintEvent*)

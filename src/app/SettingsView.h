@@ -10,6 +10,7 @@
 class QComboBox;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QTimeEdit;
 
 namespace tessaly {
@@ -90,6 +91,7 @@ public:
     static constexpr int minimumPageHeight = 320;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -98,6 +100,7 @@ private:
 
     CalendarModel& m_model;
     std::function<void()> m_terminate;
+    QScrollArea* m_scroll = nullptr;
     SegmentedPicker* m_weekStart;
     SwitchToggle* m_notifyEvents;
     QComboBox* m_minutes;

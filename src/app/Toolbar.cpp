@@ -7,6 +7,7 @@
 #include "app/WeekTitle.h"
 #include "design/BusyIndicator.h"
 #include "design/ButtonShortcut.h"
+#include "design/FocusWatch.h"
 #include "design/IconButton.h"
 #include "design/LineLabel.h"
 #include "design/OrbanaAppearance.h"
@@ -19,8 +20,10 @@
 #include "model/CalendarModel.h"
 #include "platform/UserDefaults.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 
@@ -115,8 +118,12 @@ Toolbar::Toolbar(CalendarModel& model, GitHubModel& github, QWidget* parent)
     connect(&m_model, &CalendarModel::loadingChanged, this, &Toolbar::updateLoading);
     connect(&m_github, &GitHubModel::loadingChanged, this, &Toolbar::updateLoading);
     connect(&m_model, &CalendarModel::searchResultsChanged, this, &Toolbar::updatePanel);
-    connect(m_search, &CalendarSearchField::textChanged, this, &Toolbar::updatePanel);
+    connect(m_search, &CalendarSearchField::textChanged, this, [this] {
+        m_panelGaveWay = false;
+        updatePanel();
+    });
     m_search->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, &Toolbar::followFocus);
     m_minute.setInterval(60 * 1000);
     connect(&m_minute, &QTimer::timeout, this, &Toolbar::updateToday);
     m_minute.start();
@@ -194,10 +201,17 @@ void Toolbar::updateLoading()
 void Toolbar::updatePanel()
 {
     const auto& results = m_model.searchResults();
-    const bool show = isVisible() && MainTab::isCalendar() && !m_search->text().isEmpty() && results.has_value();
+    const bool show = isVisible() && MainTab::isCalendar() && !m_search->text().isEmpty() && results.has_value()
+        && !m_panelGaveWay;
     if (!show) {
-        if (m_panel)
+        if (m_panel) {
+            // The focus in the results goes back to the field, not on to
+            // whatever comes next.
+            QWidget* focus = QApplication::focusWidget();
+            if (focus && (focus == m_panel || m_panel->isAncestorOf(focus)) && m_search->isVisible())
+                m_search->lineEdit()->setFocus(Qt::OtherFocusReason);
             m_panel->hide();
+        }
         return;
     }
     QWidget* host = window();
@@ -205,6 +219,10 @@ void Toolbar::updatePanel()
         delete m_panel.data();
     if (!m_panel) {
         m_panel = new SearchResultsPanel(m_model, *results, [this] { m_search->setText(QString()); }, host);
+        m_panel->setField(m_search->lineEdit());
+        // Tab goes from the field into the results; what they cover takes
+        // no focus meanwhile.
+        FocusWatch::setPopup(m_panel, m_search);
     } else if (m_panel->results() != *results) {
         m_panel->setResults(*results);
     }
@@ -217,6 +235,23 @@ void Toolbar::updatePanel()
     placePanel();
     m_panel->show();
     m_panel->raise();
+}
+
+void Toolbar::followFocus(QWidget*, QWidget* now)
+{
+    if (now == m_search->lineEdit() && m_panelGaveWay) {
+        // Back in the field: the results are back too.
+        m_panelGaveWay = false;
+        updatePanel();
+        return;
+    }
+    if (!now || !resultsPanel() || now->window() != m_panel->window() || !FocusWatch::covered(now))
+        return;
+    // The work went on under the results (a new event's title; the keys
+    // never take the focus there): they give way, with the text kept, until
+    // the field has the focus again.
+    m_panelGaveWay = true;
+    updatePanel();
 }
 
 void Toolbar::placePanel()

@@ -39,7 +39,11 @@ class TabButton;
 //
 // While the search field holds text and the model has results, the results
 // panel hangs below the field over whatever lies beneath the bar: it is a
-// child of the bar's window, kept lined up with the field.
+// child of the bar's window, kept lined up with the field. It follows the
+// field in Tab order, and nothing it covers takes the focus from the keys;
+// when the work goes on under it (a new event's title focused) the panel
+// gives way, its text kept, until the field has the focus again or its
+// text changes.
 class Toolbar : public QWidget {
     Q_OBJECT
 public:
@@ -93,6 +97,7 @@ private:
     void updateLoading();
     void updatePanel();
     void placePanel();
+    void followFocus(QWidget* old, QWidget* now);
 
     CalendarModel& m_model;
     GitHubModel& m_github;
@@ -113,6 +118,7 @@ private:
     QPushButton* m_mini;
 
     QPointer<SearchResultsPanel> m_panel;
+    bool m_panelGaveWay = false;
     QPointer<QWidget> m_watchedWindow;
     // "今日" follows the clock across the end of the week.
     QTimer m_minute;

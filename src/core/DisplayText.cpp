@@ -77,4 +77,11 @@ QString forDisplay(const QString& text)
     return isolated(withoutControls(text));
 }
 
+QString spoken(const QString& text)
+{
+    QString out = text;
+    out.removeIf([](QChar c) { return c.unicode() >= 0x2066 && c.unicode() <= 0x2069; });
+    return out;
+}
+
 } // namespace tessaly::DisplayText

@@ -21,6 +21,9 @@ QString withoutControls(const QString& text);
 QString isolated(const QString& text);
 // Both, in this order: what a notification server is given.
 QString forDisplay(const QString& text);
+// `text` as a screen reader is to say it: without the isolating marks
+// (U+2066 … U+2069), which set text apart for drawing and say nothing.
+QString spoken(const QString& text);
 } // namespace DisplayText
 
 } // namespace tessaly

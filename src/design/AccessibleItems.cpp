@@ -3,6 +3,7 @@
 #include "design/WidgetAccessible.h"
 
 #include <QAccessibleEvent>
+#include <QApplication>
 #include <QWidget>
 
 namespace tessaly {

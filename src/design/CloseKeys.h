@@ -19,8 +19,9 @@ public:
 // button (its content is a ClosingButton and names a shown, enabled one),
 // else a dialog's rejection (QDialog::reject(), which Escape also runs),
 // else what the window's close button in the title bar does. Keys a focused
-// control takes for itself (a menu or a combo box list that is open) stay
-// with it.
+// control takes for itself stay with it: Escape with a menu or a combo box
+// list open closes only that (FocusWatch keeps the key from the window's
+// shortcuts).
 class CloseKeys {
 public:
     CloseKeys() = delete;

@@ -1,5 +1,6 @@
 #include "design/FocusWatch.h"
 
+#include "design/AccessibleControl.h"
 #include "design/FocusRing.h"
 #include "design/ScreenFit.h"
 
@@ -7,9 +8,11 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -38,11 +41,26 @@ bool isTabStop(const QWidget* widget)
     return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
 }
 
+// Popups laid over their windows, each with its anchor.
+QHash<const QWidget*, QPointer<QWidget>>& popups()
+{
+    static QHash<const QWidget*, QPointer<QWidget>> anchored;
+    return anchored;
+}
+
+// The popup's anchor while both are there; else null.
+QWidget* anchorOf(const QWidget* widget)
+{
+    const auto it = popups().constFind(widget);
+    return it == popups().cend() ? nullptr : it->data();
+}
+
 // Reading order ----------------------------------------------------------------------
 
 // Every widget of a window in reading order, up to its Tab stops (a stop's
 // own parts, a spin box's field, go with it), each marked whether it is one.
 struct Walk {
+    const QWidget* root = nullptr;
     QList<QWidget*> widgets;
     QList<bool> stops;
 
@@ -114,7 +132,8 @@ void visitChildren(QWidget* widget, Walk& walk)
     QList<QWidget*> rest;
     for (QObject* child : widget->children()) {
         auto* w = qobject_cast<QWidget*>(child);
-        if (w && !seen.contains(w))
+        // A popup stands after its anchor, not where it is placed.
+        if (w && !seen.contains(w) && !anchorOf(w))
             rest.append(w);
     }
     std::stable_sort(rest.begin(), rest.end(), [](const QWidget* a, const QWidget* b) {
@@ -126,10 +145,25 @@ void visitChildren(QWidget* widget, Walk& walk)
         visit(w, walk);
 }
 
+void visitOwn(QWidget* widget, Walk& walk);
+
 void visit(QWidget* widget, Walk& walk)
 {
     if (widget->isWindow())
         return;
+    visitOwn(widget, walk);
+    // The popups anchored here follow.
+    for (auto it = popups().cbegin(); it != popups().cend(); ++it) {
+        auto* popup = const_cast<QWidget*>(it.key());
+        if (it.value() != widget || popup->isWindow() || !walk.root->isAncestorOf(popup))
+            continue;
+        walk.add(popup, false);
+        visitChildren(popup, walk);
+    }
+}
+
+void visitOwn(QWidget* widget, Walk& walk)
+{
     if (auto* scroll = qobject_cast<QScrollArea*>(widget)) {
         // A scroll area is a place, not a control: the controls in it are
         // the stops, and the area brings the focused one into sight. It is
@@ -154,6 +188,7 @@ void visit(QWidget* widget, Walk& walk)
 Walk walkOf(QWidget* root)
 {
     Walk walk;
+    walk.root = root;
     visitChildren(root, walk);
     return walk;
 }
@@ -190,7 +225,8 @@ bool moveFocus(QWidget* window, bool next)
     for (qsizetype step = 1; step <= count; ++step) {
         const qsizetype i = next ? (at + step) % count : ((at < 0 ? count : at) - step + count) % count;
         QWidget* candidate = walk.widgets[i];
-        if (!walk.stops[i] || !takesFocus(candidate, window) || candidate == QApplication::focusWidget())
+        if (!walk.stops[i] || !takesFocus(candidate, window) || candidate == QApplication::focusWidget()
+            || FocusWatch::covered(candidate))
             continue;
         candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         // Scroll areas bring it into sight, the innermost first.
@@ -220,6 +256,34 @@ bool isReturnKey(const QKeyEvent* key)
         && !(key->modifiers() & ~Qt::KeypadModifier);
 }
 
+bool isSpaceKey(const QKeyEvent* key)
+{
+    return key->key() == Qt::Key_Space && !(key->modifiers() & ~Qt::KeypadModifier);
+}
+
+// A control that a key presses (a button, a check box, a closed list, one
+// of the design's own drawn controls), as opposed to a text field, which
+// shows where it types.
+bool pressedByKeys(const QWidget* widget)
+{
+    if (qobject_cast<const QAbstractButton*>(widget) || dynamic_cast<const AccessibleControl*>(widget))
+        return true;
+    const auto* combo = qobject_cast<const QComboBox*>(widget);
+    return combo && !combo->isEditable();
+}
+
+// Turns the rings of the widget's window on.
+void showRings(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    if (window->testAttribute(Qt::WA_KeyboardFocusChange))
+        return;
+    window->setAttribute(Qt::WA_KeyboardFocusChange, true);
+    // Stock controls read the state when they paint.
+    window->update();
+    widget->update();
+}
+
 // The button that has the keyboard focus and shows it.
 QAbstractButton* ringedButton(QObject* watched)
 {
@@ -243,12 +307,25 @@ protected:
             break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
+            m_mouseLast = true;
             followClick(watched);
             break;
         case QEvent::WindowActivate:
             keepFocus(watched);
             break;
+        case QEvent::Hide:
+            if (!event->spontaneous())
+                forgetFocus(watched);
+            break;
         case QEvent::ShortcutOverride:
+            // A key (a shortcut acts before any key press is delivered).
+            m_mouseLast = false;
+            // Escape belongs to an open list or menu, which it closes,
+            // before the window's Escape (closing it, leaving an editor).
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && QApplication::activePopupWidget()) {
+                event->accept();
+                return true;
+            }
             // Return is the focused button's before it is a window's
             // shortcut (a default action).
             if (isReturnKey(static_cast<QKeyEvent*>(event)) && ringedButton(watched)) {
@@ -257,6 +334,7 @@ protected:
             }
             break;
         case QEvent::KeyPress: {
+            m_mouseLast = false;
             const auto* key = static_cast<QKeyEvent*>(event);
             if (isTabKey(key) && watched == QApplication::focusWidget()) {
                 auto* focus = static_cast<QWidget*>(watched);
@@ -269,6 +347,15 @@ protected:
                     press(button);
                     return true;
                 }
+                // A drawn control takes Return itself: not while unseen.
+                if (unseenControl(watched) && dynamic_cast<AccessibleControl*>(watched)) {
+                    showRings(static_cast<QWidget*>(watched));
+                    return true;
+                }
+            } else if (isSpaceKey(key) && unseenControl(watched)) {
+                // The key shows where the focus is; the next one presses.
+                showRings(static_cast<QWidget*>(watched));
+                return true;
             }
             break;
         }
@@ -291,17 +378,34 @@ private:
     }
 
     // Qt marks a window for Tab pressed there, and never unmarks it.
-    static void followFocus(QObject* watched, Qt::FocusReason reason)
+    void followFocus(QObject* watched, Qt::FocusReason reason) const
     {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget)
             return;
-        if (keyboardReason(reason))
-            widget->window()->setAttribute(Qt::WA_KeyboardFocusChange, true);
-        else if (reason == Qt::MouseFocusReason)
+        if (m_mouseLast && (keyboardReason(reason) || reason == Qt::OtherFocusReason)) {
+            // Moved by the application after a click (a row chosen, the
+            // next pane shown, the focused control hidden, which Qt hands
+            // on as if Tab had been pressed): the keyboard did not bring it.
             widget->window()->setAttribute(Qt::WA_KeyboardFocusChange, false);
+        } else if (keyboardReason(reason)) {
+            widget->window()->setAttribute(Qt::WA_KeyboardFocusChange, true);
+        } else if (reason == Qt::MouseFocusReason) {
+            widget->window()->setAttribute(Qt::WA_KeyboardFocusChange, false);
+        }
         // Other reasons (the window came back, a menu closed, the
-        // application moved the focus) leave the window as it was.
+        // application moved the focus after a key) leave the window as it
+        // was.
+    }
+
+    // The focused control of an own window, that a key presses, while it
+    // does not show its focus.
+    static bool unseenControl(QObject* watched)
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget != QApplication::focusWidget() || !widget->isEnabled() || !pressedByKeys(widget))
+            return false;
+        return ScreenFit::isOwnWindow(widget->window()) && !FocusRing::shown(widget);
     }
 
     // A click on the control that has the focus already moves nothing, and
@@ -321,6 +425,18 @@ private:
         focus->update();
     }
 
+    // Closed, a window forgets its focus and its rings: opened again, it
+    // starts as it did the first time, the focus with the window itself.
+    static void forgetFocus(QObject* watched)
+    {
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (!window || !window->isWindow() || !ScreenFit::isOwnWindow(window))
+            return;
+        window->setAttribute(Qt::WA_KeyboardFocusChange, false);
+        if (QWidget* focus = window->focusWidget(); focus && focus != window)
+            focus->clearFocus();
+    }
+
     // Activated with no focused widget (or one that is hidden), Qt gives the
     // focus to the first control of the Tab chain: unmarked, it would take
     // Space and Return unseen. The window keeps it instead; Tab then starts
@@ -335,6 +451,9 @@ private:
             return;
         window->setFocus(Qt::OtherFocusReason);
     }
+
+    // Whether the user's last input was the mouse rather than a key.
+    bool m_mouseLast = false;
 };
 
 } // namespace
@@ -351,6 +470,54 @@ void FocusWatch::install()
 void FocusWatch::setControlsFirst(QWidget* stop)
 {
     stop->setProperty(controlsFirstProperty, true);
+}
+
+void FocusWatch::focusByKey(QWidget* widget)
+{
+    if (!widget)
+        return;
+    showRings(widget);
+    widget->setFocus(Qt::OtherFocusReason);
+}
+
+void FocusWatch::focusInto(QWidget* root)
+{
+    if (!root)
+        return;
+    for (QWidget* stop : readingOrder(root)) {
+        if (takesFocus(stop, root->window()) && !covered(stop)) {
+            stop->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    root->setFocus(Qt::OtherFocusReason);
+}
+
+void FocusWatch::setPopup(QWidget* popup, QWidget* anchor)
+{
+    if (!popups().contains(popup))
+        QObject::connect(popup, &QObject::destroyed, [](QObject* gone) { popups().remove(static_cast<QWidget*>(gone)); });
+    popups().insert(popup, anchor);
+}
+
+bool FocusWatch::covered(const QWidget* widget)
+{
+    if (popups().isEmpty())
+        return false;
+    const QWidget* window = widget->window();
+    const QRect own(widget->mapTo(window, QPoint()), widget->size());
+    for (auto it = popups().cbegin(); it != popups().cend(); ++it) {
+        const QWidget* popup = it.key();
+        if (!it.value() || popup->window() != window || !popup->isVisible() || popup == widget
+            || popup->isAncestorOf(widget))
+            continue;
+        // What it draws: its children's place (a shadow around them covers
+        // nothing).
+        const QRect body = popup->childrenRect();
+        if (QRect(popup->mapTo(window, body.topLeft()), body.size()).intersects(own))
+            return true;
+    }
+    return false;
 }
 
 QList<QWidget*> FocusWatch::readingOrder(QWidget* root)

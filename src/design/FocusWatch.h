@@ -20,11 +20,23 @@ namespace tessaly {
 //   in. A text editor that takes Tab as text keeps it.
 // - The keyboard turns a window's focus rings (FocusRing) on; a click that
 //   gives a control the focus turns them off.
+// - A click turns the rings off, and the focus the application moves after
+//   a click shows none (also where Qt hands the focus of a control that
+//   hides on as if Tab had been pressed).
 // - A window that becomes active with nothing focused keeps the focus
-//   itself: no control takes Space or Return there without showing it.
+//   itself: no control takes Space or Return there without showing it. A
+//   window closed and opened again starts as it did the first time: its
+//   focus and rings are gone with its closing.
 // - Return and Enter press the focused button while it shows its ring
 //   (Space already does): the focused control comes before the window's
-//   default action.
+//   default action. Space, and Return on a control that handles it itself,
+//   never act on a control whose focus is not shown: the key shows the
+//   ring, and the next one acts.
+// - Escape with a list or menu open closes only that: the window's own
+//   Escape (CloseKeys, an editor's) waits for the next press.
+// - A popup laid over a window's other controls (the search results) comes
+//   right after its anchor (the field it belongs to) in reading order, and
+//   while it is shown the controls it covers are no stops.
 //
 // The design's controls install it when they are made; the application
 // installs it at start. Main thread only.
@@ -44,6 +56,26 @@ public:
     // The Tab stops of `root` (its descendants, not in other windows) in
     // reading order, hidden and disabled ones included in their places.
     static QList<QWidget*> readingOrder(QWidget* root);
+
+    // Gives `widget` the keyboard focus as a key does (the arrows moving
+    // among items, a key's work going on somewhere else): its window shows
+    // its rings.
+    static void focusByKey(QWidget* widget);
+
+    // Hands the focus to what took the place of the focused control (the
+    // panel that follows a pressed button): to the first control of `root`
+    // in reading order, or to `root` itself while it shows none. The
+    // window's rings stay as they are.
+    static void focusInto(QWidget* root);
+
+    // Lays `popup` (a child of a window, placed by hand over the window's
+    // other controls) after `anchor` in reading order: Tab goes from the
+    // anchor's last stop into the popup, and on from the popup's last stop.
+    // While the popup is shown, the controls under it are no stops. Ends
+    // with the popup.
+    static void setPopup(QWidget* popup, QWidget* anchor);
+    // Whether a shown popup of its window lies over `widget`.
+    static bool covered(const QWidget* widget);
 };
 
 } // namespace tessaly

@@ -2,6 +2,7 @@
 
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
+#include "core/DisplayText.h"
 
 #include <QEvent>
 
@@ -12,7 +13,7 @@ PlainTextLabel::PlainTextLabel(const QString& text, QWidget* parent)
     , m_text(text)
     , m_colour([] { return OrbanaToolsDesign::primary(); })
 {
-    setAccessibleName(text);
+    setAccessibleName(DisplayText::spoken(text));
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -21,7 +22,7 @@ void PlainTextLabel::setText(const QString& text)
     if (text == m_text)
         return;
     m_text = text;
-    setAccessibleName(text);
+    setAccessibleName(DisplayText::spoken(text));
     updateGeometry();
     update();
 }

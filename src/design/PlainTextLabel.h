@@ -9,7 +9,8 @@ namespace tessaly {
 
 // What the plain-text labels (LineLabel, WrapLabel) share: their text, shown
 // as plain text (never rich text) and named for accessibility, and a colour
-// asked for at every paint, so a colour token follows the appearance. A new
+// asked for at every paint, so a colour token follows the appearance. The
+// name says the text without the marks that isolate outside text. A new
 // text, font or margin asks the layout for a new size.
 class PlainTextLabel : public QWidget {
     Q_OBJECT

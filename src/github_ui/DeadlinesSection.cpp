@@ -1,5 +1,6 @@
 #include "github_ui/DeadlinesSection.h"
 
+#include "design/FocusWatch.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/SectionLabel.h"
 #include "design/TextButton.h"
@@ -8,6 +9,7 @@
 #include "github_ui/WaitingForCode.h"
 #include "issues/views/DuesList.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -119,6 +121,12 @@ void DeadlinesSection::follow()
 {
     if (m_dormancy.miss(1))
         return;
+    // A pressed "GitHub に接続" goes with its content: the focus goes on to
+    // what takes its place, not to whatever control Qt finds next.
+    QWidget* focus = QApplication::focusWidget();
+    const bool handOver = m_content && focus && m_content->isAncestorOf(focus);
+    if (handOver)
+        setFocus(Qt::OtherFocusReason);
     if (m_content) {
         m_content->hide();
         m_content->deleteLater();
@@ -157,6 +165,10 @@ void DeadlinesSection::follow()
     }
     m_content = content;
     m_contentBox->addWidget(content);
+    if (handOver) {
+        content->show();
+        FocusWatch::focusInto(content);
+    }
 }
 
 } // namespace tessaly

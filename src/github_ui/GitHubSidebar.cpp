@@ -1,6 +1,8 @@
 #include "github_ui/GitHubSidebar.h"
 
 #include "design/AccessibleItems.h"
+#include "design/FocusRing.h"
+#include "design/FocusWatch.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/PlainToolTip.h"
@@ -67,6 +69,7 @@ public:
         setMouseTracking(true);
         // A click takes the keyboard from a text field, so the arrows walk the scopes.
         setFocusPolicy(Qt::ClickFocus);
+        FocusWatch::install();
     }
 
     // Screen readers.
@@ -112,7 +115,7 @@ public:
             item.state.focusable = true;
             item.state.selectable = true;
             item.state.selected = m_owner->isSelected(line);
-            item.state.focused = m_owner->isActive(line);
+            item.state.focused = m_owner->isActive(line) && hasFocus();
             item.actions = {QAccessibleActionInterface::pressAction()};
             break;
         }
@@ -120,13 +123,18 @@ public:
     }
     void doAccessibleItemAction(int index, const QString& action) override
     {
-        if (action == QAccessibleActionInterface::pressAction() && index < m_owner->m_lines.size())
+        if (action == QAccessibleActionInterface::pressAction() && index < m_owner->m_lines.size()) {
+            // As a click: the column takes the keyboard.
+            setFocus(Qt::OtherFocusReason);
             m_owner->click(m_owner->m_lines[index]);
+        }
     }
+    // The chosen scope while the column has the keyboard and the focus.
     int accessibleFocusItem() const override
     {
-        return m_owner->m_nav.column() == GitHubNavigator::Column::Sidebar ? m_owner->lineIndex(m_owner->m_nav.scope())
-                                                                            : -1;
+        return m_owner->m_nav.column() == GitHubNavigator::Column::Sidebar && hasFocus()
+            ? m_owner->lineIndex(m_owner->m_nav.scope())
+            : -1;
     }
     using AccessibleItems::accessibleItemFocused;
     using AccessibleItems::accessibleItemsChanged;
@@ -144,6 +152,13 @@ protected:
             return;
         if (const Line* line = m_owner->lineAt(event->position().toPoint()))
             m_owner->click(*line);
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QWidget::focusInEvent(event);
+        // The widget's focus told, then the scope it stands on.
+        if (accessibilityActive())
+            accessibleItemFocused(accessibleFocusItem());
     }
     bool event(QEvent* event) override
     {
@@ -351,7 +366,7 @@ void GitHubSidebar::followScope()
     const int to = lineIndex(m_nav.scope());
     if (before != m_nav.scope())
         canvas->accessibleSelectionMoved(lineIndex(before), to);
-    if (m_nav.column() == GitHubNavigator::Column::Sidebar && isVisible())
+    if (m_nav.column() == GitHubNavigator::Column::Sidebar && canvas->hasFocus())
         canvas->accessibleItemFocused(to);
 }
 
@@ -518,6 +533,9 @@ void GitHubSidebar::paintContent(QPainter& painter, const QRect& exposed) const
                 painter.fillRect(r, withAlpha(primary, 0.06));
             if (selected)
                 painter.fillRect(QRect(r.left(), r.top(), 2, r.height()), accent);
+            // The keyboard's place, while the column has the focus.
+            if (isActive(line) && FocusRing::shown(m_content))
+                FocusRing::paint(painter, QRectF(r).adjusted(2, 0, -2, 0), 4);
             const QRect content = r.adjusted(side + int(line.indent), 6, -side, -6);
             Symbol::paint(painter, line.icon, QRectF(content.left(), content.top(), 16, content.height()), 11.5, muted);
             int x = content.left() + 16 + 9;

@@ -29,8 +29,10 @@ class GitHubModel;
 // For screen readers the drawn column is a list: the labels are headings,
 // the section and owner headers buttons that expand or collapse, the rows
 // list items named by their title and trailing text, selected with the
-// current scope and focused while the sidebar has the keyboard; pressing
-// a line does what a click does. A scope chosen with the keys is spoken.
+// current scope and focused while the sidebar has the keyboard and the
+// focus (the row then in the focus ring, when the keys brought it there);
+// pressing a line does what a click does. A scope chosen with the keys is
+// spoken.
 class GitHubSidebar : public QWidget {
     Q_OBJECT
 public:
@@ -74,6 +76,7 @@ public:
     // The spoken name of a line: "期日あり、3", "プロジェクト（2）".
     static QString spokenName(const Line& line);
 
+    // The drawn column: it takes the focus while the keys walk the scopes.
     QWidget* content() const { return m_content; }
     QScrollArea* scrollArea() const { return m_scroll; }
 

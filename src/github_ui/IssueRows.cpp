@@ -1,6 +1,7 @@
 #include "github_ui/IssueRows.h"
 
 #include "design/BusyIndicator.h"
+#include "design/FocusRing.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/PlainToolTip.h"
@@ -312,8 +313,22 @@ void IssueRows::setFocused(bool focused)
         return;
     m_focused = focused;
     update();
-    if (m_focused && accessibilityActive() && isVisible())
+    if (m_focused && accessibilityActive() && hasFocus())
         accessibleItemFocused(accessibleFocusItem());
+}
+
+void IssueRows::focusInEvent(QFocusEvent*)
+{
+    // The selected row shows the ring; the others look the same.
+    update(entryRect(indexOf(m_selection)));
+    // The widget's focus told, then the row it stands on.
+    if (accessibilityActive())
+        accessibleItemFocused(accessibleFocusItem());
+}
+
+void IssueRows::focusOutEvent(QFocusEvent*)
+{
+    update(entryRect(indexOf(m_selection)));
 }
 
 qsizetype IssueRows::indexOf(const std::optional<QString>& id) const
@@ -650,6 +665,9 @@ void IssueRows::paintRow(QPainter& painter, qsizetype index, const QRect& r) con
     const bool selected = m_selection && e.id() == *m_selection;
     if (selected)
         painter.fillRect(r, rowWithAlpha(OrbanaToolsDesign::accent(), m_focused ? 0.12 : 0.06));
+    // The keyboard's place, while the list has the focus.
+    if (selected && m_focused && FocusRing::shown(this))
+        FocusRing::paint(painter, QRectF(r).adjusted(2, 0, -2, 0), 4);
     painter.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), OrbanaToolsDesign::divider());
 
     paintChip(painter, index, chipRect(index));

@@ -81,6 +81,9 @@ public:
     const QList<Entry>& entries() const { return m_entries; }
     void setSelectionID(std::optional<QString> id);
     const std::optional<QString>& selectionID() const { return m_selection; }
+    // Whether the list is the column the keys walk (the navigator's); the
+    // selected row is focused (for a screen reader, and in the ring) only
+    // while the widget has the focus too.
     void setFocused(bool focused);
     bool focused() const { return m_focused; }
     // Whether the close of the issue with this id is under way; the owner
@@ -142,6 +145,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
 
 private:

@@ -158,7 +158,7 @@ AccessibleItem IssueRows::accessibleItem(int index) const
     item.state.focusable = true;
     item.state.selectable = true;
     item.state.selected = m_selection && *m_selection == e.id();
-    item.state.focused = item.state.selected && m_focused;
+    item.state.focused = item.state.selected && m_focused && hasFocus();
     item.actions = {QAccessibleActionInterface::pressAction(),
                     e.issue ? openOnGitHubAction() : u"中を見る"_s};
     return item;
@@ -169,6 +169,8 @@ void IssueRows::doAccessibleItemAction(int index, const QString& action)
     const auto [entry, part] = itemEntry(index);
     if (entry < 0)
         return;
+    // As a click: the list takes the keyboard.
+    setFocus(Qt::OtherFocusReason);
     const Entry& e = m_entries[entry];
     if (e.issue) {
         const GitHubIssue issue = *e.issue; // the entries may change below
@@ -194,7 +196,7 @@ void IssueRows::doAccessibleItemAction(int index, const QString& action)
 
 int IssueRows::accessibleFocusItem() const
 {
-    return m_focused ? rowItem(indexOf(m_selection)) : -1;
+    return m_focused && hasFocus() ? rowItem(indexOf(m_selection)) : -1;
 }
 
 // The selection moved (from the row at `before`): a screen reader hears of
@@ -205,7 +207,7 @@ void IssueRows::followSelection(qsizetype before)
         return;
     const int to = rowItem(indexOf(m_selection));
     accessibleSelectionMoved(rowItem(before), to);
-    if (m_focused && isVisible())
+    if (m_focused && hasFocus())
         accessibleItemFocused(to);
 }
 

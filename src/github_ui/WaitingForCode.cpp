@@ -2,6 +2,7 @@
 
 #include "design/BusyIndicator.h"
 #include "design/CopyableUrl.h"
+#include "design/FocusWatch.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/TextButton.h"
@@ -100,11 +101,16 @@ void WaitingForCode::showCodeColour()
 void WaitingForCode::follow()
 {
     const std::optional<GitHubDeviceCode> code = m_github.deviceCode();
+    // Handed the focus while there was nothing to press: the code's first
+    // button takes it when the code comes.
+    const bool waitedWithFocus = hasFocus() && code && m_codePart->isHidden();
     m_waitingRow->setHidden(code.has_value());
     m_codePart->setHidden(!code.has_value());
     m_code->setText(code ? code->user_code : QString());
     m_url->setUrl(code ? QUrl(code->verification_uri) : QUrl());
     m_noBrowser->setHidden(!code || !m_github.verificationPageFailed());
+    if (waitedWithFocus)
+        FocusWatch::focusInto(m_codePart);
 }
 
 QString WaitingForCode::noBrowserText()

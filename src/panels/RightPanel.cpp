@@ -8,6 +8,7 @@
 #include "panels/TodayRest.h"
 #include "week/EventEditor.h"
 
+#include <QApplication>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -130,13 +131,29 @@ void RightPanel::choose()
     const auto& draft = m_model.draft();
     // The editor of an ended or replaced editing pass goes. Later, not now:
     // this may run inside one of its own buttons' handlers.
+    bool handBack = false;
+    QPointer<QWidget> back;
     if (m_editor && (!draft || m_editor->draft().id != draft->id)) {
+        QWidget* focus = QApplication::focusWidget();
+        handBack = !draft && focus && m_editor->isAncestorOf(focus);
+        // Where the work was before the editor came, if it is still there.
+        if (!draft)
+            back = std::exchange(m_beforeEditor, nullptr);
+        if (back && (back == this || back->window() != window() || !back->isEnabled()))
+            back = nullptr;
+        // It takes the focus before the editor hides (else Qt would move
+        // it on to whatever control comes next); a place on a page not
+        // shown yet, once shown, the panel holding it meanwhile.
+        if (handBack)
+            (back && back->isVisible() ? back.data() : static_cast<QWidget*>(this))->setFocus(Qt::OtherFocusReason);
         QObject::disconnect(&m_model, nullptr, m_editor, nullptr);
         m_editor->hide();
         m_editor->deleteLater();
         m_editor = nullptr;
     }
     if (draft && !m_editor) {
+        if (!m_beforeEditor || !m_editorPage->isVisible())
+            m_beforeEditor = QApplication::focusWidget();
         m_editor = new EventEditor(m_model, m_editorPage);
         m_editorPage->layout()->addWidget(m_editor);
     }
@@ -145,6 +162,14 @@ void RightPanel::choose()
     m_pages->setCurrentWidget(state == State::Editing  ? m_editorPage
                               : state == State::Detail ? m_detailPage
                                                        : m_overview);
+    if (handBack && !(back && back->hasFocus())) {
+        if (back && back->isVisible())
+            back->setFocus(Qt::OtherFocusReason);
+        else
+            window()->setFocus(Qt::OtherFocusReason);
+    } else if (!draft) {
+        m_beforeEditor = nullptr;
+    }
     if (state == m_state)
         return;
     m_state = state;

@@ -31,6 +31,11 @@ class TodayRest;
 //    items (the deadlines block given with setDeadlines(); until then a
 //    placeholder while GitHub is not connected), scrolling.
 // A draft always wins over a selection.
+//
+// When an editor that has the keyboard focus goes (saved, or left with
+// Escape), the focus goes back to where it was when the editor came (the
+// week, the detail's edit button), if that is still shown; else the window
+// keeps it, and Tab starts at its first control.
 class RightPanel : public QWidget {
     Q_OBJECT
 public:
@@ -92,6 +97,7 @@ private:
     QWidget* m_detailPage;
     QWidget* m_overview = nullptr;
     QPointer<EventEditor> m_editor;
+    QPointer<QWidget> m_beforeEditor; // where the focus was when the editor came
     QPointer<QWidget> m_detail;
     NextEventCard* m_card = nullptr;
     TodayRest* m_today = nullptr;

@@ -90,10 +90,12 @@ void AllDayBand::setDays(QList<Day> days)
     update();
     if (accessibilityActive()) {
         accessibleItemsChanged();
-        // Moved by keys: the chip says where it went.
+        // Moved by keys: the chip says where it went, under its new name.
         const int selected = selectedItem();
-        if (selectedBefore >= 0 && selected >= 0 && accessibleItem(selected).name != nameBefore)
+        if (selectedBefore >= 0 && selected >= 0 && accessibleItem(selected).name != nameBefore) {
+            accessibleItemChanged(selected);
             accessibleItemFocused(selected);
+        }
     }
 }
 

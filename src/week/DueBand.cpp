@@ -156,13 +156,17 @@ void DueBand::refill()
                     cell.chips[i]->hide();
                 continue;
             }
+            // Said with the chip: an overdue item stands on its day and on today.
+            const QDate shownDay = m_days[d].start.date();
             if (i < cell.chips.size()) {
                 cell.chips[i]->setDeadline(items[qsizetype(i)]);
+                cell.chips[i]->setShownDay(shownDay);
                 if (i >= cell.shown)
                     cell.chips[i]->show();
                 continue;
             }
             auto* chip = new DueChip(m_actions, items[qsizetype(i)], true, false, m_selectedID, select, m_clock, this);
+            chip->setShownDay(shownDay);
             chip->show();
             cell.chips.push_back(chip);
         }

@@ -277,10 +277,13 @@ void HourArea::setDays(QList<Day> days)
     update();
     if (accessibilityActive()) {
         accessibleItemsChanged();
-        // Moved by keys: the block says where it went.
+        // Moved by keys: the block says where it went, under its new name
+        // (a screen reader keeps the name it was told last).
         const std::pair<int, QString> after = selectedItem();
-        if (before.first >= 0 && after.first >= 0 && after.second != before.second)
+        if (before.first >= 0 && after.first >= 0 && after.second != before.second) {
+            accessibleItemChanged(after.first);
             accessibleItemFocused(after.first);
+        }
     }
 }
 

@@ -13,7 +13,19 @@ namespace tessaly {
 
 QString HourArea::spokenName(const CalendarEvent& event, const QDateTime& day, const QString& timeLine)
 {
-    QString name = event.title + u"、"_s + JaFormat::day(day) + u' ' + timeLine;
+    QString when = JaFormat::day(day) + u' ' + timeLine;
+    const QDateTime end = event.end.toLocalTime();
+    // The last day it runs on (an end at midnight ends the day before).
+    const QDate last = end.time() == QTime(0, 0) ? end.date().addDays(-1) : end.date();
+    if (!event.isAllDay && last > event.start.toLocalTime().date()) {
+        // Over midnight: each piece says both ends with their days, and
+        // what the drawn line adds after the times (the meeting).
+        const QString times = timeText(event);
+        const QString rest = timeLine.startsWith(times) ? timeLine.mid(times.size()) : QString();
+        when = JaFormat::day(event.start) + u' ' + shortTime(event.start) + u'\u2013' + JaFormat::day(event.end) + u' '
+            + shortTime(event.end) + rest;
+    }
+    QString name = event.title + u"、"_s + when;
     if (const std::optional<QString> where = place(event))
         name += u"、"_s + *where;
     return name;

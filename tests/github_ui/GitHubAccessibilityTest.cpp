@@ -61,6 +61,16 @@ struct SpokenTab {
         list->show();
         return QTest::qWaitForWindowExposed(sidebar.get()) && QTest::qWaitForWindowExposed(list.get());
     }
+    // The keyboard in `widget`, its window the active one, as the main
+    // window puts it in the list the arrows walk.
+    bool keys(QWidget* widget)
+    {
+        widget->window()->activateWindow();
+        if (!QTest::qWaitForWindowActive(widget->window()))
+            return false;
+        widget->setFocus(Qt::OtherFocusReason);
+        return widget->hasFocus();
+    }
     QAccessibleInterface* sidebarTree() const { return accessibleOf(sidebar->content()); }
     QAccessibleInterface* rowsTree() const { return accessibleOf(list->rows()); }
     QString selected() const
@@ -139,6 +149,7 @@ void GitHubAccessibilityTest::sidebarLines()
     AccessibleEvents screenReader;
     SpokenTab tab(h);
     QVERIFY(tab.show());
+    QVERIFY(tab.keys(tab.sidebar->content()));
     QAccessibleInterface* tree = tab.sidebarTree();
     QCOMPARE(tree->role(), QAccessible::List);
     // Every drawn line, in order: 1 label, 3 headers, 2 owner headers, 10 rows.
@@ -220,6 +231,7 @@ void GitHubAccessibilityTest::listEntries()
     SpokenTab tab(h);
     tab.nav.setScope(GitHubScope::all());
     QVERIFY(tab.show());
+    QVERIFY(tab.keys(tab.list->rows()));
     QAccessibleInterface* tree = tab.rowsTree();
     QCOMPARE(tree->role(), QAccessible::List);
     QAccessibleInterface* entry = findAccessible(tree, name);
@@ -253,6 +265,8 @@ void GitHubAccessibilityTest::arrowKeysAreSpoken()
     // The screen reader has read the sidebar (it hears of a selection
     // leaving a line only once it has met the line).
     QCOMPARE(accessibleChildren(tab.sidebarTree()).size(), 16);
+    QVERIFY(tab.keys(tab.sidebar->content()));
+    screenReader.clear();
     // In the sidebar, ↓ goes to the next scope.
     QVERIFY(tab.nav.handle(GitHubNavigator::Key::Down, *tab.github, *tab.model));
     QCOMPARE(screenReader.named(QAccessible::Focus), QStringList{u"すべて、8"_s});
@@ -261,6 +275,7 @@ void GitHubAccessibilityTest::arrowKeysAreSpoken()
     // → goes to the list and ↓ through its rows (overdue first, then
     // today's), each spoken as it is reached.
     QVERIFY(tab.nav.handle(GitHubNavigator::Key::Right, *tab.github, *tab.model));
+    QVERIFY(tab.keys(tab.list->rows()));
     while (tab.selected() != u"通知の時刻がずれる"_s)
         QVERIFY(tab.nav.handle(GitHubNavigator::Key::Down, *tab.github, *tab.model));
     screenReader.clear();

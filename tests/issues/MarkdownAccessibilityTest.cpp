@@ -68,9 +68,10 @@ void MarkdownAccessibilityTest::blocksInReadingOrder_data()
     QTest::newRow("an issue reference links to the issue")
         << u"#12 と同じ"_s
         << QStringList{u"paragraph|#12 と同じ|"_s, u"link|#12|https://github.com/acme/widgets/issues/12|focusable"_s};
-    QTest::newRow("list items with their marks")
+    // A number is read; a bullet is only drawn.
+    QTest::newRow("list items with their numbers")
         << u"- 一つ目\n- 二つ目\n\n1. 最初\n2. 次"_s
-        << QStringList{u"item|• 一つ目|"_s, u"item|• 二つ目|"_s, u"item|1. 最初|"_s, u"item|2. 次|"_s};
+        << QStringList{u"item|一つ目|"_s, u"item|二つ目|"_s, u"item|1. 最初|"_s, u"item|2. 次|"_s};
     QTest::newRow("task boxes")
         << u"- [x] 済み\n- [ ] まだ"_s
         << QStringList{u"item|済み||checkable checked"_s, u"item|まだ||checkable"_s};
@@ -80,7 +81,7 @@ void MarkdownAccessibilityTest::blocksInReadingOrder_data()
         << QStringList{u"text|名前、期日|表の見出し"_s, u"text|設計、12/9|表の行"_s};
     QTest::newRow("a quote's blocks")
         << u"> 引用した文\n>\n> - その中の項目"_s
-        << QStringList{u"paragraph|引用した文|引用"_s, u"item|• その中の項目|引用"_s};
+        << QStringList{u"paragraph|引用した文|引用"_s, u"item|その中の項目|引用"_s};
     QTest::newRow("a rule") << u"上\n\n---\n\n下"_s
                             << QStringList{u"paragraph|上|"_s, u"rule||"_s, u"paragraph|下|"_s};
 }

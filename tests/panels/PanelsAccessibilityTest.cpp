@@ -201,7 +201,7 @@ void PanelsAccessibilityTest::issueBodyAndDueLine()
         QCOMPARE(accessibleName(body), u"本文"_s);
         QCOMPARE(body->text(QAccessible::Description), u"押すと直せます"_s);
         QVERIFY(findAccessible(body, u"ログインできない。詳しくは 手順書 を参照。"_s));
-        QVERIFY(findAccessible(body, u"• 一つ目"_s));
+        QVERIFY(findAccessible(body, u"一つ目"_s));
         QAccessibleInterface* link = findAccessible(body, u"手順書"_s);
         QVERIFY(doAccessibleAction(link, pressAction()));
         QCOMPARE(opened.urls, QList<QUrl>{QUrl(u"https://example.com/docs"_s)});

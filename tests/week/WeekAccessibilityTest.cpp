@@ -168,11 +168,16 @@ void WeekAccessibilityTest::whatTheWeekDraws_data()
                                        << QStringList{pressAction()} << QString() << QString() << spokenSunday.addDays(6);
     QTest::newRow("a plain title") << u"header"_s << u"2026年12月7日 月曜日"_s << int(QAccessible::ColumnHeader)
                                    << u"focusable"_s << QStringList{pressAction()} << QString() << QString() << spokenSunday.addDays(1);
-    QTest::newRow("overdue due chip") << u"dues"_s << u"widgets#1 昨日まで"_s << int(QAccessible::Button)
+    // Said with the day it stands on: an overdue item stands on today too.
+    QTest::newRow("overdue due chip") << u"dues"_s << u"widgets#1 昨日まで、12月8日(火)"_s << int(QAccessible::Button)
                                       << u"focusable selectable"_s << chip
                                       << u"期日：2026-12-08（過ぎています）、押すと詳細、2回押すと GitHub で開く"_s
                                       << u"昨日まで"_s << QDate();
-    QTest::newRow("due chip") << u"dues"_s << u"widgets#2 金曜まで"_s << int(QAccessible::Button)
+    QTest::newRow("overdue due chip on today") << u"dues"_s << u"widgets#1 昨日まで、12月9日(水)"_s
+                                               << int(QAccessible::Button) << u"focusable selectable"_s << chip
+                                               << u"期日：2026-12-08（過ぎています）、押すと詳細、2回押すと GitHub で開く"_s
+                                               << u"昨日まで"_s << QDate();
+    QTest::newRow("due chip") << u"dues"_s << u"widgets#2 金曜まで、12月11日(金)"_s << int(QAccessible::Button)
                               << u"focusable selectable"_s << chip
                               << u"期日：2026-12-11、押すと詳細、2回押すと GitHub で開く"_s << u"金曜まで"_s << QDate();
 }

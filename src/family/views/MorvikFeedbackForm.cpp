@@ -97,6 +97,8 @@ QWidget* MorvikFeedbackForm::makeEditingPage()
     m_name = new QLineEdit;
     m_name->setPlaceholderText(u"名前（書かなくても送れます）"_s);
     m_name->setFont(OrbanaToolsDesign::font(13));
+    // Read by its label, as the text above it is.
+    m_name->setAccessibleName(u"送る人（任意）"_s);
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString& name) { m_state.setName(name); });
     connect(m_name, &QLineEdit::returnPressed, this, [this] { m_state.send(); });
     column->addWidget(m_name);

@@ -1,6 +1,7 @@
 #include "family/views/MorvikUpdateView.h"
 
 #include "design/BusyIndicator.h"
+#include "design/FocusRing.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/PrimaryButtonStyle.h"
@@ -11,6 +12,7 @@
 #include "update/MorvikUpdater.h"
 #include "update/ReleaseText.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -53,6 +55,10 @@ protected:
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 6, 6);
         p.fillPath(path, fill);
+        // The notes scroll by keys: the box shows when they have the focus.
+        const QWidget* focus = QApplication::focusWidget();
+        if (focus && isAncestorOf(focus) && FocusRing::shown(focus))
+            FocusRing::paint(p, QRectF(rect()), 6);
     }
 };
 
@@ -60,6 +66,16 @@ protected:
 // without the isolating marks.
 class NotesText : public QTextEdit {
 protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QTextEdit::focusInEvent(event);
+        parentWidget()->update();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QTextEdit::focusOutEvent(event);
+        parentWidget()->update();
+    }
     QMimeData* createMimeDataFromSelection() const override
     {
         QString text = textCursor().selection().toPlainText();

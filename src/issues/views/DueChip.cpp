@@ -126,6 +126,17 @@ void DueChip::setSelectedID(std::optional<QString> selectedID)
     }
 }
 
+void DueChip::setShownDay(std::optional<QDate> day)
+{
+    if (day == m_shownDay)
+        return;
+    m_shownDay = day;
+    if (accessibilityActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        tellAccessibility(&event);
+    }
+}
+
 void DueChip::refreshState()
 {
     PlainToolTip::set(this, toolTipText(m_deadline));
@@ -403,7 +414,14 @@ void DueChip::doAccessibleAction(const QString& action)
 
 QString DueChip::accessibleNameNow() const
 {
-    return m_deadline.label() + u' ' + title();
+    // A milestone's flag is drawn, not said.
+    const GitHubMilestone* milestone = m_deadline.milestone();
+    QString name = (milestone ? milestone->repoName() : m_deadline.label()) + u' ' + title();
+    if (m_shownDay) {
+        static const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+        name += u"、"_s + japanese.toString(*m_shownDay, u"M月d日(ddd)"_s);
+    }
+    return name;
 }
 
 QString DueChip::accessibleDescriptionNow() const

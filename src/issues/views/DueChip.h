@@ -5,6 +5,7 @@
 #include "issues/views/DueChipActions.h"
 
 #include <QColor>
+#include <QDate>
 #include <QPointer>
 #include <QWidget>
 
@@ -35,9 +36,11 @@ class SelectionRingFrame;
 // that holds its content at the top does.
 //
 // The chip takes the keyboard by Tab; Space or Enter does what a click
-// does. A screen reader reads it as a button named by its label and title,
-// described by its day (and that the day has passed), which it can press
-// and whose menu it can open.
+// does. A screen reader reads it as a button named by its label (without
+// the drawn flag of a milestone) and title, and by the day of the column
+// it stands in where it stands in one (the week shows an overdue item on
+// its day and on today), described by its day (and that the day has
+// passed), which it can press and whose menu it can open.
 class DueChip : public QWidget, public AccessibleControl {
     Q_OBJECT
 public:
@@ -54,6 +57,8 @@ public:
     bool showsDate() const { return m_showsDate; }
     const std::optional<QString>& selectedID() const { return m_selectedID; }
     void setSelectedID(std::optional<QString> selectedID);
+    // The day of the column the chip stands in (a day of the week), or none.
+    void setShownDay(std::optional<QDate> day);
 
     // Derived at the time of asking, as when drawn.
     QString today() const;
@@ -118,6 +123,7 @@ private:
     Deadline m_deadline;
     bool m_stacked;
     bool m_showsDate;
+    std::optional<QDate> m_shownDay;
     std::optional<QString> m_selectedID;
     OnSelect m_onSelect;
     const Clock& m_clock;

@@ -33,7 +33,7 @@ class MarkdownTextBlock;
 //
 // A screen reader reads the whole text, also the parts not made of widgets
 // yet: one object per block in reading order (headings as headings,
-// paragraphs, each list item with its mark and task box, each code block,
+// paragraphs, each list item with its number and task box, each code block,
 // each table row, the blocks of quotes described as quoted), and after a
 // block each of its links, whose press action reports linkClicked().
 class MarkdownView : public QWidget, public AccessibleItems {
@@ -175,6 +175,7 @@ private:
     // followed by its links; made when first asked for.
     struct Spoken {
         qsizetype block = 0; // the block of this view it belongs to
+        qsizetype item = -1; // a list item's place in its list
         QAccessible::Role role = QAccessible::Paragraph;
         QString name;
         QString description;
@@ -182,7 +183,7 @@ private:
         std::optional<bool> checked;
     };
     const QList<Spoken>& spoken() const;
-    QRect blockRect(qsizetype block) const;
+    QRect blockRect(qsizetype block, qsizetype item = -1) const;
 
     Ink m_ink;
     QList<MarkdownDocument::Block> m_blocks;

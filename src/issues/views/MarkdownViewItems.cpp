@@ -30,9 +30,10 @@ const QList<MarkdownView::Spoken>& MarkdownView::spoken() const
     QList<Spoken> out;
     // Each text is followed by its links.
     const auto addText = [&out](qsizetype top, QAccessible::Role role, const QString& prefix, const MarkdownText& runs,
-                                const QString& description) {
+                                const QString& description, qsizetype item = -1) {
         Spoken s;
         s.block = top;
+        s.item = item;
         s.role = role;
         s.name = prefix + MarkdownInline::plainText(runs);
         s.description = description;
@@ -63,13 +64,18 @@ const QList<MarkdownView::Spoken>& MarkdownView::spoken() const
                         quotedDescription(depth, u"見出し"_s + QString::number(block.level)));
                 break;
             case SpokenKind::List:
-                for (const MarkdownDocument::Item& item : block.items) {
+                for (qsizetype n = 0; n < block.items.size(); ++n) {
+                    const MarkdownDocument::Item& item = block.items[n];
                     const MarkdownDocument::Marker marker = MarkdownDocument::marker(item);
-                    const QString prefix = marker.text.isEmpty() ? QString() : marker.text + u' ';
+                    // A number is read; a bullet is only drawn (the role says
+                    // it is a list item).
+                    const QString prefix =
+                        marker.kind == MarkdownDocument::MarkerKind::Number ? marker.text + u' ' : QString();
                     // The item itself, not one of its links (which follow it),
                     // carries the box.
                     const qsizetype itemAt = out.size();
-                    addText(at, QAccessible::ListItem, prefix, item.text, quotedDescription(depth, QString()));
+                    addText(at, QAccessible::ListItem, prefix, item.text, quotedDescription(depth, QString()),
+                            depth == 0 ? n : -1);
                     if (item.checked)
                         out[itemAt].checked = *item.checked;
                 }
@@ -125,15 +131,32 @@ int MarkdownView::accessibleItemIndex(const QString& key) const
     return ok && index >= 0 && index < accessibleItemCount() ? index : -1;
 }
 
-// Where a block of this view stands: the batch that holds it, whether made
-// of widgets or standing in by its height.
-QRect MarkdownView::blockRect(qsizetype block) const
+// Where a block of this view stands (with `item`, that item of a list): in
+// a batch made of widgets, its own widgets (each piece of a long paragraph
+// one); in a batch that stands in by its height, the whole batch.
+QRect MarkdownView::blockRect(qsizetype block, qsizetype item) const
 {
     for (const Batch& batch : m_batches) {
-        for (qsizetype e = batch.from; e < batch.to; ++e) {
-            if (m_entries[e].block == block)
-                return batch.frame->geometry();
+        if (block < m_entries.value(batch.from).block || block > m_entries.value(batch.to - 1).block)
+            continue;
+        QLayout* entries = batch.live ? batch.frame->layout() : nullptr;
+        if (!entries)
+            return batch.frame->geometry();
+        // The frame's widgets are its entries in order, spacing between.
+        QRect out;
+        qsizetype entry = batch.from;
+        for (int i = 0; i < entries->count() && entry < batch.to; ++i) {
+            QWidget* shown = entries->itemAt(i)->widget();
+            if (!shown)
+                continue;
+            if (m_entries[entry++].block != block)
+                continue;
+            QRect rect = shown->geometry();
+            if (item >= 0 && shown->layout() && item < shown->layout()->count())
+                rect = shown->layout()->itemAt(int(item))->geometry().translated(rect.topLeft());
+            out |= rect;
         }
+        return out.translated(batch.frame->pos());
     }
     return {};
 }
@@ -145,7 +168,7 @@ AccessibleItem MarkdownView::accessibleItem(int index) const
     item.role = s.role;
     item.name = s.name;
     item.description = s.description;
-    item.rect = blockRect(s.block);
+    item.rect = blockRect(s.block, s.item);
     if (s.checked) {
         item.state.checkable = true;
         item.state.checked = *s.checked;
