@@ -3,7 +3,6 @@
 #include "design/WidgetAccessible.h"
 
 #include <QAccessibleEvent>
-#include <QApplication>
 #include <QWidget>
 
 namespace tessaly {
