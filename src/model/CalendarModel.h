@@ -322,12 +322,41 @@ public:
     // in problem().
     QCoro::Task<> deleteEvent(CalendarEvent event, bool notify);
 
+    // Held as long as a change of the event is on its way: an inline edit
+    // from its request to the re-selection after the reload, or a change an
+    // editor holds back for a pause before it sends it (the time). The
+    // meeting operations of the event wait for it (afterEdits()).
+    class EditScope {
+    public:
+        EditScope(CalendarModel* model, QString id)
+            : m_model(model)
+            , m_id(std::move(id))
+        {
+            ++model->m_editsOnTheWay[m_id];
+        }
+        ~EditScope()
+        {
+            if (!m_model)
+                return;
+            if (--m_model->m_editsOnTheWay[m_id] <= 0)
+                m_model->m_editsOnTheWay.remove(m_id);
+            m_model->wakeEditWaits();
+        }
+        EditScope(const EditScope&) = delete;
+        EditScope& operator=(const EditScope&) = delete;
+
+    private:
+        QPointer<CalendarModel> m_model;
+        QString m_id;
+    };
+
     // The meeting operations below go on from what the user changed: each
     // first waits for the event's inline edits on their way (sent by
-    // sendEdit(), or waiting in pendingEdit() for the answer about the
-    // guests), and then makes its meeting and builds its change from the
-    // event as those edits left it, so that a note typed just before is
-    // not written over. When such an edit fails, the operation throws its
+    // sendEdit(), waiting in pendingEdit() for the answer about the guests,
+    // or held back by an editor in an EditScope), and then makes its
+    // meeting and builds its change from the event as those edits left it,
+    // so that a note typed or a time changed just before is not written
+    // over or left behind. When such an edit fails, the operation throws its
     // failure and makes and sends nothing more (a meeting made already
     // stays made); what was typed stays in the editor (editFailed()).
     //
@@ -647,32 +676,6 @@ private:
     quint64 m_writesEnded = 0;
     int m_writesRunning = 0;
 
-    // Lives as long as one inline edit of an event, from its request to the
-    // re-selection after the reload: the meeting operations of the event
-    // wait for it (afterEdits()).
-    class EditScope {
-    public:
-        EditScope(CalendarModel* model, QString id)
-            : m_model(model)
-            , m_id(std::move(id))
-        {
-            ++model->m_editsOnTheWay[m_id];
-        }
-        ~EditScope()
-        {
-            if (!m_model)
-                return;
-            if (--m_model->m_editsOnTheWay[m_id] <= 0)
-                m_model->m_editsOnTheWay.remove(m_id);
-            m_model->wakeEditWaits();
-        }
-        EditScope(const EditScope&) = delete;
-        EditScope& operator=(const EditScope&) = delete;
-
-    private:
-        QPointer<CalendarModel> m_model;
-        QString m_id;
-    };
     // Inline edits on their way, by event id.
     QHash<QString, int> m_editsOnTheWay;
     // An operation waiting for the edits of an event: what wakes it, and

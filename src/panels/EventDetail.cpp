@@ -163,10 +163,12 @@ EventDetail::EventDetail(CalendarModel& model, const CalendarEvent& event, Event
     connect(m_notes, &QPlainTextEdit::textChanged, this, [this] { m_copies.notes = m_notes->toPlainText(); });
     connect(m_meeting, &MeetingSection::failureChanged, this, &EventDetail::refreshFailure);
     // A meeting operation goes on from what the user typed: a field not
-    // left yet (the menu takes no focus) is sent first.
+    // left yet (the menu takes no focus) and a time change still in its
+    // pause are sent first.
     connect(m_meeting, &MeetingSection::operationStarting, this, [this] {
         commitTitle();
         commitLocation();
+        sendTimeNow();
         commitNotes();
     });
     connect(m_delete, &QPushButton::clicked, this, [this] {

@@ -42,7 +42,8 @@ class WrapLabel;
 // A field's edit is committed when it loses the focus to another part of
 // the window, not when the window is deactivated or a popup (a menu, a
 // picker) opens, and when a meeting operation of the meeting block starts
-// (which then goes on from it). The title, the place and the notes are committed once more
+// (which then goes on from it; a time change waiting for its pause goes out
+// then too). The title, the place and the notes are committed once more
 // when the editor goes; a pending time change still goes out after that.
 // A text edit that fails to go out is not lost: the detail panel hands it
 // to the next editor of the event, which shows it with a red word that it
@@ -145,6 +146,8 @@ private:
     void commit(Text text);
     void send(const EventEdits::Edit& edit);
     QCoro::Task<> sendTimeLater(CancelFlag flag);
+    // A time change waiting for its pause goes out now.
+    void sendTimeNow();
 
     void setAllDay(bool allDay);
     void showTime();

@@ -298,6 +298,19 @@ void EventDetail::scheduleTime()
     detach(sendTimeLater(flag));
 }
 
+void EventDetail::sendTimeNow()
+{
+    if (!m_timeTask)
+        return;
+    // The pause ends here: its task sends nothing.
+    m_timeTask->cancel();
+    m_timeTask.reset();
+    if (!m_ready || !canWrite())
+        return;
+    if (const auto edit = EventEdits::edit(EventEdits::Field::Time, m_event, m_copies))
+        send(*edit);
+}
+
 QCoro::Task<> EventDetail::sendTimeLater(CancelFlag flag)
 {
     const QPointer<EventDetail> self(this);
@@ -308,6 +321,10 @@ QCoro::Task<> EventDetail::sendTimeLater(CancelFlag flag)
     // change would have replaced this task.
     CalendarEvent event = m_event;
     EventCopies copies = m_copies;
+    // A meeting operation of the event waits for the time to go out (the
+    // editor ends the pause first: sendTimeNow()), also when the editor
+    // goes meanwhile.
+    const CalendarModel::EditScope coming(model, event.id);
     co_await model->clock().sleep(std::chrono::milliseconds(EventEdits::timePauseMs), flag);
     if (flag.isCancelled())
         co_return;

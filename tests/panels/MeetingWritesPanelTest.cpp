@@ -19,7 +19,12 @@
 #include "platform/Pasteboard.h"
 #include "support/TestHome.h"
 #include "support/Typing.h"
+#include "week/DayChip.h"
+#include "week/MonthPicker.h"
+#include "week/TimeChip.h"
+#include "week/WhenPicker.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -195,6 +200,41 @@ struct MeetingPanelWorld {
         QTest::keyClicks(field, u" 3F"_s);
     }
 
+    // A time typed on a time chip of the detail: the chip opened with
+    // Space, the time typed, Return.
+    void typeTime(TimeChip* chip, const QString& time)
+    {
+        chip->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(chip, Qt::Key_Space);
+        QVERIFY(chip->isOpen());
+        QVERIFY(chip->field()->hasFocus());
+        QTest::keyClicks(chip->field(), time);
+        QTest::keyClick(chip->field(), Qt::Key_Return);
+        QVERIFY(!chip->isOpen());
+    }
+    void typeStartTime(const QString& time) { typeTime(detail()->whenPicker()->startTimeChip(), time); }
+    void typeEndTime(const QString& time) { typeTime(detail()->whenPicker()->endTimeChip(), time); }
+
+    // The next day picked on the start day chip's month.
+    void pickNextStartDay()
+    {
+        DayChip* chip = detail()->whenPicker()->startDayChip();
+        QTest::mouseClick(chip, Qt::LeftButton);
+        QVERIFY(chip->isOpen());
+        MonthPicker* month = chip->monthPicker();
+        QTest::mouseClick(month, Qt::LeftButton, {}, month->cellRect(chip->day().date().addDays(1)).center());
+        QVERIFY(!chip->isOpen());
+    }
+
+    // The all-day switch turned on with the keys.
+    void switchAllDay()
+    {
+        QAbstractButton* toggle = detail()->allDaySwitch();
+        toggle->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(toggle, Qt::Key_Space);
+        QVERIFY(toggle->isChecked());
+    }
+
     // A click at the end of the notes, text typed, and a click into the
     // title: the notes are left and go out.
     void appendToNotes(const QString& text)
@@ -255,6 +295,10 @@ private Q_SLOTS:
     void eachFailureIsShown();
     void questionAboutGuestsIsAnsweredFirst_data();
     void questionAboutGuestsIsAnsweredFirst();
+    void meetingGoesOnFromTheTimeJustChanged_data();
+    void meetingGoesOnFromTheTimeJustChanged();
+    void failedTimeChangeMakesNoMeeting();
+    void meetingWaitsForTheTimeOfAClosedEditor();
 };
 
 void MeetingWritesPanelTest::notesShowWhatWasWrittenAndTheNextEditGoesOnFromThere_data()
@@ -559,6 +603,198 @@ void MeetingWritesPanelTest::questionAboutGuestsIsAnsweredFirst()
     QCOMPARE(w.atGoogle().value(u"location"_s).toString(), withMeetings(location, w.zoomServer));
     QCOMPARE(w.atGoogle().value(u"description"_s).toString(), withMeetings(u"議題：予算\n\n{2}"_s, w.zoomServer));
     QCOMPARE(w.detail()->locationField()->text(), w.atGoogle().value(u"location"_s).toString());
+}
+
+void MeetingWritesPanelTest::meetingGoesOnFromTheTimeJustChanged_data()
+{
+    QTest::addColumn<MeetingStep>("change");
+    QTest::addColumn<bool>("reissue"); // else "Zoom を足す" on an event without a meeting
+    QTest::addColumn<bool>("slowGoogle");
+    QTest::addColumn<bool>("guests");
+    // What Google ends with, what Zoom is sent, what the invitation says.
+    QTest::addColumn<QJsonObject>("start");
+    QTest::addColumn<QJsonObject>("end");
+    QTest::addColumn<QString>("zoomStart");
+    QTest::addColumn<int>("duration");
+    QTest::addColumn<QString>("when");
+
+    const auto timed = [](int day, int hour, int minute = 0) {
+        return QJsonObject{{u"dateTime"_s, QDateTime(QDate(2026, 12, day), QTime(hour, minute)).toString(Qt::ISODate)}};
+    };
+    const auto allDay = [](const QString& day) { return QJsonObject{{u"date"_s, day}}; };
+    const MeetingStep startTime = [](MeetingPanelWorld& w) { w.typeStartTime(u"1400"_s); };
+    const MeetingStep endTime = [](MeetingPanelWorld& w) { w.typeEndTime(u"1230"_s); };
+    const MeetingStep nextDay = [](MeetingPanelWorld& w) { w.pickNextStartDay(); };
+    const MeetingStep wholeDay = [](MeetingPanelWorld& w) { w.switchAllDay(); };
+
+    for (const bool reissue : {false, true}) {
+        const char* op = reissue ? "re-issued" : "Zoom added";
+        QTest::addRow("start time, %s", op) << startTime << reissue << false << false << timed(9, 14)
+                                            << timed(9, 15) << u"2026-12-09T14:00:00"_s << 60
+                                            << u"2026年12月9日(水) 14:00〜15:00"_s;
+        QTest::addRow("end time, %s", op) << endTime << reissue << false << false << timed(9, 10)
+                                          << timed(9, 12, 30) << u"2026-12-09T10:00:00"_s << 150
+                                          << u"2026年12月9日(水) 10:00〜12:30"_s;
+        QTest::addRow("start day, %s", op) << nextDay << reissue << false << false << timed(10, 10)
+                                           << timed(10, 11) << u"2026-12-10T10:00:00"_s << 60
+                                           << u"2026年12月10日(木) 10:00〜11:00"_s;
+        QTest::addRow("all day, %s", op) << wholeDay << reissue << false << false << allDay(u"2026-12-09"_s)
+                                         << allDay(u"2026-12-10"_s) << u"2026-12-09T00:00:00"_s << 1440
+                                         << u"2026年12月9日(水)"_s;
+        QTest::addRow("start time held at Google, %s", op)
+            << startTime << reissue << true << false << timed(9, 14) << timed(9, 15) << u"2026-12-09T14:00:00"_s
+            << 60 << u"2026年12月9日(水) 14:00〜15:00"_s;
+        QTest::addRow("start time with guests, %s", op)
+            << startTime << reissue << false << true << timed(9, 14) << timed(9, 15) << u"2026-12-09T14:00:00"_s
+            << 60 << u"2026年12月9日(水) 14:00〜15:00"_s;
+    }
+}
+
+// A time changed in the editor, and a meeting operation at once, within the
+// pause after which the time goes out: the time goes out first and the
+// meeting is made for it, also when Google is slow or the guests are asked
+// about. Zoom and Google end with the same times; each goes out once.
+void MeetingWritesPanelTest::meetingGoesOnFromTheTimeJustChanged()
+{
+    QFETCH(MeetingStep, change);
+    QFETCH(bool, reissue);
+    QFETCH(bool, slowGoogle);
+    QFETCH(bool, guests);
+    QFETCH(QJsonObject, start);
+    QFETCH(QJsonObject, end);
+    QFETCH(QString, zoomStart);
+    QFETCH(int, duration);
+    QFETCH(QString, when);
+
+    MeetingPanelWorld w(guests);
+    ConfirmationDialogs dialogs(*w.model, w.right.get());
+    if (reissue)
+        w.addZoom();
+    const qsizetype patchesBefore = patches(w.bed, w.event()).size();
+    const qsizetype meetingsBefore = w.zoomServer.meetings().size();
+
+    change(w);
+    QVERIFY(w.detail()->timePending());
+    if (slowGoogle)
+        w.bed.google.script(eventPath(w.event()), {.method = "PATCH", .hold = true});
+    if (reissue)
+        w.startReissue();
+    else
+        w.startAddZoom();
+    if (slowGoogle) {
+        QVERIFY(waitUntil([&] { return w.bed.google.heldAnswers() == 1; }));
+        // Time for a meeting made without waiting for the time.
+        waitUntil([&] { return w.zoomServer.meetings().size() > meetingsBefore; }, std::chrono::milliseconds(1000));
+        QCOMPARE(w.zoomServer.meetings().size(), meetingsBefore);
+        w.bed.google.releaseAnswers();
+    }
+    if (guests) {
+        QVERIFY(waitUntil([&] { return dialogs.editDialog() != nullptr; }));
+        w.bed.settle();
+        QCOMPARE(w.zoomServer.meetings().size(), meetingsBefore);
+        QPushButton* button = dialogs.editDialog()->button(u"知らせない"_s);
+        QVERIFY(button);
+        button->click();
+    }
+    // The time, then the meeting.
+    w.waitForPatches(patchesBefore + 2);
+    QVERIFY2(!w.meeting()->failure(), qPrintable(w.meeting()->failure().value_or(QString())));
+    QVERIFY(!w.model->problem());
+    QCOMPARE(w.zoomServer.meetings().size(), meetingsBefore + 1);
+
+    // The times went out on their own, and Google has them.
+    const auto same = [](const QJsonObject& stored, const QJsonObject& expected) {
+        if (expected.contains(u"date"_s))
+            return stored.value(u"date"_s) == expected.value(u"date"_s);
+        return QDateTime::fromString(stored.value(u"dateTime"_s).toString(), Qt::ISODate)
+            == QDateTime::fromString(expected.value(u"dateTime"_s).toString(), Qt::ISODate);
+    };
+    const QJsonObject sent = patches(w.bed, w.event()).at(patchesBefore);
+    QCOMPARE(sent.keys(), (QStringList{u"end"_s, u"start"_s}));
+    QVERIFY(same(sent.value(u"start"_s).toObject(), start));
+    QVERIFY(same(sent.value(u"end"_s).toObject(), end));
+    const QJsonObject atGoogle = w.atGoogle();
+    QVERIFY2(same(atGoogle.value(u"start"_s).toObject(), start),
+             QJsonDocument(atGoogle.value(u"start"_s).toObject()).toJson().constData());
+    QVERIFY2(same(atGoogle.value(u"end"_s).toObject(), end),
+             QJsonDocument(atGoogle.value(u"end"_s).toObject()).toJson().constData());
+    // The meeting is made for them.
+    const FakeZoom::Meeting made = w.zoomServer.meetings().last();
+    QCOMPARE(made.startTime, zoomStart);
+    QCOMPARE(made.timezone, u"Asia/Tokyo"_s);
+    QCOMPARE(made.duration, duration);
+    QCOMPARE(atGoogle.value(u"location"_s).toString(), made.joinUrl);
+    QCOMPARE(atGoogle.value(u"description"_s).toString(), u"議題：予算\n\n"_s + textOf(made));
+    // The panel shows them, and the invitation names them.
+    QCOMPARE(w.detail()->allDaySwitch()->isChecked(), w.event().isAllDay);
+    if (w.event().isAllDay)
+        QCOMPARE(w.detail()->whenPicker()->start().date(), w.event().start.toLocalTime().date());
+    else
+        QCOMPARE(w.detail()->whenPicker()->start(), w.event().start);
+    QCOMPARE(w.event().start, made.start.toLocalTime());
+    QVERIFY(!w.detail()->timePending());
+    const QString invite = w.meeting()->inviteBox()->text();
+    QVERIFY2(invite.contains(u"日時："_s + when + u"\n"_s), qPrintable(invite));
+    QVERIFY2(invite.contains(u"参加URL："_s + made.joinUrl + u"\n"_s), qPrintable(invite));
+
+    // The pause ending later sends nothing more.
+    w.bed.clock.advance(std::chrono::milliseconds(2000));
+    w.bed.settle();
+    QCOMPARE(patches(w.bed, w.event()).size(), patchesBefore + 2);
+    QCOMPARE(w.zoomServer.meetings().size(), meetingsBefore + 1);
+}
+
+// Google refuses the time just changed: the meeting is not made for times
+// the event does not have; the failure is shown.
+void MeetingWritesPanelTest::failedTimeChangeMakesNoMeeting()
+{
+    MeetingPanelWorld w;
+    w.bed.google.script(eventPath(w.event()), {.status = 500, .method = "PATCH"});
+    w.typeStartTime(u"1400"_s);
+    w.startAddZoom();
+    QVERIFY(waitUntil([&] { return w.meeting()->failure().has_value(); }));
+    QVERIFY(waitUntil([&] { return !w.meeting()->busy(); }));
+    w.bed.clock.advance(std::chrono::milliseconds(2000));
+    w.bed.settle();
+
+    QVERIFY(w.zoomServer.meetings().isEmpty());
+    QCOMPARE(patches(w.bed, w.event()).size(), 1);
+    QVERIFY(w.model->problem());
+    QVERIFY(!w.detail()->failureShown().isEmpty());
+    const QJsonObject atGoogle = w.atGoogle();
+    QCOMPARE(QDateTime::fromString(atGoogle.value(u"start"_s).toObject().value(u"dateTime"_s).toString(),
+                                   Qt::ISODate),
+             QDateTime(wednesday, QTime(10, 0)));
+    QVERIFY(!atGoogle.contains(u"location"_s));
+    QCOMPARE(atGoogle.value(u"description"_s).toString(), u"議題：予算"_s);
+}
+
+// A time changed, the event closed and opened again within the pause, and
+// "Zoom を足す": the meeting waits for the time to go out.
+void MeetingWritesPanelTest::meetingWaitsForTheTimeOfAClosedEditor()
+{
+    MeetingPanelWorld w;
+    w.typeStartTime(u"1400"_s);
+    w.model->setSelected(std::nullopt);
+    QVERIFY(!w.detail());
+    w.model->setSelected(Selected(w.event()));
+    QVERIFY(w.detail());
+    QVERIFY(!w.detail()->timePending());
+    w.startAddZoom();
+    w.bed.settle();
+    QVERIFY(w.zoomServer.meetings().isEmpty());
+    QVERIFY(w.meeting()->busy());
+
+    w.bed.clock.advance(std::chrono::milliseconds(800));
+    w.waitForPatches(2);
+    QVERIFY(!w.meeting()->failure());
+    QCOMPARE(w.zoomServer.meetings().size(), 1);
+    QCOMPARE(w.zoomServer.meetings().first().startTime, u"2026-12-09T14:00:00"_s);
+    QCOMPARE(w.zoomServer.meetings().first().duration, 60);
+    QCOMPARE(QDateTime::fromString(w.atGoogle().value(u"start"_s).toObject().value(u"dateTime"_s).toString(),
+                                   Qt::ISODate),
+             QDateTime(wednesday, QTime(14, 0)));
+    QCOMPARE(w.detail()->whenPicker()->start(), QDateTime(wednesday, QTime(14, 0)));
 }
 
 TESSALY_TEST_MAIN(MeetingWritesPanelTest)
