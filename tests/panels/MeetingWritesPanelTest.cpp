@@ -6,6 +6,7 @@
 
 #include "app/ConfirmationDialogs.h"
 #include "design/ConfirmDialog.h"
+#include "design/FocusWatch.h"
 #include "fakes/FakeZoom.h"
 #include "github/GitHubModel.h"
 #include "meetings/ZoomModel.h"
@@ -204,7 +205,7 @@ struct MeetingPanelWorld {
     // Space, the time typed, Return.
     void typeTime(TimeChip* chip, const QString& time)
     {
-        chip->setFocus(Qt::TabFocusReason);
+        FocusWatch::focusByKey(chip); // as Tab would: the ring shows, Space acts
         QTest::keyClick(chip, Qt::Key_Space);
         QVERIFY(chip->isOpen());
         QVERIFY(chip->field()->hasFocus());
@@ -230,7 +231,7 @@ struct MeetingPanelWorld {
     void switchAllDay()
     {
         QAbstractButton* toggle = detail()->allDaySwitch();
-        toggle->setFocus(Qt::TabFocusReason);
+        FocusWatch::focusByKey(toggle);
         QTest::keyClick(toggle, Qt::Key_Space);
         QVERIFY(toggle->isChecked());
     }
