@@ -342,10 +342,11 @@ void IssueDetail::showBody()
         view = new MarkdownView(m_original, m_issue.repo);
     m_readBody.reset();
     connect(view, &MarkdownView::linkClicked, this, &IssueDetail::openLink);
-    // The editor's text of a long body is made once the body's blocks are:
-    // made meanwhile, it would slow the passes that make them.
-    connect(view, &MarkdownView::blocksMade, this, &IssueDetail::prepareEditorText, Qt::QueuedConnection);
     m_bodyArea->setContent(view);
+    // The editor's text of a long body is made aside at once, so that it is
+    // ready by the time a click asks for it (the passes that make the body's
+    // blocks keep to their time whatever else runs).
+    prepareEditorText();
 }
 
 void IssueDetail::showComments()
