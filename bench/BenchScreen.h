@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
@@ -186,6 +187,23 @@ public:
         m_motion(m_display, -1, global.x(), global.y(), 0);
         m_button(m_display, 1, 1, 0);
         m_button(m_display, 1, 0, 0);
+        m_flush(m_display);
+    }
+
+    // A notch of the wheel, down or up, with the pointer at `at` in
+    // `widget`: through the X server, buttons 5 and 4.
+    void wheelAt(QWidget* widget, QPoint at, bool down)
+    {
+        if (!throughX()) {
+            QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, down ? -120 : 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(widget, &wheel);
+            return;
+        }
+        const QPoint global = widget->mapToGlobal(at);
+        m_motion(m_display, -1, global.x(), global.y(), 0);
+        m_button(m_display, down ? 5 : 4, 1, 0);
+        m_button(m_display, down ? 5 : 4, 0, 0);
         m_flush(m_display);
     }
 

@@ -54,7 +54,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QScrollBar>
-#include <QWheelEvent>
 #include <QFile>
 #include <QProcess>
 #include <QTextStream>
@@ -229,29 +228,43 @@ std::optional<QString> startServer(QProcess& server)
 }
 
 // The whole window while the calendar list's answer is `path`'s.
-int windowCase(int argc, char** argv, const QString& path, const char* what)
+// The platform of the display, or the one asked for (`platform`, read
+// before the home of a test set the offscreen one), and no onboarding.
+void useTheDisplay(const QByteArray& platform)
 {
-    // The home of a test sets the offscreen platform: the display's is
-    // chosen after it.
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    TestHome home;
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
     else
         qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
     qputenv("TESSALY_SKIP_ONBOARDING", "1");
-    QApplication qapp(argc, argv);
-    TessalyApp::configure(qapp);
-    QProcess server;
+}
+
+// The server of the answers started, and the application signed in to
+// Google there with `apiPath` as the calendar API's root; its base URL.
+std::optional<QString> signInAgainst(QProcess& server, const QString& apiPath)
+{
     const std::optional<QString> base = startServer(server);
     if (!base)
-        return 1;
+        return std::nullopt;
     qputenv("TESSALY_GOOGLE_TOKEN_URL", (*base + u"/tokenGood"_s).toUtf8());
-    qputenv("TESSALY_GOOGLE_API_URL", (*base + path).toUtf8());
+    qputenv("TESSALY_GOOGLE_API_URL", (*base + apiPath).toUtf8());
     AppInfo::setForTesting({{u"TessalyGoogleClientID"_s, u"bench.apps.googleusercontent.com"_s},
                             {u"TessalyGoogleClientSecret"_s, u"bench-secret"_s}});
     Keychain::setStore(std::make_unique<MemorySecretStore>());
     Keychain::write(QString::fromLatin1(GoogleAuth::RefreshTokenKey), u"refresh-1"_s);
+    return base;
+}
+
+int windowCase(int argc, char** argv, const QString& path, const char* what)
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    TestHome home;
+    useTheDisplay(platform);
+    QApplication qapp(argc, argv);
+    TessalyApp::configure(qapp);
+    QProcess server;
+    if (!signInAgainst(server, path))
+        return 1;
 
     TessalyApp app;
     app.start();
@@ -303,35 +316,6 @@ int windowCase(int argc, char** argv, const QString& path, const char* what)
 }
 
 
-// A notch of the wheel, down or up, at `at` in `widget`: through the X
-// server (buttons 5 and 4) when there is one.
-void wheelAt(QWidget* widget, QPoint at, bool down)
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        const QPoint global = widget->mapToGlobal(at);
-        QWheelEvent wheel(at, global, QPoint(), QPoint(0, down ? -120 : 120), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
-        QApplication::sendEvent(widget, &wheel);
-        return;
-    }
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    QLibrary xtst(QStringLiteral("Xtst"), 6);
-    QLibrary x11lib(QStringLiteral("X11"), 6);
-    using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
-    using FakeButton = int (*)(Display*, unsigned, int, unsigned long);
-    using Flush = int (*)(Display*);
-    auto motion = reinterpret_cast<FakeMotion>(xtst.resolve("XTestFakeMotionEvent"));
-    auto button = reinterpret_cast<FakeButton>(xtst.resolve("XTestFakeButtonEvent"));
-    auto flush = reinterpret_cast<Flush>(x11lib.resolve("XFlush"));
-    if (!x11 || !motion || !button || !flush)
-        return;
-    const QPoint global = widget->mapToGlobal(at);
-    motion(x11->display(), -1, global.x(), global.y(), 0);
-    button(x11->display(), down ? 5 : 4, 1, 0);
-    button(x11->display(), down ? 5 : 4, 0, 0);
-    flush(x11->display());
-}
-
 // Counts the keys that reach a widget inside `area`.
 class KeysInside : public QObject {
 public:
@@ -365,23 +349,13 @@ int calendarsCase(int argc, char** argv, int count, int nameBytes)
 {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     TestHome home;
-    if (!platform.isEmpty())
-        qputenv("QT_QPA_PLATFORM", platform);
-    else
-        qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
-    qputenv("TESSALY_SKIP_ONBOARDING", "1");
+    useTheDisplay(platform);
     QApplication qapp(argc, argv);
     TessalyApp::configure(qapp);
     QProcess server;
-    const std::optional<QString> base = startServer(server);
+    const std::optional<QString> base = signInAgainst(server, u"/cals/%1/%2"_s.arg(count).arg(nameBytes));
     if (!base)
         return 1;
-    qputenv("TESSALY_GOOGLE_TOKEN_URL", (*base + u"/tokenGood"_s).toUtf8());
-    qputenv("TESSALY_GOOGLE_API_URL", (*base + u"/cals/%1/%2"_s.arg(count).arg(nameBytes)).toUtf8());
-    AppInfo::setForTesting({{u"TessalyGoogleClientID"_s, u"bench.apps.googleusercontent.com"_s},
-                            {u"TessalyGoogleClientSecret"_s, u"bench-secret"_s}});
-    Keychain::setStore(std::make_unique<MemorySecretStore>());
-    Keychain::write(QString::fromLatin1(GoogleAuth::RefreshTokenKey), u"refresh-1"_s);
     // The server makes the list before the application asks for it.
     {
         QNetworkAccessManager manager;
@@ -481,7 +455,7 @@ int calendarsCase(int argc, char** argv, int count, int nameBytes)
     const QPoint middle(sidebar->viewport()->width() / 2, sidebar->viewport()->height() / 2);
     for (int i = 0; i < 20; ++i) {
         const int before = bar->value();
-        wheels.push_back(timer.time([&] { wheelAt(sidebar->viewport(), middle, i < 14); },
+        wheels.push_back(timer.time([&] { keys.wheelAt(sidebar->viewport(), middle, i < 14); },
                                     [&] { return bar->value() != before; }, 30000, &longest));
         bench::settle(30);
     }

@@ -94,6 +94,14 @@ const CalendarInfo& infoOf(const CalendarModel& model, const QString& id)
     qFatal("no calendar %s", qPrintable(id));
 }
 
+// `count` more calendars, "カレンダー 0"…, after the bed's three.
+void addCalendars(ModelTestBed& bed, int count)
+{
+    for (int i = 0; i < count; ++i)
+        bed.google.calendar().addCalendar({{u"id"_s, u"c%1@example.com"_s.arg(i)},
+                                           {u"summary"_s, u"カレンダー %1"_s.arg(i)}});
+}
+
 void showAndWait(QWidget& w)
 {
     w.show();
@@ -375,9 +383,7 @@ void SidebarTest::jumpingByTheSmallMonthMovesTheWeek()
 void SidebarTest::manyCalendarsScrollTheWholeColumn()
 {
     ModelTestBed bed;
-    for (int i = 0; i < 30; ++i)
-        bed.google.calendar().addCalendar({{u"id"_s, u"c%1@example.com"_s.arg(i)},
-                                           {u"summary"_s, u"カレンダー %1"_s.arg(i)}});
+    addCalendars(bed, 30);
     CalendarModel& model = bed.makeModel();
     Sidebar sidebar(model);
     sidebar.resize(Sidebar::Width, 500);
@@ -400,9 +406,7 @@ void SidebarTest::manyCalendarsScrollTheWholeColumn()
 void SidebarTest::theKeyboardWalksTheRows()
 {
     ModelTestBed bed;
-    for (int i = 0; i < 30; ++i)
-        bed.google.calendar().addCalendar({{u"id"_s, u"c%1@example.com"_s.arg(i)},
-                                           {u"summary"_s, u"カレンダー %1"_s.arg(i)}});
+    addCalendars(bed, 30);
     CalendarModel& model = bed.makeModel();
     Sidebar sidebar(model);
     sidebar.resize(Sidebar::Width, 500);
