@@ -181,9 +181,9 @@ EventDetail::EventDetail(CalendarModel& model, const CalendarEvent& event, Event
         if (m_model && id == m_event.id && holdsOwnEdits())
             m_model->holdGone(id);
     });
-    connect(&model, &CalendarModel::editCancelled, this, [this](const CalendarEvent& e) {
+    connect(&model, &CalendarModel::editCancelled, this, [this](const CalendarEvent& e, const QJsonObject& body) {
         if (e.id == m_event.id)
-            discardChanges();
+            discardChanges(body);
     });
     for (QWidget* field : {static_cast<QWidget*>(m_title), static_cast<QWidget*>(m_location),
                            static_cast<QWidget*>(m_notes)})

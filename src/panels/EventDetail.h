@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 class QAbstractButton;
 class QLineEdit;
@@ -94,9 +95,11 @@ public:
     void commitNotes();
     // Restarts the pause after which the time is sent.
     void scheduleTime();
-    // Drops every change not yet sent (and a time change waiting for its
-    // pause): the fields show the event as it is.
-    void discardChanges();
+    // Drops the changes of the fields a declined request body holds
+    // ("summary", "location", "description", "start" and "end"): those
+    // fields show the event as it is. What the user changed elsewhere, not
+    // asked about, stays.
+    void discardChanges(const QJsonObject& declined);
 
     // Parts, for tests and the panel's focus order.
     TitleField* titleField() const { return m_title; }
@@ -134,6 +137,9 @@ protected:
 private:
     // A text field's copy.
     enum class Text { Title, Location, Notes };
+    // The request body's key of each text field.
+    static constexpr std::pair<const char16_t*, Text> textKeys[] = {
+        {u"summary", Text::Title}, {u"location", Text::Location}, {u"description", Text::Notes}};
     QString& copy(Text text);
     // The body last sent for a text field, until a newer version of the
     // event comes or the send is said to have failed: committed again (the

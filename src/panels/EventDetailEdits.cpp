@@ -70,18 +70,23 @@ void EventDetail::setEvent(const CalendarEvent& event)
     refreshFacts();
 }
 
-void EventDetail::discardChanges()
+void EventDetail::discardChanges(const QJsonObject& declined)
 {
-    forgetSent();
-    if (m_timeTask) {
-        m_timeTask->cancel();
-        m_timeTask.reset();
-    }
-    m_copies = EventCopies::of(m_event);
-    for (const Text text : {Text::Title, Text::Location, Text::Notes})
+    for (const auto& [key, text] : textKeys) {
+        if (!declined.contains(QString::fromUtf16(key)))
+            continue;
+        sent(text).reset();
+        copy(text) = baseline(text);
         showCopy(text);
-    showTime();
-    m_reminders->setMinutes(m_copies.reminderMinutes);
+    }
+    // A newer change of the time, waiting for its pause, was not asked about.
+    if ((declined.contains(u"start"_s) || declined.contains(u"end"_s)) && !m_timeTask) {
+        const EventCopies fresh = EventCopies::of(m_event);
+        m_copies.isAllDay = fresh.isAllDay;
+        m_copies.start = fresh.start;
+        m_copies.end = fresh.end;
+        showTime();
+    }
     refreshFacts();
 }
 
@@ -250,10 +255,8 @@ QString EventDetail::unsavedText()
 
 void EventDetail::restoreUnsaved(const QJsonObject& fields)
 {
-    const std::pair<const char16_t*, Text> keys[] = {
-        {u"summary", Text::Title}, {u"location", Text::Location}, {u"description", Text::Notes}};
     bool any = false;
-    for (const auto& [key, text] : keys) {
+    for (const auto& [key, text] : textKeys) {
         const QJsonValue value = fields.value(QString::fromUtf16(key));
         if (!value.isString())
             continue;
