@@ -135,6 +135,10 @@ Toolbar::Toolbar(CalendarModel& model, GitHubModel& github, QWidget* parent)
 
 Toolbar::~Toolbar()
 {
+    // The children go before QObject's own teardown would cut this
+    // connection, and each may hand the focus on as it goes: by then this is
+    // no longer a Toolbar.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     // The panel belongs to the window, which may outlive the bar.
     delete m_panel.data();
 }
