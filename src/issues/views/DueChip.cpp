@@ -361,11 +361,19 @@ void DueChip::mouseReleaseEvent(QMouseEvent* event)
     // The release that ends a double click is not a click of its own.
     if (!click || second)
         return;
-    press();
+    press(Qt::MouseFocusReason);
 }
 
-void DueChip::press()
+void DueChip::press(Qt::FocusReason reason)
 {
+    // The keyboard first, so that nothing the selection hides or makes
+    // anew has it meanwhile (Qt would hand it on as if Tab were pressed).
+    if (m_focusOnPress && !hasFocus()) {
+        const QPointer<DueChip> self(this);
+        setFocus(reason);
+        if (!self)
+            return;
+    }
     if (m_onSelect)
         m_onSelect(m_deadline);
     else
@@ -380,7 +388,7 @@ void DueChip::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Enter:
         if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
             event->accept();
-            press();
+            press(Qt::OtherFocusReason);
             return;
         }
         break;
@@ -404,7 +412,7 @@ QStringList DueChip::accessibleActions() const
 void DueChip::doAccessibleAction(const QString& action)
 {
     if (action == QAccessibleActionInterface::pressAction()) {
-        press();
+        press(Qt::OtherFocusReason);
     } else if (action == QAccessibleActionInterface::showMenuAction()) {
         QMenu* menu = createMenu(this);
         connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
