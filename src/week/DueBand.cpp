@@ -54,14 +54,14 @@ QString DueBand::overflowText(int hidden)
     return u"ほか%1件"_s.arg(hidden);
 }
 
-QString DueBand::hiddenItemsText(const QList<Deadline>& items)
+QString DueBand::hiddenItemsText(const QList<Deadline>& items, bool spoken)
 {
     // Built in one string: a busy day hides hundreds, on every week step.
     QString text;
     for (qsizetype i = shownPerDay; i < items.size(); ++i) {
         if (i > shownPerDay)
             text += u'\n';
-        text += items[i].label();
+        text += spoken ? DueChip::spokenLabel(items[i]) : items[i].label();
         text += u' ';
         text += titleOf(items[i]);
     }
@@ -189,6 +189,8 @@ void DueBand::refill()
             cell.overflow->setText(overflowText(int(items.size() - shownPerDay)));
             // Titles come from outside: never read as markup.
             PlainToolTip::set(cell.overflow, hiddenItemsText(items));
+            // Told as the tooltip's text, without the drawn flags.
+            cell.overflow->setAccessibleDescription(hiddenItemsText(items, true));
             if (!cell.overflowShown)
                 cell.overflow->show();
         } else if (cell.overflowShown) {

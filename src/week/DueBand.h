@@ -69,8 +69,9 @@ public:
 
     // "ほか3件" for three hidden items.
     static QString overflowText(int hidden);
-    // One line per hidden item (the fifth and later): label, a space, title.
-    static QString hiddenItemsText(const QList<Deadline>& items);
+    // One line per hidden item (the fifth and later): label, a space, title;
+    // `spoken`: the labels as a screen reader says them (DueChip).
+    static QString hiddenItemsText(const QList<Deadline>& items, bool spoken = false);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

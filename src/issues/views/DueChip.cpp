@@ -201,6 +201,13 @@ QString DueChip::toolTipText(const Deadline& deadline)
         + u"（押すと詳細、2回押すと GitHub で開く）"_s;
 }
 
+QString DueChip::spokenLabel(const Deadline& deadline)
+{
+    // A milestone's flag is drawn, not said.
+    const GitHubMilestone* milestone = deadline.milestone();
+    return milestone ? milestone->repoName() : deadline.label();
+}
+
 std::optional<QString> DueChip::dateText() const
 {
     if (m_stacked || !m_showsDate)
@@ -422,9 +429,7 @@ void DueChip::doAccessibleAction(const QString& action)
 
 QString DueChip::accessibleNameNow() const
 {
-    // A milestone's flag is drawn, not said.
-    const GitHubMilestone* milestone = m_deadline.milestone();
-    QString name = (milestone ? milestone->repoName() : m_deadline.label()) + u' ' + title();
+    QString name = spokenLabel(m_deadline) + u' ' + title();
     if (m_shownDay) {
         static const QLocale japanese(QLocale::Japanese, QLocale::Japan);
         name += u"、"_s + japanese.toString(*m_shownDay, u"M月d日(ddd)"_s);

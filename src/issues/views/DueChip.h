@@ -92,6 +92,9 @@ public:
     static QColor tint(const Deadline& deadline, const QString& today);
     static QColor milestoneColour();
     static QString toolTipText(const Deadline& deadline);
+    // The item's label as a screen reader says it: without the flag drawn
+    // before a milestone's repository.
+    static QString spokenLabel(const Deadline& deadline);
 
     // The height of every one-line chip, whatever its item and width, and
     // the width no chip asks to be narrower than.
