@@ -121,46 +121,77 @@ int TimeChip::nearestRow() const
 
 void TimeChip::opened()
 {
-    // Centre the list on the row nearest the current time, where the keys
-    // enter it.
+    // Centre the list on the row nearest the current time. No row is the
+    // list's current one until the keys enter it: a screen reader would
+    // take it for focused while the field has the keyboard (and the list
+    // would start at its first row).
+    m_list->setCurrentIndex(QModelIndex());
     const int row = nearestRow();
-    if (row >= 0) {
-        m_list->setCurrentRow(row, QItemSelectionModel::NoUpdate);
+    if (row >= 0)
         m_list->scrollToItem(m_list->item(row), QAbstractItemView::PositionAtCenter);
-    }
 }
 
 void TimeChip::enterList()
 {
     if (m_list->count() == 0)
         return;
-    if (!m_list->currentItem())
-        m_list->setCurrentRow(std::max(nearestRow(), 0), QItemSelectionModel::NoUpdate);
-    m_list->scrollToItem(m_list->currentItem());
     RovingFocus::focusByKeys(m_list);
+    showKeyRow();
+}
+
+void TimeChip::showKeyRow()
+{
+    // After the list's own focus is told, its row: a screen reader ends on it.
+    if (!m_list || !m_list->hasFocus() || m_list->currentItem() || m_list->count() == 0)
+        return;
+    m_list->setCurrentRow(std::max(nearestRow(), 0), QItemSelectionModel::NoUpdate);
+    m_list->scrollToItem(m_list->currentItem());
 }
 
 bool TimeChip::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress || !isOpen() || (watched != m_field && watched != m_list))
+    if (!isOpen() || (watched != m_field && watched != m_list))
         return PopoverChip::eventFilter(watched, event);
-    const RovingFocus::Key key = RovingFocus::of(static_cast<QKeyEvent*>(event));
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        // Tab into the list: its row once Qt has told of the list.
+        if (watched == m_list && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason)
+            QMetaObject::invokeMethod(this, &TimeChip::showKeyRow, Qt::QueuedConnection);
+        break;
+    case QEvent::FocusOut: {
+        // The keyboard left the list for the field: no row stays focused.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (watched == m_list && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            m_list->setCurrentIndex(QModelIndex());
+        break;
+    }
+    case QEvent::KeyPress:
+        if (keyPressed(watched, RovingFocus::of(static_cast<QKeyEvent*>(event))))
+            return true;
+        break;
+    default:
+        break;
+    }
+    return PopoverChip::eventFilter(watched, event);
+}
+
+bool TimeChip::keyPressed(QObject* watched, RovingFocus::Key key)
+{
     if (watched == m_field && key == RovingFocus::Key::Down) {
         enterList();
         return true;
     }
-    if (watched == m_list) {
-        QListWidgetItem* item = m_list->currentItem();
-        if (key == RovingFocus::Key::Up && m_list->currentRow() <= 0) {
-            RovingFocus::focusByKeys(m_field);
-            return true;
-        }
-        if (key == RovingFocus::Key::Press && item) {
-            choose(item->data(TimeRowDelegate::MomentRole).toDateTime());
-            return true;
-        }
+    if (watched != m_list)
+        return false;
+    if (key == RovingFocus::Key::Up && m_list->currentRow() <= 0) {
+        RovingFocus::focusByKeys(m_field);
+        return true;
     }
-    return PopoverChip::eventFilter(watched, event);
+    if (key == RovingFocus::Key::Press && m_list->currentItem()) {
+        choose(m_list->currentItem()->data(TimeRowDelegate::MomentRole).toDateTime());
+        return true;
+    }
+    return false;
 }
 
 void TimeChip::fillList()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/RovingFocus.h"
 #include "week/PopoverChip.h"
 
 #include <QDateTime>
@@ -61,8 +62,11 @@ private:
     void choose(const QDateTime& time);
     void fillList();
     int nearestRow() const;
-    // The list takes the keyboard on its current row (the nearest first).
+    // The list takes the keyboard, on the row nearest the current time.
     void enterList();
+    void showKeyRow();
+    // A key in the field or the list; true when it was the chip's.
+    bool keyPressed(QObject* watched, RovingFocus::Key key);
 
     QDateTime m_time;
     QList<QDateTime> m_choices;

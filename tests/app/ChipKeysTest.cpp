@@ -59,6 +59,18 @@ void backInTheWindow(QWidget& window)
         window.activateWindow();
 }
 
+// Closing a popup leaves window system events behind on the offscreen
+// platform (the activation going back and forth); handled while the next
+// popup is open, they would close it as if the application had gone to
+// the background. The window is settled active first, as on a display.
+void settled(QWidget& window)
+{
+    backInTheWindow(window);
+    QTest::qWait(50);
+    backInTheWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+
 // The main window with the event editor of a new event, opened by the keys
 // from the toolbar's button.
 struct EditorByKeys : MainWindowScene {
@@ -191,6 +203,8 @@ void ChipKeysTest::timeChipsListTakesTheKeys()
     // The typing field first, in its ring.
     QTRY_COMPARE(keyboardAt(), chip->field());
     QVERIFY(FocusRing::shown(chip->field()) || chip->field()->hasFocus());
+    // No row of the list stands for the focus meanwhile.
+    QCOMPARE(chip->list()->currentItem(), nullptr);
 
     // ↓ into the list, on the row of the chip's time; ↓ once more is 15
     // minutes later; Return picks it.
@@ -217,6 +231,7 @@ void ChipKeysTest::timeChipsListTakesTheKeys()
 
     // Opened again: ↑ from the list's top row goes back to the field;
     // Escape closes the list only.
+    settled(s.window);
     keyIn(Qt::Key_Return);
     QTRY_COMPARE(keyboardAt(), chip->field());
     keyIn(Qt::Key_Down);
@@ -225,8 +240,12 @@ void ChipKeysTest::timeChipsListTakesTheKeys()
     QCOMPARE(chip->list()->currentRow(), 0);
     keyIn(Qt::Key_Up);
     QCOMPARE(keyboardAt(), chip->field());
+    QCOMPARE(chip->list()->currentItem(), nullptr);
+    // Tab goes into the list as ↓ does.
     keyIn(Qt::Key_Tab);
     QCOMPARE(keyboardAt(), chip->list());
+    QTRY_VERIFY(chip->list()->currentItem());
+    QCOMPARE(chip->list()->currentItem()->text(), JaFormat::time(end.addSecs(15 * 60)));
     keyIn(Qt::Key_Escape);
     QVERIFY(!chip->isOpen());
     QTRY_COMPARE(QApplication::focusWidget(), chip);
