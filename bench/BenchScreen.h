@@ -25,16 +25,22 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
+
+#include <poll.h>
 
 namespace tessaly::bench {
 
@@ -184,6 +190,23 @@ public:
         m_flush(m_display);
     }
 
+    // A notch of the wheel, down or up, with the pointer at `at` in
+    // `widget`: through the X server, buttons 5 and 4.
+    void wheelAt(QWidget* widget, QPoint at, bool down)
+    {
+        if (!throughX()) {
+            QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, down ? -120 : 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(widget, &wheel);
+            return;
+        }
+        const QPoint global = widget->mapToGlobal(at);
+        m_motion(m_display, -1, global.x(), global.y(), 0);
+        m_button(m_display, down ? 5 : 4, 1, 0);
+        m_button(m_display, down ? 5 : 4, 0, 0);
+        m_flush(m_display);
+    }
+
 private:
     static unsigned long keysym(int key)
     {
@@ -234,17 +257,141 @@ protected:
     }
 };
 
-// Times from an input to the frame that shows it: the first paint of a
-// widget of `window` at which `shown()` holds, to the end of the event
-// loop pass that painted it (the frame flushed to the window system).
+// The frames of a window as the X server shows them: a thread of its own,
+// on a connection of its own, is told by the DAMAGE extension each time the
+// window's pixels change, notes the moment and wakes the GUI thread's loop.
+// A frame counts from there: after the application has painted it, handed
+// it to the X server and the server has put it in the window, however long
+// the application waits in between. Inactive off the display.
+class DamageWatch {
+public:
+    explicit DamageWatch(QWidget* window)
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb") || !window->windowHandle())
+            return;
+        QLibrary x11(QStringLiteral("X11"), 6);
+        QLibrary damage(QStringLiteral("Xdamage"), 1);
+        m_open = reinterpret_cast<OpenDisplay>(x11.resolve("XOpenDisplay"));
+        m_close = reinterpret_cast<CloseDisplay>(x11.resolve("XCloseDisplay"));
+        m_fd = reinterpret_cast<ConnectionNumber>(x11.resolve("XConnectionNumber"));
+        m_pending = reinterpret_cast<Pending>(x11.resolve("XPending"));
+        m_next = reinterpret_cast<NextEvent>(x11.resolve("XNextEvent"));
+        m_sync = reinterpret_cast<Sync>(x11.resolve("XSync"));
+        m_query = reinterpret_cast<QueryExtension>(damage.resolve("XDamageQueryExtension"));
+        m_create = reinterpret_cast<Create>(damage.resolve("XDamageCreate"));
+        if (!m_open || !m_close || !m_fd || !m_pending || !m_next || !m_sync || !m_query || !m_create)
+            return;
+        m_display = m_open(nullptr);
+        int errors = 0;
+        if (!m_display || !m_query(m_display, &m_eventBase, &errors)) {
+            if (m_display)
+                m_close(m_display);
+            m_display = nullptr;
+            return;
+        }
+        m_create(m_display, window->winId(), 0); // XDamageReportRawRectangles
+        m_sync(m_display, 0);
+        m_thread = std::thread([this] { run(); });
+    }
+
+    ~DamageWatch()
+    {
+        if (!m_display)
+            return;
+        m_stop = true;
+        m_thread.join();
+        m_close(m_display); // the damage object goes with the connection
+    }
+
+    DamageWatch(const DamageWatch&) = delete;
+    DamageWatch& operator=(const DamageWatch&) = delete;
+
+    bool active() const { return m_display != nullptr; }
+
+    // The first change of the window's pixels the server told of at or
+    // after `since`.
+    std::optional<Steady::time_point> firstAfter(Steady::time_point since) const
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto it = std::lower_bound(m_times.begin(), m_times.end(), since);
+        if (it == m_times.end())
+            return std::nullopt;
+        return *it;
+    }
+
+private:
+    void run()
+    {
+        const int fd = m_fd(m_display);
+        while (!m_stop) {
+            pollfd wait{fd, POLLIN, 0};
+            if (m_pending(m_display) == 0 && ::poll(&wait, 1, 20) <= 0)
+                continue;
+            bool damaged = false;
+            while (m_pending(m_display) > 0) {
+                Event event{};
+                m_next(m_display, &event);
+                if (event.type == m_eventBase) { // XDamageNotify
+                    const auto now = Steady::now();
+                    const std::lock_guard lock(m_mutex);
+                    if (m_times.size() > 100000)
+                        m_times.erase(m_times.begin(), m_times.begin() + 50000);
+                    m_times.push_back(now);
+                    damaged = true;
+                }
+            }
+            if (damaged) // the GUI thread looks again
+                QMetaObject::invokeMethod(qApp, [] {}, Qt::QueuedConnection);
+        }
+    }
+
+    union Event {
+        int type;
+        long pad[24];
+    };
+    using OpenDisplay = Display* (*)(const char*);
+    using CloseDisplay = int (*)(Display*);
+    using ConnectionNumber = int (*)(Display*);
+    using Pending = int (*)(Display*);
+    using NextEvent = int (*)(Display*, Event*);
+    using Sync = int (*)(Display*, int);
+    using QueryExtension = int (*)(Display*, int*, int*);
+    using Create = unsigned long (*)(Display*, unsigned long, int);
+    OpenDisplay m_open = nullptr;
+    CloseDisplay m_close = nullptr;
+    ConnectionNumber m_fd = nullptr;
+    Pending m_pending = nullptr;
+    NextEvent m_next = nullptr;
+    Sync m_sync = nullptr;
+    QueryExtension m_query = nullptr;
+    Create m_create = nullptr;
+    Display* m_display = nullptr;
+    int m_eventBase = 0;
+    std::thread m_thread;
+    std::atomic<bool> m_stop = false;
+    mutable std::mutex m_mutex;
+    std::vector<Steady::time_point> m_times;
+};
+
+// Times from an input to the frame that shows it: from the input to the
+// first frame the X server puts in the window after the first paint of a
+// widget of `window` at which `shown()` holds (DamageWatch); off the
+// display, to the end of the event loop pass that painted it. The loop
+// sleeps meanwhile as the application's own does (no timer of the bench
+// wakes it): a frame that waits for something in the application waits as
+// long here.
 class FrameTimer : public QObject {
 public:
     explicit FrameTimer(QWidget* window)
         : m_window(window)
+        , m_damage(window)
     {
         qApp->installEventFilter(this);
     }
     ~FrameTimer() override { qApp->removeEventFilter(this); }
+
+    // Whether frames are timed as the X server shows them.
+    bool throughX() const { return m_damage.active(); }
 
     // Runs `input` and then the event loop until the frame that shows it;
     // its time in milliseconds, or a negative number after `limitMs`. With
@@ -254,15 +401,17 @@ public:
                 double* longest = nullptr)
     {
         m_shown = std::move(shown);
-        m_painted = false;
-        QTimer wake;
-        wake.start(WakeMs);
+        m_paintedAt.reset();
+        QTimer limit; // wakes the loop once the time is up
+        limit.setSingleShot(true);
+        limit.start(limitMs + 1);
         std::optional<PassStart> pass;
         if (longest)
             pass.emplace();
         const auto t0 = Steady::now();
         input();
-        while (!m_painted) {
+        std::optional<Steady::time_point> frame;
+        while (!frame) {
             if (msSince(t0) > limitMs) {
                 m_shown = {};
                 return -1;
@@ -272,26 +421,29 @@ public:
             QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
             if (pass && pass->first)
                 *longest = std::max(*longest, msSince(*pass->first));
+            if (m_paintedAt)
+                frame = m_damage.active() ? m_damage.firstAfter(*m_paintedAt) : Steady::now();
         }
         m_shown = {};
-        return msSince(t0);
+        return msBetween(t0, *frame);
     }
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
-        if (m_shown && !m_painted && event->type() == QEvent::Paint) {
+        if (m_shown && !m_paintedAt && event->type() == QEvent::Paint) {
             auto* widget = qobject_cast<QWidget*>(object);
             if (widget && widget->window() == m_window && m_shown())
-                m_painted = true;
+                m_paintedAt = Steady::now();
         }
         return false;
     }
 
 private:
     QWidget* m_window;
+    DamageWatch m_damage;
     std::function<bool()> m_shown;
-    bool m_painted = false;
+    std::optional<Steady::time_point> m_paintedAt;
 };
 
 // Runs the event loop, asleep between events, until `done` (or `limitMs`),

@@ -16,9 +16,18 @@
 // 31 MB, while the user steps through the weeks by key (Ctrl+→/←, one every
 // 30 ms): each key to its painted frame (target: one frame, 16.7 ms), the
 // longest pass of the event loop until the reload ended, and the peak
-// memory. Each case runs in a process of its own (this program with the
-// case's name, "/cal11", "/cal31", "/calLong", "/gh11", "/tokenHuge",
-// "/window11" or "/window31"),
+// memory. And a calendar list the bounds let through but long for the
+// window ("/calendars COUNT [NAME BYTES]": that many calendars, neither
+// selected nor primary, with short names or names of that many bytes; by
+// default 250, 1,000, 5,000 and 25,000, the list's cap, with short names,
+// and 17,000 with names of 1,580 bytes, 28.6 MB): the whole window started
+// while the list comes, the longest pass from the list's answer to a second
+// after the sidebar painted its rows (target: 50 ms up to 1,000 calendars,
+// 100 ms above), then the sidebar in use: the arrow keys among its rows,
+// the wheel, and a click that shows or hides a calendar, each to its frame.
+// Each case runs in a process of its own (this program with the case's
+// name, "/cal11", "/cal31", "/calLong", "/gh11", "/tokenHuge", "/window11",
+// "/window31" or "/calendars …"),
 // so that what one leaves in the heap does not count for the next, and so
 // does the server (--serve), so that its copies of the answers do not
 // count.
@@ -30,7 +39,9 @@
 #include "github/GitHubAPI.h"
 #include "google/GoogleAuth.h"
 #include "google/GoogleCalendarAPI.h"
+#include "design/SectionLabel.h"
 #include "model/CalendarModel.h"
+#include "panels/Sidebar.h"
 #include "platform/AppInfo.h"
 #include "platform/Keychain.h"
 #include "support/Await.h"
@@ -40,6 +51,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QScrollBar>
 #include <QFile>
 #include <QProcess>
 #include <QTextStream>
@@ -81,6 +95,25 @@ QByteArray calendarsWithLongNames(int count, qsizetype nameBytes)
     return out + "]}";
 }
 
+// `count` calendars that are neither selected nor primary, so hidden: no
+// event is asked for them. Named "予定 n" (short), or with `nameBytes` bytes
+// of name when that is more.
+QByteArray unselectedCalendars(int count, int nameBytes)
+{
+    static const char* colours[] = {"#7986cb", "#33b679", "#8e24aa", "#e67c73", "#f6bf26", "#f4511e"};
+    QByteArray out = R"({"items":[)";
+    for (int i = 0; i < count; ++i) {
+        QByteArray name = "予定 " + QByteArray::number(i);
+        if (name.size() < nameBytes)
+            name += ' ' + QByteArray(nameBytes - name.size() - 1, 'a');
+        if (i)
+            out += ',';
+        out += R"({"id":"c)" + QByteArray::number(i) + R"(@group.calendar.google.com","summary":")" + name
+               + R"(","backgroundColor":")" + colours[i % 6] + R"(","accessRole":"reader"})";
+    }
+    return out + "]}";
+}
+
 int serve()
 {
     const QByteArray million = manyItems(1000000);
@@ -93,8 +126,23 @@ int serve()
         {u"/tokenHuge/token"_s, R"({"access_token":"token-2","expires_in":3600,"scope":)" + million + "}"},
         {u"/tokenGood/token"_s, R"({"access_token":"token-1","expires_in":3600})"},
     };
+    // "/cals/<count>/<name bytes>/…": a list of that many unselected
+    // calendars, their events empty.
+    QHash<QString, QByteArray> lists;
     RawHttpServer server([&](const RawRequest& request) {
-        const auto it = bodies.constFind(request.path());
+        const QString path = request.path();
+        if (path.startsWith(u"/cals/"_s)) {
+            const QStringList parts = path.split(u'/');
+            if (path.endsWith(u"/events"_s))
+                return RawReply::json(200, R"({"items":[]})");
+            if (!path.endsWith(u"/users/me/calendarList"_s) || parts.size() < 4)
+                return RawReply::json(404, "{}");
+            const QString key = parts[2] + u'/' + parts[3];
+            if (!lists.contains(key))
+                lists.insert(key, unselectedCalendars(parts[2].toInt(), parts[3].toInt()));
+            return RawReply::json(200, lists.value(key));
+        }
+        const auto it = bodies.constFind(path);
         if (it == bodies.constEnd())
             return RawReply::json(404, "{}");
         return RawReply::json(200, *it);
@@ -180,29 +228,43 @@ std::optional<QString> startServer(QProcess& server)
 }
 
 // The whole window while the calendar list's answer is `path`'s.
-int windowCase(int argc, char** argv, const QString& path, const char* what)
+// The platform of the display, or the one asked for (`platform`, read
+// before the home of a test set the offscreen one), and no onboarding.
+void useTheDisplay(const QByteArray& platform)
 {
-    // The home of a test sets the offscreen platform: the display's is
-    // chosen after it.
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    TestHome home;
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
     else
         qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
     qputenv("TESSALY_SKIP_ONBOARDING", "1");
-    QApplication qapp(argc, argv);
-    TessalyApp::configure(qapp);
-    QProcess server;
+}
+
+// The server of the answers started, and the application signed in to
+// Google there with `apiPath` as the calendar API's root; its base URL.
+std::optional<QString> signInAgainst(QProcess& server, const QString& apiPath)
+{
     const std::optional<QString> base = startServer(server);
     if (!base)
-        return 1;
+        return std::nullopt;
     qputenv("TESSALY_GOOGLE_TOKEN_URL", (*base + u"/tokenGood"_s).toUtf8());
-    qputenv("TESSALY_GOOGLE_API_URL", (*base + path).toUtf8());
+    qputenv("TESSALY_GOOGLE_API_URL", (*base + apiPath).toUtf8());
     AppInfo::setForTesting({{u"TessalyGoogleClientID"_s, u"bench.apps.googleusercontent.com"_s},
                             {u"TessalyGoogleClientSecret"_s, u"bench-secret"_s}});
     Keychain::setStore(std::make_unique<MemorySecretStore>());
     Keychain::write(QString::fromLatin1(GoogleAuth::RefreshTokenKey), u"refresh-1"_s);
+    return base;
+}
+
+int windowCase(int argc, char** argv, const QString& path, const char* what)
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    TestHome home;
+    useTheDisplay(platform);
+    QApplication qapp(argc, argv);
+    TessalyApp::configure(qapp);
+    QProcess server;
+    if (!signInAgainst(server, path))
+        return 1;
 
     TessalyApp app;
     app.start();
@@ -253,6 +315,184 @@ int windowCase(int argc, char** argv, const QString& path, const char* what)
     return 0;
 }
 
+
+// Counts the keys that reach a widget inside `area`.
+class KeysInside : public QObject {
+public:
+    explicit KeysInside(QWidget* area)
+        : m_area(area)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~KeysInside() override { qApp->removeEventFilter(this); }
+    int keys = 0;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            auto* widget = qobject_cast<QWidget*>(object);
+            if (widget && (widget == m_area || m_area->isAncestorOf(widget)))
+                ++keys;
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_area;
+};
+
+// The whole window while the calendar list holds `count` unselected
+// calendars with names of `nameBytes`: the start, the list arriving and
+// its rows shown; then the sidebar in use.
+int calendarsCase(int argc, char** argv, int count, int nameBytes)
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    TestHome home;
+    useTheDisplay(platform);
+    QApplication qapp(argc, argv);
+    TessalyApp::configure(qapp);
+    QProcess server;
+    const std::optional<QString> base = signInAgainst(server, u"/cals/%1/%2"_s.arg(count).arg(nameBytes));
+    if (!base)
+        return 1;
+    // The server makes the list before the application asks for it.
+    {
+        QNetworkAccessManager manager;
+        std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(
+            QUrl(*base + u"/cals/%1/%2/users/me/calendarList"_s.arg(count).arg(nameBytes)))));
+        bench::settle([&] { return reply->isFinished(); }, 120s);
+    }
+
+    const auto t0 = bench::Steady::now();
+    TessalyApp app;
+    app.start();
+    QMainWindow* window = app.mainWindow();
+    CalendarModel& calendar = *app.calendar();
+    window->activateWindow();
+    auto* sidebar = window->findChild<Sidebar*>();
+    if (!sidebar) {
+        std::fprintf(stderr, "LargeAnswerBench: no calendar sidebar\n");
+        return 1;
+    }
+    const double started = bench::msSince(t0);
+    // The sidebar painted once the list is in: the rows are shown.
+    std::optional<bench::Steady::time_point> rowsPainted;
+    struct Painted : QObject {
+        std::function<void(QObject*)> seen;
+        bool eventFilter(QObject* object, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                seen(object);
+            return false;
+        }
+    } painted;
+    painted.seen = [&](QObject* object) {
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (!rowsPainted && widget && sidebar->isAncestorOf(widget) && calendar.calendars().size() == count)
+            rowsPainted = bench::Steady::now();
+    };
+    qapp.installEventFilter(&painted);
+    // Each pass of the loop until then, apart: those before the list came
+    // (the start), and those from the pass that took it in.
+    bool listIn = false;
+    QObject::connect(&calendar, &CalendarModel::calendarsChanged, &qapp,
+                     [&] { listIn = listIn || calendar.calendars().size() == count; });
+    double longestStart = 0;
+    double longestList = 0;
+    {
+        bench::PassStart pass;
+        QTimer wake;
+        wake.start(bench::WakeMs);
+        while (!rowsPainted && bench::msSince(t0) < 600000) {
+            pass.first.reset();
+            const bool before = listIn;
+            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            double& longest = before || listIn ? longestList : longestStart;
+            if (pass.first)
+                longest = std::max(longest, bench::msSince(*pass.first));
+        }
+    }
+    qapp.removeEventFilter(&painted);
+    if (!rowsPainted) {
+        std::fprintf(stderr, "LargeAnswerBench: the calendars were not shown (%lld)\n",
+                     static_cast<long long>(calendar.calendars().size()));
+        return 1;
+    }
+    const double shownAfter = bench::msBetween(t0, *rowsPainted);
+    const double longestAfter = bench::longestPass([] { return false; }, 1000);
+    const double rss = memoryMB("VmHWM:");
+
+    QWidget* content = sidebar->widget();
+    // The keys go to the calendars' first Tab stop below the heading.
+    const int heading = content->findChild<SectionLabel*>()->geometry().bottom();
+    QWidget* rows = nullptr;
+    for (QWidget* w : content->findChildren<QWidget*>())
+        if (!rows && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->y() >= heading)
+            rows = w;
+    bench::WindowKeys keys;
+    QWindow* handle = window->windowHandle();
+    bench::FrameTimer timer(window);
+    const double bare = bench::bareKeyFrame(keys, window->size(), 15);
+    window->activateWindow();
+    bench::settle([&] { return window->isActiveWindow(); }, 5s);
+    bench::settle(300);
+
+    std::vector<double> arrows, wheels, toggles;
+    double longest = 0;
+    if (rows) {
+        rows->setFocus(Qt::TabFocusReason);
+        bench::settle(100);
+        KeysInside reached(sidebar);
+        for (int i = 0; i < 20; ++i) {
+            const int before = reached.keys;
+            arrows.push_back(timer.time([&] { keys.click(handle, i < 12 ? Qt::Key_Down : Qt::Key_Up); },
+                                        [&] { return reached.keys > before; }, 30000, &longest));
+            bench::settle(30);
+        }
+    }
+    QScrollBar* bar = sidebar->verticalScrollBar();
+    const QPoint middle(sidebar->viewport()->width() / 2, sidebar->viewport()->height() / 2);
+    for (int i = 0; i < 20; ++i) {
+        const int before = bar->value();
+        wheels.push_back(timer.time([&] { keys.wheelAt(sidebar->viewport(), middle, i < 14); },
+                                    [&] { return bar->value() != before; }, 30000, &longest));
+        bench::settle(30);
+    }
+    bar->setValue(0);
+    bench::settle(300);
+    // A click on the first calendar's row shows it, the next hides it again.
+    const QPoint first = content->mapTo(window, QPoint(60, heading + 14));
+    const CalendarInfo firstCalendar = calendar.calendars().value(0);
+    for (int i = 0; i < 10 && count > 0; ++i) {
+        const bool shown = calendar.isVisible(firstCalendar);
+        toggles.push_back(timer.time([&] { keys.clickAt(window, first); },
+                                     [&] { return calendar.isVisible(firstCalendar) != shown; }, 30000, &longest));
+        longest = std::max(longest, bench::longestPass([&] { return !calendar.loading(); }, 10000));
+        bench::settle(100);
+    }
+
+    const auto worst = [](const std::vector<double>& runs) { return bench::maximum(runs); };
+    std::printf("%d calendars, names of %d bytes, the whole window on %s (%s; frames %s)\n", count, nameBytes,
+                qPrintable(QGuiApplication::platformName()), keys.path(),
+                timer.throughX() ? "as the X server shows them" : "at the end of the pass that painted them");
+    const int target = count > 1000 ? 100 : 50;
+    const double longestRows = std::max(longestList, longestAfter);
+    std::printf("  the window made and shown: %.1f ms; the calendars' rows painted after %.1f ms\n", started, shownAfter);
+    std::printf("  longest event-loop pass from the list's answer to the second after its rows were painted: %.1f ms "
+                "(target ≤ %d ms: %s); before the list came (the start): %.1f ms\n",
+                longestRows, target, longestRows <= target ? "met" : "NOT met", longestStart);
+    std::printf("  ↓/↑ among the rows: %.1f ms (worst %.1f); wheel: %.1f ms (worst %.1f); a click toggling a "
+                "calendar: %.1f ms (worst %.1f); bare Qt window %.1f ms\n",
+                bench::median(arrows), worst(arrows), bench::median(wheels), worst(wheels), bench::median(toggles),
+                worst(toggles), bare);
+    std::printf("  longest pass while in use: %.1f ms; peak resident memory %.1f MB\n", longest, rss);
+    std::fflush(stdout);
+    server.kill();
+    server.waitForFinished();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -263,15 +503,21 @@ int main(int argc, char** argv)
         return windowCase(argc, argv, u"/cal11"_s, "calendar list, 11 MB of 1,000,000 items");
     if (argc >= 2 && qstrcmp(argv[1], "/window31") == 0)
         return windowCase(argc, argv, u"/cal31"_s, "calendar list, 31 MB of 2,800,000 items");
+    // "/calendars COUNT [NAME BYTES]".
+    if (argc >= 3 && qstrcmp(argv[1], "/calendars") == 0)
+        return calendarsCase(argc, argv, QByteArray(argv[2]).toInt(), argc >= 4 ? QByteArray(argv[3]).toInt() : 0);
     QCoreApplication app(argc, argv);
     if (app.arguments().contains(u"--serve"_s))
         return serve();
     if (app.arguments().size() < 2) {
-        for (const QString& name : {u"/cal11"_s, u"/cal31"_s, u"/calLong"_s, u"/gh11"_s, u"/tokenHuge"_s,
-                                    u"/window11"_s, u"/window31"_s}) {
+        for (const QStringList& arguments :
+             {QStringList{u"/cal11"_s}, {u"/cal31"_s}, {u"/calLong"_s}, {u"/gh11"_s}, {u"/tokenHuge"_s},
+              {u"/window11"_s}, {u"/window31"_s}, {u"/calendars"_s, u"250"_s}, {u"/calendars"_s, u"1000"_s},
+              {u"/calendars"_s, u"5000"_s}, {u"/calendars"_s, u"25000"_s},
+              {u"/calendars"_s, u"17000"_s, u"1580"_s}}) {
             QProcess one;
             one.setProcessChannelMode(QProcess::ForwardedChannels);
-            one.start(QCoreApplication::applicationFilePath(), {name});
+            one.start(QCoreApplication::applicationFilePath(), arguments);
             if (!one.waitForFinished(600000) || one.exitCode() != 0)
                 return 1;
         }

@@ -12,6 +12,14 @@
 // first, as a user's is; then the start-up is measured to the first painted
 // main window, to the N cached issues shown and to the end of the sync it
 // starts.
+// With --github-first-sync N the account is connected but nothing is
+// cached yet, as after a sign-in on another device: the start-up runs the
+// first sync of the N issues, which lands while the window is being made
+// and the week loads, and the user steps through the weeks by key
+// (Ctrl+→/←, one every 30 ms, from the first painted main view): the
+// longest pass of the event loop from the start to a second after the sync
+// ended (target 50 ms: the window never holds still longer), each key to
+// its frame (target 16 ms, the median), and when the issues were shown.
 // The fakes run in a process of their own (tessaly-fakes, beside this
 // program), so their memory is not counted as the application's. With a
 // display (DISPLAY set) the window goes to it (xcb, under Xvfb say);
@@ -33,6 +41,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMainWindow>
 #include <QPainter>
 #include <QProcess>
@@ -191,9 +200,71 @@ int fillGitHubCache()
     return 0;
 }
 
+// The start-up with a large GitHub account connected and nothing cached:
+// its first sync lands during the start, while the user steps through the
+// weeks.
+int firstSyncStartup(PaintWatch& watch, qsizetype issues, double appMs)
+{
+    QFile::remove(GitHubModel::cachePath());
+    QTextStream out(stdout);
+    const auto start = Steady::now();
+    TessalyApp app;
+    app.start();
+    GitHubModel& github = *app.github();
+    CalendarModel& calendar = *app.calendar();
+    QMainWindow* window = app.mainWindow();
+    std::optional<Steady::time_point> landed;
+    QObject::connect(&github, &GitHubModel::issuesChanged, &github, [&] {
+        if (!landed && github.issues().size() >= issues)
+            landed = Steady::now();
+    });
+    window->activateWindow();
+    // From the start: every pass, the window's building and first paint included.
+    double longest = bench::longestPass([&] { return watch.first.has_value() && window->isActiveWindow(); }, 30000);
+    if (!watch.first) {
+        std::fprintf(stderr, "StartupBench: the main view was never painted\n");
+        return 1;
+    }
+    const auto firstPaint = *watch.first;
+    bench::WindowKeys keys;
+    bench::FrameTimer timer(window);
+    std::vector<double> steps;
+    std::optional<Steady::time_point> synced;
+    for (int n = 0; msBetween(start, Steady::now()) < 300000; ++n) {
+        if (!synced && landed && !github.loading())
+            synced = Steady::now();
+        if (synced && msBetween(*synced, Steady::now()) > 1000)
+            break;
+        const QDateTime shown = calendar.weekRange().start;
+        steps.push_back(timer.time([&] { keys.click(window->windowHandle(), n % 2 ? Qt::Key_Left : Qt::Key_Right,
+                                                    Qt::ControlModifier); },
+                                   [&] { return calendar.weekRange().start != shown; }, 30000, &longest));
+        const auto gap = Steady::now();
+        longest = std::max(longest, bench::longestPass([&] { return msBetween(gap, Steady::now()) >= 30; }));
+    }
+    if (!synced || github.problem() || github.issues().size() < issues) {
+        std::fprintf(stderr, "StartupBench: the first sync at start-up did not end well (%lld issues)\n",
+                     static_cast<long long>(github.issues().size()));
+        return 1;
+    }
+    out << "platform: " << QGuiApplication::platformName() << " (" << keys.path() << "; frames "
+        << (timer.throughX() ? "as the X server shows them" : "at the end of the pass that painted them")
+        << "); times from the QApplication's construction\n";
+    out << "start-up to first painted main window:  " << QString::number(appMs + msBetween(start, firstPaint), 'f', 1)
+        << " ms\n";
+    out << "the first sync's " << issues << " issues in:    " << QString::number(appMs + msBetween(start, *landed), 'f', 1)
+        << " ms; the sync ended at " << QString::number(appMs + msBetween(start, *synced), 'f', 1) << " ms\n";
+    out << "longest pass, start to a second after:  " << QString::number(longest, 'f', 1)
+        << " ms (target 50 ms: " << (longest <= 50 ? "met" : "NOT met") << ")\n";
+    out << "week steps by key meanwhile:            " << QString::number(bench::median(steps), 'f', 1) << " ms (worst "
+        << QString::number(bench::maximum(steps), 'f', 1) << ", " << steps.size() << " keys; target 16 ms: "
+        << (bench::median(steps) <= 16 ? "met" : "NOT met") << ")\n";
+    return 0;
+}
+
 // The start-up with a large GitHub account, its cache filled by another
 // process.
-int githubStartup(PaintWatch& watch, qsizetype issues, const Bare& bare, double appMs)
+int githubStartup(PaintWatch& watch, qsizetype issues, const Bare& bare, double appMs, bool firstSync)
 {
     QTextStream out(stdout);
     QProcess filler;
@@ -218,6 +289,8 @@ int githubStartup(PaintWatch& watch, qsizetype issues, const Bare& bare, double 
                             {u"TessalyGoogleClientSecret"_s, u"bench-secret"_s},
                             {u"TessalyGitHubClientID"_s, u"bench-github-client"_s}});
     Keychain::write(GitHubAuth::tokenAccount, token);
+    if (firstSync)
+        return firstSyncStartup(watch, issues, appMs);
 
     const auto start = Steady::now();
     TessalyApp app;
@@ -295,14 +368,17 @@ int main(int argc, char** argv)
     const auto afterApp = Steady::now();
     TessalyApp::configure(qapp);
 
-    // --github-issues N: the start-up with N cached GitHub issues.
+    // --github-issues N: the start-up with N cached GitHub issues;
+    // --github-first-sync N: with none cached, the first sync of N.
     qsizetype githubIssues = 0;
     const QStringList arguments = QCoreApplication::arguments();
-    if (const qsizetype at = arguments.indexOf(u"--github-issues"_s); at >= 0) {
+    const bool firstSync = arguments.contains(u"--github-first-sync"_s);
+    if (const qsizetype at = arguments.indexOf(firstSync ? u"--github-first-sync"_s : u"--github-issues"_s); at >= 0) {
         bool ok = false;
         githubIssues = arguments.value(at + 1).toInt(&ok);
         if (!ok || githubIssues < 1 || githubIssues > 200000) {
-            std::fprintf(stderr, "StartupBench: --github-issues wants a number from 1 to 200000\n");
+            std::fprintf(stderr, "StartupBench: %s wants a number from 1 to 200000\n",
+                         firstSync ? "--github-first-sync" : "--github-issues");
             return 2;
         }
     }
@@ -323,9 +399,9 @@ int main(int argc, char** argv)
 
     PaintWatch watch;
     qapp.installEventFilter(&watch);
-    const Bare bare = bareFigures(5);
+    const Bare bare = firstSync ? Bare{} : bareFigures(5);
     if (githubIssues > 0)
-        return githubStartup(watch, githubIssues, bare, msBetween(beforeApp, afterApp));
+        return githubStartup(watch, githubIssues, bare, msBetween(beforeApp, afterApp), firstSync);
 
     // The QApplication's construction, then the application's own start.
     const double appMs = msBetween(beforeApp, afterApp);

@@ -81,8 +81,9 @@ void ConfirmationDialogs::syncEdit()
             {u"やめる（変えない）"_s, Role::Cancel,
              [model, edit] {
                  model->cancelEdit(edit);
-                 // Shown again as it is on Google, without the edit.
-                 model->setSelected(Selected(edit.event));
+                 // Shown again as it is on Google, without the edit: as last
+                 // read, which may be newer than the event asked about.
+                 model->setSelected(Selected(model->current(edit.event)));
              }},
         },
         // Going away unanswered declines the edit too: left in its field,

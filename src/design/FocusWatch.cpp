@@ -507,8 +507,10 @@ void FocusWatch::focusByKey(QWidget* widget)
 {
     if (!widget)
         return;
-    showRings(widget);
+    // The focus first: moved right after a click, the watch takes it for
+    // the application's and turns the rings off, which the key then shows.
     widget->setFocus(Qt::OtherFocusReason);
+    showRings(widget);
 }
 
 void FocusWatch::focusInto(QWidget* root)

@@ -64,6 +64,36 @@ QSize WrapLabel::minimumSizeHint() const
 
 int WrapLabel::heightForWidth(int width) const
 {
+    if (m_measuredText != text()) {
+        m_heights.clear();
+        m_measuredText = text();
+    }
+    for (const Measured& measured : std::as_const(m_heights))
+        if (measured.width == width)
+            return measured.height;
+    const int height = measure(width);
+    if (m_heights.size() == m_heights.capacity())
+        m_heights.remove(0);
+    m_heights.append({width, height});
+    return height;
+}
+
+void WrapLabel::changeEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::ContentsRectChange:
+    case QEvent::StyleChange:
+        m_heights.clear();
+        break;
+    default:
+        break;
+    }
+    PlainTextLabel::changeEvent(event);
+}
+
+int WrapLabel::measure(int width) const
+{
     const QMargins m = contentsMargins();
     width -= m.left() + m.right();
     if (text().isEmpty())

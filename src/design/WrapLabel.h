@@ -2,6 +2,8 @@
 
 #include "design/PlainTextLabel.h"
 
+#include <QVarLengthArray>
+
 class QTextLayout;
 
 namespace tessaly {
@@ -31,9 +33,20 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     Qt::Alignment m_alignment = Qt::AlignLeft;
+    // The heights at the last few widths asked for, for this text: the
+    // layouts around ask again at each pass over them, mostly at the same
+    // widths, and each answer shapes the whole text.
+    struct Measured {
+        int width;
+        int height;
+    };
+    mutable QVarLengthArray<Measured, 3> m_heights;
+    int measure(int width) const;
+    mutable QString m_measuredText;
 };
 
 } // namespace tessaly

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -343,6 +344,30 @@ std::vector<std::vector<const GitHubIssue*>> GitHubNavigator::groupRefs(const QL
     return groupRefs(refs, now);
 }
 
+namespace {
+
+bool dueOrder(const GitHubIssue& a, const GitHubIssue& b)
+{
+    if (const int c = compareScalars(*a.due, *b.due))
+        return c < 0;
+    if (const int c = compareScalars(a.repo, b.repo))
+        return c < 0;
+    return a.number < b.number;
+}
+
+// Which group of groupRefs() a dated issue falls in.
+size_t dueGroup(const GitHubIssue& issue, const QString& today, const QString& week)
+{
+    const int toToday = compareScalars(*issue.due, today);
+    if (toToday < 0)
+        return 0;
+    if (toToday == 0)
+        return 1;
+    return compareScalars(*issue.due, week) <= 0 ? 2 : 3;
+}
+
+} // namespace
+
 std::vector<std::vector<const GitHubIssue*>> GitHubNavigator::groupRefs(const std::vector<const GitHubIssue*>& issues,
                                                                         const QDateTime& now)
 {
@@ -354,31 +379,56 @@ std::vector<std::vector<const GitHubIssue*>> GitHubNavigator::groupRefs(const st
     dated.reserve(issues.size());
     for (const GitHubIssue* issue : issues)
         (issue->due ? dated : undated).push_back(issue);
-    std::stable_sort(dated.begin(), dated.end(), [](const GitHubIssue* a, const GitHubIssue* b) {
-        if (const int c = compareScalars(*a->due, *b->due))
-            return c < 0;
-        if (const int c = compareScalars(a->repo, b->repo))
-            return c < 0;
-        return a->number < b->number;
-    });
+    std::stable_sort(dated.begin(), dated.end(), [](const GitHubIssue* a, const GitHubIssue* b) { return dueOrder(*a, *b); });
     std::stable_sort(undated.begin(), undated.end(),
                      [](const GitHubIssue* a, const GitHubIssue* b) { return a->updatedAt > b->updatedAt; });
 
     std::vector<std::vector<const GitHubIssue*>> out(5);
-    for (const GitHubIssue* issue : dated) {
-        const int toToday = compareScalars(*issue->due, today);
-        size_t group;
-        if (toToday < 0)
-            group = 0;
-        else if (toToday == 0)
-            group = 1;
-        else if (compareScalars(*issue->due, week) <= 0)
-            group = 2;
-        else
-            group = 3;
-        out[group].push_back(issue);
-    }
+    for (const GitHubIssue* issue : dated)
+        out[dueGroup(*issue, today, week)].push_back(issue);
     out[4] = std::move(undated);
+    return out;
+}
+
+const GitHubNavigator::SortedIssues& GitHubNavigator::sortedIssues(const QList<GitHubIssue>& issues) const
+{
+    if (m_sorted && m_sorted->issues.constData() == issues.constData() && m_sorted->issues.size() == issues.size())
+        return *m_sorted;
+    // As groupRefs() sorts, stably: a part of the list keeps this order.
+    SortedIssues sorted{issues, {}, {}};
+    std::vector<qint64> updated;
+    for (qsizetype i = 0; i < issues.size(); ++i)
+        (issues[i].due ? sorted.dated : sorted.undated).push_back(i);
+    std::stable_sort(sorted.dated.begin(), sorted.dated.end(),
+                     [&issues](qsizetype a, qsizetype b) { return dueOrder(issues[a], issues[b]); });
+    // Each instant once, not once a comparison.
+    updated.resize(size_t(issues.size()));
+    for (qsizetype i : sorted.undated)
+        updated[size_t(i)] = issues[i].updatedAt.isValid() ? issues[i].updatedAt.toMSecsSinceEpoch()
+                                                            : std::numeric_limits<qint64>::min();
+    std::stable_sort(sorted.undated.begin(), sorted.undated.end(),
+                     [&updated](qsizetype a, qsizetype b) { return updated[size_t(a)] > updated[size_t(b)]; });
+    m_sorted = std::move(sorted);
+    return *m_sorted;
+}
+
+std::vector<std::vector<const GitHubIssue*>> GitHubNavigator::scopeGroupRefs(const Source& source) const
+{
+    const std::vector<const GitHubIssue*> scoped = issueRefs(source);
+    const QList<GitHubIssue>& all = source.issues;
+    const SortedIssues& sorted = sortedIssues(all);
+    std::vector<char> in(size_t(all.size()), 0);
+    for (const GitHubIssue* issue : scoped)
+        in[size_t(issue - all.constData())] = 1;
+    const QString today = DayFormatter::local().format(source.now);
+    const QString week = DayFormatter::local().format(source.now.toLocalTime().addDays(7));
+    std::vector<std::vector<const GitHubIssue*>> out(5);
+    for (qsizetype i : sorted.dated)
+        if (in[size_t(i)])
+            out[dueGroup(all[i], today, week)].push_back(&all[i]);
+    for (qsizetype i : sorted.undated)
+        if (in[size_t(i)])
+            out[4].push_back(&all[i]);
     return out;
 }
 
@@ -463,7 +513,7 @@ GitHubNavigator::Rows GitHubNavigator::makeRows(const Source& source) const
         // The store's list itself (shared, not copied) holds what the rows
         // point to.
         rows.issues = source.issues;
-        for (const std::vector<const GitHubIssue*>& group : groupRefs(issueRefs(source), source.now))
+        for (const std::vector<const GitHubIssue*>& group : scopeGroupRefs(source))
             rows.issueRows.insert(rows.issueRows.end(), group.begin(), group.end());
         break;
     }

@@ -183,6 +183,10 @@ public:
                                                                   const QDateTime& now);
     static std::vector<std::vector<const GitHubIssue*>> groupRefs(const std::vector<const GitHubIssue*>& issues,
                                                                   const QDateTime& now);
+    // groupRefs() of the current scope's issues that the query matches
+    // (not in a milestone's scope): the issues in the order of the store's
+    // list sorted once, so that a keystroke sorts nothing.
+    std::vector<std::vector<const GitHubIssue*>> scopeGroupRefs(const Source& source) const;
     static const QStringList& groupNames();
     // Open issues first, each part in input order.
     static QList<GitHubIssue> milestoneOrder(const QList<GitHubIssue>& issues);
@@ -249,6 +253,17 @@ private:
         QStringList texts;
     };
     mutable std::optional<SearchTexts> m_searchTexts;
+
+    // The store's issues in the order of groupRefs() (dated ones by day,
+    // then the undated ones), as indices into the list; kept while the
+    // store's list stays the same.
+    struct SortedIssues {
+        QList<GitHubIssue> issues;
+        std::vector<qsizetype> dated;
+        std::vector<qsizetype> undated;
+    };
+    const SortedIssues& sortedIssues(const QList<GitHubIssue>& issues) const;
+    mutable std::optional<SortedIssues> m_sorted;
 
     // The last rows made in a scope that keeps them, and what they were
     // made from: the store's issue list itself (held, so that it cannot

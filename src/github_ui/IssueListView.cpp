@@ -440,11 +440,13 @@ void IssueListView::refresh()
         }
         // The scope's issues and their groups as pointers into the store's
         // list: each issue is copied once, into its row.
-        const std::vector<const GitHubIssue*> scoped = m_nav.issueRefs(source);
-        const std::vector<std::vector<const GitHubIssue*>> groups = GitHubNavigator::groupRefs(scoped, source.now);
-        m_count->setText(QString::number(scoped.size()) + u"件"_s);
-        entries.reserve(qsizetype(scoped.size() + groups.size()) + 1);
-        if (scoped.empty())
+        const std::vector<std::vector<const GitHubIssue*>> groups = m_nav.scopeGroupRefs(source);
+        size_t scoped = 0;
+        for (const std::vector<const GitHubIssue*>& group : groups)
+            scoped += group.size();
+        m_count->setText(QString::number(scoped) + u"件"_s);
+        entries.reserve(qsizetype(scoped + groups.size()) + 1);
+        if (scoped == 0)
             entries.append(IssueRows::Entry::note(emptyText()));
         for (size_t g = 0; g < groups.size(); ++g) {
             if (groups[g].empty())

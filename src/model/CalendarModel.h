@@ -144,6 +144,9 @@ public:
     // send nothing, and deleting it only lets it go. It is no longer gone
     // once a load holds it again.
     bool isGone(const QString& id) const { return m_gone.contains(id); }
+    // The event as the selection or the lists hold it now (the version the
+    // last load read); else as given.
+    CalendarEvent current(const CalendarEvent& event) const;
 
     // Set by views.
     void setSelected(std::optional<Selected> selected);
@@ -276,8 +279,6 @@ public:
     // of the same editing pass (nothing else) and announces draftEdited(),
     // not draftChanged(), since the same editor stays. Nothing is sent.
     void editDraft(const EventDraft& draft);
-    // The main window drops an unanswered question this way.
-    void setPendingEdit(std::optional<PendingEdit> edit);
     void setConfirmDelete(std::optional<CalendarEvent> event);
 
     // Whether the event has guests: an attendee that is not the user.
@@ -306,28 +307,64 @@ public:
     // reminders or notes. An empty body does nothing; an important change of
     // an event with guests waits in pendingEdit() for the answer; anything
     // else is sent at once without notifying.
+    //
+    // One question per event: a further important change of an event whose
+    // question is open joins it (its fields added to the waiting body, the
+    // newer value of a field winning), so that one answer sends them all in
+    // one request, or declines them all. Questions about other events wait
+    // their turn, oldest first; pendingEdit() is the first.
     QCoro::Task<> applyEdit(CalendarEvent event, QJsonObject body, bool important);
-    // Sends the change (clearing pendingEdit()) with an undo step and a
-    // notice. Failures end in problem(), and editFailed() hands the change
-    // back, so that what was typed is not lost.
+    // Sends the change with an undo step and a notice. When it is the edit
+    // of an open question (the answer), the question goes and the next one
+    // is asked; other questions stay open. Failures end in problem(), and
+    // editFailed() hands the change back, so that what was typed is not lost.
     QCoro::Task<> sendEdit(CalendarEvent event, QJsonObject body, bool notify);
     // The user declined an edit waiting in pendingEdit(): nothing is sent,
-    // the question goes (when it is still this one), and editCancelled()
-    // tells the views holding the edit to show the event as it is.
-    // Takes its own copy: the caller may hand in pendingEdit() itself, which
-    // this clears.
+    // the question about the event goes (the next one is asked), and
+    // editCancelled() tells the views holding the edit to show the event as
+    // it is. Takes its own copy: the caller may hand in pendingEdit()
+    // itself, which this replaces.
     void cancelEdit(PendingEdit edit);
     // Deletes the event (clearing confirmDelete()) with an undo step and a
     // notice, and takes it out of the lists and the selection. Failures end
     // in problem().
     QCoro::Task<> deleteEvent(CalendarEvent event, bool notify);
 
+    // Held as long as a change of the event is on its way: an inline edit
+    // from its request to the re-selection after the reload, or a change an
+    // editor holds back for a pause before it sends it (the time). The
+    // meeting operations of the event wait for it (afterEdits()).
+    class EditScope {
+    public:
+        EditScope(CalendarModel* model, QString id)
+            : m_model(model)
+            , m_id(std::move(id))
+        {
+            ++model->m_editsOnTheWay[m_id];
+        }
+        ~EditScope()
+        {
+            if (!m_model)
+                return;
+            if (--m_model->m_editsOnTheWay[m_id] <= 0)
+                m_model->m_editsOnTheWay.remove(m_id);
+            m_model->wakeEditWaits();
+        }
+        EditScope(const EditScope&) = delete;
+        EditScope& operator=(const EditScope&) = delete;
+
+    private:
+        QPointer<CalendarModel> m_model;
+        QString m_id;
+    };
+
     // The meeting operations below go on from what the user changed: each
     // first waits for the event's inline edits on their way (sent by
-    // sendEdit(), or waiting in pendingEdit() for the answer about the
-    // guests), and then makes its meeting and builds its change from the
-    // event as those edits left it, so that a note typed just before is
-    // not written over. When such an edit fails, the operation throws its
+    // sendEdit(), waiting in pendingEdit() for the answer about the guests,
+    // or held back by an editor in an EditScope), and then makes its
+    // meeting and builds its change from the event as those edits left it,
+    // so that a note typed or a time changed just before is not written
+    // over or left behind. When such an edit fails, the operation throws its
     // failure and makes and sends nothing more (a meeting made already
     // stays made); what was typed stays in the editor (editFailed()).
     //
@@ -394,8 +431,9 @@ Q_SIGNALS:
     void accountChanged();
     void problemChanged();
     void selectedChanged();
-    // An inline edit of this event was declined (cancelEdit()).
-    void editCancelled(const CalendarEvent& event);
+    // An inline edit of this event was declined (cancelEdit()): `body`
+    // holds the fields the question covered.
+    void editCancelled(const CalendarEvent& event, const QJsonObject& body);
     void undoStackChanged();
     void changeNoticeChanged();
     void askNotifyChanged();
@@ -509,6 +547,12 @@ private:
         DateInterval times;
     };
     void setAskNotify(std::optional<PendingMove> move);
+    void setPendingEdit(std::optional<PendingEdit> edit);
+    // Asks about an important edit of an event with guests: joins the open
+    // question about the event, or waits its turn after the others.
+    void askEdit(PendingEdit edit);
+    // The question about the event leaves the line; the next one is asked.
+    void dropEditQuestion(const QString& id);
     // Selects the reloaded version of the event, when the week holds it.
     void reselect(QString id);
     // Swaps the event's new value into the three lists and the selection.
@@ -532,8 +576,6 @@ private:
     void wakeEditWaits();
     // Hands an edit's failure to the operations waiting for the event's edits.
     void noteEditFailed(const QString& id, const std::exception_ptr& failure);
-    // The event as the selection or the lists hold it now; else as given.
-    CalendarEvent current(const CalendarEvent& event) const;
     QCoro::Task<> debounceMove(PendingMove move, CancelFlag task);
     // Sends a move without asking (the debounce's own, or an answer).
     QCoro::Task<> sendMove(PendingMove move, bool notify);
@@ -620,6 +662,9 @@ private:
     QList<PendingMove> m_questions;
     // Moves whose request is at Google, oldest first.
     QList<PendingMove> m_movesSent;
+    // Edits waiting for the guests answer, one per event, oldest first;
+    // pendingEdit() shows the first.
+    QList<PendingEdit> m_editQuestions;
 
     // Lives as long as one write request at Google; its end (also by an
     // error or a cancel) counts the write as ended.
@@ -647,32 +692,6 @@ private:
     quint64 m_writesEnded = 0;
     int m_writesRunning = 0;
 
-    // Lives as long as one inline edit of an event, from its request to the
-    // re-selection after the reload: the meeting operations of the event
-    // wait for it (afterEdits()).
-    class EditScope {
-    public:
-        EditScope(CalendarModel* model, QString id)
-            : m_model(model)
-            , m_id(std::move(id))
-        {
-            ++model->m_editsOnTheWay[m_id];
-        }
-        ~EditScope()
-        {
-            if (!m_model)
-                return;
-            if (--m_model->m_editsOnTheWay[m_id] <= 0)
-                m_model->m_editsOnTheWay.remove(m_id);
-            m_model->wakeEditWaits();
-        }
-        EditScope(const EditScope&) = delete;
-        EditScope& operator=(const EditScope&) = delete;
-
-    private:
-        QPointer<CalendarModel> m_model;
-        QString m_id;
-    };
     // Inline edits on their way, by event id.
     QHash<QString, int> m_editsOnTheWay;
     // An operation waiting for the edits of an event: what wakes it, and

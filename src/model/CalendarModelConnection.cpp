@@ -70,6 +70,7 @@ void CalendarModel::renewSession()
     m_movesSent.clear();
     m_questions.clear();
     setAskNotify(std::nullopt);
+    m_editQuestions.clear();
     setPendingEdit(std::nullopt);
     setConfirmDelete(std::nullopt);
     // Undo steps patch the calendars of the account they were made in.

@@ -91,8 +91,7 @@ void CalendarModel::forgetGone(QString id)
         cached.events.removeIf([&](const CalendarEvent& e) { return e.id == id; });
 
     // What waits on the event has nothing to go to.
-    if (m_pendingEdit && m_pendingEdit->event.id == id)
-        setPendingEdit(std::nullopt);
+    dropEditQuestion(id);
     if (m_confirmDelete && m_confirmDelete->id == id)
         setConfirmDelete(std::nullopt);
 

@@ -112,7 +112,9 @@ QString CalendarModel::withMeetingText(const QString& d, const ZoomMeeting& meet
 
 bool CalendarModel::editsOnTheWay(const QString& id) const
 {
-    return m_editsOnTheWay.contains(id) || (m_pendingEdit && m_pendingEdit->event.id == id);
+    return m_editsOnTheWay.contains(id)
+        || std::any_of(m_editQuestions.cbegin(), m_editQuestions.cend(),
+                       [&](const PendingEdit& e) { return e.id() == id; });
 }
 
 void CalendarModel::wakeEditWaits()

@@ -71,6 +71,38 @@ void CalendarModel::setPendingEdit(std::optional<PendingEdit> edit)
     wakeEditWaits();
 }
 
+void CalendarModel::askEdit(PendingEdit edit)
+{
+    const auto same = std::find_if(m_editQuestions.begin(), m_editQuestions.end(),
+                                   [&](const PendingEdit& e) { return e.id() == edit.id(); });
+    if (same == m_editQuestions.end()) {
+        m_editQuestions.append(edit);
+        if (m_editQuestions.size() == 1)
+            setPendingEdit(std::move(edit));
+        return;
+    }
+    // A further change of the event joins its open question: one answer,
+    // one request for all of it. Replaced, the change asked about first
+    // would be lost.
+    QJsonObject body = same->body;
+    for (auto field = edit.body.constBegin(); field != edit.body.constEnd(); ++field)
+        body.insert(field.key(), field.value());
+    if (body == same->body)
+        return;
+    same->event = std::move(edit.event);
+    same->body = std::move(body);
+    if (same == m_editQuestions.begin())
+        setPendingEdit(*same);
+}
+
+void CalendarModel::dropEditQuestion(const QString& id)
+{
+    // Questions about other events stay open.
+    if (m_editQuestions.removeIf([&](const PendingEdit& e) { return e.id() == id; }) == 0)
+        return;
+    setPendingEdit(m_editQuestions.isEmpty() ? std::nullopt : std::optional(m_editQuestions.first()));
+}
+
 void CalendarModel::setConfirmDelete(std::optional<CalendarEvent> event)
 {
     m_confirmDelete = std::move(event);
@@ -264,7 +296,7 @@ QCoro::Task<> CalendarModel::applyEdit(CalendarEvent event, QJsonObject body, bo
         co_return;
     // No question about the guests of an event that is gone: sendEdit() refuses it.
     if (important && hasGuests(event) && !isGone(event.id)) {
-        setPendingEdit(PendingEdit{std::move(event), std::move(body)});
+        askEdit(PendingEdit{std::move(event), std::move(body)});
         co_return;
     }
     co_await sendEdit(std::move(event), std::move(body), false);
@@ -272,9 +304,8 @@ QCoro::Task<> CalendarModel::applyEdit(CalendarEvent event, QJsonObject body, bo
 
 void CalendarModel::cancelEdit(PendingEdit edit)
 {
-    if (m_pendingEdit && m_pendingEdit->id() == edit.id())
-        setPendingEdit(std::nullopt);
-    Q_EMIT editCancelled(edit.event);
+    dropEditQuestion(edit.id());
+    Q_EMIT editCancelled(edit.event, edit.body);
 }
 
 QCoro::Task<> CalendarModel::sendEdit(CalendarEvent event, QJsonObject body, bool notify)
@@ -285,7 +316,12 @@ QCoro::Task<> CalendarModel::sendEdit(CalendarEvent event, QJsonObject body, boo
     const GoogleCalendarAPI api = this->api();
     // A meeting operation of the event waits for this edit and goes on from it.
     const EditScope editing(this, event.id);
-    setPendingEdit(std::nullopt);
+    // The answer to the question about this edit: the next one is asked.
+    // A question about another change (a notes edit goes out meanwhile
+    // without asking) stays open.
+    if (std::any_of(m_editQuestions.cbegin(), m_editQuestions.cend(),
+                    [&](const PendingEdit& e) { return e.id() == event.id && e.body == body; }))
+        dropEditQuestion(event.id);
     if (isGone(event.id)) {
         refuseGone();
         noteEditFailed(event.id, std::make_exception_ptr(GoogleError::eventGone()));

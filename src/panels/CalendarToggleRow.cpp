@@ -1,17 +1,11 @@
 #include "panels/CalendarToggleRow.h"
 
 #include "design/FocusRing.h"
-#include "design/FocusWatch.h"
-#include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
-#include "design/PlainToolTip.h"
-#include "design/WidgetAccessible.h"
 #include "google/EventTexts.h"
 
-#include <QAccessibleActionInterface>
-#include <QAccessibleEvent>
+#include <QFontMetrics>
 #include <QPainter>
-#include <QPainterPath>
 
 using namespace Qt::StringLiterals;
 
@@ -29,70 +23,6 @@ constexpr qreal namePixels = 13;
 
 } // namespace
 
-CalendarToggleRow::CalendarToggleRow(const CalendarInfo& calendar, bool visible, std::function<void()> toggle,
-                                     QWidget* parent)
-    : QAbstractButton(parent)
-    , m_toggle(std::move(toggle))
-{
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::TabFocus);
-    FocusWatch::install();
-    setFont(OrbanaToolsDesign::font(namePixels));
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (m_toggle)
-            m_toggle();
-    });
-    connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
-    present(calendar, visible);
-}
-
-void CalendarToggleRow::present(const CalendarInfo& calendar, bool visible)
-{
-    const bool changed = visible != m_visible;
-    m_calendar = calendar;
-    m_visible = visible;
-    const QString help = helpText(calendar, visible);
-    PlainToolTip::set(this, help); // a shared calendar names itself
-    update();
-    if (accessibilityActive()) {
-        QAccessibleEvent name(this, QAccessible::NameChanged);
-        tellAccessibility(&name);
-        if (changed) {
-            QAccessible::State state;
-            state.checked = true;
-            QAccessibleStateChangeEvent checked(this, state);
-            tellAccessibility(&checked);
-        }
-    }
-}
-
-QString CalendarToggleRow::accessibleNameNow() const
-{
-    return shownName(m_calendar);
-}
-
-QString CalendarToggleRow::accessibleDescriptionNow() const
-{
-    return helpText(m_calendar, m_visible);
-}
-
-void CalendarToggleRow::addAccessibleState(QAccessible::State& state) const
-{
-    state.checkable = true;
-    state.checked = m_visible;
-}
-
-QStringList CalendarToggleRow::accessibleActions() const
-{
-    return {QAccessibleActionInterface::toggleAction(), QAccessibleActionInterface::pressAction()};
-}
-
-void CalendarToggleRow::doAccessibleAction(const QString& action)
-{
-    Q_UNUSED(action); // toggling is what a press does
-    click();
-}
-
 QString CalendarToggleRow::shownName(const CalendarInfo& calendar)
 {
     return calendar.shownName();
@@ -108,41 +38,45 @@ QString CalendarToggleRow::helpText(const CalendarInfo& calendar, bool visible)
     return shownName(calendar) + (visible ? u"を隠す"_s : u"を出す"_s);
 }
 
-QSize CalendarToggleRow::sizeHint() const
+QColor CalendarToggleRow::nameColour(bool visible)
 {
-    const int line = std::max(int(square), fontMetrics().height());
-    return QSize(2 * insetX + int(square) + spacing + fontMetrics().horizontalAdvance(shownName(m_calendar)),
-                 line + 2 * insetY);
+    return visible ? OrbanaToolsDesign::primary() : OrbanaToolsDesign::muted();
 }
 
-QSize CalendarToggleRow::minimumSizeHint() const
+QFont CalendarToggleRow::font()
 {
-    return QSize(2 * insetX + int(square) + spacing, sizeHint().height());
+    return OrbanaToolsDesign::font(namePixels);
 }
 
-QRectF CalendarToggleRow::squareRect() const
+int CalendarToggleRow::height(const QFont& font)
 {
-    return QRectF(insetX, (height() - square) / 2, square, square);
+    return std::max(int(square), QFontMetrics(font).height()) + 2 * insetY;
 }
 
-QColor CalendarToggleRow::nameColour() const
+int CalendarToggleRow::minimumWidth()
 {
-    return m_visible ? OrbanaToolsDesign::primary() : OrbanaToolsDesign::muted();
+    return 2 * insetX + int(square) + spacing;
 }
 
-void CalendarToggleRow::paintEvent(QPaintEvent*)
+QRectF CalendarToggleRow::squareRect(const QRect& row)
 {
-    QPainter p(this);
+    return QRectF(row.left() + insetX, row.top() + (row.height() - square) / 2, square, square);
+}
+
+void CalendarToggleRow::paint(QPainter& p, const QRect& row, const QFont& font, const CalendarInfo& calendar,
+                              bool visible, bool ring)
+{
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor tint = colour(m_calendar);
+    const QColor tint = colour(calendar);
 
     // The square: filled while shown, outlined always (the stroke inside).
-    const QRectF box = squareRect();
+    const QRectF box = squareRect(row);
     const QRectF edge = box.adjusted(outline / 2, outline / 2, -outline / 2, -outline / 2);
     p.setPen(QPen(tint, outline));
-    p.setBrush(m_visible ? QBrush(tint) : QBrush(Qt::NoBrush));
+    p.setBrush(visible ? QBrush(tint) : QBrush(Qt::NoBrush));
     p.drawRoundedRect(edge, squareRadius - outline / 2, squareRadius - outline / 2);
-    if (m_visible) {
+    if (visible) {
         // A small heavy check mark in the window colour.
         const QPointF c = box.center();
         QPen check(OrbanaToolsDesign::background(), 1.7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
@@ -152,16 +86,28 @@ void CalendarToggleRow::paintEvent(QPaintEvent*)
                                  QPointF(c.x() + 3.1, c.y() - 2.4)});
     }
 
-    // The name, on one line.
+    // The name, on one line: only what fits is shaped.
     const int left = insetX + int(square) + spacing;
-    const QRect text(left, 0, std::max(0, width() - left - insetX), height());
-    p.setFont(font());
-    p.setPen(nameColour());
+    const QRect text(row.left() + left, row.top(), std::max(0, row.width() - left - insetX), row.height());
+    p.setFont(font);
+    p.setPen(nameColour(visible));
+    const QFontMetrics metrics(font);
+    QString name = shownName(calendar);
+    // A name of thousands of characters: only its beginning can show, and
+    // only that is measured (no character is narrower than a quarter of
+    // the average).
+    qsizetype most = text.width() / std::max(1, metrics.averageCharWidth() / 4) + 2;
+    if (name.size() > most) {
+        if (name.at(most - 1).isHighSurrogate())
+            --most;
+        name = name.left(most) + QChar(0x2026);
+    }
     p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               fontMetrics().elidedText(shownName(m_calendar), Qt::ElideRight, text.width()));
+               metrics.elidedText(name, Qt::ElideRight, text.width()));
 
-    if (FocusRing::shown(this))
-        FocusRing::paint(p, QRectF(rect()).adjusted(2, 0, -2, 0), 4);
+    if (ring)
+        FocusRing::paint(p, QRectF(row).adjusted(2, 0, -2, 0), 4);
+    p.restore();
 }
 
 } // namespace tessaly

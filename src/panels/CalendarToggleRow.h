@@ -1,30 +1,23 @@
 #pragma once
 
-#include "design/AccessibleControl.h"
 #include "google/CalendarInfo.h"
 
-#include <QAbstractButton>
 #include <QColor>
+#include <QRect>
+#include <QString>
 
-#include <functional>
+class QFont;
+class QPainter;
 
 namespace tessaly {
 
-// One calendar in the sidebar: its colour square (filled with a check mark
-// while shown, an empty outline while hidden) and its name. The whole row is
-// one flat button; a click runs `toggle`, which decides what happens (the
-// sidebar asks the model afresh at that moment). A screen reader reads it
-// as a check box, checked while the calendar is shown.
-class CalendarToggleRow : public QAbstractButton, public AccessibleControl {
-    Q_OBJECT
+// One calendar of the sidebar as its list draws it (CalendarToggleList): its
+// colour square (filled with a check mark while shown, an empty outline
+// while hidden) and its name on one line, muted while hidden. The whole row
+// is what a click toggles; its tooltip is helpText().
+class CalendarToggleRow {
 public:
-    CalendarToggleRow(const CalendarInfo& calendar, bool visible, std::function<void()> toggle,
-                      QWidget* parent = nullptr);
-
-    const CalendarInfo& calendar() const { return m_calendar; }
-    bool shown() const { return m_visible; }
-    // Redraws the row for a calendar and its visibility (the tooltip too).
-    void present(const CalendarInfo& calendar, bool visible);
+    CalendarToggleRow() = delete;
 
     // The summary override, else the summary, else the id.
     static QString shownName(const CalendarInfo& calendar);
@@ -33,29 +26,21 @@ public:
     static QColor colour(const CalendarInfo& calendar);
     // The shown name and "を隠す" while shown, "を出す" while hidden.
     static QString helpText(const CalendarInfo& calendar, bool visible);
+    // The name's colour.
+    static QColor nameColour(bool visible);
 
-    // Where the colour square is drawn.
-    QRectF squareRect() const;
-    // The name's colour as painted now.
-    QColor nameColour() const;
+    // The font of the name.
+    static QFont font();
+    // A row's height in `font`: its line, 5 pixels above and below.
+    static int height(const QFont& font);
+    // The narrowest a row can be: its insets, the square and the spacing.
+    static int minimumWidth();
+    // Where the colour square of the row at `row` is drawn.
+    static QRectF squareRect(const QRect& row);
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-    QAccessible::Role accessibleRole() const override { return QAccessible::CheckBox; }
-    QString accessibleNameNow() const override;
-    QString accessibleDescriptionNow() const override;
-    void addAccessibleState(QAccessible::State& state) const override;
-    QStringList accessibleActions() const override;
-    void doAccessibleAction(const QString& action) override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    CalendarInfo m_calendar;
-    bool m_visible = false;
-    std::function<void()> m_toggle;
+    // Draws the row at `row` in `font`, with the focus ring when `ring`.
+    static void paint(QPainter& painter, const QRect& row, const QFont& font, const CalendarInfo& calendar,
+                      bool visible, bool ring);
 };
 
 } // namespace tessaly

@@ -2,6 +2,7 @@
 
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
+#include "design/SelectableLabel.h"
 #include "design/SymbolMark.h"
 #include "design/WrapLabel.h"
 
@@ -13,12 +14,9 @@ namespace tessaly {
 DetailLine::DetailLine(const QString& symbol, const QString& value, std::function<QColor()> colour, QWidget* parent)
     : QWidget(parent)
     , m_symbol(new SymbolMark(symbol, 11.5, [] { return OrbanaToolsDesign::muted(); }, 16))
-    , m_value(new QLabel(value))
+    , m_value(new SelectableLabel(value))
     , m_colour(colour ? std::move(colour) : [] { return OrbanaToolsDesign::primary(); })
 {
-    m_value->setTextFormat(Qt::PlainText);
-    m_value->setWordWrap(true);
-    m_value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_value->setFont(OrbanaToolsDesign::font(13));
     m_value->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     // The symbol sits on the first line of the value.

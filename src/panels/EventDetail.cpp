@@ -163,10 +163,12 @@ EventDetail::EventDetail(CalendarModel& model, const CalendarEvent& event, Event
     connect(m_notes, &QPlainTextEdit::textChanged, this, [this] { m_copies.notes = m_notes->toPlainText(); });
     connect(m_meeting, &MeetingSection::failureChanged, this, &EventDetail::refreshFailure);
     // A meeting operation goes on from what the user typed: a field not
-    // left yet (the menu takes no focus) is sent first.
+    // left yet (the menu takes no focus) and a time change still in its
+    // pause are sent first.
     connect(m_meeting, &MeetingSection::operationStarting, this, [this] {
         commitTitle();
         commitLocation();
+        sendTimeNow();
         commitNotes();
     });
     connect(m_delete, &QPushButton::clicked, this, [this] {
@@ -179,9 +181,9 @@ EventDetail::EventDetail(CalendarModel& model, const CalendarEvent& event, Event
         if (m_model && id == m_event.id && holdsOwnEdits())
             m_model->holdGone(id);
     });
-    connect(&model, &CalendarModel::editCancelled, this, [this](const CalendarEvent& e) {
+    connect(&model, &CalendarModel::editCancelled, this, [this](const CalendarEvent& e, const QJsonObject& body) {
         if (e.id == m_event.id)
-            discardChanges();
+            discardChanges(body);
     });
     for (QWidget* field : {static_cast<QWidget*>(m_title), static_cast<QWidget*>(m_location),
                            static_cast<QWidget*>(m_notes)})

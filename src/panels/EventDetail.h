@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 class QAbstractButton;
 class QLineEdit;
@@ -42,7 +43,8 @@ class WrapLabel;
 // A field's edit is committed when it loses the focus to another part of
 // the window, not when the window is deactivated or a popup (a menu, a
 // picker) opens, and when a meeting operation of the meeting block starts
-// (which then goes on from it). The title, the place and the notes are committed once more
+// (which then goes on from it; a time change waiting for its pause goes out
+// then too). The title, the place and the notes are committed once more
 // when the editor goes; a pending time change still goes out after that.
 // A text edit that fails to go out is not lost: the detail panel hands it
 // to the next editor of the event, which shows it with a red word that it
@@ -93,9 +95,11 @@ public:
     void commitNotes();
     // Restarts the pause after which the time is sent.
     void scheduleTime();
-    // Drops every change not yet sent (and a time change waiting for its
-    // pause): the fields show the event as it is.
-    void discardChanges();
+    // Drops the changes of the fields a declined request body holds
+    // ("summary", "location", "description", "start" and "end"): those
+    // fields show the event as it is. What the user changed elsewhere, not
+    // asked about, stays.
+    void discardChanges(const QJsonObject& declined);
 
     // Parts, for tests and the panel's focus order.
     TitleField* titleField() const { return m_title; }
@@ -133,6 +137,9 @@ protected:
 private:
     // A text field's copy.
     enum class Text { Title, Location, Notes };
+    // The request body's key of each text field.
+    static constexpr std::pair<const char16_t*, Text> textKeys[] = {
+        {u"summary", Text::Title}, {u"location", Text::Location}, {u"description", Text::Notes}};
     QString& copy(Text text);
     // The body last sent for a text field, until a newer version of the
     // event comes or the send is said to have failed: committed again (the
@@ -145,6 +152,8 @@ private:
     void commit(Text text);
     void send(const EventEdits::Edit& edit);
     QCoro::Task<> sendTimeLater(CancelFlag flag);
+    // A time change waiting for its pause goes out now.
+    void sendTimeNow();
 
     void setAllDay(bool allDay);
     void showTime();

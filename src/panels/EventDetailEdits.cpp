@@ -70,18 +70,23 @@ void EventDetail::setEvent(const CalendarEvent& event)
     refreshFacts();
 }
 
-void EventDetail::discardChanges()
+void EventDetail::discardChanges(const QJsonObject& declined)
 {
-    forgetSent();
-    if (m_timeTask) {
-        m_timeTask->cancel();
-        m_timeTask.reset();
-    }
-    m_copies = EventCopies::of(m_event);
-    for (const Text text : {Text::Title, Text::Location, Text::Notes})
+    for (const auto& [key, text] : textKeys) {
+        if (!declined.contains(QString::fromUtf16(key)))
+            continue;
+        sent(text).reset();
+        copy(text) = baseline(text);
         showCopy(text);
-    showTime();
-    m_reminders->setMinutes(m_copies.reminderMinutes);
+    }
+    // A newer change of the time, waiting for its pause, was not asked about.
+    if ((declined.contains(u"start"_s) || declined.contains(u"end"_s)) && !m_timeTask) {
+        const EventCopies fresh = EventCopies::of(m_event);
+        m_copies.isAllDay = fresh.isAllDay;
+        m_copies.start = fresh.start;
+        m_copies.end = fresh.end;
+        showTime();
+    }
     refreshFacts();
 }
 
@@ -250,10 +255,8 @@ QString EventDetail::unsavedText()
 
 void EventDetail::restoreUnsaved(const QJsonObject& fields)
 {
-    const std::pair<const char16_t*, Text> keys[] = {
-        {u"summary", Text::Title}, {u"location", Text::Location}, {u"description", Text::Notes}};
     bool any = false;
-    for (const auto& [key, text] : keys) {
+    for (const auto& [key, text] : textKeys) {
         const QJsonValue value = fields.value(QString::fromUtf16(key));
         if (!value.isString())
             continue;
@@ -298,6 +301,19 @@ void EventDetail::scheduleTime()
     detach(sendTimeLater(flag));
 }
 
+void EventDetail::sendTimeNow()
+{
+    if (!m_timeTask)
+        return;
+    // The pause ends here: its task sends nothing.
+    m_timeTask->cancel();
+    m_timeTask.reset();
+    if (!m_ready || !canWrite())
+        return;
+    if (const auto edit = EventEdits::edit(EventEdits::Field::Time, m_event, m_copies))
+        send(*edit);
+}
+
 QCoro::Task<> EventDetail::sendTimeLater(CancelFlag flag)
 {
     const QPointer<EventDetail> self(this);
@@ -308,6 +324,10 @@ QCoro::Task<> EventDetail::sendTimeLater(CancelFlag flag)
     // change would have replaced this task.
     CalendarEvent event = m_event;
     EventCopies copies = m_copies;
+    // A meeting operation of the event waits for the time to go out (the
+    // editor ends the pause first: sendTimeNow()), also when the editor
+    // goes meanwhile.
+    const CalendarModel::EditScope coming(model, event.id);
     co_await model->clock().sleep(std::chrono::milliseconds(EventEdits::timePauseMs), flag);
     if (flag.isCancelled())
         co_return;

@@ -22,6 +22,9 @@ namespace tessaly {
 IssueBodyArea::IssueBodyArea(QWidget* parent)
     : QWidget(parent)
 {
+    // A long body grows at its bottom while its blocks come: what was
+    // painted stays (the hover fill is painted again whole, resizeEvent()).
+    setAttribute(Qt::WA_StaticContents);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(6, 6, 6, 6);
     column->setSpacing(0);
@@ -86,6 +89,14 @@ void IssueBodyArea::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
     update();
+}
+
+void IssueBodyArea::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The fill's rounded corners follow the edge.
+    if (m_hover)
+        update();
 }
 
 void IssueBodyArea::enterEvent(QEnterEvent* event)

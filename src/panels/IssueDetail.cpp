@@ -4,6 +4,7 @@
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/TextButton.h"
+#include "design/SelectableLabel.h"
 #include "design/WrapLabel.h"
 #include "github/DueMarker.h"
 #include "github/GitHubModel.h"
@@ -75,7 +76,7 @@ IssueDetail::IssueDetail(GitHubModel& github, GitHubIssue issue, std::function<v
     , m_github(&github)
     , m_issue(std::move(issue))
     , m_done(std::move(done))
-    , m_title(new QLabel)
+    , m_title(new SelectableLabel)
     , m_number(new DetailLine(numberSymbol(m_issue.closed.value_or(false)),
                               numberText(m_issue, m_issue.closed.value_or(false))))
     , m_dueLine(new DueLine(std::nullopt, false, [this](std::optional<QDateTime> day) { setDue(std::move(day)); },
@@ -99,10 +100,11 @@ IssueDetail::IssueDetail(GitHubModel& github, GitHubIssue issue, std::function<v
     , m_commentsHeading(detailview::label(QString(), 12, QFont::DemiBold, [] { return OrbanaToolsDesign::muted(); }))
     , m_more(detailview::label(QString(), 11.5, QFont::Normal, [] { return OrbanaToolsDesign::muted(); }))
 {
+    // A long body makes the view grow at its bottom a batch at a time:
+    // what is in sight above is not painted again for that.
+    setAttribute(Qt::WA_StaticContents);
+
     // 1. The title.
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setWordWrap(true);
-    m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_title->setFont(OrbanaToolsDesign::font(18, QFont::Bold));
     m_title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
@@ -341,10 +343,11 @@ void IssueDetail::showBody()
         view = new MarkdownView(m_original, m_issue.repo);
     m_readBody.reset();
     connect(view, &MarkdownView::linkClicked, this, &IssueDetail::openLink);
-    // The editor's text of a long body is made once the body's blocks are:
-    // made meanwhile, it would slow the passes that make them.
-    connect(view, &MarkdownView::blocksMade, this, &IssueDetail::prepareEditorText, Qt::QueuedConnection);
     m_bodyArea->setContent(view);
+    // The editor's text of a long body is made aside at once, so that it is
+    // ready by the time a click asks for it (the passes that make the body's
+    // blocks keep to their time whatever else runs).
+    prepareEditorText();
 }
 
 void IssueDetail::showComments()

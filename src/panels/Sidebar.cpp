@@ -1,9 +1,8 @@
 #include "panels/Sidebar.h"
 
 #include "design/SectionLabel.h"
-#include "core/Clock.h"
 #include "model/CalendarModel.h"
-#include "panels/CalendarToggleRow.h"
+#include "panels/CalendarToggleList.h"
 #include "panels/MiniMonth.h"
 
 #include <QVBoxLayout>
@@ -31,60 +30,54 @@ Sidebar::Sidebar(CalendarModel& model, QWidget* parent)
     viewport()->setAutoFillBackground(false);
 
     auto* content = new QWidget;
-    m_column = new QVBoxLayout(content);
-    m_column->setContentsMargins(0, 0, 0, bottomInset);
-    m_column->setSpacing(0);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, bottomInset);
+    column->setSpacing(0);
     m_miniMonth = new MiniMonth(model, content);
     m_heading = new SectionLabel(u"カレンダー"_s, content);
-    m_column->addWidget(m_miniMonth);
-    m_column->addWidget(m_heading);
-    m_column->addStretch(1);
+    m_list = new CalendarToggleList([this](const CalendarInfo& calendar) { toggle(calendar); }, content);
+    column->addWidget(m_miniMonth);
+    column->addWidget(m_heading);
+    column->addWidget(m_list);
+    column->addStretch(1);
     setWidget(content);
     // setWidget() makes the content fill its background; the window's shows through.
     content->setAutoFillBackground(false);
 
     connect(&model, &CalendarModel::calendarsChanged, this, &Sidebar::syncRows);
-    connect(&model, &CalendarModel::visibilityChanged, this, &Sidebar::syncRows);
+    connect(&model, &CalendarModel::visibilityChanged, this, &Sidebar::syncVisibility);
     syncRows();
+}
+
+std::vector<bool> Sidebar::visibility() const
+{
+    const QList<CalendarInfo>& calendars = m_model.calendars();
+    std::vector<bool> visible(size_t(calendars.size()));
+    for (qsizetype i = 0; i < calendars.size(); ++i)
+        visible[size_t(i)] = m_model.isVisible(calendars[i]);
+    return visible;
 }
 
 void Sidebar::syncRows()
 {
-    const QList<CalendarInfo>& calendars = m_model.calendars();
-    bool same = calendars.size() == m_rows.size();
-    for (qsizetype i = 0; same && i < calendars.size(); ++i)
-        same = m_rows[i]->calendar().id == calendars[i].id;
+    m_list->setCalendars(m_model.calendars(), visibility());
+}
 
-    if (same) {
-        for (qsizetype i = 0; i < calendars.size(); ++i)
-            m_rows[i]->present(calendars[i], m_model.isVisible(calendars[i]));
-        return;
-    }
+void Sidebar::syncVisibility()
+{
+    m_list->setVisible(visibility());
+}
 
-    // A row may be the one whose click led here: let it finish first.
-    for (CalendarToggleRow* row : std::as_const(m_rows)) {
-        m_column->removeWidget(row);
-        row->hide();
-        row->deleteLater();
+void Sidebar::toggle(const CalendarInfo& calendar)
+{
+    // Asks the model at the moment of the click, not what the row last
+    // showed; the calendar's current entry when the list still has it.
+    CalendarInfo current = calendar;
+    for (const CalendarInfo& c : m_model.calendars()) {
+        if (c.id == calendar.id)
+            current = c;
     }
-    m_rows.clear();
-    const int firstRow = m_column->indexOf(m_heading) + 1;
-    for (qsizetype i = 0; i < calendars.size(); ++i) {
-        const CalendarInfo& calendar = calendars[i];
-        // Asks the model at the moment of the click, not what the row last
-        // showed; the calendar's current entry when the list still has it.
-        auto toggle = [this, calendar] {
-            CalendarInfo current = calendar;
-            for (const CalendarInfo& c : m_model.calendars()) {
-                if (c.id == calendar.id)
-                    current = c;
-            }
-            m_model.setVisible(current, !m_model.isVisible(current));
-        };
-        auto* row = new CalendarToggleRow(calendar, m_model.isVisible(calendar), toggle, widget());
-        m_column->insertWidget(firstRow + int(i), row);
-        m_rows.append(row);
-    }
+    m_model.setVisible(current, !m_model.isVisible(current));
 }
 
 } // namespace tessaly

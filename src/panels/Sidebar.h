@@ -1,15 +1,15 @@
 #pragma once
 
-#include <QList>
 #include <QScrollArea>
+
+#include <vector>
 
 class QVBoxLayout;
 
 namespace tessaly {
 
 class CalendarModel;
-class CalendarToggleRow;
-class Clock;
+class CalendarToggleList;
 class MiniMonth;
 class SectionLabel;
 
@@ -30,19 +30,20 @@ public:
 
     MiniMonth* miniMonth() const { return m_miniMonth; }
     SectionLabel* heading() const { return m_heading; }
-    // The rows in the order shown.
-    const QList<CalendarToggleRow*>& rows() const { return m_rows; }
+    // The calendars' rows, in the order shown.
+    CalendarToggleList* calendarList() const { return m_list; }
 
 private:
-    // Brings the rows in line with the model: the same calendars are
-    // redrawn in place, another list builds the rows afresh.
+    // Brings the rows in line with the model's list and visibility.
     void syncRows();
+    void syncVisibility();
+    std::vector<bool> visibility() const;
+    void toggle(const CalendarInfo& calendar);
 
     CalendarModel& m_model;
     MiniMonth* m_miniMonth;
     SectionLabel* m_heading;
-    QVBoxLayout* m_column;
-    QList<CalendarToggleRow*> m_rows;
+    CalendarToggleList* m_list;
 };
 
 } // namespace tessaly

@@ -19,7 +19,7 @@
 #include "design/TextLinkStyle.h"
 #include "family/views/TintedCheckBox.h"
 #include "issues/views/DueChip.h"
-#include "panels/CalendarToggleRow.h"
+#include "panels/CalendarToggleList.h"
 #include "platform/AppInfo.h"
 #include "support/Pixels.h"
 #include "support/TestHome.h"
@@ -110,9 +110,10 @@ QMap<QString, Make> controls()
              calendar.id = u"team@example.com"_s;
              calendar.summary = u"チーム"_s;
              calendar.backgroundColor = u"#4285f4"_s;
-             auto* row = new CalendarToggleRow(calendar, true, {});
-             c->addWidget(row);
-             return row;
+             auto* rows = new CalendarToggleList({});
+             rows->setCalendars({calendar}, {true});
+             c->addWidget(rows);
+             return rows;
          }},
         {u"checkbox"_s, [](QVBoxLayout* c) { return add(c, new TintedCheckBox(u"受け取る"_s)); }},
         {u"reminder picker"_s,

@@ -24,7 +24,7 @@
 #include "panels/GitHubLinkButton.h"
 #include "panels/RightPanel.h"
 #include "model/ModelTestBed.h"
-#include "panels/CalendarToggleRow.h"
+#include "panels/CalendarToggleList.h"
 #include "panels/MiniMonth.h"
 #include "panels/NextEventCard.h"
 #include "panels/TodayRest.h"
@@ -83,7 +83,7 @@ struct MainScene {
     QLineEdit* searchLine() const { return view->findChild<CalendarSearchField*>()->lineEdit(); }
     // A calendar's row in the sidebar: somewhere in the window away from the
     // search field and the right panel.
-    QWidget* elsewhere() const { return view->sidebar()->findChild<CalendarToggleRow*>(); }
+    QWidget* elsewhere() const { return view->sidebar()->findChild<CalendarToggleList*>(); }
 
     CalendarModel& model() { return *bed.model; }
 };

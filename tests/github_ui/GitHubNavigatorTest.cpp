@@ -167,6 +167,7 @@ private Q_SLOTS:
     void searchWithinTheScope_data();
     void searchWithinTheScope();
     void searchFollowsTheStore();
+    void rowsKeepTheGroupOrderAsTheStoreChanges();
     void projectRows();
     void milestoneRowsOpenFirst();
     void keys_data();
@@ -362,6 +363,35 @@ void GitHubNavigatorTest::searchFollowsTheStore()
     QCOMPARE(ids(nav.issues(s)), (QStringList{u"C"_s, u"N"_s}));
     nav.setQuery(u"crash app"_s);
     QCOMPARE(ids(nav.issues(s)), (QStringList{u"C"_s, u"N"_s}));
+}
+
+void GitHubNavigatorTest::rowsKeepTheGroupOrderAsTheStoreChanges()
+{
+    // The rows of a scope are its issues in the groups' order, a search
+    // keeping that order, however the store's list changed in between.
+    GitHubNavigator nav;
+    nav.setScope(GitHubScope::all());
+    GitHubNavigator::Source s = world();
+    const auto grouped = [&] {
+        QStringList out;
+        for (const GitHubNavigator::DueGroup& g : GitHubNavigator::groups(nav.issues(s), now))
+            out += ids(g.issues);
+        return out;
+    };
+    QCOMPARE(ids(nav.items(s)), (QStringList{u"A"_s, u"H"_s, u"G"_s, u"B"_s, u"C"_s, u"D"_s, u"F"_s, u"E"_s}));
+    nav.setQuery(u"same"_s);
+    QCOMPARE(ids(nav.items(s)), (QStringList{u"H"_s, u"G"_s}));
+    nav.setQuery(QString());
+    // A day moved, an undated issue touched, one added with the same day.
+    s.issues[3].due = u"2026-12-08"_s;
+    s.issues[4].updatedAt = QDateTime(QDate(2026, 12, 6), QTime(10, 0));
+    s.issues.append(navIssue(u"N"_s, u"alpha/x"_s, 9, u"Overdue too"_s, u"2026-12-08"_s));
+    QCOMPARE(ids(nav.items(s)), (QStringList{u"N"_s, u"A"_s, u"D"_s, u"H"_s, u"G"_s, u"B"_s, u"C"_s, u"E"_s, u"F"_s}));
+    QCOMPARE(ids(nav.items(s)), grouped());
+    nav.setScope(GitHubScope::due());
+    nav.setQuery(u"o"_s);
+    QCOMPARE(ids(nav.items(s)), (QStringList{u"N"_s, u"A"_s, u"D"_s, u"H"_s, u"B"_s, u"C"_s}));
+    QCOMPARE(ids(nav.items(s)), grouped());
 }
 
 void GitHubNavigatorTest::projectRows()

@@ -43,6 +43,8 @@ private Q_SLOTS:
     void pendingEditAnsweredBothWays_data();
     void pendingEditAnsweredBothWays();
     void declinedEditSendsNothing();
+    void furtherEditJoinsTheOpenQuestion();
+    void editSentWithoutAskingLeavesTheQuestionOpen();
     void failedInlineEditShowsAProblem();
     void deleteAndItsUndo();
     void deleteSelected_data();
@@ -425,6 +427,81 @@ void CalendarModelWritesTest::declinedEditSendsNothing()
     bed.settle();
     QVERIFY(sendUpdates(bed).isEmpty());
     QVERIFY(stored(bed, event).value(u"location"_s).toString().isEmpty());
+}
+
+// A further change of an event whose question is open joins it: one
+// question, one request with all the fields, one undo step that puts them
+// all back.
+void CalendarModelWritesTest::furtherEditJoinsTheOpenQuestion()
+{
+    ModelTestBed bed;
+    addEvent(bed, ModelTestBed::Primary, u"定例"_s, at(wednesday, 10), at(wednesday, 11), attendees(true));
+    CalendarModel& model = bed.makeModel();
+    const CalendarEvent event = shown(model, u"定例"_s);
+    model.setSelected(Selected(event));
+    test::await(model.applyEdit(event, {{u"location"_s, u"大会議室"_s}}, true));
+    QVERIFY(model.pendingEdit());
+    QSignalSpy pending(&model, &CalendarModel::pendingEditChanged);
+
+    const QJsonObject later{{u"start"_s, QJsonObject{{u"dateTime"_s, u"2026-12-09T14:00:00+09:00"_s}}},
+                            {u"end"_s, QJsonObject{{u"dateTime"_s, u"2026-12-09T15:00:00+09:00"_s}}}};
+    test::await(model.applyEdit(event, later, true));
+    QCOMPARE(pending.count(), 1);
+    QCOMPARE(model.pendingEdit()->body,
+             (QJsonObject{{u"location"_s, u"大会議室"_s}, {u"start"_s, later[u"start"_s]}, {u"end"_s, later[u"end"_s]}}));
+    // The same change once more asks nothing new; a newer place wins.
+    test::await(model.applyEdit(event, later, true));
+    QCOMPARE(pending.count(), 1);
+    test::await(model.applyEdit(event, {{u"location"_s, u"小会議室"_s}}, true));
+    QCOMPARE(pending.count(), 2);
+    QCOMPARE(model.pendingEdit()->body.value(u"location"_s).toString(), u"小会議室"_s);
+    QCOMPARE(model.pendingEdit()->body.size(), 3);
+    bed.settle();
+    QVERIFY(bed.google.calendar().writes().isEmpty());
+
+    const PendingEdit edit = *model.pendingEdit();
+    test::await(model.sendEdit(edit.event, edit.body, true));
+    bed.settle();
+    QVERIFY(!model.pendingEdit());
+    QCOMPARE(sendUpdates(bed), QStringList{u"PATCH all"_s});
+    const auto startAtGoogle = [&] {
+        return QDateTime::fromString(stored(bed, event)[u"start"_s][u"dateTime"_s].toString(), Qt::ISODate);
+    };
+    QCOMPARE(stored(bed, event).value(u"location"_s).toString(), u"小会議室"_s);
+    QCOMPARE(startAtGoogle(), at(wednesday, 14));
+    QCOMPARE(model.undoStack().size(), 1);
+
+    test::await(model.undo());
+    bed.settle();
+    QCOMPARE(sendUpdates(bed), (QStringList{u"PATCH all"_s, u"PATCH all"_s}));
+    QVERIFY(stored(bed, event).value(u"location"_s).toString().isEmpty());
+    QCOMPARE(startAtGoogle(), at(wednesday, 10));
+}
+
+// A change that goes out without asking (the notes) while a question about
+// the same event is open leaves the question open; its answer still sends.
+void CalendarModelWritesTest::editSentWithoutAskingLeavesTheQuestionOpen()
+{
+    ModelTestBed bed;
+    addEvent(bed, ModelTestBed::Primary, u"定例"_s, at(wednesday, 10), at(wednesday, 11), attendees(true));
+    CalendarModel& model = bed.makeModel();
+    const CalendarEvent event = shown(model, u"定例"_s);
+    model.setSelected(Selected(event));
+    test::await(model.applyEdit(event, {{u"location"_s, u"大会議室"_s}}, true));
+
+    test::await(model.sendEdit(event, {{u"description"_s, u"資料を読む"_s}}, false));
+    bed.settle();
+    QCOMPARE(stored(bed, event).value(u"description"_s).toString(), u"資料を読む"_s);
+    QVERIFY(model.pendingEdit());
+    QCOMPARE(model.pendingEdit()->body, (QJsonObject{{u"location"_s, u"大会議室"_s}}));
+
+    const PendingEdit edit = *model.pendingEdit();
+    test::await(model.sendEdit(edit.event, edit.body, true));
+    bed.settle();
+    QVERIFY(!model.pendingEdit());
+    QCOMPARE(sendUpdates(bed), (QStringList{u"PATCH none"_s, u"PATCH all"_s}));
+    QCOMPARE(stored(bed, event).value(u"location"_s).toString(), u"大会議室"_s);
+    QCOMPARE(stored(bed, event).value(u"description"_s).toString(), u"資料を読む"_s);
 }
 
 void CalendarModelWritesTest::failedInlineEditShowsAProblem()

@@ -292,6 +292,8 @@ void ConnectionTest::disconnectDropsQuestionsAndUndoSteps()
     model.move(shown(model, u"定例"_s), at(wednesday, 12));
     bed.clock.advance(CalendarModel::MoveDebounce);
     test::await(model.applyEdit(shown(model, u"面談"_s), {{u"summary"_s, u"面接"_s}}, true));
+    // A question about another event waits its turn.
+    test::await(model.applyEdit(shown(model, u"定例"_s), {{u"location"_s, u"大会議室"_s}}, true));
     model.setSelected(Selected(shown(model, u"面談"_s)));
     model.deleteSelected();
     QVERIFY(model.askNotify());
@@ -321,6 +323,12 @@ void ConnectionTest::disconnectDropsQuestionsAndUndoSteps()
     QCOMPARE(shown(model, u"定例"_s).start, at(wednesday, 10));
     QCOMPARE(shown(model, u"一人"_s).location.value_or(QString()), u"会議室"_s);
     QVERIFY(!model.changeNotice() || !model.changeNotice()->startsWith(u"元に戻しました"_s));
+
+    // No question of the old session is left in the line: a new one is
+    // asked at once.
+    test::await(model.applyEdit(shown(model, u"面談"_s), {{u"summary"_s, u"面接"_s}}, true));
+    QVERIFY(model.pendingEdit());
+    QCOMPARE(model.pendingEdit()->body, (QJsonObject{{u"summary"_s, u"面接"_s}}));
 }
 
 void ConnectionTest::reconnectingFetchesTodayAgain()

@@ -379,7 +379,7 @@ void IssueDetailTest::longBodyShowsAndEditsAsAShortOne()
     QCOMPARE(v->commentsHeading()->text(), u"コメント（2）"_s);
 
     // The editor holds the body in its own font, whether its text was made
-    // ready aside meanwhile (once the body's blocks are made) or not; twice,
+    // ready aside meanwhile (it is made as the body is shown) or not; twice,
     // untouched, it sends nothing.
     h.fake->clearLog();
     for (bool ready : {false, true}) {

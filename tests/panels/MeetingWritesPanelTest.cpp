@@ -2,10 +2,14 @@
 // (a Zoom meeting added, re-issued, an own URL put in its place), as the
 // user meets it in the panel against the fake Google and the fake Zoom: the
 // fields show what was written, the next edit of the notes goes on from
-// there, and the notes and the invitation name one meeting.
+// there, and the notes and the invitation name one meeting. Also the
+// question about telling the guests, as the changes sent before a meeting
+// (or a time's pause ending) meet it: one question for all the changes of
+// an event, each sent once, none lost.
 
 #include "app/ConfirmationDialogs.h"
 #include "design/ConfirmDialog.h"
+#include "design/FocusWatch.h"
 #include "fakes/FakeZoom.h"
 #include "github/GitHubModel.h"
 #include "meetings/ZoomModel.h"
@@ -19,7 +23,12 @@
 #include "platform/Pasteboard.h"
 #include "support/TestHome.h"
 #include "support/Typing.h"
+#include "week/DayChip.h"
+#include "week/MonthPicker.h"
+#include "week/TimeChip.h"
+#include "week/WhenPicker.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -92,6 +101,12 @@ struct MeetingPanelWorld {
         return {};
     }
     QJsonObject atGoogle() { return stored(bed, event()); }
+    // The start of a timed event as Google holds it.
+    QDateTime startAtGoogle()
+    {
+        return QDateTime::fromString(atGoogle().value(u"start"_s).toObject().value(u"dateTime"_s).toString(),
+                                     Qt::ISODate);
+    }
     EventDetail* detail() const { return panel->eventDetail(); }
     MeetingSection* meeting() const { return detail()->meetingSection(); }
     QPlainTextEdit* notes() const { return detail()->notesField(); }
@@ -195,6 +210,75 @@ struct MeetingPanelWorld {
         QTest::keyClicks(field, u" 3F"_s);
     }
 
+    // The place replaced by "3F 会議室", typed (the Japanese as an input
+    // method commits it); the place keeps the focus.
+    void typeRoom()
+    {
+        QLineEdit* field = detail()->locationField();
+        QTest::mouseClick(field, Qt::LeftButton);
+        QVERIFY(field->hasFocus());
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, u"3F "_s);
+        commitText(field, u"会議室"_s);
+        QCOMPARE(field->text(), u"3F 会議室"_s);
+    }
+
+    // `text` typed at the end of the title (as an input method commits
+    // Japanese); the title keeps the focus.
+    void typeTitle(const QString& text)
+    {
+        TitleField* title = detail()->titleField();
+        QTest::mouseClick(title, Qt::LeftButton);
+        QVERIFY(title->hasFocus());
+        QTest::keyClick(title, Qt::Key_End);
+        commitText(title, text);
+    }
+
+    // The sendUpdates value of each PATCH of the event, oldest first.
+    QStringList notices()
+    {
+        QStringList out;
+        for (const auto& write : bed.google.calendar().writes())
+            if (write.method == "PATCH" && write.eventId == event().googleEventID())
+                out.append(write.sendUpdates.value_or(u"-"_s));
+        return out;
+    }
+
+    // A time typed on a time chip of the detail: the chip opened with
+    // Space, the time typed, Return.
+    void typeTime(TimeChip* chip, const QString& time)
+    {
+        FocusWatch::focusByKey(chip); // as Tab would: the ring shows, Space acts
+        QTest::keyClick(chip, Qt::Key_Space);
+        QVERIFY(chip->isOpen());
+        QVERIFY(chip->field()->hasFocus());
+        QTest::keyClicks(chip->field(), time);
+        QTest::keyClick(chip->field(), Qt::Key_Return);
+        QVERIFY(!chip->isOpen());
+    }
+    void typeStartTime(const QString& time) { typeTime(detail()->whenPicker()->startTimeChip(), time); }
+    void typeEndTime(const QString& time) { typeTime(detail()->whenPicker()->endTimeChip(), time); }
+
+    // The next day picked on the start day chip's month.
+    void pickNextStartDay()
+    {
+        DayChip* chip = detail()->whenPicker()->startDayChip();
+        QTest::mouseClick(chip, Qt::LeftButton);
+        QVERIFY(chip->isOpen());
+        MonthPicker* month = chip->monthPicker();
+        QTest::mouseClick(month, Qt::LeftButton, {}, month->cellRect(chip->day().date().addDays(1)).center());
+        QVERIFY(!chip->isOpen());
+    }
+
+    // The all-day switch turned on with the keys.
+    void switchAllDay()
+    {
+        QAbstractButton* toggle = detail()->allDaySwitch();
+        FocusWatch::focusByKey(toggle);
+        QTest::keyClick(toggle, Qt::Key_Space);
+        QVERIFY(toggle->isChecked());
+    }
+
     // A click at the end of the notes, text typed, and a click into the
     // title: the notes are left and go out.
     void appendToNotes(const QString& text)
@@ -255,6 +339,17 @@ private Q_SLOTS:
     void eachFailureIsShown();
     void questionAboutGuestsIsAnsweredFirst_data();
     void questionAboutGuestsIsAnsweredFirst();
+    void meetingGoesOnFromTheTimeJustChanged_data();
+    void meetingGoesOnFromTheTimeJustChanged();
+    void failedTimeChangeMakesNoMeeting();
+    void meetingWaitsForTheTimeOfAClosedEditor();
+    void oneQuestionCoversTheChangesBeforeAMeeting_data();
+    void oneQuestionCoversTheChangesBeforeAMeeting();
+    void timeGoingOutWhileAskedJoinsTheQuestion_data();
+    void timeGoingOutWhileAskedJoinsTheQuestion();
+    void questionsAboutTwoEventsAreAskedInTurn();
+    void declinedQuestionLeavesWhatItDidNotCover();
+    void declinedQuestionShowsTheEventAsReloaded();
 };
 
 void MeetingWritesPanelTest::notesShowWhatWasWrittenAndTheNextEditGoesOnFromThere_data()
@@ -559,6 +654,506 @@ void MeetingWritesPanelTest::questionAboutGuestsIsAnsweredFirst()
     QCOMPARE(w.atGoogle().value(u"location"_s).toString(), withMeetings(location, w.zoomServer));
     QCOMPARE(w.atGoogle().value(u"description"_s).toString(), withMeetings(u"議題：予算\n\n{2}"_s, w.zoomServer));
     QCOMPARE(w.detail()->locationField()->text(), w.atGoogle().value(u"location"_s).toString());
+}
+
+void MeetingWritesPanelTest::meetingGoesOnFromTheTimeJustChanged_data()
+{
+    QTest::addColumn<MeetingStep>("change");
+    QTest::addColumn<bool>("reissue"); // else "Zoom を足す" on an event without a meeting
+    QTest::addColumn<bool>("slowGoogle");
+    QTest::addColumn<bool>("guests");
+    // What Google ends with, what Zoom is sent, what the invitation says.
+    QTest::addColumn<QJsonObject>("start");
+    QTest::addColumn<QJsonObject>("end");
+    QTest::addColumn<QString>("zoomStart");
+    QTest::addColumn<int>("duration");
+    QTest::addColumn<QString>("when");
+
+    const auto timed = [](int day, int hour, int minute = 0) {
+        return QJsonObject{{u"dateTime"_s, QDateTime(QDate(2026, 12, day), QTime(hour, minute)).toString(Qt::ISODate)}};
+    };
+    const auto allDay = [](const QString& day) { return QJsonObject{{u"date"_s, day}}; };
+    const MeetingStep startTime = [](MeetingPanelWorld& w) { w.typeStartTime(u"1400"_s); };
+    const MeetingStep endTime = [](MeetingPanelWorld& w) { w.typeEndTime(u"1230"_s); };
+    const MeetingStep nextDay = [](MeetingPanelWorld& w) { w.pickNextStartDay(); };
+    const MeetingStep wholeDay = [](MeetingPanelWorld& w) { w.switchAllDay(); };
+
+    for (const bool reissue : {false, true}) {
+        const char* op = reissue ? "re-issued" : "Zoom added";
+        QTest::addRow("start time, %s", op) << startTime << reissue << false << false << timed(9, 14)
+                                            << timed(9, 15) << u"2026-12-09T14:00:00"_s << 60
+                                            << u"2026年12月9日(水) 14:00〜15:00"_s;
+        QTest::addRow("end time, %s", op) << endTime << reissue << false << false << timed(9, 10)
+                                          << timed(9, 12, 30) << u"2026-12-09T10:00:00"_s << 150
+                                          << u"2026年12月9日(水) 10:00〜12:30"_s;
+        QTest::addRow("start day, %s", op) << nextDay << reissue << false << false << timed(10, 10)
+                                           << timed(10, 11) << u"2026-12-10T10:00:00"_s << 60
+                                           << u"2026年12月10日(木) 10:00〜11:00"_s;
+        QTest::addRow("all day, %s", op) << wholeDay << reissue << false << false << allDay(u"2026-12-09"_s)
+                                         << allDay(u"2026-12-10"_s) << u"2026-12-09T00:00:00"_s << 1440
+                                         << u"2026年12月9日(水)"_s;
+        QTest::addRow("start time held at Google, %s", op)
+            << startTime << reissue << true << false << timed(9, 14) << timed(9, 15) << u"2026-12-09T14:00:00"_s
+            << 60 << u"2026年12月9日(水) 14:00〜15:00"_s;
+        QTest::addRow("start time with guests, %s", op)
+            << startTime << reissue << false << true << timed(9, 14) << timed(9, 15) << u"2026-12-09T14:00:00"_s
+            << 60 << u"2026年12月9日(水) 14:00〜15:00"_s;
+    }
+}
+
+// A time changed in the editor, and a meeting operation at once, within the
+// pause after which the time goes out: the time goes out first and the
+// meeting is made for it, also when Google is slow or the guests are asked
+// about. Zoom and Google end with the same times; each goes out once.
+void MeetingWritesPanelTest::meetingGoesOnFromTheTimeJustChanged()
+{
+    QFETCH(MeetingStep, change);
+    QFETCH(bool, reissue);
+    QFETCH(bool, slowGoogle);
+    QFETCH(bool, guests);
+    QFETCH(QJsonObject, start);
+    QFETCH(QJsonObject, end);
+    QFETCH(QString, zoomStart);
+    QFETCH(int, duration);
+    QFETCH(QString, when);
+
+    MeetingPanelWorld w(guests);
+    ConfirmationDialogs dialogs(*w.model, w.right.get());
+    if (reissue)
+        w.addZoom();
+    const qsizetype patchesBefore = patches(w.bed, w.event()).size();
+    const qsizetype meetingsBefore = w.zoomServer.meetings().size();
+
+    change(w);
+    QVERIFY(w.detail()->timePending());
+    if (slowGoogle)
+        w.bed.google.script(eventPath(w.event()), {.method = "PATCH", .hold = true});
+    if (reissue)
+        w.startReissue();
+    else
+        w.startAddZoom();
+    if (slowGoogle) {
+        QVERIFY(waitUntil([&] { return w.bed.google.heldAnswers() == 1; }));
+        // Time for a meeting made without waiting for the time.
+        waitUntil([&] { return w.zoomServer.meetings().size() > meetingsBefore; }, std::chrono::milliseconds(1000));
+        QCOMPARE(w.zoomServer.meetings().size(), meetingsBefore);
+        w.bed.google.releaseAnswers();
+    }
+    if (guests) {
+        QVERIFY(waitUntil([&] { return dialogs.editDialog() != nullptr; }));
+        w.bed.settle();
+        QCOMPARE(w.zoomServer.meetings().size(), meetingsBefore);
+        QPushButton* button = dialogs.editDialog()->button(u"知らせない"_s);
+        QVERIFY(button);
+        button->click();
+    }
+    // The time, then the meeting.
+    w.waitForPatches(patchesBefore + 2);
+    QVERIFY2(!w.meeting()->failure(), qPrintable(w.meeting()->failure().value_or(QString())));
+    QVERIFY(!w.model->problem());
+    QCOMPARE(w.zoomServer.meetings().size(), meetingsBefore + 1);
+
+    // The times went out on their own, and Google has them.
+    const auto same = [](const QJsonObject& stored, const QJsonObject& expected) {
+        if (expected.contains(u"date"_s))
+            return stored.value(u"date"_s) == expected.value(u"date"_s);
+        return QDateTime::fromString(stored.value(u"dateTime"_s).toString(), Qt::ISODate)
+            == QDateTime::fromString(expected.value(u"dateTime"_s).toString(), Qt::ISODate);
+    };
+    const QJsonObject sent = patches(w.bed, w.event()).at(patchesBefore);
+    QCOMPARE(sent.keys(), (QStringList{u"end"_s, u"start"_s}));
+    QVERIFY(same(sent.value(u"start"_s).toObject(), start));
+    QVERIFY(same(sent.value(u"end"_s).toObject(), end));
+    const QJsonObject atGoogle = w.atGoogle();
+    QVERIFY2(same(atGoogle.value(u"start"_s).toObject(), start),
+             QJsonDocument(atGoogle.value(u"start"_s).toObject()).toJson().constData());
+    QVERIFY2(same(atGoogle.value(u"end"_s).toObject(), end),
+             QJsonDocument(atGoogle.value(u"end"_s).toObject()).toJson().constData());
+    // The meeting is made for them.
+    const FakeZoom::Meeting made = w.zoomServer.meetings().last();
+    QCOMPARE(made.startTime, zoomStart);
+    QCOMPARE(made.timezone, u"Asia/Tokyo"_s);
+    QCOMPARE(made.duration, duration);
+    QCOMPARE(atGoogle.value(u"location"_s).toString(), made.joinUrl);
+    QCOMPARE(atGoogle.value(u"description"_s).toString(), u"議題：予算\n\n"_s + textOf(made));
+    // The panel shows them, and the invitation names them.
+    QCOMPARE(w.detail()->allDaySwitch()->isChecked(), w.event().isAllDay);
+    if (w.event().isAllDay)
+        QCOMPARE(w.detail()->whenPicker()->start().date(), w.event().start.toLocalTime().date());
+    else
+        QCOMPARE(w.detail()->whenPicker()->start(), w.event().start);
+    QCOMPARE(w.event().start, made.start.toLocalTime());
+    QVERIFY(!w.detail()->timePending());
+    const QString invite = w.meeting()->inviteBox()->text();
+    QVERIFY2(invite.contains(u"日時："_s + when + u"\n"_s), qPrintable(invite));
+    QVERIFY2(invite.contains(u"参加URL："_s + made.joinUrl + u"\n"_s), qPrintable(invite));
+
+    // The pause ending later sends nothing more.
+    w.bed.clock.advance(std::chrono::milliseconds(2000));
+    w.bed.settle();
+    QCOMPARE(patches(w.bed, w.event()).size(), patchesBefore + 2);
+    QCOMPARE(w.zoomServer.meetings().size(), meetingsBefore + 1);
+}
+
+// Google refuses the time just changed: the meeting is not made for times
+// the event does not have; the failure is shown.
+void MeetingWritesPanelTest::failedTimeChangeMakesNoMeeting()
+{
+    MeetingPanelWorld w;
+    w.bed.google.script(eventPath(w.event()), {.status = 500, .method = "PATCH"});
+    w.typeStartTime(u"1400"_s);
+    w.startAddZoom();
+    QVERIFY(waitUntil([&] { return w.meeting()->failure().has_value(); }));
+    QVERIFY(waitUntil([&] { return !w.meeting()->busy(); }));
+    w.bed.clock.advance(std::chrono::milliseconds(2000));
+    w.bed.settle();
+
+    QVERIFY(w.zoomServer.meetings().isEmpty());
+    QCOMPARE(patches(w.bed, w.event()).size(), 1);
+    QVERIFY(w.model->problem());
+    QVERIFY(!w.detail()->failureShown().isEmpty());
+    const QJsonObject atGoogle = w.atGoogle();
+    QCOMPARE(w.startAtGoogle(), QDateTime(wednesday, QTime(10, 0)));
+    QVERIFY(!atGoogle.contains(u"location"_s));
+    QCOMPARE(atGoogle.value(u"description"_s).toString(), u"議題：予算"_s);
+}
+
+// A time changed, the event closed and opened again within the pause, and
+// "Zoom を足す": the meeting waits for the time to go out.
+void MeetingWritesPanelTest::meetingWaitsForTheTimeOfAClosedEditor()
+{
+    MeetingPanelWorld w;
+    w.typeStartTime(u"1400"_s);
+    w.model->setSelected(std::nullopt);
+    QVERIFY(!w.detail());
+    w.model->setSelected(Selected(w.event()));
+    QVERIFY(w.detail());
+    QVERIFY(!w.detail()->timePending());
+    w.startAddZoom();
+    w.bed.settle();
+    QVERIFY(w.zoomServer.meetings().isEmpty());
+    QVERIFY(w.meeting()->busy());
+
+    w.bed.clock.advance(std::chrono::milliseconds(800));
+    w.waitForPatches(2);
+    QVERIFY(!w.meeting()->failure());
+    QCOMPARE(w.zoomServer.meetings().size(), 1);
+    QCOMPARE(w.zoomServer.meetings().first().startTime, u"2026-12-09T14:00:00"_s);
+    QCOMPARE(w.zoomServer.meetings().first().duration, 60);
+    QCOMPARE(w.startAtGoogle(), QDateTime(wednesday, QTime(14, 0)));
+    QCOMPARE(w.detail()->whenPicker()->start(), QDateTime(wednesday, QTime(14, 0)));
+}
+
+void MeetingWritesPanelTest::oneQuestionCoversTheChangesBeforeAMeeting_data()
+{
+    QTest::addColumn<MeetingStep>("changes");
+    QTest::addColumn<bool>("reissue"); // else "Zoom を足す" on an event without a meeting
+    QTest::addColumn<QString>("answer");
+    // The keys of the one PATCH the answer sends (none when declined), and
+    // whether it tells the guests.
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QString>("notice");
+    // What Google ends with ("{n}", "{urln}": the n-th meeting made).
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<int>("startHour");
+
+    const MeetingStep timeAndPlace = [](MeetingPanelWorld& w) {
+        w.typeStartTime(u"1400"_s);
+        w.typeRoom();
+    };
+    const MeetingStep timeAndTitle = [](MeetingPanelWorld& w) {
+        w.typeStartTime(u"1400"_s);
+        w.typeTitle(u"（予算）"_s);
+    };
+    const QStringList timePlace{u"end"_s, u"location"_s, u"start"_s};
+    const QStringList timeTitle{u"end"_s, u"start"_s, u"summary"_s};
+
+    QTest::newRow("time and place, Zoom added, not told")
+        << timeAndPlace << false << u"知らせない"_s << timePlace << u"none"_s << meetingTitle << u"3F 会議室"_s
+        << u"議題：予算\n\n{1}"_s << 14;
+    QTest::newRow("time and place, Zoom added, told")
+        << timeAndPlace << false << u"知らせる"_s << timePlace << u"all"_s << meetingTitle << u"3F 会議室"_s
+        << u"議題：予算\n\n{1}"_s << 14;
+    QTest::newRow("time and place, Zoom added, declined")
+        << timeAndPlace << false << u"やめる（変えない）"_s << QStringList() << QString() << meetingTitle
+        << u"{url1}"_s << u"議題：予算\n\n{1}"_s << 10;
+    QTest::newRow("time and title, Zoom added, not told")
+        << timeAndTitle << false << u"知らせない"_s << timeTitle << u"none"_s << u"定例（予算）"_s << u"{url1}"_s
+        << u"議題：予算\n\n{1}"_s << 14;
+    QTest::newRow("time and place, re-issued, told")
+        << timeAndPlace << true << u"知らせる"_s << timePlace << u"all"_s << meetingTitle << u"3F 会議室"_s
+        << u"議題：予算\n\n{2}"_s << 14;
+    QTest::newRow("time and place, re-issued, declined")
+        << timeAndPlace << true << u"やめる（変えない）"_s << QStringList() << QString() << meetingTitle
+        << u"{url2}"_s << u"議題：予算\n\n{2}"_s << 10;
+}
+
+// An event with guests: its time changed and, within the time's pause, its
+// place or title typed, then a meeting operation. Both changes go out in one
+// PATCH after one question, whose answer holds for both; declined, neither
+// goes out. The meeting is made for what Google then has, and the panel
+// shows it.
+void MeetingWritesPanelTest::oneQuestionCoversTheChangesBeforeAMeeting()
+{
+    QFETCH(MeetingStep, changes);
+    QFETCH(bool, reissue);
+    QFETCH(QString, answer);
+    QFETCH(QStringList, asked);
+    QFETCH(QString, notice);
+    QFETCH(QString, title);
+    QFETCH(QString, location);
+    QFETCH(QString, notes);
+    QFETCH(int, startHour);
+
+    MeetingPanelWorld w(true);
+    ConfirmationDialogs dialogs(*w.model, w.right.get());
+    if (reissue)
+        w.addZoom();
+    const qsizetype patchesBefore = patches(w.bed, w.event()).size();
+    const qsizetype meetingsBefore = w.zoomServer.meetings().size();
+
+    changes(w);
+    QVERIFY(w.detail()->timePending());
+    if (reissue)
+        w.startReissue();
+    else
+        w.startAddZoom();
+    QVERIFY(waitUntil([&] { return dialogs.editDialog() != nullptr; }));
+    w.bed.settle();
+    QVERIFY(dialogs.editDialog());
+    QCOMPARE(patches(w.bed, w.event()).size(), patchesBefore);
+    QCOMPARE(w.zoomServer.meetings().size(), meetingsBefore);
+
+    QPushButton* button = dialogs.editDialog()->button(answer);
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    w.waitForPatches(patchesBefore + (asked.isEmpty() ? 1 : 2));
+    QVERIFY2(!w.meeting()->failure(), qPrintable(w.meeting()->failure().value_or(QString())));
+    QVERIFY(!w.model->problem());
+    // No second question.
+    QVERIFY(!dialogs.editDialog());
+    QVERIFY(!w.model->pendingEdit());
+    QCOMPARE(w.zoomServer.meetings().size(), meetingsBefore + 1);
+
+    const QList<QJsonObject> sent = patches(w.bed, w.event()).mid(patchesBefore);
+    if (!asked.isEmpty()) {
+        QCOMPARE(sent.first().keys(), asked);
+        QCOMPARE(w.notices().at(patchesBefore), notice);
+    }
+    const QJsonObject atGoogle = w.atGoogle();
+    QCOMPARE(atGoogle.value(u"summary"_s).toString(), title);
+    QCOMPARE(atGoogle.value(u"location"_s).toString(), withMeetings(location, w.zoomServer));
+    QCOMPARE(atGoogle.value(u"description"_s).toString(), withMeetings(notes, w.zoomServer));
+    const QDateTime start(wednesday, QTime(startHour, 0));
+    QCOMPARE(w.startAtGoogle(), start);
+    // The meeting is made for what Google has.
+    const FakeZoom::Meeting made = w.zoomServer.meetings().last();
+    QCOMPARE(made.topic, title);
+    QCOMPARE(made.start.toLocalTime(), start);
+
+    // The panel shows what Google has.
+    QCOMPARE(w.detail()->titleField()->text(), title);
+    QCOMPARE(w.detail()->locationField()->text(), atGoogle.value(u"location"_s).toString());
+    QCOMPARE(w.notes()->toPlainText(), atGoogle.value(u"description"_s).toString());
+    QCOMPARE(w.detail()->whenPicker()->start(), start);
+    QVERIFY(!w.detail()->timePending());
+
+    // Leaving the field and the end of the pause send and ask nothing more.
+    QTest::mouseClick(w.notes()->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+    w.bed.clock.advance(std::chrono::milliseconds(2000));
+    w.bed.settle();
+    QCOMPARE(patches(w.bed, w.event()).size(), patchesBefore + sent.size());
+    QVERIFY(!dialogs.editDialog());
+}
+
+void MeetingWritesPanelTest::timeGoingOutWhileAskedJoinsTheQuestion_data()
+{
+    QTest::addColumn<bool>("title"); // else the place
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("notice"); // of the one PATCH; none when declined
+
+    QTest::newRow("place, not told") << false << u"知らせない"_s << u"none"_s;
+    QTest::newRow("place, told") << false << u"知らせる"_s << u"all"_s;
+    QTest::newRow("place, declined") << false << u"やめる（変えない）"_s << QString();
+    QTest::newRow("title, not told") << true << u"知らせない"_s << u"none"_s;
+    QTest::newRow("title, declined") << true << u"やめる（変えない）"_s << QString();
+}
+
+// An event with guests: the time changed, and within its pause a place or
+// title typed and sent with Return, which asks about the guests. The
+// time's pause ends while the question is open: the time joins the
+// question; the answer sends both at once, or neither.
+void MeetingWritesPanelTest::timeGoingOutWhileAskedJoinsTheQuestion()
+{
+    QFETCH(bool, title);
+    QFETCH(QString, answer);
+    QFETCH(QString, notice);
+
+    MeetingPanelWorld w(true);
+    ConfirmationDialogs dialogs(*w.model, w.right.get());
+    w.typeStartTime(u"1400"_s);
+    QWidget* field;
+    if (title) {
+        w.typeTitle(u"（予算）"_s);
+        field = w.detail()->titleField();
+    } else {
+        w.typeRoom();
+        field = w.detail()->locationField();
+    }
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(waitUntil([&] { return dialogs.editDialog() != nullptr; }));
+    QVERIFY(w.detail()->timePending());
+    w.bed.clock.advance(std::chrono::milliseconds(800));
+    w.bed.settle();
+    QVERIFY(!w.detail()->timePending());
+    QVERIFY(dialogs.editDialog());
+    QVERIFY(patches(w.bed, w.event()).isEmpty());
+
+    QPushButton* button = dialogs.editDialog()->button(answer);
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    w.bed.settle();
+    QVERIFY(!dialogs.editDialog());
+    QVERIFY(!w.model->pendingEdit());
+
+    const bool sent = !notice.isEmpty();
+    const QString newTitle = sent && title ? u"定例（予算）"_s : meetingTitle;
+    const QString newPlace = sent && !title ? u"3F 会議室"_s : QString();
+    const QDateTime start(wednesday, QTime(sent ? 14 : 10, 0));
+    if (sent) {
+        QCOMPARE(patches(w.bed, w.event()).size(), 1);
+        QCOMPARE(patches(w.bed, w.event()).first().keys(),
+                 (QStringList{u"end"_s, title ? u"start"_s : u"location"_s, title ? u"summary"_s : u"start"_s}));
+        QCOMPARE(w.notices(), QStringList{notice});
+    } else {
+        QVERIFY(patches(w.bed, w.event()).isEmpty());
+    }
+    const QJsonObject atGoogle = w.atGoogle();
+    QCOMPARE(atGoogle.value(u"summary"_s).toString(), newTitle);
+    QCOMPARE(atGoogle.value(u"location"_s).toString(), newPlace);
+    QCOMPARE(w.startAtGoogle(), start);
+    // The panel shows what Google has.
+    QCOMPARE(w.detail()->titleField()->text(), newTitle);
+    QCOMPARE(w.detail()->locationField()->text(), newPlace);
+    QCOMPARE(w.detail()->whenPicker()->start(), start);
+
+    // Leaving the field and closing the event send and ask nothing more.
+    QTest::mouseClick(w.notes()->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+    w.model->setSelected(std::nullopt);
+    w.bed.clock.advance(std::chrono::milliseconds(2000));
+    w.bed.settle();
+    QCOMPARE(patches(w.bed, w.event()).size(), sent ? 1 : 0);
+    QVERIFY(!dialogs.editDialog());
+}
+
+// The time of one event with guests changed, and within its pause another
+// event with guests opened and its title sent: the question about that
+// title stays until it is answered; the time's question comes after it.
+void MeetingWritesPanelTest::questionsAboutTwoEventsAreAskedInTurn()
+{
+    MeetingPanelWorld w(true);
+    const CalendarEvent other = [&] {
+        addEvent(w.bed, ModelTestBed::Primary, u"面談"_s, at(wednesday, 15), at(wednesday, 16), attendees(true));
+        w.bed.reload(false, true);
+        return shown(*w.model, u"面談"_s);
+    }();
+    ConfirmationDialogs dialogs(*w.model, w.right.get());
+    w.typeStartTime(u"1400"_s);
+    w.model->setSelected(Selected(other));
+    QCOMPARE(w.detail()->event().id, other.id);
+    w.typeTitle(u"（一次）"_s);
+    QTest::keyClick(w.detail()->titleField(), Qt::Key_Return);
+    QVERIFY(waitUntil([&] { return dialogs.editDialog() != nullptr; }));
+    QCOMPARE(dialogs.editDialog()->message(), u"「面談」には参加者がいます。"_s);
+
+    // The time's pause ends meanwhile: the open question stays.
+    w.bed.clock.advance(std::chrono::milliseconds(800));
+    w.bed.settle();
+    QVERIFY(dialogs.editDialog());
+    QCOMPARE(dialogs.editDialog()->message(), u"「面談」には参加者がいます。"_s);
+    QTest::mouseClick(dialogs.editDialog()->button(u"知らせない"_s), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return patches(w.bed, other).size() == 1; }));
+
+    // Then the time is asked about.
+    QVERIFY(waitUntil([&] { return dialogs.editDialog() != nullptr; }));
+    QCOMPARE(dialogs.editDialog()->message(), u"「定例」には参加者がいます。"_s);
+    QTest::mouseClick(dialogs.editDialog()->button(u"知らせる"_s), Qt::LeftButton);
+    QVERIFY(waitUntil([&] { return patches(w.bed, w.event()).size() == 1; }));
+    w.bed.settle();
+    QVERIFY(!dialogs.editDialog());
+
+    QCOMPARE(patches(w.bed, other), (QList<QJsonObject>{{{u"summary"_s, u"面談（一次）"_s}}}));
+    QCOMPARE(stored(w.bed, other).value(u"summary"_s).toString(), u"面談（一次）"_s);
+    QCOMPARE(patches(w.bed, w.event()).first().keys(), (QStringList{u"end"_s, u"start"_s}));
+    QCOMPARE(w.startAtGoogle(), QDateTime(wednesday, QTime(14, 0)));
+    QCOMPARE(w.notices(), QStringList{u"all"_s});
+}
+
+// An event with guests: the time changed, then a memo typed into the notes;
+// the time's pause ends while the notes still have the focus, and the
+// question about the time is declined. The time goes back to what Google
+// has; the memo, not asked about, stays and goes out when the notes are
+// left.
+void MeetingWritesPanelTest::declinedQuestionLeavesWhatItDidNotCover()
+{
+    MeetingPanelWorld w(true);
+    ConfirmationDialogs dialogs(*w.model, w.right.get());
+    w.typeStartTime(u"1400"_s);
+    w.typeMemo();
+    w.bed.clock.advance(std::chrono::milliseconds(800));
+    QVERIFY(waitUntil([&] { return dialogs.editDialog() != nullptr; }));
+    w.bed.settle();
+    QVERIFY(patches(w.bed, w.event()).isEmpty());
+
+    QTest::mouseClick(dialogs.editDialog()->button(u"やめる（変えない）"_s), Qt::LeftButton);
+    w.bed.settle();
+    QVERIFY(!dialogs.editDialog());
+    QCOMPARE(w.detail()->whenPicker()->start(), QDateTime(wednesday, QTime(10, 0)));
+    QCOMPARE(w.notes()->toPlainText(), u"議題：予算 memo"_s);
+
+    // The window is active again (as the desktop makes it when the dialog
+    // goes), the notes with the focus; then the notes are left.
+    w.right->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.right.get()));
+    QVERIFY(w.notes()->hasFocus());
+    QTest::mouseClick(w.detail()->titleField(), Qt::LeftButton);
+    w.bed.settle();
+    QCOMPARE(patches(w.bed, w.event()), (QList<QJsonObject>{{{u"description"_s, u"議題：予算 memo"_s}}}));
+    QCOMPARE(w.notices(), QStringList{u"none"_s});
+    QVERIFY(!dialogs.editDialog());
+    QCOMPARE(w.startAtGoogle(), QDateTime(wednesday, QTime(10, 0)));
+}
+
+// A place typed for an event with guests, sent with Return; while the
+// question is open the notes change on another device and the week is
+// read again. Declined: the panel shows the event as Google has it now.
+void MeetingWritesPanelTest::declinedQuestionShowsTheEventAsReloaded()
+{
+    MeetingPanelWorld w(true);
+    ConfirmationDialogs dialogs(*w.model, w.right.get());
+    w.typeRoom();
+    QTest::keyClick(w.detail()->locationField(), Qt::Key_Return);
+    QVERIFY(waitUntil([&] { return dialogs.editDialog() != nullptr; }));
+    QVERIFY(w.bed.google.calendar().changeEvent(ModelTestBed::Primary, w.event().googleEventID(),
+                                                {{u"description"_s, u"議題：予算と日程"_s}}));
+    w.bed.reload(false, true);
+    QCOMPARE(w.notes()->toPlainText(), u"議題：予算と日程"_s);
+    QVERIFY(dialogs.editDialog());
+
+    QTest::mouseClick(dialogs.editDialog()->button(u"やめる（変えない）"_s), Qt::LeftButton);
+    w.bed.settle();
+    QVERIFY(!dialogs.editDialog());
+    QCOMPARE(w.detail()->locationField()->text(), QString());
+    QCOMPARE(w.notes()->toPlainText(), u"議題：予算と日程"_s);
+    QCOMPARE(w.model->selected()->event()->notes, u"議題：予算と日程"_s);
+
+    w.right->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.right.get()));
+    w.appendToNotes(u" memo"_s);
+    QCOMPARE(w.atGoogle().value(u"description"_s).toString(), u"議題：予算と日程 memo"_s);
+    QCOMPARE(w.atGoogle().value(u"location"_s).toString(), QString());
 }
 
 TESSALY_TEST_MAIN(MeetingWritesPanelTest)

@@ -9,7 +9,7 @@
 #include "design/OrbanaAppearance.h"
 #include "issues/views/MarkdownView.h"
 #include "model/ModelTestBed.h"
-#include "panels/CalendarToggleRow.h"
+#include "panels/CalendarToggleList.h"
 #include "panels/DueLine.h"
 #include "panels/IssueBodyArea.h"
 #include "panels/IssueDetail.h"
@@ -164,6 +164,21 @@ void PanelsAccessibilityTest::calendarTogglesAreCheckBoxes()
     QCOMPARE(model.isVisible(info), false);
     team = findAccessible(accessibleOf(&sidebar), u"チーム"_s);
     QCOMPARE(accessibleStates(team), u"focusable checkable"_s);
+
+    // The keyboard's row is the focused one, and each move is spoken.
+    CalendarToggleList* list = sidebar.calendarList();
+    QCOMPARE(accessibleOf(list)->role(), QAccessible::List);
+    QApplication::setActiveWindow(&sidebar);
+    QVERIFY(QTest::qWaitForWindowActive(&sidebar));
+    list->setFocus(Qt::TabFocusReason);
+    screenReader.clear();
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(screenReader.named(QAccessible::Focus), QStringList{u"チーム"_s});
+    QCOMPARE(accessibleStates(findAccessible(accessibleOf(&sidebar), u"チーム"_s)), u"focusable focused checkable"_s);
+    QCOMPARE(accessibleStates(findAccessible(accessibleOf(&sidebar), u"自分"_s)), u"focusable checkable checked"_s);
+    QTest::keyClick(list, Qt::Key_Space);
+    QCOMPARE(accessibleStates(findAccessible(accessibleOf(&sidebar), u"チーム"_s)),
+             u"focusable focused checkable checked"_s);
     bed.settle();
 }
 

@@ -28,11 +28,15 @@ WrapLabel* plainLabel(const QString& text, qreal pixels, QFont::Weight weight, Q
     return label;
 }
 
-// A section's chips go into blocks of this many, each a widget of its own.
-// Qt paints a widget marked for update only after walking every sibling
-// stacked above it: a thousand chips side by side, all shown at once, make
-// that walk quadratic.
+// A section's chips go into blocks, each a widget of its own. Qt paints a
+// widget marked for update only after walking every sibling stacked above
+// it: a thousand chips side by side, all shown at once, make that walk
+// quadratic. The first blocks of a section, which a list mostly shows, hold
+// a few chips; the others more, so that a section of thousands makes a
+// widget for every 64 of its items and no more until they come near.
 constexpr qsizetype chipsPerBlock = 16;
+constexpr qsizetype firstBlocks = 4;
+constexpr qsizetype chipsPerLaterBlock = 64;
 
 } // namespace
 
@@ -45,10 +49,8 @@ public:
     DueChipBlock(QList<Deadline> items, int spacing, Make make)
         : m_items(std::move(items))
         , m_make(std::move(make))
-        , m_box(new QVBoxLayout(this))
+        , m_spacing(spacing)
     {
-        m_box->setContentsMargins(0, 0, 0, 0);
-        m_box->setSpacing(spacing);
         QSizePolicy policy = sizePolicy();
         policy.setRetainSizeWhenHidden(true);
         setSizePolicy(policy);
@@ -61,11 +63,15 @@ public:
     {
         if (!m_chips.isEmpty() || m_items.isEmpty())
             return;
+        // Its layout comes with its chips.
+        auto* box = new QVBoxLayout(this);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->setSpacing(m_spacing);
         m_chips.reserve(m_items.size());
         for (const Deadline& item : std::as_const(m_items)) {
             DueChip* chip = m_make(item);
             m_chips << chip;
-            m_box->addWidget(chip);
+            box->addWidget(chip);
         }
         updateGeometry();
     }
@@ -78,12 +84,12 @@ private:
     QSize room() const
     {
         const auto n = int(m_items.size());
-        return {DueChip::narrowestWidth(), n * DueChip::oneLineHeight() + std::max(n - 1, 0) * m_box->spacing()};
+        return {DueChip::narrowestWidth(), n * DueChip::oneLineHeight() + std::max(n - 1, 0) * m_spacing};
     }
 
     QList<Deadline> m_items;
     Make m_make;
-    QVBoxLayout* m_box;
+    int m_spacing;
     QList<DueChip*> m_chips;
 };
 
@@ -304,9 +310,11 @@ void DuesList::rebuild()
         const auto make = [this, actions, showsDate = !today](const Deadline& item) {
             return new DueChip(actions, item, false, showsDate, m_selectedID, m_onSelect, m_clock);
         };
-        for (qsizetype i = 0; i < shown; i += chipsPerBlock) {
+        for (qsizetype i = 0, n = 0; i < shown; ++n) {
             // Hidden until it is near the part on screen, in its room.
-            auto* block = new DueChipBlock(section.items.mid(i, std::min(chipsPerBlock, shown - i)), box->spacing(), make);
+            const qsizetype size = std::min(n < firstBlocks ? chipsPerBlock : chipsPerLaterBlock, shown - i);
+            auto* block = new DueChipBlock(section.items.mid(i, size), box->spacing(), make);
+            i += size;
             block->hide();
             box->addWidget(block);
             m_blocks << block;

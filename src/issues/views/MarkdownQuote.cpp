@@ -12,6 +12,9 @@ MarkdownQuote::MarkdownQuote(QWidget* content, QWidget* parent)
     : QWidget(parent)
     , m_content(content)
 {
+    // It grows as its content's batches come: its bar is painted further
+    // down only.
+    setAttribute(Qt::WA_StaticContents);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(indent, 0, 0, 0);
     layout->setSpacing(0);

@@ -35,6 +35,44 @@ constexpr qreal markdownLineSpacing = 3;
 // Space between blocks.
 constexpr int blockSpacing = 8;
 
+// The time a pass of the event loop spends making a batch of blocks: the
+// first batch (the view's first frame) and each one after it. A batch
+// ends there even before its count of blocks or characters, so that a pass
+// stays short however heavy the blocks are and however loaded the machine
+// is. The quotes made inside a batch spend the same time: once it is spent
+// they start with one block each.
+constexpr qint64 firstPassMs = 10;
+constexpr qint64 laterPassMs = 5;
+
+class MakingPass {
+public:
+    explicit MakingPass(qint64 budgetMs)
+        : m_outermost(current == nullptr)
+        , m_budgetMs(budgetMs)
+    {
+        if (!m_outermost)
+            return;
+        m_clock.start();
+        current = this;
+    }
+    ~MakingPass()
+    {
+        if (m_outermost)
+            current = nullptr;
+    }
+    MakingPass(const MakingPass&) = delete;
+    MakingPass& operator=(const MakingPass&) = delete;
+
+    // Whether the pass's time is spent.
+    static bool spent() { return current && current->m_clock.elapsed() >= current->m_budgetMs; }
+
+private:
+    static inline MakingPass* current = nullptr; // the outermost pass under way (GUI thread only)
+    bool m_outermost;
+    qint64 m_budgetMs;
+    QElapsedTimer m_clock;
+};
+
 qsizetype length(const MarkdownText& runs)
 {
     qsizetype size = 0;
@@ -127,6 +165,9 @@ QList<MarkdownText> pieces(const MarkdownText& runs, qsizetype size)
 // it never gets.
 class Frame : public QWidget {
 public:
+    // As the views: a batch that grows (a quote's later blocks) paints only
+    // what it gained.
+    Frame() { setAttribute(Qt::WA_StaticContents); }
     QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QWidget::sizeHint(); }
 };
 
@@ -242,7 +283,11 @@ MarkdownView::MarkdownView(const QList<Block>& blocks, QWidget* parent)
     , AccessibleItems(this)
     , m_ink(&OrbanaToolsDesign::primary)
 {
-    build(blocks, firstBatch, firstBatchChars);
+    // The view grows at its bottom as its batches come: what was painted
+    // stays, and only what it gained is painted (mostly nothing: it is
+    // below the part in sight).
+    setAttribute(Qt::WA_StaticContents);
+    build(blocks, firstBatch, firstBatchChars, firstPassMs);
 }
 
 MarkdownView::MarkdownView(const QList<Block>& blocks, Ink ink, QWidget* parent)
@@ -250,11 +295,12 @@ MarkdownView::MarkdownView(const QList<Block>& blocks, Ink ink, QWidget* parent)
     , AccessibleItems(this)
     , m_ink(std::move(ink))
 {
+    setAttribute(Qt::WA_StaticContents);
     // A quote's first batch is one of the view it is in: a later one's size.
-    build(blocks, laterBatch, laterBatchChars);
+    build(blocks, laterBatch, laterBatchChars, laterPassMs);
 }
 
-void MarkdownView::build(const QList<Block>& blocks, qsizetype count, qsizetype chars)
+void MarkdownView::build(const QList<Block>& blocks, qsizetype count, qsizetype chars, qint64 budgetMs)
 {
     m_blocks = blocks;
     for (qsizetype i = 0; i < m_blocks.size(); ++i) {
@@ -273,10 +319,10 @@ void MarkdownView::build(const QList<Block>& blocks, qsizetype count, qsizetype 
     // The spacing is set item by item: pieces of one paragraph sit a line
     // apart, blocks further.
     column(this, 0)->addStretch(1);
-    showMore(count, chars);
+    showMore(count, chars, budgetMs);
 }
 
-void MarkdownView::showMore(qsizetype count, qsizetype chars)
+void MarkdownView::showMore(qsizetype count, qsizetype chars, qint64 budgetMs)
 {
     if (m_shown >= m_entries.size() || m_disposed)
         return;
@@ -286,11 +332,6 @@ void MarkdownView::showMore(qsizetype count, qsizetype chars)
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     Batch batch;
     batch.from = m_shown;
-    const qsizetype end = qMin(m_entries.size(), m_shown + count);
-    qsizetype laid = 0;
-    for (; m_shown < end && (laid < chars || laid == 0); ++m_shown)
-        laid += qMax<qsizetype>(m_entries[m_shown].chars, 1);
-    batch.to = m_shown;
     // Far below what is in sight, the batch is only measured. It goes
     // under the batches before, each as high as it is at the view's width
     // (a frame laid out later than this is not placed yet).
@@ -300,7 +341,25 @@ void MarkdownView::showMore(qsizetype count, qsizetype chars)
         for (const Batch& before : std::as_const(m_batches))
             top += before.live ? before.frame->heightForWidth(width()) : before.frame->height();
     const bool far = !kept.isEmpty() && top > kept.bottom();
-    batch.frame = frame(batch);
+    auto* made = new Frame;
+    QVBoxLayout* blocks = column(made, 0);
+    m_texts.clear();
+    m_quotes.clear();
+    {
+        const MakingPass pass(budgetMs);
+        const qsizetype end = qMin(m_entries.size(), m_shown + count);
+        qsizetype laid = 0;
+        for (; m_shown < end && (laid < chars || laid == 0); ++m_shown) {
+            if (m_shown > batch.from && MakingPass::spent())
+                break;
+            addEntry(blocks, m_shown);
+            laid += qMax<qsizetype>(m_entries[m_shown].chars, 1);
+        }
+    }
+    batch.to = m_shown;
+    batch.texts = std::exchange(m_texts, {});
+    batch.quotes = std::exchange(m_quotes, {});
+    batch.frame = made;
     batch.width = width();
     layout->insertWidget(layout->count() - 1, batch.frame);
     m_batches.append(std::move(batch));
@@ -312,18 +371,66 @@ void MarkdownView::showMore(qsizetype count, qsizetype chars)
     }
     // A widget not shown yet tells no one that its size changed; the
     // layouts around a view shown in part (quotes inside quotes, the page
-    // it is on) would go on with the height they knew.
+    // it is on) would go on with the height they knew. The page of a scroll
+    // area grows inside it: the window's layouts outside keep their sizes
+    // and are not laid out again for each batch.
     for (QWidget* w = this; w; w = w->parentWidget()) {
         w->updateGeometry();
         if (QLayout* around = w->layout())
             around->invalidate();
+        const QWidget* holder = w->parentWidget();
+        const auto* area = holder ? qobject_cast<const QAbstractScrollArea*>(holder->parentWidget()) : nullptr;
+        if (area && area->viewport() == holder)
+            break;
     }
     if (m_shown < m_entries.size()) {
         watchArea();
-        QMetaObject::invokeMethod(this, [this] { showMore(laterBatch, laterBatchChars); }, Qt::QueuedConnection);
+        waitForMore(this);
     } else {
         Q_EMIT blocksMade();
     }
+}
+
+void MarkdownView::waitForMore(MarkdownView* view)
+{
+    s_waiting.append(view);
+    if (std::exchange(s_serveQueued, true))
+        return;
+    QMetaObject::invokeMethod(qApp, &MarkdownView::serveWaiting, Qt::QueuedConnection);
+}
+
+void MarkdownView::serveWaiting()
+{
+    // Views that ask while these are served join the queue; the next pass
+    // is asked for once, at the end.
+    QList<QPointer<MarkdownView>> waiting = std::exchange(s_waiting, {});
+    qsizetype served = 0;
+    {
+        const MakingPass pass(laterPassMs);
+        for (; served < waiting.size(); ++served) {
+            if (served > 0 && MakingPass::spent())
+                break;
+            if (MarkdownView* view = waiting[served])
+                view->showMore(laterBatch, laterBatchChars, laterPassMs);
+        }
+    }
+    // Those not served this pass come first in the next; those served and
+    // still waiting (they asked again meanwhile) after them.
+    QList<QPointer<MarkdownView>> next = waiting.mid(served);
+    next += std::exchange(s_waiting, {});
+    next.removeAll(nullptr);
+    s_waiting = std::move(next);
+    s_serveQueued = !s_waiting.isEmpty();
+    if (s_serveQueued)
+        QMetaObject::invokeMethod(qApp, &MarkdownView::serveWaiting, Qt::QueuedConnection);
+}
+
+void MarkdownView::addEntry(QVBoxLayout* blocks, qsizetype index)
+{
+    const Entry& entry = m_entries[index];
+    if (index > 0)
+        blocks->addSpacing(entry.follows ? int(markdownLineSpacing) : blockSpacing);
+    blocks->addWidget(view(entry));
 }
 
 QWidget* MarkdownView::frame(Batch& batch)
@@ -332,11 +439,12 @@ QWidget* MarkdownView::frame(Batch& batch)
     QVBoxLayout* blocks = column(frame, 0);
     m_texts.clear();
     m_quotes.clear();
-    for (qsizetype i = batch.from; i < batch.to; ++i) {
-        const Entry& entry = m_entries[i];
-        if (i > 0)
-            blocks->addSpacing(entry.follows ? int(markdownLineSpacing) : blockSpacing);
-        blocks->addWidget(view(entry));
+    {
+        // The batch is made whole; the quotes in it start small once the
+        // pass's time is spent.
+        const MakingPass pass(laterPassMs);
+        for (qsizetype i = batch.from; i < batch.to; ++i)
+            addEntry(blocks, i);
     }
     batch.texts = std::exchange(m_texts, {});
     batch.quotes = std::exchange(m_quotes, {});

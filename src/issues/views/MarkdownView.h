@@ -12,6 +12,7 @@
 #include <optional>
 
 class QAbstractScrollArea;
+class QVBoxLayout;
 
 namespace tessaly {
 
@@ -72,7 +73,9 @@ public:
     // nor delays its first paint; the view grows as they come. A batch ends
     // after `firstBatch` or `laterBatch` blocks, or sooner once it holds
     // `firstBatchChars` or `laterBatchChars` characters of text (a quote
-    // counts with all it holds, and shows its own blocks likewise); a long
+    // counts with all it holds, and shows its own blocks likewise), or once
+    // making it took a few milliseconds of the pass (quotes made meanwhile
+    // count in that time and then start with a block each); a long
     // paragraph comes in pieces of about `pieceChars` characters, cut at a
     // line break where it has one (a line longer than twice that is cut
     // within).
@@ -142,8 +145,21 @@ private:
         QList<MarkdownView*> quotes;     // the contents of its quotes
     };
 
-    void build(const QList<MarkdownDocument::Block>& blocks, qsizetype count, qsizetype chars);
-    void showMore(qsizetype count, qsizetype chars);
+    // Makes the next batch: at most `count` entries and about `chars`
+    // characters, and only as many as `budgetMs` of the pass allow (one at
+    // least).
+    void build(const QList<MarkdownDocument::Block>& blocks, qsizetype count, qsizetype chars, qint64 budgetMs);
+    void showMore(qsizetype count, qsizetype chars, qint64 budgetMs);
+    void addEntry(QVBoxLayout* blocks, qsizetype index);
+    // The views with blocks still to make (a long body and its quotes) wait
+    // in turn, and a pass of the event loop serves them until its time is
+    // spent: however many views wait, a pass makes blocks for a few
+    // milliseconds (and at least one block).
+    static void waitForMore(MarkdownView* view);
+    static void serveWaiting();
+    static inline QList<QPointer<MarkdownView>> s_waiting;
+    static inline bool s_serveQueued = false;
+    // The widgets of a batch made again.
     QWidget* frame(Batch& batch);
     // The scroll area the view is in while it is on screen, followed; none
     // otherwise.
