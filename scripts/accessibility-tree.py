@@ -5,10 +5,11 @@ in it with their names, roles, states and actions. With --focus-paths it
 presses keys through the X server instead and checks where the focus goes
 (the search results, the settings window opened again).
 
-With --keys-week or --keys-due-editor it instead walks the window with the
-keyboard alone (keys pressed on the display through AT-SPI), following the
-focus as a screen reader hears it: the week's events and the small month
-by their arrows, or the due editor's search, rows and days.
+With --keys-week, --keys-due-editor or --keys-chips it instead walks the
+window with the keyboard alone (keys pressed on the display through
+AT-SPI), following the focus as a screen reader hears it: the week's events
+and the small month by their arrows, the due editor's search, rows and
+days, or the event editor's day and time chips and their popups.
 
 Run by scripts/check-accessibility inside a D-Bus session with an AT-SPI
 bus; prints the tree (or the walk), then one line per check, and exits 1
@@ -116,7 +117,7 @@ class Keyboard:
 # The keyboard alone ---------------------------------------------------------------
 
 KEYS = {"Tab": 0xff09, "Return": 0xff0d, "space": 0x20, "Left": 0xff51, "Up": 0xff52,
-        "Right": 0xff53, "Down": 0xff54, "Page_Up": 0xff55, "Page_Down": 0xff56}
+        "Right": 0xff53, "Down": 0xff54, "Page_Up": 0xff55, "Page_Down": 0xff56, "Escape": 0xff1b}
 
 
 class Focus:
@@ -277,6 +278,75 @@ def walk_the_due_editor(app):
     return summed(checks)
 
 
+def chip_day(text):
+    """The month and day a day chip shows ("開始日 12月9日(水)")."""
+    found = re.search(r"(\d+)月(\d+)日\(", text or "")
+    return (int(found.group(1)), int(found.group(2))) if found else None
+
+
+def walk_the_chips(app):
+    """The event editor by the keyboard: its day chip's month and its time
+    chip's list, opened, walked, picked and closed."""
+    focus = Focus()
+    checks = []
+    button = Heard(tab_to(focus, lambda n: named(n) == "新しい予定"))
+    print(f"Tab to the new event button: {button.text}")
+    title = Heard(focus.press("space"))
+    print(f"Space: {title.text}")
+    chip = Heard(tab_to(focus, lambda n: named(n).startswith("開始日 ")))
+    print(f"Tab to the start day chip: {chip.text}")
+    checks.append(("Tab reaches the start day chip", chip.role == "push button" and chip.focused))
+    day = Heard(focus.press("space"))
+    print(f"Space: {day.text}")
+    start = chip_day(chip.name)
+    checks.append(("Space opens the month with the keyboard on the chip's day",
+                   day.role == "push button" and day.focused and day_of(day.name) is not None
+                   and (day_of(day.name).month, day_of(day.name).day) == start))
+    right = Heard(focus.press("Right"))
+    print(f"Right: {right.text}")
+    back = Heard(focus.press("Return"))
+    print(f"Return: {back.text}")
+    picked = day_of(right.name)
+    checks.append(("→ moves a day, Return picks it and the keyboard is back on the chip, moved",
+                   picked is not None and day_of(day.name) is not None
+                   and picked == day_of(day.name) + datetime.timedelta(days=1)
+                   and back.name.startswith("開始日 ") and chip_day(back.name) == (picked.month, picked.day)
+                   and back.focused))
+    again = Heard(focus.press("space"))
+    left = Heard(focus.press("Left"))
+    closed = Heard(focus.press("Escape"))
+    print(f"Space: {again.text}; Left: {left.text}; Escape: {closed.text}")
+    checks.append(("Escape closes the month only, the keyboard on the chip, nothing picked",
+                   again.role == "push button" and left.focused and closed.name == back.name and closed.focused))
+
+    end = Heard(tab_to(focus, lambda n: named(n).startswith("終了時刻 ")))
+    field = Heard(focus.press("space"))
+    print(f"Tab to the end time chip: {end.text}; Space: {field.text}")
+    checks.append(("Space on the time chip puts the keyboard in its field, named",
+                   field.name == "時刻を入れる" and field.focused))
+    one = Heard(focus.press("Down"))
+    two = Heard(focus.press("Down"))
+    print(f"Down: {one.text}; Down: {two.text}")
+    checks.append(("↓ goes into the times, read with the length, ↓ again to the next",
+                   one.role == "list item" and one.focused and "、" in one.name
+                   and two.role == "list item" and two.focused and two.name != one.name))
+    chosen = Heard(focus.press("Return"))
+    print(f"Return: {chosen.text}")
+    checks.append(("Return picks the time: the keyboard back on the chip, moved",
+                   chosen.name.startswith("終了時刻 " + two.name.split("、")[0]) and chosen.focused))
+
+    reminder = Heard(tab_to(focus, lambda n: named(n).startswith("いつもの（")))
+    entry = Heard(focus.press("space"))
+    print(f"Tab to the reminder menu: {reminder.text}; Space: {entry.text}")
+    checks.append(("Space opens the reminder menu on its marked entry",
+                   entry.role == "menu item" and entry.name == reminder.name and entry.focused))
+    left = Heard(focus.press("Escape"))
+    print(f"Escape: {left.text}")
+    checks.append(("Escape closes the menu only, the keyboard back on its button",
+                   left.name == reminder.name and left.role == "push button" and left.focused))
+    return summed(checks)
+
+
 def app_nodes(app):
     nodes = []
     walk(app, 0, nodes, set())
@@ -388,13 +458,14 @@ def focus_paths(app):
 
 
 def main():
-    if len(sys.argv) > 1 and sys.argv[1] in ("--keys-week", "--keys-due-editor"):
+    walks = {"--keys-week": walk_the_week, "--keys-due-editor": walk_the_due_editor, "--keys-chips": walk_the_chips}
+    if len(sys.argv) > 1 and sys.argv[1] in walks:
         name = sys.argv[2] if len(sys.argv) > 2 else "Tessaly"
         app = application(name, 30)
         if app is None:
             print(f"no application named {name} on the AT-SPI bus")
             return 1
-        return walk_the_week(app) if sys.argv[1] == "--keys-week" else walk_the_due_editor(app)
+        return walks[sys.argv[1]](app)
     name = sys.argv[1] if len(sys.argv) > 1 else "Tessaly"
     app = application(name, 30)
     if app is None:

@@ -85,6 +85,8 @@ Toolbar::Toolbar(CalendarModel& model, GitHubModel& github, QWidget* parent)
     m_reload = new IconButton(u"arrow.clockwise"_s, u"読み直す（Ctrl+R）"_s, [this] { detach(reload()); });
     ButtonShortcut::bind(m_reload, QKeySequence(u"Ctrl+R"_s));
     m_newEvent = textButton(u"＋ 予定"_s, ButtonLook::Primary);
+    // The plus is drawn; said, the button is what it makes.
+    m_newEvent->setAccessibleName(u"新しい予定"_s);
     ButtonShortcut::bind(m_newEvent, QKeySequence(u"Ctrl+N"_s));
     PlainToolTip::set(m_newEvent, u"新しい予定（Ctrl+N）。週の表の空いたところをドラッグしても作れます"_s);
     connect(m_newEvent, &QPushButton::clicked, this, [this] { m_model.newEvent(); });

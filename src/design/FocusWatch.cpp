@@ -3,8 +3,10 @@
 #include "design/AccessibleControl.h"
 #include "design/FocusRing.h"
 #include "design/ScreenFit.h"
+#include "design/WidgetAccessible.h"
 
 #include <QAbstractButton>
+#include <QAccessibleEvent>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QBoxLayout>
@@ -304,6 +306,14 @@ protected:
         switch (event->type()) {
         case QEvent::FocusIn:
             followFocus(watched, static_cast<QFocusEvent*>(event)->reason());
+            tellBackFromPopup(watched, static_cast<QFocusEvent*>(event)->reason());
+            break;
+        case QEvent::FocusOut:
+            // A popup that takes no focus of its own (a menu) opens over the
+            // focused control, which keeps it.
+            if (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason
+                && watched == QApplication::focusWidget())
+                m_underPopup = static_cast<QWidget*>(watched);
             break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
@@ -452,8 +462,29 @@ private:
         window->setFocus(Qt::OtherFocusReason);
     }
 
+    // The menu closed, Qt gives the control under it its focus back without
+    // telling a screen reader, which was last told of the menu's entry: it
+    // is told here that the focus is back.
+    void tellBackFromPopup(QObject* watched, Qt::FocusReason reason)
+    {
+        if (!watched->isWidgetType() || !m_underPopup)
+            return;
+        if (reason != Qt::PopupFocusReason || watched != m_underPopup) {
+            if (reason != Qt::PopupFocusReason)
+                m_underPopup = nullptr; // the focus went on elsewhere
+            return;
+        }
+        QWidget* back = std::exchange(m_underPopup, nullptr);
+        if (!accessibilityActive() || QApplication::activePopupWidget())
+            return;
+        QAccessibleEvent told(back, QAccessible::Focus);
+        tellAccessibility(&told);
+    }
+
     // Whether the user's last input was the mouse rather than a key.
     bool m_mouseLast = false;
+    // The focused control a menu opened over.
+    QPointer<QWidget> m_underPopup;
 };
 
 } // namespace

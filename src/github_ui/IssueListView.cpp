@@ -356,6 +356,13 @@ void IssueListView::refresh()
         return;
     followLoad();
     m_title->setText(title());
+    // A milestone's flag is drawn; it is said as the word.
+    if (const std::optional<GitHubMilestone> m = m_nav.scope().kind() == GitHubScope::Kind::Milestone
+                                                     ? shownMilestone()
+                                                     : std::nullopt)
+        m_title->setAccessibleName(u"マイルストーン "_s + m->title);
+    else
+        m_title->setAccessibleName(QString());
 
     const GitHubScope& scope = m_nav.scope();
     // The count of the plain scopes comes with their groups below.

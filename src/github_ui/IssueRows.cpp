@@ -386,7 +386,7 @@ QString IssueRows::chipText(qsizetype index) const
     return overdue(index) ? *day + u" 過ぎ"_s : *day;
 }
 
-QString IssueRows::secondaryText(qsizetype index) const
+QString IssueRows::secondaryText(qsizetype index, bool spoken) const
 {
     const Entry& e = m_entries[index];
     if (e.milestone)
@@ -398,7 +398,7 @@ QString IssueRows::secondaryText(qsizetype index) const
     if (e.issue->labels)
         parts += *e.issue->labels;
     if (e.issue->milestone)
-        parts.append(u"⚑ "_s + *e.issue->milestone);
+        parts.append((spoken ? u"マイルストーン "_s : u"⚑ "_s) + *e.issue->milestone);
     return parts.join(u' ');
 }
 

@@ -101,7 +101,9 @@ public:
     QRect enterRect(qsizetype index) const;
     // The texts the rows show, for tests and tooltips.
     QString chipText(qsizetype index) const;
-    QString secondaryText(qsizetype index) const;
+    // `spoken`: as a screen reader says it, the milestone's drawn flag
+    // said as the word "マイルストーン".
+    QString secondaryText(qsizetype index, bool spoken = false) const;
     bool overdue(qsizetype index) const;
     QString toolTipAt(const QPoint& point) const;
     // The selected row's buttons while an issue row is selected, else null.

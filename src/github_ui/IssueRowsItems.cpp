@@ -112,7 +112,7 @@ QString IssueRows::spokenName(qsizetype index) const
         day = u"期日なし"_s;
     else if (e.issue || day != u"期日なし"_s)
         day = u"期日 "_s + (overdue(index) ? day.chopped(3) + u"（過ぎています）"_s : day);
-    return title + u"、"_s + secondaryText(index) + u"、"_s + day;
+    return title + u"、"_s + secondaryText(index, true) + u"、"_s + day;
 }
 
 AccessibleItem IssueRows::accessibleItem(int index) const
@@ -142,8 +142,12 @@ AccessibleItem IssueRows::accessibleItem(int index) const
         item.state.focusable = true;
         item.actions = {QAccessibleActionInterface::pressAction()};
         if (e.issue) {
-            item.name = chipText(entry);
             item.description = e.issue->due ? u"期日を変える"_s : u"期日を付ける"_s;
+            // The day it shows; "＋ 期日" is said as what its drawn plus means.
+            const QString shown = chipText(entry);
+            item.name = shown == u"＋ 期日"_s ? u"期日を付ける"_s : shown;
+            if (item.name == item.description)
+                item.description.clear();
             item.rect = chipRect(entry);
         } else {
             item.name = u"中を見る"_s;

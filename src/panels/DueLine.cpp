@@ -14,7 +14,6 @@
 #include "week/MonthPicker.h"
 
 #include <QAccessibleEvent>
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
@@ -344,24 +343,16 @@ void DueLine::open(bool byKeys)
         m_remove = remove;
     }
     m_popover = new ChipPopover(this, content);
-    connect(m_popover, &ChipPopover::closed, this, [this, byKeys] {
-        // Opened by the keys, the keyboard comes back to the line from the
-        // calendar (a click leaves it where the window had it).
-        const QWidget* focus = QApplication::focusWidget();
-        const bool keysInside = byKeys && (!focus || (m_popover && m_popover->isAncestorOf(focus)));
+    connect(m_popover, &ChipPopover::closed, this, [this] {
         m_popover = nullptr;
         m_picker = nullptr;
         m_remove = nullptr;
         update();
-        if (keysInside)
-            setFocus(Qt::PopupFocusReason);
     });
     // The calendar takes the keyboard: the arrows walk its days at once,
-    // and its ring shows when the keys opened it.
-    m_picker->setFocus(Qt::PopupFocusReason);
-    if (byKeys)
-        m_popover->setAttribute(Qt::WA_KeyboardFocusChange, true);
-    m_popover->popup();
+    // and its ring shows when the keys opened it; they come back to the
+    // line with it closed.
+    m_popover->popup(m_picker, byKeys);
     update();
 }
 

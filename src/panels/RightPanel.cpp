@@ -1,5 +1,7 @@
 #include "panels/RightPanel.h"
 
+#include "design/FocusWatch.h"
+
 #include "core/Clock.h"
 #include "github/GitHubModel.h"
 #include "model/CalendarModel.h"
@@ -159,9 +161,16 @@ void RightPanel::choose()
     }
 
     const State state = draft ? State::Editing : m_model.selected() ? State::Detail : State::Overview;
-    m_pages->setCurrentWidget(state == State::Editing  ? m_editorPage
-                              : state == State::Detail ? m_detailPage
-                                                       : m_overview);
+    QWidget* const incoming = state == State::Editing ? m_editorPage : state == State::Detail ? m_detailPage : m_overview;
+    // The keyboard on a page that goes (a due row pressed, the detail
+    // closed) goes straight to the page that comes: Qt would hand it on
+    // from the hidden control as if Tab had been pressed, through the
+    // toolbar first. The editor takes it itself (its title).
+    QWidget* const outgoing = m_pages->currentWidget();
+    const QWidget* focus = QApplication::focusWidget();
+    if (!handBack && incoming != outgoing && incoming != m_editorPage && focus && outgoing->isAncestorOf(focus))
+        handOn(incoming);
+    m_pages->setCurrentWidget(incoming);
     if (handBack && !(back && back->hasFocus())) {
         if (back && back->isVisible())
             back->setFocus(Qt::OtherFocusReason);
@@ -174,6 +183,20 @@ void RightPanel::choose()
         return;
     m_state = state;
     Q_EMIT stateChanged();
+}
+
+void RightPanel::handOn(QWidget* page)
+{
+    // Shown before the page that goes hides, it can take the focus first.
+    page->show();
+    // The overview's control that had the keyboard when it went (the due
+    // row that opened the detail), else the page's first control (the
+    // detail's close button).
+    QWidget* before = page->focusWidget();
+    if (page == m_overview && before && before != page && before->isVisible() && before->isEnabled())
+        before->setFocus(Qt::OtherFocusReason);
+    else
+        FocusWatch::focusInto(page);
 }
 
 void RightPanel::setDormant(bool dormant)

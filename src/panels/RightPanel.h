@@ -35,7 +35,10 @@ class TodayRest;
 // When an editor that has the keyboard focus goes (saved, or left with
 // Escape), the focus goes back to where it was when the editor came (the
 // week, the detail's edit button), if that is still shown; else the window
-// keeps it, and Tab starts at its first control.
+// keeps it, and Tab starts at its first control. When another page takes
+// the place of one that has the focus (a due row pressed, the detail
+// closed), the focus goes straight to it: to the overview's control that
+// had it before, else the page's first control.
 class RightPanel : public QWidget {
     Q_OBJECT
 public:
@@ -84,6 +87,8 @@ Q_SIGNALS:
 private:
     QWidget* buildOverview();
     void choose();
+    // Gives the keyboard to `page`, which is about to be shown.
+    void handOn(QWidget* page);
     void showTodayEvents();
     void showGitHubPhase();
 

@@ -3,7 +3,7 @@
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -31,8 +31,15 @@ ChipPopover::ChipPopover(QWidget* anchor, QWidget* content)
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, qOverload<>(&QWidget::update));
 }
 
-void ChipPopover::popup()
+void ChipPopover::popup(QWidget* keys, bool byKeys)
 {
+    // Focused before it shows, the control is the one Qt gives the keyboard
+    // to as the popup opens.
+    m_byKeys = byKeys;
+    if (keys)
+        keys->setFocus(Qt::PopupFocusReason);
+    if (byKeys)
+        setAttribute(Qt::WA_KeyboardFocusChange, true);
     adjustSize();
     QPoint at;
     if (m_anchor) {
@@ -69,7 +76,13 @@ void ChipPopover::hideEvent(QHideEvent* event)
     QFrame::hideEvent(event);
     if (!m_closed) {
         m_closed = true;
+        // Opened by the keys, the keyboard comes back to the chip from the
+        // popover (a click elsewhere leaves it where the click put it).
+        const QWidget* focus = QApplication::focusWidget();
+        const bool keysInside = m_byKeys && (!focus || focus == this || isAncestorOf(focus));
         Q_EMIT closed();
+        if (keysInside && m_anchor && m_anchor->isVisible() && m_anchor->isEnabled())
+            m_anchor->setFocus(Qt::PopupFocusReason);
         close(); // deletes the popover (WA_DeleteOnClose), later
     }
 }

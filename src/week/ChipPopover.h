@@ -10,6 +10,11 @@ namespace tessaly {
 // closes it. A click on the chip itself only closes it (the click is not
 // passed on to the chip, which would open it again). It deletes itself once
 // closed.
+//
+// The keyboard: one control of the content takes it as the popover opens
+// (the arrows walk a month at once). Opened by the keys, that control shows
+// its ring, and the keyboard goes back to the chip when the popover closes
+// (a pick, Esc) with it still inside.
 class ChipPopover : public QFrame {
     Q_OBJECT
 public:
@@ -18,8 +23,10 @@ public:
 
     QWidget* content() const { return m_content; }
 
-    // Shows the popover below the anchor, kept on the anchor's screen.
-    void popup();
+    // Shows the popover below the anchor, kept on the anchor's screen;
+    // `keys` (a control of the content, or none) takes the keyboard, and
+    // `byKeys` tells that a key opened it.
+    void popup(QWidget* keys = nullptr, bool byKeys = false);
 
 Q_SIGNALS:
     void closed();
@@ -32,6 +39,7 @@ protected:
 private:
     QPointer<QWidget> m_anchor;
     QWidget* m_content;
+    bool m_byKeys = false;
     bool m_closed = false;
 };
 

@@ -59,6 +59,11 @@ QWidget* DayChip::makeContent()
     return content;
 }
 
+QWidget* DayChip::keyboardTarget() const
+{
+    return m_picker;
+}
+
 void DayChip::closed()
 {
     m_picker = nullptr;

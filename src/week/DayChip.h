@@ -13,7 +13,8 @@ class MonthPicker;
 
 // A chip showing a day ("5月11日(月)"); pressing it opens a month picker below
 // it, pressing it again closes it. A day picked there is reported by
-// `picked` (the start of that day), after which the popover closes.
+// `picked` (the start of that day), after which the popover closes. The
+// month takes the keyboard on the chip's day as it opens.
 class DayChip : public PopoverChip {
     Q_OBJECT
 public:
@@ -35,6 +36,7 @@ Q_SIGNALS:
 
 protected:
     QWidget* makeContent() override;
+    QWidget* keyboardTarget() const override;
     void closed() override;
 
 private:

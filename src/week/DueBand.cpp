@@ -2,10 +2,13 @@
 
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
+#include "design/RovingFocus.h"
 #include "design/WidgetAccessible.h"
 #include "design/PlainToolTip.h"
 #include "week/BandFrame.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 
@@ -51,14 +54,14 @@ QString DueBand::overflowText(int hidden)
     return u"ほか%1件"_s.arg(hidden);
 }
 
-QString DueBand::hiddenItemsText(const QList<Deadline>& items)
+QString DueBand::hiddenItemsText(const QList<Deadline>& items, bool spoken)
 {
     // Built in one string: a busy day hides hundreds, on every week step.
     QString text;
     for (qsizetype i = shownPerDay; i < items.size(); ++i) {
         if (i > shownPerDay)
             text += u'\n';
-        text += items[i].label();
+        text += spoken ? DueChip::spokenLabel(items[i]) : items[i].label();
         text += u' ';
         text += titleOf(items[i]);
     }
@@ -137,6 +140,12 @@ void DueBand::refill()
         if (m_onSelect)
             m_onSelect(item);
     };
+    // The keyboard's chip about to go (a week with fewer items there).
+    if (const DueChip* focused = focusedChip()) {
+        const auto [day, index] = *placeOf(focused);
+        if (day >= m_days.size() || index >= std::min<qsizetype>(m_days[day].items.size(), shownPerDay))
+            holdKeys();
+    }
     for (size_t d = size_t(m_days.size()); d < m_cells.size(); ++d) {
         for (DueChip* chip : m_cells[d].chips)
             drop(chip);
@@ -167,6 +176,8 @@ void DueBand::refill()
             }
             auto* chip = new DueChip(m_actions, items[qsizetype(i)], true, false, m_selectedID, select, m_clock, this);
             chip->setShownDay(shownDay);
+            chip->setFocusOnPress(true);
+            chip->installEventFilter(this);
             chip->show();
             cell.chips.push_back(chip);
         }
@@ -178,6 +189,8 @@ void DueBand::refill()
             cell.overflow->setText(overflowText(int(items.size() - shownPerDay)));
             // Titles come from outside: never read as markup.
             PlainToolTip::set(cell.overflow, hiddenItemsText(items));
+            // Told as the tooltip's text, without the drawn flags.
+            cell.overflow->setAccessibleDescription(hiddenItemsText(items, true));
             if (!cell.overflowShown)
                 cell.overflow->show();
         } else if (cell.overflowShown) {
@@ -185,6 +198,7 @@ void DueBand::refill()
         }
         cell.overflowShown = overflows;
     }
+    placeKeys();
     arrange();
     updateGeometry();
     update();
@@ -201,6 +215,8 @@ QLabel* DueBand::overflowLabel()
 
 void DueBand::rebuild()
 {
+    if (focusedChip())
+        holdKeys();
     for (Cell& c : m_cells) {
         for (DueChip* chip : c.chips) {
             chip->hide(); // its ring frame hides with it
@@ -244,6 +260,127 @@ void DueBand::arrange()
     }
     m_height = std::ceil(tallest);
     setFixedHeight(int(m_height));
+}
+
+// ---------------------------------------------------------------- keyboard
+
+DueChip* DueBand::focusedChip() const
+{
+    auto* chip = qobject_cast<DueChip*>(QApplication::focusWidget());
+    return chip && placeOf(chip) ? chip : nullptr;
+}
+
+std::optional<std::pair<int, int>> DueBand::placeOf(const DueChip* chip) const
+{
+    for (size_t d = 0; d < m_cells.size(); ++d) {
+        const Cell& cell = m_cells[d];
+        for (size_t i = 0; i < cell.shown; ++i)
+            if (cell.chips[i] == chip)
+                return std::pair{int(d), int(i)};
+    }
+    return std::nullopt;
+}
+
+DueChip* DueBand::keyTarget(const DueChip* chip, int key) const
+{
+    const auto place = placeOf(chip);
+    if (!place)
+        return nullptr;
+    const auto [day, index] = *place;
+    const auto shown = [this](int d) { return int(m_cells[size_t(d)].shown); };
+    const auto at = [this](int d, int i) { return m_cells[size_t(d)].chips[size_t(i)]; };
+    const int days = int(m_cells.size());
+    switch (RovingFocus::Key(key)) {
+    case RovingFocus::Key::Up:
+        return index > 0 ? at(day, index - 1) : nullptr;
+    case RovingFocus::Key::Down:
+        return index + 1 < shown(day) ? at(day, index + 1) : nullptr;
+    case RovingFocus::Key::Left:
+    case RovingFocus::Key::Right: {
+        const int step = RovingFocus::Key(key) == RovingFocus::Key::Left ? -1 : 1;
+        for (int d = day + step; d >= 0 && d < days; d += step)
+            if (shown(d) > 0)
+                return at(d, std::min(index, shown(d) - 1));
+        return nullptr;
+    }
+    case RovingFocus::Key::Home:
+        for (int d = 0; d < days; ++d)
+            if (shown(d) > 0)
+                return at(d, 0);
+        return nullptr;
+    case RovingFocus::Key::End:
+        for (int d = days - 1; d >= 0; --d)
+            if (shown(d) > 0)
+                return at(d, shown(d) - 1);
+        return nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+void DueBand::keyPressEvent(QKeyEvent* event)
+{
+    // The keys a chip leaves to its band.
+    const RovingFocus::Key key = RovingFocus::of(event);
+    if (const DueChip* chip = focusedChip()) {
+        if (DueChip* target = keyTarget(chip, int(key))) {
+            event->accept();
+            RovingFocus::focusByKeys(target);
+            return;
+        }
+        // The band's ends: the keys stay on the chip.
+        if (key != RovingFocus::Key::None && key != RovingFocus::Key::Press && key != RovingFocus::Key::PageUp
+            && key != RovingFocus::Key::PageDown) {
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool DueBand::eventFilter(QObject* watched, QEvent* event)
+{
+    // The chip that takes the keyboard (by the keys, a click, a press)
+    // is where Tab comes back to.
+    if (event->type() == QEvent::FocusIn) {
+        if (auto* chip = qobject_cast<DueChip*>(watched); chip && placeOf(chip) && chip != m_keyChip) {
+            m_keyChip = chip;
+            placeKeys();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DueBand::holdKeys()
+{
+    // Qt would hand the keyboard of a hidden chip on as if Tab had been
+    // pressed, out of the band.
+    m_holdingKeys = true;
+    setFocus(Qt::OtherFocusReason);
+}
+
+void DueBand::placeKeys()
+{
+    DueChip* key = m_keyChip && placeOf(m_keyChip) ? m_keyChip.data() : nullptr;
+    for (size_t d = 0; d < m_cells.size() && !key; ++d) {
+        const Cell& cell = m_cells[d];
+        for (size_t i = 0; i < cell.shown && !key; ++i)
+            if (cell.chips[i]->isSelected())
+                key = cell.chips[i];
+    }
+    for (size_t d = 0; d < m_cells.size() && !key; ++d)
+        if (m_cells[d].shown > 0)
+            key = m_cells[d].chips[0];
+    m_keyChip = key;
+    for (const Cell& c : m_cells)
+        for (DueChip* chip : c.chips)
+            chip->setFocusPolicy(chip == key ? Qt::TabFocus : Qt::ClickFocus); // focusable, no Tab stop
+    if (std::exchange(m_holdingKeys, false) && hasFocus()) {
+        if (key)
+            key->setFocus(Qt::OtherFocusReason);
+        else
+            focusNextChild();
+    }
 }
 
 QSize DueBand::sizeHint() const

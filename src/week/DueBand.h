@@ -6,9 +6,11 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -25,6 +27,14 @@ class Clock;
 //
 // The cells are `columnWidth` wide after the 56-pixel gutter; the band is as
 // tall as its fullest cell.
+//
+// The keyboard: the band is one Tab stop, its keyboard chip (the chip that
+// had the keyboard last while it is still shown, else the selected item's,
+// else the first). ↑ and ↓ walk a day's chips; ← and → go to the nearest
+// day on that side that has chips, to its chip at the same place (or its
+// last); Home and End to the week's first and last chip. Space and Return
+// act on the chip. A click or a screen reader's press on a chip leaves the
+// keyboard on it, taken before the selection changes the right panel.
 class DueBand : public QWidget {
     Q_OBJECT
 public:
@@ -54,17 +64,22 @@ public:
     QList<DueChip*> chips(int index) const;
     // The "ほか N 件" text of the day, when it has more than four items.
     QLabel* overflow(int index) const;
+    // The chip Tab reaches; null without chips.
+    DueChip* keyChip() const { return m_keyChip; }
 
     // "ほか3件" for three hidden items.
     static QString overflowText(int hidden);
-    // One line per hidden item (the fifth and later): label, a space, title.
-    static QString hiddenItemsText(const QList<Deadline>& items);
+    // One line per hidden item (the fifth and later): label, a space, title;
+    // `spoken`: the labels as a screen reader says them (DueChip).
+    static QString hiddenItemsText(const QList<Deadline>& items, bool spoken = false);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Cell {
@@ -80,6 +95,17 @@ private:
     void refill();
     QLabel* overflowLabel();
     void arrange();
+    // The shown chip that has the keyboard focus; null when none has.
+    DueChip* focusedChip() const;
+    // Where a shown chip stands: its day and its place in the day.
+    std::optional<std::pair<int, int>> placeOf(const DueChip* chip) const;
+    // The chip the keys move to from `chip`; null when they go nowhere.
+    DueChip* keyTarget(const DueChip* chip, int key) const;
+    // The band holds the keyboard while its chip hides; the keyboard chip
+    // takes it back after.
+    void holdKeys();
+    // Chooses the keyboard chip, the one chip Tab reaches.
+    void placeKeys();
 
     const Clock& m_clock;
     QList<Day> m_days;
@@ -89,6 +115,8 @@ private:
     std::optional<QString> m_selectedID;
     DueChipActions m_actions;
     DueChip::OnSelect m_onSelect;
+    QPointer<DueChip> m_keyChip;
+    bool m_holdingKeys = false;
 };
 
 } // namespace tessaly

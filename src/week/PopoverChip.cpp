@@ -1,5 +1,7 @@
 #include "week/PopoverChip.h"
 
+#include "design/FocusRing.h"
+
 namespace tessaly {
 
 PopoverChip::PopoverChip(const QString& text, std::optional<QString> note, QWidget* parent)
@@ -31,7 +33,8 @@ void PopoverChip::setOpen(bool open)
         setActive(false);
     });
     setActive(true);
-    m_popover->popup();
+    // The chip takes the keyboard only from the keys (Tab): a key opened it.
+    m_popover->popup(keyboardTarget(), FocusRing::shown(this));
     opened();
 }
 

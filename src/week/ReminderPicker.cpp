@@ -141,6 +141,15 @@ ReminderPicker::ReminderPicker(std::optional<QList<int>> minutes, UserDefaults& 
     row->addWidget(m_warning, 1, Qt::AlignVCenter);
     row->addStretch(0);
 
+    // Opened by the keys (the button shows its ring), the menu starts on
+    // the marked entry, as a list opens on its value.
+    connect(m_menu, &QMenu::aboutToShow, this, [this] {
+        if (!FocusRing::shown(m_button))
+            return;
+        for (QAction* action : std::as_const(m_actions))
+            if (action->isChecked())
+                m_menu->setActiveAction(action);
+    });
     connect(&m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
         if (key == QLatin1String(UsualKey) || key == QLatin1String(EventsOnKey))
             refresh();

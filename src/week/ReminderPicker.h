@@ -25,7 +25,8 @@ class WrapLabel;
 // A row of a bell, a menu button titled with the current choice, and, while
 // the application's own event notifications are off (setting
 // "notifyEvents"), a warning. The picker reads the two settings and follows
-// their changes; it never writes them.
+// their changes; it never writes them. Opened by the keys, the menu starts
+// on the marked entry.
 class ReminderPicker : public QWidget {
     Q_OBJECT
 public:

@@ -3,11 +3,13 @@
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaPanelDivider.h"
 #include "design/OrbanaToolsDesign.h"
+#include "design/RovingFocus.h"
 #include "week/JaFormat.h"
 #include "week/TimeChoices.h"
 #include "week/TimeRowDelegate.h"
 #include "week/TypedTime.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
@@ -66,6 +68,8 @@ QWidget* TimeChip::makeContent()
     m_field->setPlaceholderText(u"10:30 のように入れる"_s);
     m_field->setFont(OrbanaToolsDesign::font(13));
     m_field->setText(m_typed);
+    m_field->setAccessibleName(u"時刻を入れる"_s);
+    m_field->installEventFilter(this);
     auto* fieldBox = new QVBoxLayout;
     fieldBox->setContentsMargins(fieldInset, fieldInset, fieldInset, fieldInset);
     fieldBox->addWidget(m_field);
@@ -79,7 +83,11 @@ QWidget* TimeChip::makeContent()
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setItemDelegate(new TimeRowDelegate(m_list));
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFocusPolicy(Qt::NoFocus);
+    // Reached by the keys from the field; a click picks and leaves the
+    // keyboard where it was.
+    m_list->setFocusPolicy(Qt::TabFocus);
+    m_list->setAccessibleName(u"時刻を選ぶ"_s);
+    m_list->installEventFilter(this);
     m_list->setUniformItemSizes(true);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -101,14 +109,89 @@ void TimeChip::closed()
     m_list = nullptr;
 }
 
+QWidget* TimeChip::keyboardTarget() const
+{
+    return m_field;
+}
+
+int TimeChip::nearestRow() const
+{
+    return int(m_choices.indexOf(TimeChoices::nearest(m_choices, m_time)));
+}
+
 void TimeChip::opened()
 {
-    m_field->setFocus(Qt::PopupFocusReason);
-
-    // Centre the list on the row nearest the current time.
-    const int row = int(m_choices.indexOf(TimeChoices::nearest(m_choices, m_time)));
+    // Centre the list on the row nearest the current time. No row is the
+    // list's current one until the keys enter it: a screen reader would
+    // take it for focused while the field has the keyboard (and the list
+    // would start at its first row).
+    m_list->setCurrentIndex(QModelIndex());
+    const int row = nearestRow();
     if (row >= 0)
         m_list->scrollToItem(m_list->item(row), QAbstractItemView::PositionAtCenter);
+}
+
+void TimeChip::enterList()
+{
+    if (m_list->count() == 0)
+        return;
+    RovingFocus::focusByKeys(m_list);
+    showKeyRow();
+}
+
+void TimeChip::showKeyRow()
+{
+    // After the list's own focus is told, its row: a screen reader ends on it.
+    if (!m_list || !m_list->hasFocus() || m_list->currentItem() || m_list->count() == 0)
+        return;
+    m_list->setCurrentRow(std::max(nearestRow(), 0), QItemSelectionModel::NoUpdate);
+    m_list->scrollToItem(m_list->currentItem());
+}
+
+bool TimeChip::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!isOpen() || (watched != m_field && watched != m_list))
+        return PopoverChip::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        // Tab into the list: its row once Qt has told of the list.
+        if (watched == m_list && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason)
+            QMetaObject::invokeMethod(this, &TimeChip::showKeyRow, Qt::QueuedConnection);
+        break;
+    case QEvent::FocusOut: {
+        // The keyboard left the list for the field: no row stays focused.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (watched == m_list && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            m_list->setCurrentIndex(QModelIndex());
+        break;
+    }
+    case QEvent::KeyPress:
+        if (keyPressed(watched, RovingFocus::of(static_cast<QKeyEvent*>(event))))
+            return true;
+        break;
+    default:
+        break;
+    }
+    return PopoverChip::eventFilter(watched, event);
+}
+
+bool TimeChip::keyPressed(QObject* watched, RovingFocus::Key key)
+{
+    if (watched == m_field && key == RovingFocus::Key::Down) {
+        enterList();
+        return true;
+    }
+    if (watched != m_list)
+        return false;
+    if (key == RovingFocus::Key::Up && m_list->currentRow() <= 0) {
+        RovingFocus::focusByKeys(m_field);
+        return true;
+    }
+    if (key == RovingFocus::Key::Press && m_list->currentItem()) {
+        choose(m_list->currentItem()->data(TimeRowDelegate::MomentRole).toDateTime());
+        return true;
+    }
+    return false;
 }
 
 void TimeChip::fillList()
@@ -118,8 +201,11 @@ void TimeChip::fillList()
         item->setData(TimeRowDelegate::MomentRole, choice);
         item->setData(TimeRowDelegate::CurrentRole, TimeChoices::isCurrent(choice, m_time));
         if (note()) {
-            if (const auto length = TimeChoices::rowLength(m_choices, choice))
+            if (const auto length = TimeChoices::rowLength(m_choices, choice)) {
                 item->setData(TimeRowDelegate::LengthRole, *length);
+                // Read as drawn: the time, then the length.
+                item->setData(Qt::AccessibleTextRole, item->text() + u"、"_s + *length);
+            }
         }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "design/RovingFocus.h"
 #include "week/PopoverChip.h"
 
 #include <QDateTime>
@@ -21,6 +22,12 @@ namespace tessaly {
 // on the next day when it would come before the first choice. A text that is
 // not a time changes nothing and stays in the field; so does a text left
 // there when the popover closes.
+//
+// The keyboard: the field takes it as the popover opens; ↓ (or Tab) goes on
+// into the list, on the row nearest the current time, where the arrows
+// and Page Up and Page Down walk the rows, Return or Space picks one, and ↑
+// from the first row goes back to the field. The list's row wears the
+// focus ring; a screen reader reads each row by its time and length.
 class TimeChip : public PopoverChip {
     Q_OBJECT
 public:
@@ -45,13 +52,21 @@ Q_SIGNALS:
 
 protected:
     QWidget* makeContent() override;
+    QWidget* keyboardTarget() const override;
     void opened() override;
     void closed() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyTyped();
     void choose(const QDateTime& time);
     void fillList();
+    int nearestRow() const;
+    // The list takes the keyboard, on the row nearest the current time.
+    void enterList();
+    void showKeyRow();
+    // A key in the field or the list; true when it was the chip's.
+    bool keyPressed(QObject* watched, RovingFocus::Key key);
 
     QDateTime m_time;
     QList<QDateTime> m_choices;

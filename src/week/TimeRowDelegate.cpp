@@ -1,5 +1,6 @@
 #include "week/TimeRowDelegate.h"
 
+#include "design/FocusRing.h"
 #include "design/OrbanaToolsDesign.h"
 
 #include <QPainter>
@@ -37,6 +38,9 @@ void TimeRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         painter->setPen(OrbanaToolsDesign::muted());
         painter->drawText(inner, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, length);
     }
+    // The keyboard's row.
+    if ((option.state & QStyle::State_HasFocus) && FocusRing::shown(option.widget))
+        FocusRing::paint(*painter, QRectF(row), 4);
     painter->restore();
 }
 

@@ -5,7 +5,8 @@
 namespace tessaly {
 
 // Draws one row of a time chip's list: the time (bold and tinted when it is
-// the chip's current time) and, at the right, the length the row stands for.
+// the chip's current time) and, at the right, the length the row stands for;
+// the keyboard's row in the focus ring.
 class TimeRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

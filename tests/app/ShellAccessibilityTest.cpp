@@ -319,7 +319,7 @@ void ShellAccessibilityTest::theMainWindowsTreeHoldsTogether()
     faults.clear();
     QVERIFY(walk(root, faults) > 50);
     QCOMPARE(faults, QStringList{});
-    QVERIFY(findAccessible(root, u"Fix the login page、widgets#1 bug p1 ⚑ Sprint 7、期日 12/9"_s));
+    QVERIFY(findAccessible(root, u"Fix the login page、widgets#1 bug p1 マイルストーン Sprint 7、期日 12/9"_s));
     MainTab::setValue(MainTab::calendar());
     shell.bed->settle();
 }

@@ -3,8 +3,10 @@
 // change notices reach it as alerts that appear; an event over midnight
 // names both its ends; the week's due chips say their day and no drawn
 // flag; each Markdown heading and list item has its own place, without the
-// drawn bullet; the feedback form's name field is named; and no name in the
-// update window carries the marks that isolate the feed's text.
+// drawn bullet; the feedback form's name field is named; no name in the
+// update window carries the marks that isolate the feed's text; and no name
+// or description in the main window carries a mark that is only drawn (a
+// milestone's flag, a plus that means "add").
 
 #include "app/ChangeNoticeBar.h"
 #include "app/MainTab.h"
@@ -13,6 +15,9 @@
 #include "family/FeedbackWorld.h"
 #include "family/views/MorvikFeedbackForm.h"
 #include "family/views/MorvikUpdateView.h"
+#include "design/LineLabel.h"
+#include "github_ui/IssueListView.h"
+#include "github_ui/IssueRows.h"
 #include "issues/views/DueChip.h"
 #include "issues/views/MarkdownView.h"
 #include "support/AccessibleTree.h"
@@ -84,6 +89,7 @@ private Q_SLOTS:
     void markdownBlocksHaveTheirOwnPlaces();
     void feedbackNameFieldIsNamed();
     void updateWindowNamesCarryNoIsolates();
+    void noDrawnMarkIsSaid();
 };
 
 void SpokenTruthTest::movedEventIsToldByItsNewTime()
@@ -221,6 +227,58 @@ void SpokenTruthTest::updateWindowNamesCarryNoIsolates()
     for (const QString& name : names)
         for (const QChar c : name)
             QVERIFY2(c.unicode() < 0x2066 || c.unicode() > 0x2069, qPrintable(name));
+}
+
+namespace {
+
+// What a screen reader would say of `iface` and everything under it that
+// holds a mark drawn for the eye alone.
+void saidMarks(QAccessibleInterface* iface, QStringList& out)
+{
+    if (!iface)
+        return;
+    static const QString marks = u"⚑•◦▸▾✓✔＋★☆✕"_s;
+    for (const QString& said : {iface->text(QAccessible::Name), iface->text(QAccessible::Description)})
+        if (std::any_of(said.cbegin(), said.cend(), [](QChar c) { return marks.contains(c); }))
+            out << said;
+    for (QAccessibleInterface* child : accessibleChildren(iface))
+        saidMarks(child, out);
+}
+
+} // namespace
+
+void SpokenTruthTest::noDrawnMarkIsSaid()
+{
+    AccessibleEvents listening;
+    MainWindowScene m;
+    QVERIFY(m.open(
+        MainTab::github(), [](ModelTestBed&) {}, true));
+    auto* rows = m.view->findChild<IssueRows*>();
+    QVERIFY(waitUntil([&] { return rows && rows->accessibleItemCount() > 8; }));
+    QStringList said;
+    saidMarks(accessibleOf(&m.window), said);
+    QVERIFY2(said.isEmpty(), qPrintable(said.join(u'\n')));
+    // The words stay: the milestone is said as one.
+    QVERIFY(findAccessible(accessibleOf(rows), u"Fix the login page、widgets#1 bug p1 マイルストーン Sprint 7、期日 12/9"_s));
+
+    // A milestone's own list: its title too, where the list heads it.
+    QAccessibleInterface* sidebar = accessibleOf(m.view->sidebar());
+    QAccessibleInterface* sprint = findAccessible(sidebar, [](QAccessibleInterface* i) {
+        return i->text(QAccessible::Name).startsWith(u"Sprint 7"_s);
+    });
+    QVERIFY(sprint);
+    QVERIFY(doAccessibleAction(sprint, pressAction()));
+    auto* list = m.view->findChild<IssueListView*>();
+    QVERIFY(waitUntil([&] { return list->titleLabel()->text().contains(u"Sprint 7"_s); }));
+    QCOMPARE(accessibleName(accessibleOf(list->titleLabel())), u"マイルストーン Sprint 7"_s);
+    saidMarks(accessibleOf(&m.window), said);
+    QVERIFY2(said.isEmpty(), qPrintable(said.join(u'\n')));
+
+    // The calendar tab: the toolbar's new event button says what it makes.
+    QTest::keyClick(&m.window, Qt::Key_1, Qt::ControlModifier);
+    QVERIFY(waitUntil([&] { return m.view->findChild<WeekGrid*>() && m.view->findChild<WeekGrid*>()->isVisible(); }));
+    saidMarks(accessibleOf(&m.window), said);
+    QVERIFY2(said.isEmpty(), qPrintable(said.join(u'\n')));
 }
 
 TESSALY_TEST_MAIN(SpokenTruthTest)

@@ -206,7 +206,7 @@ void GitHubAccessibilityTest::listEntries_data()
     QTest::newRow("overdue issue") << u"通知の時刻がずれる、tessaly#4 bug notify、期日 12/8（過ぎています）"_s
                                    << int(QAccessible::ListItem) << u"focusable selectable"_s << QString() << row
                                    << u"select"_s;
-    QTest::newRow("issue due today") << u"Fix the login page、widgets#1 bug p1 ⚑ Sprint 7、期日 12/9"_s
+    QTest::newRow("issue due today") << u"Fix the login page、widgets#1 bug p1 マイルストーン Sprint 7、期日 12/9"_s
                                      << int(QAccessible::ListItem) << u"focusable selectable"_s << QString() << row
                                      << u"select"_s;
     QTest::newRow("undated issue") << u"設定画面の文言を見直す、tessaly#3 docs、期日なし"_s
@@ -214,8 +214,9 @@ void GitHubAccessibilityTest::listEntries_data()
                                    << u"select"_s;
     QTest::newRow("overdue due chip") << u"12/8 過ぎ"_s << int(QAccessible::Button) << u"focusable"_s
                                       << u"期日を変える"_s << QStringList{pressAction()} << u"editDue"_s;
-    QTest::newRow("empty due chip") << u"＋ 期日"_s << int(QAccessible::Button) << u"focusable"_s
-                                    << u"期日を付ける"_s << QStringList{pressAction()} << u"editDue"_s;
+    // Its drawn plus said as what it does.
+    QTest::newRow("empty due chip") << u"期日を付ける"_s << int(QAccessible::Button) << u"focusable"_s
+                                    << QString() << QStringList{pressAction()} << u"editDue"_s;
 }
 
 void GitHubAccessibilityTest::listEntries()
@@ -282,10 +283,10 @@ void GitHubAccessibilityTest::arrowKeysAreSpoken()
     QVERIFY(tab.nav.handle(GitHubNavigator::Key::Down, *tab.github, *tab.model));
     QCOMPARE(tab.selected(), u"Fix the login page"_s);
     QCOMPARE(screenReader.named(QAccessible::Focus),
-             QStringList{u"Fix the login page、widgets#1 bug p1 ⚑ Sprint 7、期日 12/9"_s});
+             QStringList{u"Fix the login page、widgets#1 bug p1 マイルストーン Sprint 7、期日 12/9"_s});
     QCOMPARE(screenReader.named(QAccessible::SelectionRemove),
              QStringList{u"通知の時刻がずれる、tessaly#4 bug notify、期日 12/8（過ぎています）"_s});
-    QCOMPARE(accessibleName(tab.rowsTree()->focusChild()), u"Fix the login page、widgets#1 bug p1 ⚑ Sprint 7、期日 12/9"_s);
+    QCOMPARE(accessibleName(tab.rowsTree()->focusChild()), u"Fix the login page、widgets#1 bug p1 マイルストーン Sprint 7、期日 12/9"_s);
     screenReader.clear();
     QVERIFY(tab.nav.handle(GitHubNavigator::Key::Up, *tab.github, *tab.model));
     QCOMPARE(screenReader.named(QAccessible::Focus),

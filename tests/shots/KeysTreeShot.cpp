@@ -1,7 +1,8 @@
 // A window for a screen reader and the keyboard alone, kept open:
 // scripts/check-accessibility runs it on Xvfb with an AT-SPI bus, presses
-// keys on it and reads its tree with pyatspi. "week" is the main window
-// signed in to the fake Google's demo week; "due-editor" the due editor on
+// keys on it and reads its tree with pyatspi. "week" (and "chips", whose
+// walk opens the event editor there) is the main window signed in to the
+// fake Google's demo week; "due-editor" the due editor on
 // the fake GitHub's demo issues, opened from nothing (its search pane). The
 // window is the active one, so keys pressed on the display reach it. It
 // prints "ready" once shown and stays open for the seconds given.

@@ -293,9 +293,10 @@ void WeekAccessibilityTest::dueChipsTakeTheKeyboard()
     const int friday = int(spokenSunday.daysTo(wednesday.addDays(2)));
     DueChip* chip = w.grid->dueBand()->chips(friday).value(0);
     QVERIFY(chip);
-    QVERIFY(chip->focusPolicy() & Qt::TabFocus);
     chip->setFocus(Qt::TabFocusReason);
     QVERIFY(chip->hasFocus());
+    // The band's one Tab stop is the chip the keyboard is on.
+    QVERIFY(chip->focusPolicy() & Qt::TabFocus);
     QTest::keyClick(chip, Qt::Key_Space);
     QCOMPARE(selectedTitle(w.model()), u"金曜まで"_s);
 }

@@ -3,6 +3,7 @@
 #include "github/GitHubAuth.h"
 #include "github/GitHubModel.h"
 #include "model/ModelTestBed.h"
+#include "support/AccessibleTree.h"
 #include "support/Pixels.h"
 #include "support/TestHome.h"
 #include "support/Typing.h"
@@ -123,6 +124,7 @@ private Q_SLOTS:
     void allDayChipDragMovesByWholeDays();
     void readOnlyChipStaysPut();
     void dueBand();
+    void dueOverflowIsToldWithoutFlags();
     void dueBandFollowsWeekSteps();
     void dueBandNeedsGitHub();
     void nowFollowsTheClock();
@@ -566,6 +568,25 @@ void WeekGridTest::dueBand()
     w.model().move(-2);
     w.bed.settle();
     QTRY_VERIFY(!band->isVisible());
+}
+
+// "ほか N 件" tells a screen reader its hidden items as its tooltip lists
+// them, a milestone by its repository without the drawn flag.
+void WeekGridTest::dueOverflowIsToldWithoutFlags()
+{
+    World w;
+    // A day and a repository of their own.
+    w.github.addRepo(u"acme/gadgets"_s);
+    const QDateTime saturdayNoon(wednesday.addDays(3), QTime(12, 0), Qt::UTC);
+    for (int i = 0; i < 5; ++i)
+        w.github.addMilestone(u"acme/gadgets"_s, u"版 %1"_s.arg(i), saturdayNoon);
+    QVERIFY(w.start(true));
+    QLabel* more = w.grid->dueBand()->overflow(w.dayIndex(wednesday.addDays(3)));
+    QVERIFY(more);
+    QCOMPARE(more->text(), u"ほか1件"_s);
+    QCOMPARE(more->toolTip(), u"⚑ gadgets 版 4"_s);
+    AccessibleEvents listening;
+    QCOMPARE(accessibleOf(more)->text(QAccessible::Description), u"gadgets 版 4"_s);
 }
 
 // Stepping between weeks whose days hold different numbers of items: each

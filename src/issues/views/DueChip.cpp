@@ -201,6 +201,13 @@ QString DueChip::toolTipText(const Deadline& deadline)
         + u"（押すと詳細、2回押すと GitHub で開く）"_s;
 }
 
+QString DueChip::spokenLabel(const Deadline& deadline)
+{
+    // A milestone's flag is drawn, not said.
+    const GitHubMilestone* milestone = deadline.milestone();
+    return milestone ? milestone->repoName() : deadline.label();
+}
+
 std::optional<QString> DueChip::dateText() const
 {
     if (m_stacked || !m_showsDate)
@@ -361,11 +368,19 @@ void DueChip::mouseReleaseEvent(QMouseEvent* event)
     // The release that ends a double click is not a click of its own.
     if (!click || second)
         return;
-    press();
+    press(Qt::MouseFocusReason);
 }
 
-void DueChip::press()
+void DueChip::press(Qt::FocusReason reason)
 {
+    // The keyboard first, so that nothing the selection hides or makes
+    // anew has it meanwhile (Qt would hand it on as if Tab were pressed).
+    if (m_focusOnPress && !hasFocus()) {
+        const QPointer<DueChip> self(this);
+        setFocus(reason);
+        if (!self)
+            return;
+    }
     if (m_onSelect)
         m_onSelect(m_deadline);
     else
@@ -380,7 +395,7 @@ void DueChip::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Enter:
         if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
             event->accept();
-            press();
+            press(Qt::OtherFocusReason);
             return;
         }
         break;
@@ -404,7 +419,7 @@ QStringList DueChip::accessibleActions() const
 void DueChip::doAccessibleAction(const QString& action)
 {
     if (action == QAccessibleActionInterface::pressAction()) {
-        press();
+        press(Qt::OtherFocusReason);
     } else if (action == QAccessibleActionInterface::showMenuAction()) {
         QMenu* menu = createMenu(this);
         connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
@@ -414,9 +429,7 @@ void DueChip::doAccessibleAction(const QString& action)
 
 QString DueChip::accessibleNameNow() const
 {
-    // A milestone's flag is drawn, not said.
-    const GitHubMilestone* milestone = m_deadline.milestone();
-    QString name = (milestone ? milestone->repoName() : m_deadline.label()) + u' ' + title();
+    QString name = spokenLabel(m_deadline) + u' ' + title();
     if (m_shownDay) {
         static const QLocale japanese(QLocale::Japanese, QLocale::Japan);
         name += u"、"_s + japanese.toString(*m_shownDay, u"M月d日(ddd)"_s);

@@ -36,7 +36,10 @@ class SelectionRingFrame;
 // that holds its content at the top does.
 //
 // The chip takes the keyboard by Tab; Space or Enter does what a click
-// does. A screen reader reads it as a button named by its label (without
+// does. A chip that stays in sight when its item is selected (the week's)
+// can take the keyboard on a click or a screen reader's press too
+// (setFocusOnPress), before the selection changes what the window shows
+// elsewhere. A screen reader reads it as a button named by its label (without
 // the drawn flag of a milestone) and title, and by the day of the column
 // it stands in where it stands in one (the week shows an overdue item on
 // its day and on today), described by its day (and that the day has
@@ -59,6 +62,9 @@ public:
     void setSelectedID(std::optional<QString> selectedID);
     // The day of the column the chip stands in (a day of the week), or none.
     void setShownDay(std::optional<QDate> day);
+    // Whether a click or a screen reader's press gives the chip the
+    // keyboard (see above); off at first.
+    void setFocusOnPress(bool on) { m_focusOnPress = on; }
 
     // Derived at the time of asking, as when drawn.
     QString today() const;
@@ -86,6 +92,9 @@ public:
     static QColor tint(const Deadline& deadline, const QString& today);
     static QColor milestoneColour();
     static QString toolTipText(const Deadline& deadline);
+    // The item's label as a screen reader says it: without the flag drawn
+    // before a milestone's repository.
+    static QString spokenLabel(const Deadline& deadline);
 
     // The height of every one-line chip, whatever its item and width, and
     // the width no chip asks to be narrower than.
@@ -116,7 +125,8 @@ private:
     void refreshState();
     void refreshRing();
     // What a click does: select through onSelect, else open on GitHub.
-    void press();
+    // `reason`: how the keyboard comes to the chip with focusOnPress.
+    void press(Qt::FocusReason reason);
     QStringList titleLines(qreal width) const;
 
     DueChipActions m_actions;
@@ -130,6 +140,7 @@ private:
     QPointer<SelectionRingFrame> m_ring;
     bool m_pressed = false;
     bool m_afterDoubleClick = false;
+    bool m_focusOnPress = false;
 };
 
 } // namespace tessaly
