@@ -34,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QScopeGuard>
 #include <QTimeZone>
@@ -58,10 +59,17 @@ struct Host {
 
     Host(GitHubModel& github, const GitHubIssue& issue)
     {
+        // In a scroll area, as in the window's detail panel: a long body
+        // scrolls there instead of growing the window to its height.
         auto* column = new QVBoxLayout(&window);
         column->setContentsMargins(0, 0, 0, 0);
         view = new IssueDetail(github, issue, [this] { ++done; });
-        column->addWidget(view);
+        auto* scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(view);
+        column->addWidget(scroll, 1);
         column->addWidget(elsewhere);
         window.resize(320, 1100);
         window.show();

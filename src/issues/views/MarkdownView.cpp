@@ -468,20 +468,24 @@ void MarkdownView::watchArea()
     // Sight changes as the area scrolls, as its viewport changes size, and
     // as what it scrolls grows or shrinks above the view.
     m_scrolled = connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &MarkdownView::follow);
-    area->viewport()->installEventFilter(this);
+    (m_viewport = area->viewport())->installEventFilter(this);
     if (auto* scroll = qobject_cast<QScrollArea*>(area); scroll && scroll->widget())
         (m_content = scroll->widget())->installEventFilter(this);
 }
 
 void MarkdownView::unwatchArea()
 {
+    // Also called while the area is torn down around the view (its
+    // children go before its QObject part): by then it is no longer a scroll
+    // area, so only the widgets watched are touched.
     disconnect(m_scrolled);
-    if (m_area)
-        m_area->viewport()->removeEventFilter(this);
+    if (m_viewport)
+        m_viewport->removeEventFilter(this);
     if (m_content)
         m_content->removeEventFilter(this);
-    m_area = nullptr;
-    m_content = nullptr;
+    m_area.clear();
+    m_viewport.clear();
+    m_content.clear();
 }
 
 QRect MarkdownView::sight(int pages) const

@@ -211,6 +211,7 @@ private:
     QList<MarkdownTextBlock*> m_texts;
     bool m_selectable = false;
     QPointer<QAbstractScrollArea> m_area;
+    QPointer<QWidget> m_viewport;        // the area's, watched
     QPointer<QWidget> m_content;         // what the area scrolls
     QMetaObject::Connection m_scrolled;
     bool m_followQueued = false;
