@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTimer>
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QThread>
@@ -121,9 +122,16 @@ public:
     Turn next(CancelFlag cancel) { return {*this, std::move(cancel), nullptr}; }
 
 private:
+    RequestTurns()
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            m_context.moveToThread(app->thread());
+    }
+
     bool takeNow()
     {
-        // Off the GUI thread (no event loop of ours to pace): at once.
+        // Off the application's thread (no event loop of ours to pace): at
+        // once.
         if (QThread::currentThread() != m_context.thread())
             return true;
         if (!m_waiting.empty() || m_taken >= PerPass)
@@ -178,7 +186,7 @@ private:
         }
     }
 
-    QObject m_context; // of the thread that made the first request
+    QObject m_context; // lives on the application's thread
     std::deque<std::shared_ptr<Waiting>> m_waiting;
     int m_taken = 0;
     bool m_armed = false;

@@ -303,7 +303,6 @@ void HttpTest::answerCutShortIsAConnectionFailure()
     QVERIFY2(message.endsWith(u"インターネットにつながっているか確かめてください。"_s), qPrintable(message));
 }
 
-TESSALY_TEST_MAIN(HttpTest)
 // A week of many calendars asks for dozens of ranges at once: they are not
 // all handed to Qt in the pass that asks (each costs the window's thread
 // there and in the next pass), and every one is sent once and answered.
@@ -361,4 +360,5 @@ void HttpTest::requestCancelledWhileItWaitsItsTurn()
         QCOMPARE(sent[size_t(i)].status, 200);
 }
 
+TESSALY_TEST_MAIN(HttpTest)
 #include "HttpTest.moc"

@@ -357,7 +357,6 @@ void RightPanelTest::nothingIsWiderThanThePanel()
     w.bed.settle();
 }
 
-TESSALY_TEST_MAIN(RightPanelTest)
 // A day of twenty events comes into a shown panel: the card and the rows
 // appear with one layout of the panel, not one for each row shown in turn
 // (each laid the whole window out again, twenty times in one pass).
@@ -389,4 +388,5 @@ void RightPanelTest::todaysRowsAreLaidOutTogether()
     QVERIFY2(layouts.resized <= 3, qPrintable(QString::number(layouts.resized)));
 }
 
+TESSALY_TEST_MAIN(RightPanelTest)
 #include "RightPanelTest.moc"
