@@ -35,12 +35,15 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <poll.h>
+#include <time.h>
 
 namespace tessaly::bench {
 
@@ -242,19 +245,88 @@ private:
 
 // Notes the first event a pass of the event loop delivers: where the pass's
 // work starts, after the loop's sleep.
+//
+// With TESSALY_BENCH_PASSES=MS in the environment, ended() prints each pass
+// longer than MS milliseconds to stderr: its processor time and the events
+// that took its time (an event's share runs to the next event delivered,
+// nested ones included), for finding where a long pass goes.
 class PassStart : public QObject {
 public:
-    PassStart() { qApp->installEventFilter(this); }
+    PassStart()
+        : m_logOver(qEnvironmentVariableIntValue("TESSALY_BENCH_PASSES"))
+    {
+        qApp->installEventFilter(this);
+    }
     ~PassStart() override { qApp->removeEventFilter(this); }
     std::optional<Steady::time_point> first;
 
-protected:
-    bool eventFilter(QObject*, QEvent*) override
+    // After the pass: prints it when it is logged and long.
+    void ended()
     {
-        if (!first)
+        if (!first || m_logOver <= 0 || m_marks.empty()) {
+            m_marks.clear();
+            return;
+        }
+        const auto end = Steady::now();
+        const double wall = msBetween(*first, end);
+        if (wall > m_logOver) {
+            std::fprintf(stderr, "pass %.1f ms (%.1f ms of processor), %zu events, at %.6f to %.6f:\n", wall,
+                         (threadCpu() - m_marks.front().cpu) * 1e3, m_marks.size(), seconds(*first), seconds(end));
+            std::map<std::pair<int, std::string>, std::pair<int, double>> kinds; // count, ms
+            for (std::size_t i = 0; i < m_marks.size(); ++i) {
+                const auto next = i + 1 < m_marks.size() ? m_marks[i + 1].at : end;
+                auto& kind = kinds[{m_marks[i].type, m_marks[i].receiver}];
+                ++kind.first;
+                kind.second += msBetween(m_marks[i].at, next);
+            }
+            for (const auto& [key, value] : kinds) {
+                if (value.first >= 10 || value.second >= 1.0)
+                    std::fprintf(stderr, "  %4d × event %d to %s: %.1f ms\n", value.first, key.first,
+                                 key.second.c_str(), value.second);
+            }
+            for (std::size_t i = 0; i < m_marks.size(); ++i) {
+                const auto next = i + 1 < m_marks.size() ? m_marks[i + 1].at : end;
+                const double ms = msBetween(m_marks[i].at, next);
+                if (ms >= 1.0)
+                    std::fprintf(stderr, "  %6.1f +%5.1f ms  event %d to %s\n", msBetween(*first, m_marks[i].at), ms,
+                                 m_marks[i].type, m_marks[i].receiver);
+            }
+        }
+        m_marks.clear();
+    }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (!first) {
             first = Steady::now();
+            m_marks.clear();
+        }
+        if (m_logOver > 0)
+            m_marks.push_back({Steady::now(), threadCpu(), int(event->type()), receiver->metaObject()->className()});
         return false;
     }
+
+private:
+    // The moment as the monotonic clock's seconds (as `perf record -k mono` stamps samples).
+    static double seconds(Steady::time_point t)
+    {
+        return std::chrono::duration<double>(t.time_since_epoch()).count();
+    }
+    static double threadCpu()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    }
+    struct Mark {
+        Steady::time_point at;
+        double cpu;
+        int type;
+        const char* receiver;
+    };
+    int m_logOver = 0;
+    std::vector<Mark> m_marks;
 };
 
 // The frames of a window as the X server shows them: a thread of its own,
@@ -419,8 +491,10 @@ public:
             if (pass)
                 pass->first.reset();
             QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-            if (pass && pass->first)
+            if (pass && pass->first) {
                 *longest = std::max(*longest, msSince(*pass->first));
+                pass->ended();
+            }
             if (m_paintedAt)
                 frame = m_damage.active() ? m_damage.firstAfter(*m_paintedAt) : Steady::now();
         }
@@ -459,8 +533,10 @@ inline double longestPass(const std::function<bool()>& done, int limitMs = 12000
     while (!done() && msSince(t0) < limitMs) {
         pass.first.reset();
         QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        if (pass.first)
+        if (pass.first) {
             longest = std::max(longest, msSince(*pass.first));
+            pass.ended();
+        }
     }
     return longest;
 }

@@ -18,8 +18,10 @@
 // and the week loads, and the user steps through the weeks by key
 // (Ctrl+→/←, one every 30 ms, from the first painted main view): the
 // longest pass of the event loop from the start to a second after the sync
-// ended (target 50 ms: the window never holds still longer), each key to
-// its frame (target 16 ms, the median), and when the issues were shown.
+// ended (target 50 ms: the window never holds still longer), beside a bare
+// Qt window's longest pass (its first paint: what any window of this size
+// pays for its first frame), each key to its frame (target 16 ms, the
+// median), and when the issues were shown.
 // The fakes run in a process of their own (tessaly-fakes, beside this
 // program), so their memory is not counted as the application's. With a
 // display (DISPLAY set) the window goes to it (xcb, under Xvfb say);
@@ -126,11 +128,13 @@ int bareWindow(int argc, char** argv)
     BarePaint window;
     window.resize(1180, 760);
     window.show();
-    settle([&] { return window.painted.has_value() && watch.mapped.has_value(); }, std::chrono::seconds(30));
+    // Its longest pass: the first paint, what any window of this size pays.
+    const double longest = bench::longestPass(
+        [&] { return window.painted.has_value() && watch.mapped.has_value(); }, 30000);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("bare %.1f %.1f %.1f\n", watch.mapped ? msBetween(start, *watch.mapped) : -1.0,
-                window.painted ? msBetween(start, *window.painted) : -1.0, usage.ru_maxrss / 1024.0);
+    std::printf("bare %.1f %.1f %.1f %.1f\n", watch.mapped ? msBetween(start, *watch.mapped) : -1.0,
+                window.painted ? msBetween(start, *window.painted) : -1.0, usage.ru_maxrss / 1024.0, longest);
     return 0;
 }
 
@@ -139,10 +143,11 @@ struct Bare {
     double mapped = -1;
     double painted = -1;
     double memory = -1;
+    double pass = -1; // the longest pass, its first paint
 };
 Bare bareFigures(int runs)
 {
-    std::vector<double> mapped, painted, memory;
+    std::vector<double> mapped, painted, memory, pass;
     for (int i = 0; i < runs; ++i) {
         QProcess bare;
         bare.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -150,17 +155,18 @@ Bare bareFigures(int runs)
         if (!bare.waitForFinished(60000))
             continue;
         const QStringList words = QString::fromUtf8(bare.readAllStandardOutput()).trimmed().split(u' ');
-        if (words.size() == 4 && words[0] == u"bare"_s) {
+        if (words.size() == 5 && words[0] == u"bare"_s) {
             mapped.push_back(words[1].toDouble());
             painted.push_back(words[2].toDouble());
             memory.push_back(words[3].toDouble());
+            pass.push_back(words[4].toDouble());
         }
     }
     const auto mid = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v.empty() ? -1.0 : v[v.size() / 2];
     };
-    return {mid(mapped), mid(painted), mid(memory)};
+    return {mid(mapped), mid(painted), mid(memory), mid(pass)};
 }
 
 // "X ms (bare Qt window Y ms: R×, target ≤ T×: met)".
@@ -203,7 +209,7 @@ int fillGitHubCache()
 // The start-up with a large GitHub account connected and nothing cached:
 // its first sync lands during the start, while the user steps through the
 // weeks.
-int firstSyncStartup(PaintWatch& watch, qsizetype issues, double appMs)
+int firstSyncStartup(PaintWatch& watch, qsizetype issues, const Bare& bare, double appMs)
 {
     QFile::remove(GitHubModel::cachePath());
     QTextStream out(stdout);
@@ -255,7 +261,8 @@ int firstSyncStartup(PaintWatch& watch, qsizetype issues, double appMs)
     out << "the first sync's " << issues << " issues in:    " << QString::number(appMs + msBetween(start, *landed), 'f', 1)
         << " ms; the sync ended at " << QString::number(appMs + msBetween(start, *synced), 'f', 1) << " ms\n";
     out << "longest pass, start to a second after:  " << QString::number(longest, 'f', 1)
-        << " ms (target 50 ms: " << (longest <= 50 ? "met" : "NOT met") << ")\n";
+        << " ms (target 50 ms: " << (longest <= 50 ? "met" : "NOT met") << "; a bare Qt window's first paint "
+        << QString::number(bare.pass, 'f', 1) << " ms)\n";
     out << "week steps by key meanwhile:            " << QString::number(bench::median(steps), 'f', 1) << " ms (worst "
         << QString::number(bench::maximum(steps), 'f', 1) << ", " << steps.size() << " keys; target 16 ms: "
         << (bench::median(steps) <= 16 ? "met" : "NOT met") << ")\n";
@@ -290,7 +297,7 @@ int githubStartup(PaintWatch& watch, qsizetype issues, const Bare& bare, double 
                             {u"TessalyGitHubClientID"_s, u"bench-github-client"_s}});
     Keychain::write(GitHubAuth::tokenAccount, token);
     if (firstSync)
-        return firstSyncStartup(watch, issues, appMs);
+        return firstSyncStartup(watch, issues, bare, appMs);
 
     const auto start = Steady::now();
     TessalyApp app;
@@ -399,7 +406,7 @@ int main(int argc, char** argv)
 
     PaintWatch watch;
     qapp.installEventFilter(&watch);
-    const Bare bare = firstSync ? Bare{} : bareFigures(5);
+    const Bare bare = bareFigures(firstSync ? 3 : 5);
     if (githubIssues > 0)
         return githubStartup(watch, githubIssues, bare, msBetween(beforeApp, afterApp), firstSync);
 

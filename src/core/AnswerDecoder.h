@@ -25,8 +25,14 @@ namespace tessaly {
 // answer's service and server.
 namespace answer {
 
-// Answers up to this size are decoded on the calling thread.
-inline constexpr qsizetype inlineBytes = 64 * 1024;
+// Answers up to this size are decoded on the calling thread. Reading an
+// answer into records takes the thread some 100 instructions a byte (a week
+// of one calendar, 14 events in 15 KB, about 1.5 million: half a
+// millisecond), the hop to a worker and back some 60,000 on the awaiting
+// side: beyond a few kilobytes the worker is cheaper for the window, and
+// the dozens of answers of a week's calendars that arrive together do not
+// hold one pass of the event loop.
+inline constexpr qsizetype inlineBytes = 4 * 1024;
 
 // The service and server an answer came from (after redirects).
 inline AnswerOrigin originOf(const HttpResponse& response)

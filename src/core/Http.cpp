@@ -5,11 +5,15 @@
 
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTimer>
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <coroutine>
+#include <deque>
 #include <memory>
 
 namespace tessaly {
@@ -76,6 +80,118 @@ void takeStep(QNetworkReply* reply, Intake& intake)
     intake.received += intake.pieces.last().size();
 }
 
+// Requests are handed to Qt a few per pass of the event loop. Qt's making of
+// a request costs the GUI thread some 0.3 ms (most of it in the pass after,
+// where it wires the request to its network thread), and its answer as
+// much again when it comes: a week of many calendars, asked for three
+// ranges at once, held one pass for its dozens of requests, and their
+// answers, all in flight together, came back in one pass. A few per pass
+// keep every pass short; the others wait their turn, in the order asked,
+// a pass or a few (Qt sends at most six at a time to one server anyway). A
+// request cancelled while it waits ends at once.
+class RequestTurns {
+public:
+    static constexpr int PerPass = 6;
+
+    static RequestTurns& shared()
+    {
+        static RequestTurns turns;
+        return turns;
+    }
+
+    struct Waiting {
+        std::coroutine_handle<> handle;
+        int cancelId = -1;
+        bool resumed = false;
+    };
+
+    struct Turn {
+        RequestTurns& turns;
+        CancelFlag cancel;
+        std::shared_ptr<Waiting> waiting;
+
+        bool await_ready() const { return cancel.isCancelled() || turns.takeNow(); }
+        void await_suspend(std::coroutine_handle<> handle) { waiting = turns.queue(handle, cancel); }
+        void await_resume() const
+        {
+            if (waiting)
+                cancel.forget(waiting->cancelId);
+        }
+    };
+    // Awaited before a request is made.
+    Turn next(CancelFlag cancel) { return {*this, std::move(cancel), nullptr}; }
+
+private:
+    RequestTurns()
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            m_context.moveToThread(app->thread());
+    }
+
+    bool takeNow()
+    {
+        // Off the application's thread (no event loop of ours to pace): at
+        // once.
+        if (QThread::currentThread() != m_context.thread())
+            return true;
+        if (!m_waiting.empty() || m_taken >= PerPass)
+            return false;
+        ++m_taken;
+        armNextPass();
+        return true;
+    }
+
+    std::shared_ptr<Waiting> queue(std::coroutine_handle<> handle, const CancelFlag& cancel)
+    {
+        auto waiting = std::make_shared<Waiting>();
+        waiting->handle = handle;
+        m_waiting.push_back(waiting);
+        armNextPass();
+        waiting->cancelId = cancel.onCancel([this, weak = std::weak_ptr<Waiting>(waiting)] {
+            const std::shared_ptr<Waiting> cancelled = weak.lock();
+            if (!cancelled || cancelled->resumed)
+                return;
+            std::erase(m_waiting, cancelled);
+            resume(*cancelled);
+        });
+        return waiting;
+    }
+
+    static void resume(Waiting& waiting)
+    {
+        waiting.resumed = true;
+        waiting.handle.resume();
+    }
+
+    // Posted now, so run in the next pass: the count starts afresh there,
+    // and the first waiting requests take their turns.
+    void armNextPass()
+    {
+        if (m_armed)
+            return;
+        m_armed = true;
+        QMetaObject::invokeMethod(&m_context, [this] { nextPass(); }, Qt::QueuedConnection);
+    }
+
+    void nextPass()
+    {
+        m_armed = false;
+        m_taken = 0;
+        while (!m_waiting.empty() && m_taken < PerPass) {
+            const std::shared_ptr<Waiting> waiting = m_waiting.front();
+            m_waiting.pop_front();
+            ++m_taken;
+            armNextPass();
+            resume(*waiting); // makes its request and waits for the answer
+        }
+    }
+
+    QObject m_context; // lives on the application's thread
+    std::deque<std::shared_ptr<Waiting>> m_waiting;
+    int m_taken = 0;
+    bool m_armed = false;
+};
+
 // Errors Qt sets when the exchange itself failed, as opposed to the ones it
 // derives from an answer's 4xx or 5xx status: the connection broke (also in
 // the middle of an answer whose length was announced), a proxy failed, a
@@ -112,6 +228,8 @@ QNetworkAccessManager& network()
 QCoro::Task<HttpResponse> httpSend(QNetworkRequest request, QByteArray verb, QByteArray body,
                                    CancelFlag cancel, HttpOptions options)
 {
+    cancel.check();
+    co_await RequestTurns::shared().next(cancel);
     cancel.check();
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     if (options.foreignRedirects > 0)

@@ -5,6 +5,7 @@
 
 #include "core/AnswerDecoder.h"
 #include "core/IsoDate.h"
+#include "core/OffThread.h"
 #include "core/PageLimit.h"
 #include "github/DueMarker.h"
 
@@ -94,6 +95,13 @@ struct Pending {
     QSet<QString> seen;
 };
 
+// What a page of a batch brought: its issues, and the repositories that
+// have more.
+struct Page {
+    QList<GitHubAPI::ListedIssue> issues;
+    QList<Pending> next;
+};
+
 } // namespace
 
 QString GitHubAPI::iso(const QDateTime& instant)
@@ -152,7 +160,8 @@ QCoro::Task<QList<GitHubAPI::ListedIssue>> GitHubAPI::issuesOf(GitHubAPI api, QS
 {
     const QString states = since ? u"[OPEN, CLOSED]"_s : u"[OPEN]"_s;
     const QString filter = since ? u"filterBy: {since: \""_s + iso(*since) + u"\"}, "_s : QString();
-    QList<ListedIssue> result;
+    QList<QList<ListedIssue>> pages;
+    qsizetype received = 0;
     // The first page of each batch is not counted: the number of batches
     // follows from the repositories, which are bounded on their own.
     PageLimit limit(MaxIssuePages + 1, MaxIssues, origin());
@@ -185,29 +194,53 @@ QCoro::Task<QList<GitHubAPI::ListedIssue>> GitHubAPI::issuesOf(GitHubAPI api, QS
             const QString query = u"query("_s + declarations.join(u", "_s) + u") { "_s + lines.join(u'\n') + u" }"_s;
             const JsonObject data = co_await api.graphQL(query, variables);
 
-            QList<Pending> next;
-            for (qsizetype i = 0; i < pending.size(); ++i) {
-                const QByteArray alias = 'r' + QByteArray::number(i);
-                const auto repo = data.optObject(QLatin1StringView(alias));
-                if (!repo)
-                    continue; // GitHub did not resolve it; its error came with the data
-                const QString nameWithOwner = repo->string("nameWithOwner"_L1);
-                const JsonObject issues = repo->object("issues"_L1);
-                const JsonObject pageInfo = issues.object("pageInfo"_L1);
-                for (const JsonObject& n : issues.presentObjects("nodes"_L1)) {
-                    Node node = issueNode(n, nameWithOwner);
-                    result.append({std::move(node.issue), node.state == u"OPEN"_s});
+            // A page of a batch holds up to a thousand issues: they are made
+            // on a worker (on the window's thread they held a pass for some
+            // 15 ms).
+            auto read = [data, pending]() mutable {
+                Page page;
+                for (qsizetype i = 0; i < pending.size(); ++i) {
+                    const QByteArray alias = 'r' + QByteArray::number(i);
+                    const auto repo = data.optObject(QLatin1StringView(alias));
+                    if (!repo)
+                        continue; // GitHub did not resolve it; its error came with the data
+                    const QString nameWithOwner = repo->string("nameWithOwner"_L1);
+                    const JsonObject issues = repo->object("issues"_L1);
+                    const JsonObject pageInfo = issues.object("pageInfo"_L1);
+                    for (const JsonObject& n : issues.presentObjects("nodes"_L1)) {
+                        Node node = issueNode(n, nameWithOwner);
+                        page.issues.append({std::move(node.issue), node.state == u"OPEN"_s});
+                    }
+                    Pending& entry = pending[i];
+                    if (const auto cursor = nextCursor(pageInfo, entry.seen))
+                        page.next.append({entry.repository, cursor, entry.seen});
                 }
-                Pending& entry = pending[i];
-                if (const auto cursor = nextCursor(pageInfo, entry.seen))
-                    next.append({entry.repository, cursor, entry.seen});
-            }
-            limit.items(result.size());
-            if (!next.isEmpty())
+                return page;
+            };
+            Page page = co_await offThread(std::move(read));
+            api.m_options.cancel.check();
+            received += page.issues.size();
+            pages.append(std::move(page.issues));
+            limit.items(received);
+            if (!page.next.isEmpty())
                 limit.nextPage();
-            pending = std::move(next);
+            pending = std::move(page.next);
         }
     }
+    // Joined on a worker too: the list of thousands grown a page at a time
+    // on the window's thread moved every issue again at each growth.
+    auto join = [pages = std::move(pages), received]() mutable {
+        QList<ListedIssue> all;
+        all.reserve(received);
+        for (QList<ListedIssue>& page : pages) {
+            for (ListedIssue& issue : page)
+                all.append(std::move(issue));
+            page = {};
+        }
+        return all;
+    };
+    QList<ListedIssue> result = co_await offThread(std::move(join));
+    api.m_options.cancel.check();
     co_return result;
 }
 

@@ -2,6 +2,7 @@
 #include "github/GitHubModel.h"
 
 #include "github/GitHubError.h"
+#include "core/OffThread.h"
 #include "core/Perf.h"
 #include "platform/Keychain.h"
 
@@ -141,21 +142,27 @@ QCoro::Task<> GitHubModel::reload()
             stillCurrent(self, session);
             // The lists are made and published in passes of their own (every
             // view makes its rows afresh): the pass that read the last page
-            // is long enough.
-            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            // is long enough. A whole list is made on a worker (thousands of
+            // issues moved into fresh memory held a pass for 15 ms).
+            if (!incremental) {
+                auto make = [listed = std::move(listed)]() mutable {
+                    QList<GitHubIssue> all;
+                    all.reserve(listed.size());
+                    for (GitHubAPI::ListedIssue& item : listed)
+                        all.append(std::move(item.issue));
+                    listed = {};
+                    return firstOfEach(std::move(all));
+                };
+                issues = co_await offThread(std::move(make));
+            } else {
+                co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            }
             stillCurrent(self, session);
             // Merged into the list as it stands now, with the edits made
             // during the fetch.
             if (incremental) {
                 issues = merged(m_issues, listed);
                 changes = std::move(listed);
-            } else {
-                issues.emplace();
-                issues->reserve(listed.size());
-                for (GitHubAPI::ListedIssue& item : listed)
-                    issues->append(std::move(item.issue));
-                listed = {};
-                issues = firstOfEach(std::move(*issues));
             }
             // Edits that ended while the list was on its way: it was read
             // before them, and would undo them.

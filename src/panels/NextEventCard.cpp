@@ -4,6 +4,7 @@
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/PrimaryButtonStyle.h"
+#include "design/ShowTogether.h"
 #include "design/TextButton.h"
 #include "design/WrapLabel.h"
 #include "core/Clock.h"
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -137,11 +139,15 @@ void NextEventCard::refresh()
 void NextEventCard::present(const std::optional<CalendarEvent>& event, const QDateTime& now)
 {
     m_shown = event;
+    const bool join = event && event->meetingURL;
+    std::optional<ShowTogether> together;
+    if (m_empty->isVisibleTo(this) == event.has_value() || m_joinRow->isVisibleTo(this) != join)
+        together.emplace(this);
     m_empty->setVisible(!event);
     m_headline->setVisible(event.has_value());
     m_title->setVisible(event.has_value());
     m_timeLine->setVisible(event.has_value());
-    m_joinRow->setVisible(event && event->meetingURL);
+    m_joinRow->setVisible(join);
     if (!event)
         return;
     m_headline->setText(headlineText(*event, now));

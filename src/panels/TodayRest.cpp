@@ -2,6 +2,7 @@
 
 #include "design/OrbanaToolsDesign.h"
 #include "design/SectionLabel.h"
+#include "design/ShowTogether.h"
 #include "design/WrapLabel.h"
 #include "core/Clock.h"
 #include "panels/EventListRow.h"
@@ -86,6 +87,7 @@ void TodayRest::refresh()
 
 void TodayRest::rebuild()
 {
+    const ShowTogether together(this);
     while (QLayoutItem* item = m_column->takeAt(0)) {
         // Later, not now: a row may be showing its context menu.
         if (QWidget* w = item->widget()) {

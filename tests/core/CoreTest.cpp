@@ -259,14 +259,22 @@ void CoreTest::documentBeyondItsBudgetIsRefused()
     QCOMPARE(threw, refused);
 }
 
-// An answer of more than a few pages' size is decoded on a worker thread;
-// what the decoding throws comes back to the awaiting side, naming the
-// answer's service and server.
+// An answer of more than a few kilobytes is decoded on a worker thread (a
+// week of one calendar, fourteen events, is 15 KB as Google writes it, and
+// dozens of them come together); what the decoding throws comes back to the
+// awaiting side, naming the answer's service and server.
 void CoreTest::largeAnswerIsDecodedOffTheGuiThread()
 {
     QThread* const gui = QThread::currentThread();
     const QByteArray large = R"({"items":")" + QByteArray(1024 * 1024, 'a') + R"("})";
     QThread* decodedOn = nullptr;
+    const QByteArray week = R"({"items":")" + QByteArray(15 * 1024, 'a') + R"("})";
+    test::await(answer::decodeJson(week, AnswerOrigin{}, [&decodedOn](const JsonObject& json) {
+        decodedOn = QThread::currentThread();
+        return json.has("items"_L1);
+    }));
+    QVERIFY(decodedOn != gui);
+
     const qsizetype length = test::await(answer::decode(large, AnswerOrigin{u"GitHub"_s, QUrl(u"https://api.github.com/graphql"_s)},
                                                        [&decodedOn](const QByteArray& body) {
                                                            decodedOn = QThread::currentThread();

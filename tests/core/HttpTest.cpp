@@ -5,7 +5,11 @@
 #include "support/TestHome.h"
 
 #include <QApplication>
+#include <QNetworkAccessManager>
 #include <QtTest>
+
+#include <algorithm>
+#include <vector>
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -36,6 +40,31 @@ QNetworkRequest bearerRequest(const QUrl& url)
     return request;
 }
 
+// Sends one GET and notes its status (0 when it failed) and whether it was
+// cancelled.
+struct Sent {
+    int status = 0;
+    bool cancelled = false;
+    bool ended = false;
+};
+QCoro::Task<> get(QNetworkRequest request, CancelFlag cancel, Sent* sent)
+{
+    try {
+        const HttpResponse response = co_await httpSend(request, "GET"_ba, {}, cancel);
+        sent->status = response.status;
+    } catch (const Cancelled&) {
+        sent->cancelled = true;
+    } catch (...) {
+    }
+    sent->ended = true;
+}
+
+// The replies Qt holds now.
+qsizetype repliesMade()
+{
+    return network().findChildren<QNetworkReply*>().size();
+}
+
 // "サーバ（127.0.0.1:port）"
 QString serverAt(const QUrl& url)
 {
@@ -55,6 +84,8 @@ private Q_SLOTS:
     void silenceAfterARedirectEndsAtTheIdleTimeOut();
     void answerCutShortIsAConnectionFailure_data();
     void answerCutShortIsAConnectionFailure();
+    void burstOfRequestsIsHandedOverAFewAPass();
+    void requestCancelledWhileItWaitsItsTurn();
 };
 
 // Qt signals finished() twice for a reply aborted before its request was
@@ -270,6 +301,63 @@ void HttpTest::answerCutShortIsAConnectionFailure()
     const QString message = problemFrom(std::make_exception_ptr(*error)).message;
     QVERIFY2(message.startsWith(serverAt(server.url())), qPrintable(message));
     QVERIFY2(message.endsWith(u"インターネットにつながっているか確かめてください。"_s), qPrintable(message));
+}
+
+// A week of many calendars asks for dozens of ranges at once: they are not
+// all handed to Qt in the pass that asks (each costs the window's thread
+// there and in the next pass), and every one is sent once and answered.
+void HttpTest::burstOfRequestsIsHandedOverAFewAPass()
+{
+    QStringList asked;
+    RawHttpServer server([&](const RawRequest& request) {
+        asked << request.path();
+        return RawReply::json(200, "{}");
+    });
+    QVERIFY(server.listen());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const qsizetype before = repliesMade();
+
+    constexpr int Burst = 66;
+    std::vector<Sent> sent(Burst);
+    for (int i = 0; i < Burst; ++i)
+        get(QNetworkRequest(QUrl(server.url().toString() + u"/r"_s + QString::number(i))), {}, &sent[size_t(i)]);
+    const qsizetype madeAtOnce = repliesMade() - before;
+    QVERIFY2(madeAtOnce > 0 && madeAtOnce < Burst, qPrintable(QString::number(madeAtOnce)));
+
+    QVERIFY(waitUntil([&] { return std::all_of(sent.begin(), sent.end(), [](const Sent& s) { return s.ended; }); }));
+    for (const Sent& s : sent)
+        QCOMPARE(s.status, 200);
+    QCOMPARE(asked.size(), Burst);
+    asked.sort();
+    asked.removeDuplicates();
+    QCOMPARE(asked.size(), Burst);
+}
+
+// One that waits its turn and is cancelled ends at once and is never sent.
+void HttpTest::requestCancelledWhileItWaitsItsTurn()
+{
+    QStringList asked;
+    RawHttpServer server([&](const RawRequest& request) {
+        asked << request.path();
+        return RawReply::json(200, "{}");
+    });
+    QVERIFY(server.listen());
+    constexpr int Burst = 30;
+    std::vector<Sent> sent(Burst);
+    CancelFlag last;
+    for (int i = 0; i < Burst; ++i)
+        get(QNetworkRequest(QUrl(server.url().toString() + u"/r"_s + QString::number(i))),
+            i == Burst - 1 ? last : CancelFlag(), &sent[size_t(i)]);
+    QVERIFY(!sent.back().ended);
+    last.cancel();
+    QVERIFY(sent.back().ended);
+    QVERIFY(sent.back().cancelled);
+
+    QVERIFY(waitUntil([&] { return std::all_of(sent.begin(), sent.end(), [](const Sent& s) { return s.ended; }); }));
+    QCOMPARE(asked.size(), Burst - 1);
+    QVERIFY(!asked.contains(u"/r"_s + QString::number(Burst - 1)));
+    for (int i = 0; i + 1 < Burst; ++i)
+        QCOMPARE(sent[size_t(i)].status, 200);
 }
 
 TESSALY_TEST_MAIN(HttpTest)

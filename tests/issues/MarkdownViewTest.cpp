@@ -219,6 +219,33 @@ private Q_SLOTS:
         QCOMPARE(shown, 500);
     }
 
+    // A long body put in a shown window is shown in the pass after (Qt
+    // shows a widget added to a shown one from the event loop), a pass that
+    // lays out every layout around it: no further blocks are made in that
+    // pass, only in the next.
+    void noBlocksAreMadeInThePassThatShowsTheView()
+    {
+        QString text;
+        for (int i = 0; i < 500; ++i)
+            text += u"段落 %1\n\n"_s.arg(i);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        window.resize(600, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* view = new MarkdownView(text, viewRepo);
+        column->addWidget(view);
+        const qsizetype made = view->findChildren<MarkdownTextBlock*>().size();
+        QVERIFY(!view->isVisible());
+        // The pass that shows it: posted events only, as one pass of the loop handles them.
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(view->isVisible());
+        QCOMPARE(view->findChildren<MarkdownTextBlock*>().size(), made);
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(view->findChildren<MarkdownTextBlock*>().size() > made);
+        QTRY_VERIFY(view->complete());
+    }
+
     void longParagraphArrivesInPiecesWithNothingLost()
     {
         QString text;

@@ -107,6 +107,7 @@ private Q_SLOTS:
     void aMinutePassingMovesTheNextEventOn();
     void nothingIsWiderThanThePanel_data();
     void nothingIsWiderThanThePanel();
+    void todaysRowsAreLaidOutTogether();
 };
 
 void RightPanelTest::threeStates()
@@ -354,6 +355,37 @@ void RightPanelTest::nothingIsWiderThanThePanel()
     }
     QVERIFY(checked > 20);
     w.bed.settle();
+}
+
+// A day of twenty events comes into a shown panel: the card and the rows
+// appear with one layout of the panel, not one for each row shown in turn
+// (each laid the whole window out again, twenty times in one pass).
+void RightPanelTest::todaysRowsAreLaidOutTogether()
+{
+    PanelWorld w;
+    w.make();
+    RightPanel& rightPanel = *w.rightPanel;
+    QVERIFY(!rightPanel.nextEventCard()->shown());
+    for (int i = 0; i < 20; ++i)
+        addEvent(w.bed, ModelTestBed::Primary, u"打ち合わせ %1"_s.arg(i + 1), at(wednesday, 9 + i / 2, 30 * (i % 2)),
+                 at(wednesday, 9 + i / 2, 30 * (i % 2) + 20));
+
+    struct Layouts : QObject {
+        int resized = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            resized += event->type() == QEvent::Resize;
+            return false;
+        }
+    } layouts;
+    TodayRest* rest = rightPanel.todayRest();
+    rest->installEventFilter(&layouts);
+    w.bed.reload(false, true);
+    QTRY_COMPARE(rest->findChildren<EventListRow*>().size(), 19);
+    QTest::qWait(50);
+    QCOMPARE(rightPanel.nextEventCard()->title(), u"打ち合わせ 1"_s);
+    QVERIFY(rest->findChildren<EventListRow*>().constLast()->isVisible());
+    QVERIFY2(layouts.resized <= 3, qPrintable(QString::number(layouts.resized)));
 }
 
 TESSALY_TEST_MAIN(RightPanelTest)

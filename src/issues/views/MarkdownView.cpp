@@ -399,8 +399,25 @@ void MarkdownView::waitForMore(MarkdownView* view)
     QMetaObject::invokeMethod(qApp, &MarkdownView::serveWaiting, Qt::QueuedConnection);
 }
 
+bool MarkdownView::showPending() const
+{
+    const auto pending = [](const QWidget* widget) {
+        const QWidget* parent = widget->parentWidget();
+        const bool hiddenByHand = widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
+        return parent && parent->isVisible() && !widget->isVisible() && !hiddenByHand;
+    };
+    return pending(this) || (!m_batches.isEmpty() && m_batches.last().live && pending(m_batches.last().frame));
+}
+
 void MarkdownView::serveWaiting()
 {
+    if (!std::exchange(s_serveDeferred, false)
+        && std::any_of(s_waiting.cbegin(), s_waiting.cend(),
+                       [](const QPointer<MarkdownView>& view) { return view && view->showPending(); })) {
+        s_serveDeferred = true;
+        QMetaObject::invokeMethod(qApp, &MarkdownView::serveWaiting, Qt::QueuedConnection);
+        return;
+    }
     // Views that ask while these are served join the queue; the next pass
     // is asked for once, at the end.
     QList<QPointer<MarkdownView>> waiting = std::exchange(s_waiting, {});

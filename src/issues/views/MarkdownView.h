@@ -159,6 +159,12 @@ private:
     static void serveWaiting();
     static inline QList<QPointer<MarkdownView>> s_waiting;
     static inline bool s_serveQueued = false;
+    static inline bool s_serveDeferred = false;
+    // Whether Qt is yet to show the view, or its last batch, in a shown
+    // window (it shows a widget added to a shown one in the next pass). The
+    // pass that shows it lays out every layout around it, and blocks made
+    // there would add up with that: they are made a pass later.
+    bool showPending() const;
     // The widgets of a batch made again.
     QWidget* frame(Batch& batch);
     // The scroll area the view is in while it is on screen, followed; none
