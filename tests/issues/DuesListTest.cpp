@@ -230,11 +230,14 @@ void DuesListTest::selectionAndClickReachEveryChip()
 void DuesListTest::chipsOnScreenAreShown_data()
 {
     QTest::addColumn<QString>("where");
-    QTest::newRow("at the top") << u"top"_s;
-    QTest::newRow("scrolled to the middle") << u"middle"_s;
-    QTest::newRow("scrolled to the end") << u"end"_s;
-    QTest::newRow("rebuilt while scrolled to the middle") << u"rebuilt"_s;
-    QTest::newRow("the scroll area made taller") << u"taller"_s;
+    // Chips once made stay: scrolled away from the top, the list holds those
+    // of the top and those of where it went.
+    QTest::addColumn<int>("mostMade");
+    QTest::newRow("at the top") << u"top"_s << 100;
+    QTest::newRow("scrolled to the middle") << u"middle"_s << 200;
+    QTest::newRow("scrolled to the end") << u"end"_s << 200;
+    QTest::newRow("rebuilt while scrolled to the middle") << u"rebuilt"_s << 100;
+    QTest::newRow("the scroll area made taller") << u"taller"_s << 100;
 }
 
 void DuesListTest::chipsOnScreenAreShown()
@@ -293,6 +296,10 @@ void DuesListTest::chipsOnScreenAreShown()
         return int(shown.size());
     };
     QTRY_VERIFY2(onScreen() >= scroll.viewport()->height() / 40, qPrintable(QString::number(onScreen())));
+    // And no more: a list made again while it is shown makes no chips
+    // before its layout has placed their blocks.
+    QFETCH(int, mostMade);
+    QVERIFY2(list->chips().size() < mostMade, qPrintable(QString::number(list->chips().size())));
 }
 
 TESSALY_TEST_MAIN(DuesListTest)

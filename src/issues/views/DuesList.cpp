@@ -231,6 +231,15 @@ void DuesList::showBlocksInView()
     const QRect near = part.adjusted(0, -part.height(), 0, part.height());
     const QPoint origin = m_content->pos();
     for (DueChipBlock* block : std::as_const(m_blocks)) {
+        // A block the layout has not placed yet stands where every new
+        // widget does, at the top, and one placed while the list has not
+        // grown to its new length yet is squeezed under its room: either
+        // would be taken as near, and a list made again while shown would
+        // make all its chips in one pass. Its place comes with the layout,
+        // which calls this again.
+        if (!block->testAttribute(Qt::WA_Moved)
+            || (block->chips().isEmpty() && block->height() < block->minimumSizeHint().height()))
+            continue;
         const bool wanted = block->geometry().translated(origin).intersects(near);
         if (wanted)
             block->fill();
