@@ -430,10 +430,14 @@ void setDormant(QWidget* view, bool dormant)
     }
 }
 
+// A view given up: it goes with the next turn of the loop it was given up
+// in (a nested one's turn, a dialog's say, comes only after that loop has
+// ended), and does no more work for its models meanwhile.
 void drop(QPointer<QWidget>& widget)
 {
     if (!widget)
         return;
+    setDormant(widget, true);
     widget->hide();
     widget->deleteLater();
     widget = nullptr;

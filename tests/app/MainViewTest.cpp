@@ -188,6 +188,7 @@ private Q_SLOTS:
     void milestoneHookOnArrival();
     void githubTabHasItsScreen();
     void tabShownAgainShowsWhatChangedWhileHidden();
+    void listGivenUpFollowsNothing();
     void rightPanelShownAgainShowsWhatChangedWhileAway_data();
     void rightPanelShownAgainShowsWhatChangedWhileAway();
 };
@@ -884,6 +885,30 @@ void MainViewTest::tabShownAgainShowsWhatChangedWhileHidden()
     QCOMPARE(view->centre(), grid.data());
     QCOMPARE(grid->header()->titles().constFirst().day, s.model().weekDays().constFirst());
     QCOMPARE(grid->header()->titles().constFirst().day.date(), nextWeek.date());
+}
+
+// GitHub disconnected while its tab is shown: the list gives way to the
+// prompt. Until the loop's turn deletes it (after a nested loop, say a
+// dialog's, has ended) it follows none of its models' changes.
+void MainViewTest::listGivenUpFollowsNothing()
+{
+    DemoScene demo;
+    QVERIFY(demo.open(u"github"_s));
+    MainView* view = demo.view;
+    auto* navigator = view->findChild<GitHubNavigator*>();
+    navigator->setScope(GitHubScope::all());
+    QPointer<IssueListView> list = qobject_cast<IssueListView*>(view->centre());
+    QVERIFY(list);
+    QCOMPARE(list->titleLabel()->text(), u"すべてのイシュー"_s);
+
+    demo.github->disconnect();
+    QCOMPARE(demo.github->phase(), GitHubModel::Phase::SignedOut);
+    QVERIFY(view->centre() != list.data());
+    QVERIFY(list); // its deletion waits for the loop
+    navigator->setScope(GitHubScope::due());
+    QCOMPARE(list->titleLabel()->text(), u"すべてのイシュー"_s);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(list.isNull());
 }
 
 void MainViewTest::rightPanelShownAgainShowsWhatChangedWhileAway_data()
