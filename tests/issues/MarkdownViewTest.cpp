@@ -764,7 +764,10 @@ private Q_SLOTS:
         QVERIFY(last.first()->mapTo(scrolled.view, QPoint()).y() > lowest);
 
         // It looks as the same text with every block made.
+        // (Made whole before it is shown: a window of the whole text's
+        // height painted again at each batch only makes the test slow.)
         MarkdownView whole(longBody(), viewRepo);
+        QTRY_VERIFY(whole.complete());
         whole.resize(scrolled.view->width(), whole.heightForWidth(scrolled.view->width()));
         whole.show();
         QVERIFY(QTest::qWaitForWindowExposed(&whole));
