@@ -228,8 +228,7 @@ QNetworkAccessManager& network()
 QCoro::Task<HttpResponse> httpSend(QNetworkRequest request, QByteArray verb, QByteArray body,
                                    CancelFlag cancel, HttpOptions options)
 {
-    cancel.check();
-    co_await RequestTurns::shared().next(cancel);
+    co_await RequestTurns::shared().next(cancel); // at once when cancelled
     cancel.check();
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     if (options.foreignRedirects > 0)

@@ -53,11 +53,4 @@ void RovingFocus::moved(QWidget* widget, const QRect& item)
     }
 }
 
-void RovingFocus::focusByKeys(QWidget* widget)
-{
-    widget->window()->setAttribute(Qt::WA_KeyboardFocusChange, true);
-    widget->setFocus(Qt::OtherFocusReason);
-    widget->update();
-}
-
 } // namespace tessaly

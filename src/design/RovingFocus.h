@@ -35,8 +35,6 @@ public:
     // the scroll areas around it bring `item` (widget coordinates) into
     // sight, the innermost first.
     static void moved(QWidget* widget, const QRect& item);
-    // Gives `widget` the keyboard focus as the keys do (its ring shows).
-    static void focusByKeys(QWidget* widget);
 };
 
 } // namespace tessaly

@@ -227,6 +227,8 @@ QCoro::Task<QList<GitHubAPI::ListedIssue>> GitHubAPI::issuesOf(GitHubAPI api, QS
             pending = std::move(page.next);
         }
     }
+    if (pages.size() <= 1)
+        co_return pages.isEmpty() ? QList<ListedIssue>() : std::move(pages.first());
     // Joined on a worker too: the list of thousands grown a page at a time
     // on the window's thread moved every issue again at each growth.
     auto join = [pages = std::move(pages), received]() mutable {

@@ -1,5 +1,6 @@
 #include "github/PostedMemos.h"
 
+#include "core/JsonBudget.h"
 #include "platform/AppPaths.h"
 
 #include <QCryptographicHash>
@@ -31,8 +32,8 @@ PostedMemos::PostedMemos(QString path)
     case AppPaths::OwnFile::Read:
         break;
     }
-    const QJsonDocument document = QJsonDocument::fromJson(bytes);
-    if (bytes.size() > MaxBytes || !document.isArray()) {
+    const QJsonDocument document = bytes.size() > MaxBytes ? QJsonDocument() : json::document(bytes);
+    if (!document.isArray()) {
         qWarning("tessaly: %s is not a list of posted memos; ignored", qPrintable(m_path));
         return;
     }

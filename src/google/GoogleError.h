@@ -40,7 +40,8 @@ public:
     // Google, and a patch of one changes nothing the user sees). `reply`
     // holds the answer for the detail; none when nothing was sent.
     static GoogleError eventGone(const std::optional<GoogleAPIFailure>& reply = std::nullopt);
-    // A deletion of an event that was already gone (404, 410).
+    // A deletion of an event Google does not know (404; a 410, gone already,
+    // is a deletion done).
     static GoogleError eventAlreadyDeleted(const GoogleAPIFailure& reply);
 
     Kind kind() const { return m_kind; }

@@ -42,8 +42,10 @@ public:
     // The "ミーティング ID：" number of the meeting whose link the event
     // shows, with the spaces between its digit groups ("123 4567 8901"):
     // the first one after that link in the place and notes, before any
-    // other link (for a Zoom link, only its own meeting number); empty when
-    // that meeting has none. Without a link, the first one anywhere.
+    // other link (for a Zoom link, only its own meeting number, also when its
+    // line stands before the link, and then the pass code after that line);
+    // empty when that meeting has none. Without a link, the first one
+    // anywhere.
     static QString meetingID(const CalendarEvent& event);
     // The word after "パスコード：" of the same meeting, found the same way.
     static QString passcode(const CalendarEvent& event);

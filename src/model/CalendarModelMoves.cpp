@@ -230,9 +230,9 @@ bool CalendarModel::layOver(QList<CalendarEvent>& events, const CalendarEvent& e
 {
     const auto found
         = std::find_if(events.begin(), events.end(), [&](const CalendarEvent& e) { return e.id == event.id; });
-    const QList<CalendarInfo> shown = visibleCalendars();
     const bool belongs = liesIn(event, range) && !m_gone.contains(event.id)
-        && std::any_of(shown.cbegin(), shown.cend(), [&](const CalendarInfo& c) { return c.id == event.calendarID; });
+        && std::any_of(m_calendars.cbegin(), m_calendars.cend(),
+                       [&](const CalendarInfo& c) { return c.id == event.calendarID && isVisible(c); });
     if (found != events.end()) {
         if (belongs)
             *found = event;

@@ -83,7 +83,8 @@ Q_SIGNALS:
 private:
     QCoro::Task<> send();
     // Watches the set's folder (or the nearest one above while it is
-    // missing); true when that is another folder than before.
+    // missing); true when that is another folder than before, or when no
+    // folder could be watched.
     bool follow();
     void ring();
     void readSet();

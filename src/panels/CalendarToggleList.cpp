@@ -242,18 +242,9 @@ void CalendarToggleList::keyPressEvent(QKeyEvent* event)
 
 void CalendarToggleList::focusInEvent(QFocusEvent* event)
 {
-    if (m_current < 0 && !m_calendars.isEmpty())
-        m_current = 0;
-    updateRow(m_current);
     reveal();
-    QWidget::focusInEvent(event);
+    QWidget::focusInEvent(event); // repaints the rows, the key's ring with them
     accessibleItemFocused(int(m_current));
-}
-
-void CalendarToggleList::focusOutEvent(QFocusEvent* event)
-{
-    updateRow(m_current);
-    QWidget::focusOutEvent(event);
 }
 
 bool CalendarToggleList::event(QEvent* event)

@@ -79,18 +79,6 @@ void IssueBodyArea::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void IssueBodyArea::focusInEvent(QFocusEvent* event)
-{
-    QWidget::focusInEvent(event);
-    update();
-}
-
-void IssueBodyArea::focusOutEvent(QFocusEvent* event)
-{
-    QWidget::focusOutEvent(event);
-    update();
-}
-
 void IssueBodyArea::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

@@ -8,7 +8,7 @@
 #include "core/FreedMemory.h"
 #include "core/OffThread.h"
 #include "core/Problem.h"
-#include "design/RovingFocus.h"
+#include "design/FocusWatch.h"
 #include "github/DueMarker.h"
 #include "github/GitHubError.h"
 #include "github/GitHubModel.h"
@@ -153,7 +153,7 @@ void IssueDetail::startEditing(bool byKeys)
     fillEditor(m_original);
     refresh();
     if (byKeys)
-        RovingFocus::focusByKeys(m_editor);
+        FocusWatch::focusByKey(m_editor);
     else
         m_editor->setFocus(Qt::MouseFocusReason);
 }

@@ -168,6 +168,12 @@ MiniMonth::Grid MiniMonth::grid() const
     return grid(shown, m_model.weekStart(), LocalCalendar::day(m_clock.now()), m_model.weekRange());
 }
 
+QDate MiniMonth::shownMonth() const
+{
+    // Without making the whole grid: the keys and the painting ask often.
+    return MonthGrid::monthStart(m_month ? *m_month : LocalCalendar::day(m_model.anchor()));
+}
+
 qreal MiniMonth::columnWidth() const
 {
     return (width() - 2 * monthInsetX) / 7.0;

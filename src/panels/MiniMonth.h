@@ -108,7 +108,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-    QDate shownMonth() const override { return grid().monthStart; }
+    QDate shownMonth() const override;
     int shownWeekStart() const override;
     void showMonth(const QDate& month) override { m_month = month; }
     QList<QDate> keyboardStarts() const override;

@@ -4,7 +4,6 @@
 
 #include <vector>
 
-class QVBoxLayout;
 
 namespace tessaly {
 

@@ -348,15 +348,8 @@ void AllDayBand::keyPressEvent(QKeyEvent* event)
 
 void AllDayBand::focusInEvent(QFocusEvent* event)
 {
-    QWidget::focusInEvent(event);
-    repaintKeyPlace();
+    QWidget::focusInEvent(event); // repaints the band, the key's ring with it
     accessibleFocusArrived();
-}
-
-void AllDayBand::focusOutEvent(QFocusEvent* event)
-{
-    QWidget::focusOutEvent(event);
-    repaintKeyPlace();
 }
 
 bool AllDayBand::announceSelection()

@@ -98,7 +98,6 @@ public:
 
     // The week's keyboard place when it is one of this band's chips.
     void setKeyPlace(std::optional<WeekKeys::Place> place);
-    const std::optional<WeekKeys::Place>& keyPlace() const { return m_keyPlace; }
     // Speaks the keyboard's chip (the keys moved the place within the band).
     void announceKeyPlace();
 
@@ -119,7 +118,6 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     struct Hit {

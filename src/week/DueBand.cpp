@@ -1,5 +1,6 @@
 #include "week/DueBand.h"
 
+#include "design/FocusWatch.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/RovingFocus.h"
@@ -325,7 +326,7 @@ void DueBand::keyPressEvent(QKeyEvent* event)
     if (const DueChip* chip = focusedChip()) {
         if (DueChip* target = keyTarget(chip, int(key))) {
             event->accept();
-            RovingFocus::focusByKeys(target);
+            FocusWatch::focusByKey(target);
             return;
         }
         // The band's ends: the keys stay on the chip.

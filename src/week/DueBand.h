@@ -64,8 +64,6 @@ public:
     QList<DueChip*> chips(int index) const;
     // The "ほか N 件" text of the day, when it has more than four items.
     QLabel* overflow(int index) const;
-    // The chip Tab reaches; null without chips.
-    DueChip* keyChip() const { return m_keyChip; }
 
     // "ほか3件" for three hidden items.
     static QString overflowText(int hidden);

@@ -158,7 +158,6 @@ public:
 
     // The week's keyboard place when it is one of this area's blocks.
     void setKeyPlace(std::optional<WeekKeys::Place> place);
-    const std::optional<WeekKeys::Place>& keyPlace() const { return m_keyPlace; }
     // Speaks the keyboard's block (the keys moved the place within the area).
     void announceKeyPlace();
 
@@ -186,7 +185,6 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:

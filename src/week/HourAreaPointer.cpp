@@ -242,15 +242,8 @@ void HourArea::keyPressEvent(QKeyEvent* event)
 
 void HourArea::focusInEvent(QFocusEvent* event)
 {
-    QWidget::focusInEvent(event);
-    repaintKeyPlace();
+    QWidget::focusInEvent(event); // repaints the area, the key's ring with it
     accessibleFocusArrived();
-}
-
-void HourArea::focusOutEvent(QFocusEvent* event)
-{
-    QWidget::focusOutEvent(event);
-    repaintKeyPlace();
 }
 
 QVariant HourArea::inputMethodQuery(Qt::InputMethodQuery query) const

@@ -73,15 +73,8 @@ void MonthGridView::keyPressEvent(QKeyEvent* event)
 
 void MonthGridView::focusInEvent(QFocusEvent* event)
 {
-    QWidget::focusInEvent(event);
-    update();
+    QWidget::focusInEvent(event); // repaints the days, the key's ring with them
     accessibleFocusArrived();
-}
-
-void MonthGridView::focusOutEvent(QFocusEvent* event)
-{
-    QWidget::focusOutEvent(event);
-    update();
 }
 
 int MonthGridView::accessibleItemCount() const

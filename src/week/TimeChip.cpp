@@ -1,5 +1,6 @@
 #include "week/TimeChip.h"
 
+#include "design/FocusWatch.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaPanelDivider.h"
 #include "design/OrbanaToolsDesign.h"
@@ -135,7 +136,7 @@ void TimeChip::enterList()
 {
     if (m_list->count() == 0)
         return;
-    RovingFocus::focusByKeys(m_list);
+    FocusWatch::focusByKey(m_list);
     showKeyRow();
 }
 
@@ -184,7 +185,7 @@ bool TimeChip::keyPressed(QObject* watched, RovingFocus::Key key)
     if (watched != m_list)
         return false;
     if (key == RovingFocus::Key::Up && m_list->currentRow() <= 0) {
-        RovingFocus::focusByKeys(m_field);
+        FocusWatch::focusByKey(m_field);
         return true;
     }
     if (key == RovingFocus::Key::Press && m_list->currentItem()) {

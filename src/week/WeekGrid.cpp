@@ -1,5 +1,6 @@
 #include "week/WeekGrid.h"
 
+#include "design/FocusWatch.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/RovingFocus.h"
@@ -441,7 +442,7 @@ void WeekGrid::keyTo(const WeekKeys::Place& place)
     // Into the other band, the focus goes along (and speaks the place).
     const bool crossing = !owner->hasFocus();
     if (crossing)
-        RovingFocus::focusByKeys(owner);
+        FocusWatch::focusByKey(owner);
     const std::optional<QString> selected = selectedID();
     if (!selected || *selected != place.id) {
         if (const std::optional<CalendarEvent> event = eventAt(place))

@@ -177,15 +177,8 @@ void WeekHeader::keyPressEvent(QKeyEvent* event)
 
 void WeekHeader::focusInEvent(QFocusEvent* event)
 {
-    QWidget::focusInEvent(event);
-    update();
+    QWidget::focusInEvent(event); // repaints the titles, the key's ring with them
     accessibleFocusArrived();
-}
-
-void WeekHeader::focusOutEvent(QFocusEvent* event)
-{
-    QWidget::focusOutEvent(event);
-    update();
 }
 
 void WeekHeader::setColumnWidth(qreal width)

@@ -1,5 +1,6 @@
 #include "issues/views/DueCandidateList.h"
 
+#include "design/FocusWatch.h"
 #include "design/FocusRing.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
@@ -91,7 +92,7 @@ bool DueCandidateList::enterFromAbove()
     if (m_issues.isEmpty())
         return false;
     m_current = 0;
-    RovingFocus::focusByKeys(this);
+    FocusWatch::focusByKey(this);
     RovingFocus::moved(this, rowRect(0));
     return true;
 }
@@ -276,17 +277,8 @@ void DueCandidateList::keyPressEvent(QKeyEvent* event)
 
 void DueCandidateList::focusInEvent(QFocusEvent* event)
 {
-    QWidget::focusInEvent(event);
-    if (const std::optional<qsizetype> current = currentRow())
-        update(rowRect(*current));
+    QWidget::focusInEvent(event); // repaints the rows, the key's ring with them
     accessibleFocusArrived();
-}
-
-void DueCandidateList::focusOutEvent(QFocusEvent* event)
-{
-    QWidget::focusOutEvent(event);
-    if (const std::optional<qsizetype> current = currentRow())
-        update(rowRect(*current));
 }
 
 QVariant DueCandidateList::inputMethodQuery(Qt::InputMethodQuery query) const

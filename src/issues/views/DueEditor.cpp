@@ -1,5 +1,6 @@
 #include "issues/views/DueEditor.h"
 
+#include "design/FocusWatch.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaPanelDivider.h"
 #include "design/OrbanaToolsDesign.h"
@@ -96,7 +97,7 @@ QWidget* DueEditor::makeSearchPane()
     m_list = new DueCandidateList;
     connect(m_list, &DueCandidateList::chosen, this, &DueEditor::choose);
     // ↑ from the first row goes back to the field.
-    connect(m_list, &DueCandidateList::leftAtTop, this, [this] { RovingFocus::focusByKeys(m_search); });
+    connect(m_list, &DueCandidateList::leftAtTop, this, [this] { FocusWatch::focusByKey(m_search); });
     auto* holder = new QWidget;
     auto* holderColumn = new QVBoxLayout(holder);
     holderColumn->setContentsMargins(0, 0, 0, 0);
