@@ -202,7 +202,7 @@ void ChipKeysTest::timeChipsListTakesTheKeys()
     QVERIFY(chip->isOpen());
     // The typing field first, in its ring.
     QTRY_COMPARE(keyboardAt(), chip->field());
-    QVERIFY(FocusRing::shown(chip->field()) || chip->field()->hasFocus());
+    QVERIFY(FocusRing::shown(chip->field()));
     // No row of the list stands for the focus meanwhile.
     QCOMPARE(chip->list()->currentItem(), nullptr);
 

@@ -65,25 +65,45 @@ void PostedMemosTest::smallWhateverItHolds()
 
 void PostedMemosTest::damagedFileCountsAsEmpty_data()
 {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("not JSON") << "{{{"_ba;
-    QTest::newRow("an object") << R"({"issue":"I_1"})"_ba;
-    QTest::newRow("entries of the wrong kind") << R"([1, "I_1", {"issue":2,"memo":[]}])"_ba;
-    QTest::newRow("too large") << QByteArray(4 * 1024 * 1024, ' ') + "[]";
+    // How a sound file that holds a memo of I_1 is damaged.
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("not JSON") << u"not JSON"_s;
+    QTest::newRow("cut short") << u"cut"_s;
+    QTest::newRow("an object") << u"object"_s;
+    QTest::newRow("entries of the wrong kind") << u"kinds"_s;
+    QTest::newRow("too large") << u"large"_s;
 }
 
 void PostedMemosTest::damagedFileCountsAsEmpty()
 {
-    QFETCH(QByteArray, bytes);
+    QFETCH(QString, damage);
     const QString path = PostedMemos::defaultPath();
+    PostedMemos(path).add(u"I_1"_s, u"直した"_s);
+    QByteArray bytes;
     {
         QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        bytes = file.readAll();
+    }
+    QVERIFY(PostedMemos(path).contains(u"I_1"_s, u"直した"_s));
+    if (damage == u"not JSON"_s)
+        bytes = "{{{" + bytes;
+    else if (damage == u"cut"_s)
+        bytes.chop(bytes.size() / 3);
+    else if (damage == u"object"_s)
+        bytes = "{\"memos\":" + bytes + '}';
+    else if (damage == u"kinds"_s)
+        bytes = R"([1, "I_1", {"issue":2,"memo":[]}])"_ba;
+    else
+        bytes = QByteArray(4 * 1024 * 1024, ' ') + bytes;
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
     }
     QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     PostedMemos memos(path);
-    QVERIFY(!memos.contains(u"I_1"_s, QString()));
+    QVERIFY(!memos.contains(u"I_1"_s, u"直した"_s));
     // Written anew at the next memo.
     memos.add(u"I_1"_s, u"直した"_s);
     QVERIFY(PostedMemos(path).contains(u"I_1"_s, u"直した"_s));
