@@ -380,11 +380,8 @@ QCoro::Task<> CalendarModel::deleteEvent(CalendarEvent event, bool notify)
         if (!self)
             co_return;
         if (failure) {
+            // The event stays: the failure says nothing of whether Google has it.
             setProblem(problemFrom(failure));
-            // Google does not know the event (any more): no undo step would
-            // be honest, but it leaves the lists all the same.
-            if (isEventGone(failure))
-                forgetGone(event.id);
             co_return;
         }
         const QString label = removed(event.title);
