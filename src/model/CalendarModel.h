@@ -521,6 +521,10 @@ private:
     // Publishes the loaded week of `range` with those moves laid over it,
     // in order.
     void publishWeek(QList<CalendarEvent> events, const DateInterval& range);
+    // reload()'s fetch of the week of `range` from Google (with the calendar
+    // list first when asked or missing), then today's and the upcoming
+    // lists and the weeks around.
+    QCoro::Task<> loadWeek(DateInterval range, bool refreshCalendars, bool force);
     QCoro::Task<> loadToday(GoogleCalendarAPI api, DateInterval range, bool force);
     void loadUpcoming(GoogleCalendarAPI api, bool force);
     QCoro::Task<> upcomingLoad(GoogleCalendarAPI api, CancelFlag task);
@@ -641,6 +645,10 @@ private:
     std::optional<QRect> m_fullFrame;
     QDateTime m_lastLoaded;
     QHash<qint64, CachedWeek> m_weekCache;
+    // The week loads on their way, by week (cacheKey()), and the weeks
+    // around being fetched ahead.
+    QHash<qint64, SharedTask<void>> m_weekLoads;
+    QSet<qint64> m_prefetching;
     std::optional<QDateTime> m_todayLoadedAt;
     std::optional<QDateTime> m_upcomingLoadedAt;
     std::optional<CancelFlag> m_upcomingTask;

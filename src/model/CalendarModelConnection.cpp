@@ -49,6 +49,8 @@ void CalendarModel::renewSession()
     m_session.cancel();
     m_session = CancelFlag();
     m_calendarList = {};
+    m_weekLoads.clear();
+    m_prefetching.clear();
 
     // A running search ends with its session.
     if (m_searchTask) {
