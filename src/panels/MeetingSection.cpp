@@ -142,6 +142,12 @@ MeetingSection::MeetingSection(CalendarModel& model, const CalendarEvent& event,
     // A second press soon after a join is timed on the model's clock.
     if (!m_actions.clock)
         m_actions.clock = &model.clock();
+    // A join that could not open its meeting is said where the block's
+    // failures are.
+    m_actions.failed = [self = QPointer<MeetingSection>(this)](const QString& message) {
+        if (self)
+            self->showFailure(message);
+    };
     PrimaryButtonStyle::apply(m_join);
     m_join->setAutoDefault(false);
     m_join->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -256,6 +262,14 @@ void MeetingSection::refresh()
     m_fieldRow->setVisible(m_enteringURL);
     applyFieldPalette(m_field, true);
     m_accept->setEnabled(!busy() && m_field->text().trimmed().startsWith(u"http"_s));
+}
+
+void MeetingSection::showFailure(const QString& message)
+{
+    m_failure = message;
+    m_failureDetail.reset();
+    refresh();
+    Q_EMIT failureChanged();
 }
 
 void MeetingSection::enterURL()

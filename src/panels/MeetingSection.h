@@ -33,8 +33,9 @@ class WrapLabel;
 //
 // Meeting operations run one at a time: while one runs (busy()), every
 // button that starts one is disabled, so a double click cannot make two
-// meetings. Their failure is kept in failure() until the next one starts;
-// the editor shows it. An operation keeps running when the block goes.
+// meetings. Their failure, or that of a join that could not open the
+// meeting, is kept in failure() until the next operation starts; the editor
+// shows it. An operation keeps running when the block goes.
 // Just before one starts, operationStarting() lets the editor send what the
 // user typed into its fields, which the operation then waits for and goes
 // on from (CalendarModel::addZoom()).
@@ -93,6 +94,7 @@ private:
     void start(const std::function<QCoro::Task<>()>& operation);
     QCoro::Task<> follow(QCoro::Task<> operation);
     void setEnteringURL(bool entering);
+    void showFailure(const QString& message);
     void refresh();
 
     QPointer<CalendarModel> m_model;
