@@ -322,6 +322,13 @@ QCoro::Task<> GoogleCalendarAPI::patch(QString calendarID, QString eventID, QJso
                  EventWrite::Change);
 }
 
+QCoro::Task<QByteArray> GoogleCalendarAPI::patchReply(QString calendarID, QString eventID, QJsonObject body,
+                                                      bool notify) const
+{
+    return send(*this, "PATCH"_ba, url(eventPath(calendarID, eventID), notifyItem(notify)), std::move(body), {200},
+                EventWrite::Change);
+}
+
 QCoro::Task<> GoogleCalendarAPI::patch(CalendarEvent event, QJsonObject body, bool notify) const
 {
     return patch(event.calendarID, event.googleEventID(), std::move(body), notify);

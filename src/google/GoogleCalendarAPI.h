@@ -90,6 +90,9 @@ public:
     QCoro::Task<> update(EventDraft draft, QString eventID, bool notify) const;
     QCoro::Task<> patch(QString calendarID, QString eventID, QJsonObject body, bool notify) const;
     QCoro::Task<> patch(CalendarEvent event, QJsonObject body, bool notify) const;
+    // As patch(), giving the event as Google answered it (its JSON text):
+    // the newest version, which the next change of it goes on from.
+    QCoro::Task<QByteArray> patchReply(QString calendarID, QString eventID, QJsonObject body, bool notify) const;
     // Deletes without notifying guests. An event deleted already (410) is
     // deleted as asked; a 404 fails as any other status would.
     QCoro::Task<> deleteEvent(QString calendarID, QString eventID) const;
