@@ -1,5 +1,6 @@
 #include "app/TessalyApp.h"
 
+#include "app/QuitGuard.h"
 #include "app/RootView.h"
 #include "app/SettingsView.h"
 #include "design/CloseKeys.h"
@@ -18,6 +19,7 @@
 #include "notify/Notifier.h"
 #include "notify/ReminderAgentLink.h"
 #include "platform/SingleInstance.h"
+#include "platform/TerminationSignal.h"
 #include "update/MorvikUpdater.h"
 
 #include <QApplication>
@@ -25,6 +27,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSessionManager>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -126,6 +129,25 @@ void TessalyApp::start(ConsentGate* consent, MorvikFeedback* feedback, MorvikUpd
     m_root->setUpdater(m_updater);
     m_window->setCentralWidget(m_root);
     m_window->resize(DefaultWidth, DefaultHeight);
+    // Nothing the user did is left behind at the end: the window's close,
+    // the menu's quit, the session's end and a termination signal send it
+    // first.
+    m_quitGuard = new QuitGuard(*m_calendar, m_window.get());
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(gui, &QGuiApplication::commitDataRequest, m_quitGuard, [guard = m_quitGuard](QSessionManager& manager) {
+            if (!guard->sessionEnding([&manager] { return manager.allowsInteraction(); }))
+                manager.cancel();
+            manager.release();
+        });
+    }
+    // Ending with another window last (the settings): what still waits.
+    connect(qApp, &QCoreApplication::aboutToQuit, m_quitGuard, [guard = m_quitGuard] { guard->sessionEnding(false); });
+    auto* termination = new TerminationSignal(this);
+    connect(termination, &TerminationSignal::received, this, [this] {
+        if (m_quitGuard)
+            m_quitGuard->sessionEnding(false);
+        QCoreApplication::quit();
+    });
     m_window->show();
 
     // After the window's first frame: what the first frame does not show.
@@ -166,6 +188,14 @@ void TessalyApp::showSettings()
     m_settings->activateWindow();
 }
 
+void TessalyApp::quit()
+{
+    if (m_quitGuard)
+        m_quitGuard->quit();
+    else
+        QApplication::closeAllWindows();
+}
+
 void TessalyApp::activate()
 {
     if (!m_window)
@@ -200,8 +230,14 @@ void TessalyApp::buildMenus(QMenuBar* bar, TessalyApp* tessaly)
     else
         update->setEnabled(false);
     app->addSeparator();
-    QAction* quit = app->addAction(u"TESSALY を終了"_s, qApp, &QApplication::closeAllWindows);
-    quit->setShortcut(QKeySequence::Quit);
+    QAction* quit = app->addAction(u"TESSALY を終了"_s);
+    if (tessaly)
+        QObject::connect(quit, &QAction::triggered, tessaly, &TessalyApp::quit);
+    else
+        QObject::connect(quit, &QAction::triggered, qApp, &QApplication::closeAllWindows);
+    // Ctrl+Q on every desktop (the standard key is empty where a platform
+    // names none).
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu* help = bar->addMenu(u"ヘルプ"_s);
     QAction* sendFeedback = help->addAction(u"要望・不具合を送る…"_s);

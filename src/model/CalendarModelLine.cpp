@@ -53,8 +53,12 @@ QString fieldName(const QString& key)
 // Turns ----------------------------------------------------------------------------------
 
 CalendarModel::WriteTurn::WriteTurn(CalendarModel* model, QString id, CancelFlag session)
-    : m_state(std::make_shared<State>(State{model, std::move(id), std::move(session)}))
+    : m_state(std::make_shared<State>())
 {
+    // Filled in place: a State that goes passes the turn on.
+    m_state->id = std::move(id);
+    m_state->session = std::move(session);
+    m_state->model = model;
 }
 
 CalendarModel::WriteTurn::State::~State()
