@@ -382,6 +382,33 @@ public:
         QString m_id;
     };
 
+    // Held while a meeting operation of the event is on its way
+    // (meetingOnTheWay()).
+    class MeetingScope {
+    public:
+        MeetingScope(CalendarModel* model, QString id)
+            : m_model(model)
+            , m_id(std::move(id))
+        {
+            ++model->m_meetingsOnTheWay[m_id];
+            Q_EMIT model->writesChanged();
+        }
+        ~MeetingScope()
+        {
+            if (!m_model)
+                return;
+            if (--m_model->m_meetingsOnTheWay[m_id] <= 0)
+                m_model->m_meetingsOnTheWay.remove(m_id);
+            Q_EMIT m_model->writesChanged();
+        }
+        MeetingScope(const MeetingScope&) = delete;
+        MeetingScope& operator=(const MeetingScope&) = delete;
+
+    private:
+        QPointer<CalendarModel> m_model;
+        QString m_id;
+    };
+
     // The meeting operations below go on from what the user changed: each
     // first waits for the event's inline edits on their way (sent by
     // sendEdit(), waiting in pendingEdit() for the answer about the guests,
@@ -447,11 +474,16 @@ public:
     // handles eventGone(), keeps what was typed and sends nothing.
     void holdGone(const QString& id);
 
+    // Whether a meeting operation of the event (addZoom(), reissueZoom(),
+    // replaceMeetingURL()) is on its way: its meeting being made, or waiting
+    // to be written. A meeting block opened meanwhile offers no second one.
+    bool meetingOnTheWay(const QString& id) const { return m_meetingsOnTheWay.contains(id); }
+
     // Quitting --------------------------------------------------------------------
     //
     // Whether anything of the user's has not reached Google yet: a write of
-    // some event running or waiting for its turn, a move in its pause, or a
-    // question about the guests.
+    // some event running or waiting for its turn, a meeting operation, a
+    // move in its pause, or a question about the guests.
     bool writesPending() const;
     // The editors send what they hold (commitsRequested()) and the moves in
     // their pause go now (asked about first when the event has guests).
@@ -787,6 +819,8 @@ private:
     // Google's answer to the last write of each event written.
     QHash<QString, CalendarEvent> m_answers;
     quint64 m_failedWrites = 0;
+    // Meeting operations on their way, by event id.
+    QHash<QString, int> m_meetingsOnTheWay;
 
     // Lives as long as one write request at Google; its end (also by an
     // error or a cancel) counts the write as ended.

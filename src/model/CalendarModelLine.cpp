@@ -326,7 +326,7 @@ QJsonObject CalendarModel::revertBody(const UndoStep::Revert& revert, const Cale
 bool CalendarModel::writesPending() const
 {
     return !m_lines.isEmpty() || m_waitingMove || !m_questions.isEmpty() || !m_editQuestions.isEmpty()
-        || !m_movesSent.isEmpty();
+        || !m_movesSent.isEmpty() || !m_meetingsOnTheWay.isEmpty();
 }
 
 void CalendarModel::sendEverythingNow()

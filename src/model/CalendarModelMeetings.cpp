@@ -199,7 +199,7 @@ QCoro::Task<> CalendarModel::addZoom(CalendarEvent event)
     if (isGone(event.id))
         throw GoogleError::eventGone();
     QPointer<CalendarModel> self(this);
-    const GoogleCalendarAPI api = this->api();
+    const MeetingScope onItsWay(this, event.id);
     // A move in its pause goes first: the meeting is for its new time.
     if (m_waitingMove && m_waitingMove->id() == event.id)
         flushWaitingMove();
@@ -265,6 +265,7 @@ QCoro::Task<> CalendarModel::reissueZoom(CalendarEvent event)
         throw GoogleError::eventGone();
     QPointer<CalendarModel> self(this);
     const CancelFlag session = m_session;
+    const MeetingScope onItsWay(this, event.id);
     if (m_waitingMove && m_waitingMove->id() == event.id)
         flushWaitingMove();
     event = co_await afterEdits(std::move(event));
@@ -286,6 +287,7 @@ QCoro::Task<> CalendarModel::replaceMeetingURL(CalendarEvent event, QString url,
         throw GoogleError::notSignedIn();
     if (isGone(event.id))
         throw GoogleError::eventGone();
+    const MeetingScope onItsWay(this, event.id);
     // The new link goes into the place and notes as the edits just sent
     // leave them, when its turn comes.
     event = co_await afterEdits(std::move(event));

@@ -93,11 +93,12 @@ void CalendarModel::askEdit(PendingEdit edit)
             edit.event.end = move->event.end;
         }
         m_editQuestions.append(edit);
-        if (m_editQuestions.size() == 1)
-            setPendingEdit(edit);
-        // The move's own question goes once the joint one is there.
+        // The move's own question goes before the joint one is asked (it
+        // stays a change on its way throughout: writesPending()).
         if (edit.moveOrigin)
             dropQuestion(edit.id());
+        if (m_editQuestions.size() == 1)
+            setPendingEdit(edit);
         return;
     }
     // A further change of the event joins its open question: one answer,
@@ -105,8 +106,19 @@ void CalendarModel::askEdit(PendingEdit edit)
     // would be lost. The text each field showed first is what it goes on
     // from.
     QJsonObject body = same->body;
-    for (auto field = edit.body.constBegin(); field != edit.body.constEnd(); ++field)
-        body.insert(field.key(), field.value());
+    for (auto field = edit.body.constBegin(); field != edit.body.constEnd(); ++field) {
+        const QJsonValue asked = same->body.value(field.key());
+        const QJsonValue given = edit.base.value(field.key());
+        if (asked.isString() && given.isString() && field->isString()) {
+            // A text typed on top of another version than the one asked
+            // about (a detail opened anew shows Google's): both changes.
+            body.insert(field.key(), TextMerge::merge(given.toString(), field->toString(), asked.toString(),
+                                                      TextMerge::Conflicts::Mine)
+                                         .value_or(field->toString()));
+        } else {
+            body.insert(field.key(), field.value());
+        }
+    }
     for (auto given = edit.base.constBegin(); given != edit.base.constEnd(); ++given) {
         if (!same->base.contains(given.key()))
             same->base.insert(given.key(), given.value());

@@ -191,33 +191,29 @@ std::optional<QList<Piece>> merge3(const Tokens& base, const Tokens& mine, const
     return pieces;
 }
 
-// A text as its lines, each with its line break (the last one may have
-// none), as numbers: equal lines, equal numbers.
+// A text as its lines (split at every line break, which joins them again),
+// as numbers: equal lines, equal numbers. So a line added at the end is a
+// line inserted, not the last line changed.
 class Lines {
 public:
     Tokens of(const QString& text)
     {
         Tokens tokens;
-        qsizetype from = 0;
-        while (from < text.size()) {
-            qsizetype end = text.indexOf(u'\n', from);
-            end = end < 0 ? text.size() : end + 1;
-            const QString line = text.mid(from, end - from);
+        for (const QString& line : text.split(u'\n')) {
             auto found = m_ids.constFind(line);
             if (found == m_ids.cend()) {
                 found = m_ids.insert(line, uint(m_lines.size()));
                 m_lines.append(line);
             }
             tokens.append(*found);
-            from = end;
         }
         return tokens;
     }
-    QString text(const Tokens& tokens) const
+    QStringList lines(const Tokens& tokens) const
     {
-        QString out;
+        QStringList out;
         for (const uint id : tokens)
-            out += m_lines.at(qsizetype(id));
+            out.append(m_lines.at(qsizetype(id)));
         return out;
     }
 
@@ -266,29 +262,61 @@ std::optional<QString> TextMerge::merge(const QString& base, const QString& mine
     if (theirs == base)
         return mine;
     Lines lines;
-    const Tokens b = lines.of(base);
-    const Tokens m = lines.of(mine);
-    const Tokens t = lines.of(theirs);
-    const std::optional<QList<Piece>> pieces = merge3(b, m, t);
+    const std::optional<QList<Piece>> pieces = merge3(lines.of(base), lines.of(mine), lines.of(theirs));
     if (!pieces) {
         // Too long to compare line by line: the one change holds whole, or none does.
         if (conflicts == Conflicts::Mine)
             return mine;
         return std::nullopt;
     }
-    QString out;
+    QStringList out;
     for (const Piece& piece : *pieces) {
         if (!piece.conflict) {
-            out += lines.text(piece.merged);
+            out += lines.lines(piece.merged);
             continue;
         }
-        const auto joined
-            = mergeCharacters(lines.text(piece.base), lines.text(piece.mine), lines.text(piece.theirs), conflicts);
-        if (!joined)
+        // One side's change holds the other's (what the user typed went
+        // out already, with more after it).
+        if (!piece.mine.isEmpty() && holds(piece.theirs, piece.mine)) {
+            out += lines.lines(piece.theirs);
+            continue;
+        }
+        if (!piece.theirs.isEmpty() && holds(piece.mine, piece.theirs)) {
+            out += lines.lines(piece.mine);
+            continue;
+        }
+        // Both changed the same lines, line for line: their characters are
+        // compared (a link replaced in a place the user typed after).
+        // Across lines, characters would match anywhere.
+        if (piece.base.size() == piece.mine.size() && piece.base.size() == piece.theirs.size()) {
+            const QStringList b = lines.lines(piece.base);
+            const QStringList m = lines.lines(piece.mine);
+            const QStringList t = lines.lines(piece.theirs);
+            for (qsizetype i = 0; i < b.size(); ++i) {
+                if (m.at(i) == b.at(i) || m.at(i) == t.at(i)) {
+                    out.append(t.at(i));
+                } else if (t.at(i) == b.at(i)) {
+                    out.append(m.at(i));
+                } else {
+                    const auto joined = mergeCharacters(b.at(i), m.at(i), t.at(i), conflicts);
+                    if (!joined)
+                        return std::nullopt;
+                    out.append(*joined);
+                }
+            }
+            continue;
+        }
+        if (conflicts == Conflicts::Fail)
             return std::nullopt;
-        out += *joined;
+        // Both kept: the user's lines, then those the other put in that
+        // the user's do not hold.
+        out += lines.lines(piece.mine);
+        for (const uint line : piece.theirs) {
+            if (!piece.base.contains(line) && !piece.mine.contains(line))
+                out += lines.lines({line});
+        }
     }
-    return out;
+    return out.join(u'\n');
 }
 
 } // namespace tessaly

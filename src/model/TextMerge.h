@@ -23,12 +23,16 @@ public:
 
     enum class Conflicts {
         Fail, // no result
-        Mine, // `mine` holds where both changed the same part
+        // `mine` holds where both changed the same characters of a line;
+        // where both changed the same lines otherwise, the lines of `mine`
+        // come first, then those `theirs` put in that `mine` does not hold.
+        Mine,
     };
 
     // `base` changed into `mine` and, apart, into `theirs`: the text with
     // both changes. Very long changed stretches (beyond some thousands of
-    // lines or characters compared with each other) count as a conflict.
+    // lines or characters compared with each other) count as a conflict
+    // (with Mine: `mine` whole).
     static std::optional<QString> merge(const QString& base, const QString& mine, const QString& theirs,
                                         Conflicts conflicts = Conflicts::Fail);
 };

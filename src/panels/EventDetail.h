@@ -128,12 +128,19 @@ public:
 
     // Text edits of this event that Google did not take, after this editor
     // or an earlier one of the same event sent them: `fields` holds the
-    // request body's "summary", "location" and "description". Restoring
-    // puts them back into the fields (to be sent again when committed) and
-    // says that they were not saved; markUnsaved() only says so, the
-    // fields still holding what was typed.
-    void restoreUnsaved(const QJsonObject& fields);
-    void markUnsaved();
+    // request body's "summary", "location" and "description", `bases` what
+    // those fields showed when the user typed. Restoring puts each change
+    // back on top of the event as it is now (to be sent again when
+    // committed) and says that it was not saved; a change that a later
+    // write took to Google already is left out. markUnsaved() only says so,
+    // the fields still holding what was typed; it goes again once they hold
+    // nothing Google does not have.
+    void restoreUnsaved(const QJsonObject& fields, const QJsonObject& bases = {});
+    // The event's text for the field of the request body's `key`, as the
+    // field shows it.
+    static QString textOf(const CalendarEvent& event, const QString& key);
+    // `failed`: the body that failed; only its fields may be sent again.
+    void markUnsaved(const QJsonObject& failed);
     bool unsavedShown() const;
     static QString unsavedText();
 
@@ -161,7 +168,6 @@ private:
     // again (the field losing the focus as the panel closes, then the editor
     // going), the same change is not sent twice.
     std::optional<QString>& sent(Text text);
-    void forgetSent();
     // The event's text for the field.
     static QString valueOf(const CalendarEvent& event, Text text);
     QString baseline(Text text) const;

@@ -55,6 +55,10 @@ void EventDetail::setEvent(const CalendarEvent& event)
         sent(text).reset();
         showText(text, value);
     }
+    // What failed went out after all, or the field was given up.
+    if (unsavedShown() && std::none_of(std::begin(textKeys), std::end(textKeys),
+                                        [this](const auto& field) { return typed(field.second); }))
+        m_unsaved->hide();
 
     // The time, unless a change of it is waiting to be sent.
     if (!m_timeTask && EventEdits::unchanged(EventEdits::Field::Time, older, m_copies)) {
@@ -169,13 +173,6 @@ std::optional<QString>& EventDetail::sent(Text text)
         break;
     }
     return m_sentNotes;
-}
-
-void EventDetail::forgetSent()
-{
-    m_sentTitle.reset();
-    m_sentLocation.reset();
-    m_sentNotes.reset();
 }
 
 QString EventDetail::valueOf(const CalendarEvent& event, Text text)
@@ -309,27 +306,49 @@ QString EventDetail::unsavedText()
     return u"変更を Google カレンダーに保存できませんでした。入力した内容は残してあります。"_s;
 }
 
-void EventDetail::restoreUnsaved(const QJsonObject& fields)
+void EventDetail::restoreUnsaved(const QJsonObject& fields, const QJsonObject& bases)
 {
     bool any = false;
     for (const auto& [key, text] : textKeys) {
         const QJsonValue value = fields.value(QString::fromUtf16(key));
         if (!value.isString())
             continue;
+        const QString now = baseline(text);
+        QString shownText = value.toString();
+        const QJsonValue base = bases.value(QString::fromUtf16(key));
+        if (base.isString()) {
+            const auto merged = TextMerge::merge(base.toString(), shownText, now, TextMerge::Conflicts::Mine);
+            if (merged == now)
+                continue;
+            shownText = merged.value_or(shownText);
+        }
         // Typed into the field again: it goes out when the field is left.
-        const QString kept = given(text);
-        showText(text, value.toString());
-        given(text) = kept;
+        const QString was = given(text);
+        showText(text, shownText);
+        given(text) = was;
         any = true;
     }
     if (any)
-        markUnsaved();
+        markUnsaved(fields);
 }
 
-void EventDetail::markUnsaved()
+QString EventDetail::textOf(const CalendarEvent& event, const QString& key)
 {
-    // What failed may be sent again.
-    forgetSent();
+    for (const auto& [name, text] : textKeys) {
+        if (key == QString::fromUtf16(name))
+            return valueOf(event, text);
+    }
+    return {};
+}
+
+void EventDetail::markUnsaved(const QJsonObject& failed)
+{
+    // What failed may be sent again; a change of another field still on
+    // its way is not sent twice.
+    for (const auto& [key, text] : textKeys) {
+        if (failed.contains(QString::fromUtf16(key)))
+            sent(text).reset();
+    }
     m_unsaved->show();
 }
 

@@ -35,7 +35,8 @@ class WrapLabel;
 // button that starts one is disabled, so a double click cannot make two
 // meetings. Their failure, or that of a join that could not open the
 // meeting, is kept in failure() until the next operation starts; the editor
-// shows it. An operation keeps running when the block goes.
+// shows it. An operation keeps running when the block goes, and its failure
+// then goes to the calendar model's problem (the window's banner).
 // Just before one starts, operationStarting() lets the editor send what the
 // user typed into its fields, which the operation then waits for and goes
 // on from (CalendarModel::addZoom()).
@@ -48,7 +49,9 @@ public:
     // A newer version of the event, or a change of the right to write.
     void setEvent(const CalendarEvent& event, bool canWrite);
 
-    bool busy() const { return m_running > 0; }
+    // A meeting operation of the event runs, started here or in a block of
+    // the event shown before.
+    bool busy() const;
     const std::optional<QString>& failure() const { return m_failure; }
     // What "詳細をコピー" copies for that failure; empty when it has none.
     const std::optional<QString>& failureDetail() const { return m_failureDetail; }
@@ -102,6 +105,7 @@ private:
     bool m_canWrite;
     EventActions m_actions;
     int m_running = 0;
+    bool m_shownBusy = false;
     std::optional<QString> m_failure;
     std::optional<QString> m_failureDetail;
     bool m_enteringURL = false;

@@ -59,6 +59,11 @@ void TextMergeTest::merge_data()
     QTest::newRow("different parts of one line")
         << u"https://a.example/x 3F"_s << u"https://a.example/x 4F"_s << u"https://a.example/y 3F"_s
         << std::optional(u"https://a.example/y 4F"_s);
+    QTest::newRow("a line added at the end while the last line was re-issued")
+        << u"議題\n\n"_s + meeting << u"議題\n\n"_s + meeting + u"\n持ち物"_s << u"議題\n\n"_s + newMeeting
+        << std::optional(u"議題\n\n"_s + newMeeting + u"\n持ち物"_s);
+    QTest::newRow("a line added at the end of a text replaced whole")
+        << u"\nn1"_s << u"\nn1\nn10"_s << meeting << std::optional(meeting + u"\nn10"_s);
     QTest::newRow("the same part changed differently")
         << u"会議室A"_s << u"会議室B"_s << u"会議室C"_s << std::optional<QString>();
     QTest::newRow("a line removed that theirs changed")
@@ -76,6 +81,9 @@ void TextMergeTest::merge()
 
 void TextMergeTest::mineHoldsWhereBothChangedTheSamePart()
 {
+    // Lines that each side changed its way: the user's, then the other's new ones.
+    QCOMPARE(TextMerge::merge(u" n5"_s, u" n5 n12"_s, u" n4 n6\nn7\nn11"_s, TextMerge::Conflicts::Mine),
+             std::optional(u" n5 n12\n n4 n6\nn7\nn11"_s));
     QCOMPARE(TextMerge::merge(u"会議室A\n議題"_s, u"会議室B\n議題"_s, u"会議室C\n議題と日程"_s,
                               TextMerge::Conflicts::Mine),
              std::optional(u"会議室B\n議題と日程"_s));
