@@ -257,9 +257,11 @@ public:
 
     // Writes ------------------------------------------------------------------
     //
-    // Every write goes: the request; on success an undo step whose label is
-    // also the change notice, the notice, a forced reload, and the edited
-    // event selected again. Meeting changes skip the undo step and the
+    // Every write goes: the request (in the event's line of writes, built
+    // from the newest version); on success Google's answer shown, an undo
+    // step whose label is also the change notice, the notice, a forced
+    // reload, and the edited event selected again when it is still the one
+    // selected. Meeting changes skip the undo step and the
     // notice; a deletion and a move correct the lists locally and empty the
     // week cache instead of reloading. Events with guests (an attendee that
     // is not the user) are written with `notify` (Google mails the guests);

@@ -44,8 +44,10 @@ class WrapLabel;
 // the window, not when the window is deactivated or a popup (a menu, a
 // picker) opens, and when a meeting operation of the meeting block starts
 // (which then goes on from it; a time change waiting for its pause goes out
-// then too). The title, the place and the notes are committed once more
-// when the editor goes; a pending time change still goes out after that.
+// then too), and when the application quits (CalendarModel::
+// commitsRequested()). The title, the place and the notes are committed
+// once more when the editor goes; a pending time change still goes out
+// after that.
 // A text edit that fails to go out is not lost: the detail panel hands it
 // to the next editor of the event, which shows it with a red word that it
 // was not saved.

@@ -1,4 +1,5 @@
-// Random sequences of what a user does to a few events in the main window,
+// Random sequences of what a user does to a few events in the main window
+// (timed and all-day, with guests and without, one at the week's end),
 // one after the other and within each other's pauses: notes, titles and
 // places typed (left or not), moves by Alt and the arrows (also across the
 // week's end), Zoom meetings added or issued anew (by click and by a
@@ -102,6 +103,13 @@ struct Sequences {
         add(u"定例"_s, at(wednesday, 10), at(wednesday, 11), false, u"議題"_s);
         add(u"顧客"_s, at(wednesday.addDays(1), 14), at(wednesday.addDays(1), 15), true, u"打ち合わせ"_s);
         add(u"週末"_s, at(wednesday.addDays(3), 21), at(wednesday.addDays(3), 22), false, QString());
+        // An all-day event with a guest on Friday.
+        QJsonObject allDay = attendees(true);
+        allDay.insert(u"summary"_s, u"出張"_s);
+        allDay.insert(u"start"_s, QJsonObject{{u"date"_s, wednesday.addDays(2).toString(Qt::ISODate)}});
+        allDay.insert(u"end"_s, QJsonObject{{u"date"_s, wednesday.addDays(3).toString(Qt::ISODate)}});
+        ids.append(ModelTestBed::Primary + u'/'
+                   + bed.google.calendar().addEvent(ModelTestBed::Primary, allDay).value(u"id"_s).toString());
         QVERIFY(zoomServer.listen());
         zoomServer.exportEnvironment();
         QJsonObject info = AppInfo::all();
