@@ -161,7 +161,11 @@ private:
     // The options of every request: the idle time-out, and the service a
     // connection failure names.
     static HttpOptions httpOptions(std::chrono::milliseconds timeout);
-    static QCoro::Task<Reply> exchange(GitHubAPI api, QString query, Variables variables);
+    // One GraphQL request and its envelope. A mutation that makes
+    // something carries what the user is told when it may have been made
+    // without an answer (HttpOptions::unknownOutcome).
+    static QCoro::Task<Reply> exchange(GitHubAPI api, QString query, Variables variables,
+                                       QString unknownOutcome = {});
     static QCoro::Task<JsonObject> dataOf(GitHubAPI api, QString query, Variables variables);
     static QCoro::Task<Viewer> viewerOf(GitHubAPI api);
     static QCoro::Task<QList<ListedIssue>> issuesOf(GitHubAPI api, QStringList repositories,

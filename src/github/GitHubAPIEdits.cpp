@@ -73,10 +73,13 @@ QCoro::Task<> GitHubAPI::closeWith(GitHubAPI api, QString issueID, QString comme
 QCoro::Task<> GitHubAPI::addCommentWith(GitHubAPI api, QString issueID, QString comment)
 {
     const Variables variables{{u"id"_s, issueID}, {u"body"_s, comment}};
+    // Sent once: a second one would post the comment twice.
     const Reply reply = co_await exchange(
         api,
         u"mutation($id: ID!, $body: String!) { addComment(input: {subjectId: $id, body: $body}) { clientMutationId } }"_s,
-        variables);
+        variables,
+        u"メモがコメントとして付いたかもしれません。もう一度閉じると、メモが付いているかを GitHub で確かめてから"
+        "閉じます（同じメモを二度は付けません）。"_s);
     requireResult(reply, "addComment"_L1);
 }
 
