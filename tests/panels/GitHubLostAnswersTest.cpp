@@ -147,6 +147,7 @@ void GitHubLostAnswersTest::lostOrLateAnswers_data()
     QTest::addColumn<QString>("story");
     QTest::newRow("a gateway's 502 after GitHub took the memo") << u"502"_s;
     QTest::newRow("GitHub's answer after the idle limit") << u"late"_s;
+    QTest::newRow("the connection closed without an answer") << u"dropped"_s;
     QTest::newRow("the answer on its way when the program ended") << u"quit"_s;
     QTest::newRow("killed after the close, before the cache file held it") << u"killed"_s;
     QTest::newRow("a memo of long ago, the issue reopened since") << u"reopened"_s;
@@ -161,11 +162,13 @@ void GitHubLostAnswersTest::lostOrLateAnswers()
     QFETCH(QString, story);
     const QString mika = u"mika: "_s + lostAnswersMemo;
 
-    if (story == u"502"_s || story == u"late"_s) {
+    if (story == u"502"_s || story == u"late"_s || story == u"dropped"_s) {
         // GitHub stores the memo; its answer does not come back in time.
         if (story == u"502"_s) {
             h.fake->alterNext(FakeGitHub::mutation(u"addComment"_s),
                               [](RawReply& reply) { reply = RawReply::json(502, "<html>Bad Gateway</html>"); });
+        } else if (story == u"dropped"_s) {
+            h.fake->alterNext(FakeGitHub::mutation(u"addComment"_s), [](RawReply& reply) { reply.drop = true; });
         } else {
             IdleWatch::setLimitForTesting(300ms);
             h.fake->alterNext(FakeGitHub::mutation(u"addComment"_s), [](RawReply& reply) { reply.delayMs = 1500; });
@@ -175,8 +178,9 @@ void GitHubLostAnswersTest::lostOrLateAnswers()
         QVERIFY(s->failure());
         QVERIFY(s->isVisible());
         QCOMPARE(comments(), QStringList{mika});
-        if (story == u"late"_s)
+        if (story != u"502"_s)
             QVERIFY2(s->failure()->contains(u"付いたかもしれません"_s), qPrintable(*s->failure()));
+        QCOMPARE(h.graphQLCount(u"addComment"_s), 1);
         // Pressed again: the memo is there, the issue is closed.
         QTest::mouseClick(s->closeButton(), Qt::LeftButton);
         QVERIFY(waitUntil([&] { return !s->isVisible(); }));
