@@ -6,7 +6,11 @@
 #include "app/ChangeNoticeBar.h"
 #include "app/MainWindowScene.h"
 #include "app/TessalyApp.h"
+#include "design/OrbanaToolsDesign.h"
 #include "github_ui/IssueListView.h"
+#include "github_ui/IssueRows.h"
+#include "issues/views/ScrivelButton.h"
+#include "panels/GitHubLinkButton.h"
 #include "support/Await.h"
 #include "support/TestHome.h"
 #include "week/HourArea.h"
@@ -99,6 +103,8 @@ private Q_SLOTS:
     void noticeLeavesTheGitHubSearchFieldInPlace();
     void noticeLeavesTheWeekInPlace();
     void noticeButtonsTakeNoPressAsTheyAppear();
+
+    void selectedIssueKeepsItsTitleReadable();
 };
 
 void NarrowScreenTest::initTestCase()
@@ -197,6 +203,48 @@ void NarrowScreenTest::noticeButtonsTakeNoPressAsTheyAppear()
     QTRY_COMPARE(deletes(*w.bed), 1);
     w.bed->settle();
     QVERIFY(w.model().undoStack().isEmpty());
+}
+
+void NarrowScreenTest::selectedIssueKeepsItsTitleReadable()
+{
+    NarrowWindow w;
+    QVERIFY(w.open(u"github"_s));
+    QTRY_VERIFY(w.issues());
+    IssueRows* rows = w.issues()->rows();
+    QTRY_VERIFY(!rows->entries().isEmpty());
+    qsizetype index = -1;
+    for (qsizetype i = 0; i < rows->entries().size() && index < 0; ++i)
+        if (rows->entries()[i].issue && !rows->entries()[i].issue->closed.value_or(false))
+            index = i;
+    QVERIFY(index >= 0);
+    const GitHubIssue issue = *rows->entries()[index].issue;
+
+    // The user clicks the row; the right panel comes in beside the list.
+    clickAt(&w.window, globalRect(rows).topLeft() + rows->titleRect(index).center());
+    QTRY_VERIFY(rows->linkButton());
+    QTRY_VERIFY(w.view->rightPanel());
+    QTest::qWait(300); // the panel's slide
+    // The list may have been made again: the row is found by its issue.
+    for (qsizetype i = 0; i < rows->entries().size(); ++i)
+        if (rows->entries()[i].id() == issue.id)
+            index = i;
+    const QRect row = rows->rowRect(issue.id);
+    const QRect title = rows->titleRect(index);
+    const QFont titleFont = OrbanaToolsDesign::font(14, QFont::DemiBold);
+    // Four tenths of the row, and a dozen of its characters.
+    QVERIFY2(title.width() >= 0.4 * row.width(), qPrintable(QDebug::toString(title) + u" in "_s + QDebug::toString(row)));
+    QVERIFY(title.width() >= QFontMetrics(titleFont).horizontalAdvance(issue.title.left(12)));
+    // The repository and number whole on the line under it.
+    const QString repository = issue.repoName() + u'#' + QString::number(issue.number);
+    QVERIFY(rows->secondaryRect(index).width() >= QFontMetrics(OrbanaToolsDesign::font(11.5)).horizontalAdvance(repository));
+    // The buttons in the row, clear of the text.
+    for (QWidget* button : {static_cast<QWidget*>(rows->linkButton()), static_cast<QWidget*>(rows->scrivelButton()),
+                            static_cast<QWidget*>(rows->closeButton())}) {
+        QVERIFY(button && button->isVisible());
+        QVERIFY(row.contains(button->geometry()));
+        QVERIFY(!button->geometry().intersects(title));
+        QVERIFY(!button->geometry().intersects(rows->secondaryRect(index)));
+    }
 }
 
 int main(int argc, char** argv)
