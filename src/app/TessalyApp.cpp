@@ -5,6 +5,7 @@
 #include "design/CloseKeys.h"
 #include "design/FocusWatch.h"
 #include "design/OrbanaToolsDesign.h"
+#include "design/PressGuard.h"
 #include "design/ScreenFit.h"
 #include "design/WidgetAccessible.h"
 #include "family/ConsentGate.h"
@@ -86,6 +87,7 @@ void TessalyApp::configure(QApplication& app)
     OrbanaToolsDesign::useInterfaceFont();
     OrbanaToolsDesign::useInterfacePalette();
     FocusWatch::install();
+    PressGuard::install();
     ScreenFit::watchWindows();
 }
 

@@ -5,14 +5,23 @@
 
 #include "app/ChangeNoticeBar.h"
 #include "app/MainWindowScene.h"
+#include "app/SettingsView.h"
 #include "app/TessalyApp.h"
 #include "design/OrbanaToolsDesign.h"
+#include "design/WrapLabel.h"
+#include "family/FeedbackWorld.h"
+#include "family/views/MorvikFeedbackForm.h"
+#include "family/views/MorvikFeedbackSettings.h"
+#include "family/views/MorvikFeedbackWindow.h"
+#include "family/views/MorvikFeedbackWindows.h"
+#include "family/views/MorvikUpdateSettings.h"
 #include "github_ui/IssueListView.h"
 #include "github_ui/IssueRows.h"
 #include "issues/views/ScrivelButton.h"
 #include "panels/GitHubLinkButton.h"
 #include "support/Await.h"
 #include "support/TestHome.h"
+#include "update/UpdateWorld.h"
 #include "week/HourArea.h"
 #include "week/WeekGrid.h"
 #include "week/WeekHeader.h"
@@ -25,7 +34,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace tessaly;
@@ -93,6 +104,12 @@ struct NarrowWindow : MainWindowScene {
     }
 };
 
+// The second click of a double click: `ms` after the first.
+void soonAfter(int ms)
+{
+    QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval - ms;
+}
+
 } // namespace
 
 class NarrowScreenTest : public QObject {
@@ -105,6 +122,10 @@ private Q_SLOTS:
     void noticeButtonsTakeNoPressAsTheyAppear();
 
     void selectedIssueKeepsItsTitleReadable();
+
+    void sentFeedbackKeepsTheWindowUnderThePointer();
+    void secondClickOfAClosingWindowPressesNothing();
+    void updateSectionKeepsTheButtonsBelowInPlace();
 };
 
 void NarrowScreenTest::initTestCase()
@@ -245,6 +266,113 @@ void NarrowScreenTest::selectedIssueKeepsItsTitleReadable()
         QVERIFY(!button->geometry().intersects(title));
         QVERIFY(!button->geometry().intersects(rows->secondaryRect(index)));
     }
+}
+
+void NarrowScreenTest::sentFeedbackKeepsTheWindowUnderThePointer()
+{
+    FeedbackWorld feedback;
+    QVERIFY(feedback.listening);
+    NarrowWindow w;
+    QVERIFY(w.open(u"calendar"_s));
+    MorvikFeedbackWindows windows(feedback.client());
+    feedback.client().showForm();
+    QWidget* window = windows.form().window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto* form = qobject_cast<MorvikFeedbackForm*>(window);
+    QVERIFY(form);
+    form->textEditor()->setFocus();
+    QTest::keyClicks(form->textEditor(), u"The week freezes after a drag"_s);
+    QVERIFY(form->sendButton()->isEnabled());
+    const QSize size = window->size();
+    const QPoint send = globalRect(form->sendButton()).center();
+
+    // "送る" pressed where the pointer rests; the thanks come while it
+    // still rests there.
+    restPointerAt(window, send);
+    clickAt(window, send);
+    QTRY_VERIFY(form->closeButton()->isVisible());
+    QCOMPARE(window->size(), size);
+    QCOMPARE(globalRect(window).topLeft(), window->mapToGlobal(QPoint(0, 0)));
+    QVERIFY(!qobject_cast<QAbstractButton*>(window->childAt(window->mapFromGlobal(send))));
+
+    // The second click of a double click lands in the window: nothing of
+    // it or of the window behind is pressed.
+    soonAfter(80);
+    clickAt(window, send);
+    QVERIFY(window->isVisible());
+    QVERIFY(form->closeButton()->isVisible());
+    QVERIFY(!w.model().draft());
+
+    // Once the pointer has left, the window takes the thanks' size.
+    restPointerAt(&w.window, globalRect(w.week()->scrollArea()->viewport()).bottomLeft() + QPoint(80, -20));
+    QTRY_VERIFY(window->height() < size.height());
+    QVERIFY(window->height() >= window->sizeHint().height());
+}
+
+void NarrowScreenTest::secondClickOfAClosingWindowPressesNothing()
+{
+    FeedbackWorld feedback;
+    QVERIFY(feedback.listening);
+    NarrowWindow w;
+    QVERIFY(w.open(u"calendar"_s));
+    MorvikFeedbackWindows windows(feedback.client());
+    feedback.client().showForm();
+    QWidget* window = windows.form().window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto* form = qobject_cast<MorvikFeedbackForm*>(window);
+    form->textEditor()->setFocus();
+    QTest::keyClicks(form->textEditor(), u"The week freezes after a drag"_s);
+    form->sendButton()->click();
+    QTRY_VERIFY(form->closeButton()->isVisible());
+
+    // "閉じる" over the week's hours, where a double click makes an event.
+    const QPoint target = globalRect(w.week()->scrollArea()->viewport()).center();
+    window->move(window->pos() + (target - globalRect(form->closeButton()).center()));
+    QTRY_COMPARE(globalRect(form->closeButton()).center(), target);
+    restPointerAt(window, target);
+
+    // A double click on it: the first click closes the window, the second
+    // lands on the week behind and makes nothing.
+    clickAt(window, target);
+    QVERIFY(!window->isVisible());
+    soonAfter(80);
+    clickAt(&w.window, target);
+    QVERIFY(!w.model().draft());
+
+    // A double click of its own there, later, does what it does.
+    QTest::mouseDClick(w.window.windowHandle(), Qt::LeftButton, {}, w.window.mapFromGlobal(target));
+    QTRY_VERIFY(w.model().draft());
+}
+
+void NarrowScreenTest::updateSectionKeepsTheButtonsBelowInPlace()
+{
+    UpdateWorld updates;
+    QVERIFY(updates.listening);
+    updates.updater().start(u"tessaly"_s);
+    FeedbackWorld feedback;
+    ModelTestBed bed(ModelTestBed::Start::NotConfigured);
+    CalendarModel& model = bed.makeModel();
+    SettingsView settings(model, &feedback.client(), &updates.updater());
+    settings.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&settings));
+    QVERIFY(settings.frameGeometry().height() <= 600);
+    // The user scrolls down to the consent and rests the pointer on its button.
+    auto* scroll = settings.findChild<QScrollArea*>();
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QPushButton* revoke = settings.revokeButton();
+    QTRY_VERIFY(settings.rect().contains(QRect(revoke->mapTo(&settings, QPoint(0, 0)), revoke->size())));
+    const QRect before = globalRect(revoke);
+    const QRect feedbackButtons = globalRect(settings.feedbackSection());
+    restPointerAt(&settings, before.center());
+
+    // The automatic check answers: the update section says when it looked.
+    QVERIFY(!updates.updater().lastChecked());
+    updates.updater().check(false);
+    QTRY_VERIFY(updates.updater().lastChecked());
+    QTest::qWait(50);
+    QVERIFY(settings.updateSection()->lastCheckedLabel()->isVisible());
+    QCOMPARE(globalRect(revoke), before);
+    QCOMPARE(globalRect(settings.feedbackSection()), feedbackButtons);
 }
 
 int main(int argc, char** argv)

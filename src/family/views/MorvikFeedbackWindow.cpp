@@ -55,17 +55,34 @@ void MorvikFeedbackWindow::make()
 
 void MorvikFeedbackWindow::fitContent()
 {
-    const QSize size = m_window->sizeHint();
-    if (size.isValid())
-        m_window->setFixedSize(size);
+    QSize size = m_window->sizeHint();
+    if (!size.isValid())
+        return;
+    // Never smaller under the pointer: what lies under it stays where it
+    // is (the content keeps to the top), and the second click of a double
+    // click lands in the window, not on the one behind. The window takes
+    // its content's size once the pointer has left it.
+    if (m_window->isVisible() && m_window->underMouse())
+        size = size.expandedTo(m_window->size());
+    m_window->setFixedSize(size);
 }
 
 bool MorvikFeedbackWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    // The content changed what it holds (another page, more rows): the
-    // window takes its new size.
-    if (watched == m_window && event->type() == QEvent::LayoutRequest)
-        fitContent();
+    if (watched == m_window) {
+        switch (event->type()) {
+        // The content changed what it holds (another page, more rows): the
+        // window takes its new size. The pointer left, or the window went:
+        // a size kept for the pointer's sake is given up.
+        case QEvent::LayoutRequest:
+        case QEvent::Leave:
+        case QEvent::Hide:
+            fitContent();
+            break;
+        default:
+            break;
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 

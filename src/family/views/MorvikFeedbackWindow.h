@@ -17,7 +17,9 @@ namespace tessaly {
 // The content is built once, at the first show(), and becomes the window
 // itself: titled and closable only (no minimize, no maximize, no resizing),
 // as large as the content asks (its sizeHint(), followed whenever its layout
-// changes), centred on the screen once, when it is made. Closing only hides
+// changes; but never smaller while the pointer is over it, so that nothing
+// moves away under a click: it shrinks once the pointer has left), centred
+// on the screen once, when it is made. Closing only hides
 // it, so the content and whatever state it keeps survive until the next
 // show(), at the place where the user left it. Every show() raises and
 // activates the window. Ctrl+W and Escape close it as its content's closing
