@@ -129,6 +129,9 @@ void TessalyApp::start(ConsentGate* consent, MorvikFeedback* feedback, MorvikUpd
     m_window->setCentralWidget(m_root);
     m_window->resize(DefaultWidth, DefaultHeight);
     m_window->show();
+    // The tool family's windows stand above the main window.
+    m_feedbackWindows->setOwner(m_window.get());
+    m_updateWindow->setOwner(m_window.get());
 
     // After the window's first frame: what the first frame does not show.
     new AfterFirstFrame(m_window->windowHandle(), std::chrono::milliseconds(500), [this] {

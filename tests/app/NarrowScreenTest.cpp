@@ -7,6 +7,8 @@
 #include "app/MainWindowScene.h"
 #include "app/SettingsView.h"
 #include "app/TessalyApp.h"
+#include "family/ConsentGate.h"
+#include "family/views/MorvikUpdateWindow.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/WrapLabel.h"
 #include "family/FeedbackWorld.h"
@@ -22,6 +24,7 @@
 #include "support/Await.h"
 #include "support/TestHome.h"
 #include "update/UpdateWorld.h"
+#include "platform/UserDefaults.h"
 #include "week/HourArea.h"
 #include "week/WeekGrid.h"
 #include "week/WeekHeader.h"
@@ -32,6 +35,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QScreen>
 #include <QPlainTextEdit>
@@ -104,6 +110,29 @@ struct NarrowWindow : MainWindowScene {
     }
 };
 
+// The application as it starts for a user who gave consent, with its
+// feedback client and updater on their fakes.
+struct AppWorld {
+    FeedbackWorld feedback;
+    UpdateWorld update;
+    std::unique_ptr<ConsentGate> gate;
+    TessalyApp app;
+
+    AppWorld()
+    {
+        QProcessEnvironment environment;
+        environment.insert(u"TESSALY_SKIP_ONBOARDING"_s, u"1"_s);
+        gate = std::make_unique<ConsentGate>(UserDefaults::standard(), environment);
+        app.start(gate.get(), &feedback.client(), &update.updater());
+    }
+    ~AppWorld()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != app.mainWindow())
+                w->hide();
+    }
+};
+
 // The second click of a double click: `ms` after the first.
 void soonAfter(int ms)
 {
@@ -126,6 +155,8 @@ private Q_SLOTS:
     void sentFeedbackKeepsTheWindowUnderThePointer();
     void secondClickOfAClosingWindowPressesNothing();
     void updateSectionKeepsTheButtonsBelowInPlace();
+
+    void updateWindowOpenedByItselfStaysReachable();
 };
 
 void NarrowScreenTest::initTestCase()
@@ -373,6 +404,48 @@ void NarrowScreenTest::updateSectionKeepsTheButtonsBelowInPlace()
     QVERIFY(settings.updateSection()->lastCheckedLabel()->isVisible());
     QCOMPARE(globalRect(revoke), before);
     QCOMPARE(globalRect(settings.feedbackSection()), feedbackButtons);
+}
+
+void NarrowScreenTest::updateWindowOpenedByItselfStaysReachable()
+{
+    AppWorld w;
+    QMainWindow* main = w.app.mainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+    main->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), main);
+
+    // The automatic check finds a newer release: the window comes up by
+    // itself, in front, the active one.
+    w.update.publish(w.update.sign(w.update.release(11, w.update.archive(11).bytes())));
+    QVERIFY(w.update.checkAndWait(false));
+    QCOMPARE(w.update.updater().state().kind, UpdateState::Kind::Available);
+    QWidget* update = w.app.updateWindow()->window();
+    QVERIFY(update);
+    QTRY_VERIFY(update->isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), update);
+    // It belongs to the main window, which the desktop keeps it above.
+    QVERIFY(update->windowHandle());
+    QCOMPARE(update->windowHandle()->transientParent(), main->windowHandle());
+
+    // A click on the main window leaves it above and shown.
+    clickAt(main, main->mapToGlobal(QPoint(main->width() - 20, main->height() / 2)));
+    main->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), main);
+    QVERIFY(update->isVisible());
+    QCOMPARE(update->windowHandle()->transientParent(), main->windowHandle());
+
+    // Closed, it is reached again from the main window's menu.
+    update->close();
+    QVERIFY(!update->isVisible());
+    QAction* check = nullptr;
+    for (QAction* action : main->menuBar()->findChildren<QAction*>())
+        if (action->text() == u"アップデートを確認…"_s)
+            check = action;
+    QVERIFY(check && check->isEnabled());
+    check->trigger();
+    QTRY_VERIFY(update->isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), update);
+    QCOMPARE(update->windowHandle()->transientParent(), main->windowHandle());
 }
 
 int main(int argc, char** argv)

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 namespace tessaly {
 
@@ -21,10 +22,25 @@ MorvikFeedbackWindow::~MorvikFeedbackWindow()
     delete m_window.data();
 }
 
+void MorvikFeedbackWindow::setOwner(QWidget* owner)
+{
+    m_owner = owner;
+}
+
 void MorvikFeedbackWindow::show()
 {
     if (!m_window)
         make();
+    // A window of the owner's: the desktop keeps it above the owner, so a
+    // click on the main window does not bury it (whether the user opened
+    // it or the application did by itself). Without the owner on screen
+    // (closed while the settings keep the application running) it stands
+    // alone.
+    if (m_owner) {
+        m_window->winId();
+        if (QWindow* handle = m_window->windowHandle())
+            handle->setTransientParent(m_owner->isVisible() ? m_owner->windowHandle() : nullptr);
+    }
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
