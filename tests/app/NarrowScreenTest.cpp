@@ -10,6 +10,7 @@
 #include "family/ConsentGate.h"
 #include "family/views/MorvikUpdateWindow.h"
 #include "design/OrbanaToolsDesign.h"
+#include "design/ScreenFit.h"
 #include "design/WrapLabel.h"
 #include "family/FeedbackWorld.h"
 #include "family/views/MorvikFeedbackForm.h"
@@ -25,6 +26,7 @@
 #include "support/TestHome.h"
 #include "update/UpdateWorld.h"
 #include "platform/UserDefaults.h"
+#include "week/EventEditor.h"
 #include "week/HourArea.h"
 #include "week/WeekGrid.h"
 #include "week/WeekHeader.h"
@@ -157,6 +159,9 @@ private Q_SLOTS:
     void updateSectionKeepsTheButtonsBelowInPlace();
 
     void updateWindowOpenedByItselfStaysReachable();
+
+    void editorsSaveButtonIsOnScreen();
+    void everyWindowFitsTheWorkArea();
 };
 
 void NarrowScreenTest::initTestCase()
@@ -446,6 +451,54 @@ void NarrowScreenTest::updateWindowOpenedByItselfStaysReachable()
     QTRY_VERIFY(update->isVisible());
     QTRY_COMPARE(QApplication::activeWindow(), update);
     QCOMPARE(update->windowHandle()->transientParent(), main->windowHandle());
+}
+
+void NarrowScreenTest::editorsSaveButtonIsOnScreen()
+{
+    NarrowWindow w;
+    QVERIFY(w.open(u"calendar"_s));
+    QTRY_VERIFY(w.week());
+    // A new event, as a double click on the week opens it.
+    w.model().newEvent(QDateTime(wednesday, QTime(15, 0)), QDateTime(wednesday, QTime(16, 0)));
+    EventEditor* editor = nullptr;
+    QTRY_VERIFY((editor = w.view->findChild<EventEditor*>()) && editor->isVisible());
+    QTest::qWait(300); // the panel's slide
+    QPushButton* save = editor->saveButton();
+    QCOMPARE(save->text(), u"作る"_s);
+    // Seen whole, on the screen, without scrolling.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(area.contains(globalRect(save)), qPrintable(QDebug::toString(globalRect(save))));
+    QVERIFY(save->isVisible());
+    QCOMPARE(save->visibleRegion().boundingRect(), save->rect());
+    QVERIFY(globalRect(w.view).contains(globalRect(save)));
+    QVERIFY(globalRect(w.view->rightPanel()).contains(globalRect(save)));
+}
+
+void NarrowScreenTest::everyWindowFitsTheWorkArea()
+{
+    AppWorld w;
+    QMainWindow* main = w.app.mainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY2(area.contains(main->frameGeometry()), qPrintable(QDebug::toString(main->frameGeometry())));
+    // The mini window and back.
+    for (int i = 0; i < 2; ++i) {
+        w.app.calendar()->toggleMini();
+        QTest::qWait(50);
+        QVERIFY2(area.contains(main->frameGeometry()), qPrintable(QDebug::toString(main->frameGeometry())));
+    }
+    // The settings and the tool family's windows.
+    w.app.showSettings();
+    w.feedback.client().showForm();
+    w.feedback.client().showList();
+    w.app.updateWindow()->show();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || !ScreenFit::isOwnWindow(window))
+            continue;
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY2(area.contains(window->frameGeometry()),
+                 qPrintable(window->windowTitle() + u' ' + QDebug::toString(window->frameGeometry())));
+    }
 }
 
 int main(int argc, char** argv)
