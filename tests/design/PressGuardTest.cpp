@@ -18,7 +18,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Counts what reaches it.
-class Target : public QWidget {
+class PressTarget : public QWidget {
 public:
     int presses = 0;
     int doubleClicks = 0;
@@ -30,7 +30,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override { ++releases; }
 };
 
-void clickAt(QWidget* window, const QPoint& global)
+void clickOnScreenAt(QWidget* window, const QPoint& global)
 {
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, window->mapFromGlobal(global));
 }
@@ -75,7 +75,7 @@ void PressGuardTest::secondPress()
     QFETCH(bool, whereItStood);
     QFETCH(bool, dropped);
 
-    Target behind;
+    PressTarget behind;
     behind.setGeometry(0, 0, 600, 400);
     behind.show();
     QVERIFY(QTest::qWaitForWindowExposed(&behind));
@@ -86,7 +86,7 @@ void PressGuardTest::secondPress()
 
     // Its lower part: given up when it shrinks (or moves).
     const QPoint at(200, 250);
-    clickAt(&front, at);
+    clickOnScreenAt(&front, at);
     if (change == u"close"_s)
         front.hide();
     else if (change == u"shrink"_s)
@@ -100,14 +100,14 @@ void PressGuardTest::secondPress()
     // The click on the window behind, `after` ms after the first.
     QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval - after;
     const QPoint second = whereItStood ? at : QPoint(500, 350);
-    clickAt(&behind, second);
+    clickOnScreenAt(&behind, second);
     // (The second press of a double click reaches a widget as the double
     // click alone.)
     QCOMPARE(behind.presses + behind.doubleClicks, dropped ? 0 : 1);
     QCOMPARE(behind.releases, dropped ? 0 : 1);
 
     // The next click there is the user's.
-    clickAt(&behind, second);
+    clickOnScreenAt(&behind, second);
     QCOMPARE(behind.presses + behind.doubleClicks, dropped ? 1 : 2);
 }
 
@@ -119,7 +119,7 @@ void PressGuardTest::pressOnTheSameWindowGoesThrough()
     window.setGeometry(100, 100, 300, 300);
     auto* first = new QPushButton(u"送る"_s, &window);
     first->setGeometry(10, 10, 100, 30);
-    auto* target = new Target;
+    auto* target = new PressTarget;
     target->setParent(&window);
     target->setGeometry(0, 0, 300, 150);
     target->hide();
@@ -133,10 +133,10 @@ void PressGuardTest::pressOnTheSameWindowGoesThrough()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QPoint at = first->mapToGlobal(first->rect().center());
-    clickAt(&window, at);
+    clickOnScreenAt(&window, at);
     QCOMPARE(clicked, 1);
     QTest::lastMouseTimestamp -= QTest::mouseDoubleClickInterval - 80;
-    clickAt(&window, at);
+    clickOnScreenAt(&window, at);
     QCOMPARE(target->presses + target->doubleClicks, 1);
     QCOMPARE(target->releases, 1);
 }
