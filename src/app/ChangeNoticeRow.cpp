@@ -41,6 +41,9 @@ ChangeNoticeRow::ChangeNoticeRow(CalendarModel& model, QWidget* parent)
             appeared();
         follow();
     });
+    // A notice already there appears with the row.
+    if (m_model.changeNotice())
+        appeared();
     follow();
 }
 
