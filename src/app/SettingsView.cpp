@@ -209,10 +209,12 @@ SettingsView::SettingsView(CalendarModel& model, MorvikFeedback* feedback, Morvi
     m_dueTimeRefusal = text(QString(), 10, QFont::Normal, false);
     m_dueTimeRefusal->setColour([] { return OrbanaToolsDesign::red(); });
     m_dueTimeRefusal->hide();
-    connect(m_dueTime, &TimeField::refused, this, [this](const QString& typed) {
-        m_dueTimeRefusal->setText(u"「"_s + typed.trimmed() + u"」は時刻として読めないため、"
-                                  u"前の時刻のままです。0:00 から 23:59 までの時刻を入れてください"_s);
-        m_dueTimeRefusal->show();
+    // (Told through the label itself: a field left as the window closes
+    // says so while the page is being taken down.)
+    connect(m_dueTime, &TimeField::refused, m_dueTimeRefusal, [label = m_dueTimeRefusal](const QString& typed) {
+        label->setText(u"「"_s + typed.trimmed() + u"」は時刻として読めないため、"
+                       u"前の時刻のままです。0:00 から 23:59 までの時刻を入れてください"_s);
+        label->show();
     });
     connect(m_dueTime, &TimeField::accepted, m_dueTimeRefusal, &QWidget::hide);
     m_dueTimeCard = row(u"知らせる時刻"_s, u"毎朝この時刻に、まとめて1つ知らせます"_s, m_dueTime, m_dueTimeRefusal);
@@ -315,6 +317,14 @@ SettingsView::SettingsView(CalendarModel& model, MorvikFeedback* feedback, Morvi
     for (const char* k : {NotifyEventsKey, NotifyMinutesKey, NotifyDuesKey, NotifyDueHourKey, NotifyDueDayBeforeKey})
         load(key(k));
     load(InviteTemplate::key());
+}
+
+SettingsView::~SettingsView()
+{
+    // A field the page leaves as it goes writes what was typed; the page
+    // no longer follows that.
+    disconnect(&defaults(), nullptr, this, nullptr);
+    disconnect(&m_model, nullptr, this, nullptr);
 }
 
 void SettingsView::load(const QString& changed)

@@ -50,6 +50,7 @@ public:
 
     explicit SettingsView(CalendarModel& model, MorvikFeedback* feedback = nullptr, MorvikUpdater* updater = nullptr,
                           QWidget* parent = nullptr);
+    ~SettingsView() override;
 
     // The lead times the reminder picker offers, in minutes.
     static QList<int> minuteChoices();

@@ -233,7 +233,7 @@ void SettingsViewTest::typedTimeIsKeptAsTyped_data()
 {
     QTest::addColumn<bool>("clearByKeys"); // End and Backspace ×5, else Ctrl+A
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("leave");     // "tab" or "return"
+    QTest::addColumn<QString>("leave");     // "tab", "return" or "close" (the window)
     QTest::addColumn<int>("hour");          // what the settings keep
     QTest::addColumn<int>("minute");
     QTest::addColumn<bool>("refused");
@@ -242,6 +242,7 @@ void SettingsViewTest::typedTimeIsKeptAsTyped_data()
     QTest::newRow("8:30") << false << u"8:30"_s << u"tab"_s << 8 << 30 << false;
     QTest::newRow("23:59") << false << u"23:59"_s << u"tab"_s << 23 << 59 << false;
     QTest::newRow("8:30 by Return") << false << u"8:30"_s << u"return"_s << 8 << 30 << false;
+    QTest::newRow("8:30, window closed") << false << u"8:30"_s << u"close"_s << 8 << 30 << false;
     QTest::newRow("7:5") << false << u"7:5"_s << u"tab"_s << 7 << 5 << false;
     QTest::newRow("full-width 8：30") << false << u"８：３０"_s << u"tab"_s << 8 << 30 << false;
     QTest::newRow("cleared by Backspace, 7:15") << true << u"7:15"_s << u"tab"_s << 7 << 15 << false;
@@ -293,8 +294,10 @@ void SettingsViewTest::typedTimeIsKeptAsTyped()
     }
     if (leave == u"tab"_s)
         QTest::keyClick(field, Qt::Key_Tab);
-    else
+    else if (leave == u"return"_s)
         QTest::keyClick(field, Qt::Key_Return);
+    else
+        view.close();
 
     QCOMPARE(defaults().integer(u"notifyDueHour"_s), std::optional<qint64>(hour));
     QCOMPARE(defaults().integer(u"notifyDueMinute"_s), std::optional<qint64>(minute));
