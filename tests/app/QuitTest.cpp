@@ -36,9 +36,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString sendingText = u"送っています…"_s;
 
-QProcessEnvironment skipOnboarding()
+QProcessEnvironment withoutOnboarding()
 {
     QProcessEnvironment environment;
     environment.insert(ConsentGate::skipVariable(), QString());
@@ -49,7 +48,7 @@ QProcessEnvironment skipOnboarding()
 // the primary calendar, on the system's clock.
 struct AppScene {
     ModelTestBed bed;
-    ConsentGate gate{UserDefaults::standard(), skipOnboarding()};
+    ConsentGate gate{UserDefaults::standard(), withoutOnboarding()};
     std::unique_ptr<TessalyApp> app;
     QString id;
     QDate today = QDate::currentDate();
