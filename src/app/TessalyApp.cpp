@@ -2,6 +2,7 @@
 
 #include "app/RootView.h"
 #include "app/SettingsView.h"
+#include "core/Perf.h"
 #include "design/CloseKeys.h"
 #include "design/FocusWatch.h"
 #include "design/OrbanaToolsDesign.h"
@@ -17,6 +18,7 @@
 #include "notify/NotificationCenter.h"
 #include "notify/Notifier.h"
 #include "notify/ReminderAgentLink.h"
+#include "platform/AppPaths.h"
 #include "platform/SingleInstance.h"
 #include "update/MorvikUpdater.h"
 
@@ -83,6 +85,8 @@ void TessalyApp::configure(QApplication& app)
     QApplication::setDesktopFileName(u"tessaly"_s);
     QApplication::setWindowIcon(QIcon::fromTheme(u"tessaly"_s));
     app.setQuitOnLastWindowClosed(true);
+    // The timing log (when TESSALY_PERF asks for it) lives in the data folder.
+    Perf::setFolder(&AppPaths::supportFolder);
     OrbanaToolsDesign::useInterfaceFont();
     OrbanaToolsDesign::useInterfacePalette();
     FocusWatch::install();
