@@ -329,8 +329,10 @@ QNetworkAccessManager& network()
 QCoro::Task<HttpResponse> httpSend(QNetworkRequest request, QByteArray verb, QByteArray body,
                                    CancelFlag cancel, HttpOptions options)
 {
-    // At once when cancelled.
-    RequestTurns::Place place = co_await RequestTurns::shared().next(cancel, request.url());
+    // At once when cancelled. (The turn is named apart from the co_await:
+    // GCC 12 mishandles temporaries with destructors across a suspension.)
+    RequestTurns::Turn turn = RequestTurns::shared().next(cancel, request.url());
+    RequestTurns::Place place = co_await turn;
     cancel.check();
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     if (options.foreignRedirects > 0)

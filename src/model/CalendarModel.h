@@ -87,6 +87,10 @@ public:
     static constexpr std::chrono::seconds ListFreshness{300};
     static constexpr int UpcomingDays = 8;
     static constexpr std::chrono::milliseconds SearchPause{350};
+    // The calendars whose events are asked for at a time by one load or
+    // search: twice the requests the network sends to one server at once,
+    // so that the next ones are ready when a place frees.
+    static constexpr int CalendarsAtOnce = 12;
     static constexpr int MiniWidth = 320;
     static constexpr int MiniHeight = 600;
     static constexpr int FullWidth = 1180;

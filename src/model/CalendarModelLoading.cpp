@@ -125,10 +125,13 @@ QCoro::Task<QList<CalendarEvent>> CalendarModel::fetch(GoogleCalendarAPI api, QL
     // One flag for the requests of this fetch: the first failure stops the rest.
     const LinkedCancel group({api.options().cancel});
     const GoogleCalendarAPI member = api.withCancel(group.flag());
-    std::vector<QCoro::Task<QList<CalendarEvent>>> requests;
-    for (const CalendarInfo& calendar : calendars)
-        requests.push_back(member.events(calendar, from, to));
-    Gathered<CalendarEvent> gathered = co_await gatherLists(std::move(requests), GatherMode::StopAtFirstError);
+    // A few calendars at a time: a list of thousands of selected calendars
+    // holds a few requests, not thousands. (Named apart from the co_await:
+    // GCC 12 mishandles temporaries with destructors across a suspension.)
+    const auto eventsOf = [member, from, to](const CalendarInfo& calendar) { return member.events(calendar, from, to); };
+    auto gathering = gatherEach<CalendarEvent>(std::move(calendars), CalendarsAtOnce, eventsOf,
+                                               GatherMode::StopAtFirstError);
+    Gathered<CalendarEvent> gathered = co_await std::move(gathering);
     if (gathered.firstError) {
         group.cancel();
         std::rethrow_exception(gathered.firstError);
