@@ -157,6 +157,7 @@ void CalendarModel::followSelection(QList<CalendarEvent> events)
 void CalendarModel::setCalendars(QList<CalendarInfo> calendars)
 {
     m_calendars = std::move(calendars);
+    m_visibleCalendars.reset();
     Q_EMIT calendarsChanged();
 }
 
@@ -211,6 +212,7 @@ void CalendarModel::setMini(bool mini)
 void CalendarModel::setVisibility(QMap<QString, bool> visibility)
 {
     m_visibility = std::move(visibility);
+    m_visibleCalendars.reset();
     Q_EMIT visibilityChanged();
 }
 
@@ -248,10 +250,20 @@ bool CalendarModel::isVisible(const CalendarInfo& calendar) const
 
 QList<CalendarInfo> CalendarModel::visibleCalendars() const
 {
-    QList<CalendarInfo> visible;
-    std::copy_if(m_calendars.cbegin(), m_calendars.cend(), std::back_inserter(visible),
-                 [this](const CalendarInfo& c) { return isVisible(c); });
-    return visible;
+    if (m_visibleCalendars)
+        return *m_visibleCalendars;
+    // All shown: the list itself (shared, not copied).
+    const auto shown = [this](const CalendarInfo& c) { return isVisible(c); };
+    const qsizetype count = std::count_if(m_calendars.cbegin(), m_calendars.cend(), shown);
+    if (count == m_calendars.size()) {
+        m_visibleCalendars = m_calendars;
+    } else {
+        QList<CalendarInfo> visible;
+        visible.reserve(count);
+        std::copy_if(m_calendars.cbegin(), m_calendars.cend(), std::back_inserter(visible), shown);
+        m_visibleCalendars = std::move(visible);
+    }
+    return *m_visibleCalendars;
 }
 
 void CalendarModel::appendUndo(UndoStep step)

@@ -618,6 +618,10 @@ private:
     QList<CalendarEvent> m_todayEvents;
     QList<CalendarEvent> m_upcomingEvents;
     QList<CalendarInfo> m_calendars;
+    // The shown ones of m_calendars, made when first asked for after the
+    // list or the visibility changed (every load asks, and a list of
+    // thousands took milliseconds to copy each time).
+    mutable std::optional<QList<CalendarInfo>> m_visibleCalendars;
     // The calendar list on its way, for the loads of this session.
     SharedTask<QList<CalendarInfo>> m_calendarList;
     bool m_loading = false;
