@@ -103,10 +103,11 @@ QCoro::Task<> CalendarModel::runSearch(QString query, CancelFlag task)
     const GoogleCalendarAPI api = this->api().withCancel(stop.flag());
     // (Named apart from the co_await: GCC 12 mishandles temporaries with
     // destructors across a suspension.)
-    const auto search = [api, from, to, query](const CalendarInfo& calendar) {
-        return api.events(calendar, from, to, query);
+    const ShownCalendars calendars = shownCalendars();
+    const auto search = [api, all = calendars.all, from, to, query](qsizetype index) {
+        return api.events(all.at(index), from, to, query);
     };
-    auto gathering = gatherEach<CalendarEvent>(visibleCalendars(), CalendarsAtOnce, search, GatherMode::WaitForAll);
+    auto gathering = gatherEach<CalendarEvent>(calendars.shown, CalendarsAtOnce, search, GatherMode::WaitForAll);
     Gathered<CalendarEvent> found = co_await std::move(gathering);
     if (!self || task.isCancelled() || !isCurrent(session))
         co_return;
