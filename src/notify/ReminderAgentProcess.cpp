@@ -64,7 +64,10 @@ int ReminderAgentProcess::run(QCoreApplication& app)
         return 1;
     }
     FreedesktopNotifications presenter(bus);
-    const std::unique_ptr<WallClockAlarm> clock = WallClockAlarm::system();
+    // Tests of the whole agent move its clock through a file.
+    const QString clockFile = qEnvironmentVariable("TESSALY_REMINDERS_CLOCK");
+    const std::unique_ptr<WallClockAlarm> clock
+        = clockFile.isEmpty() ? WallClockAlarm::system() : WallClockAlarm::fromFile(clockFile);
     ReminderAgent agent(presenter, *clock, pending, DeliveredLog::defaultPath());
     agent.setActivate(&ReminderAgentProcess::startTessaly);
     agent.setHandOff(&ReminderAgentProcess::startHandOff);

@@ -1,5 +1,8 @@
 #include "notify/WallClockAlarm.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -62,11 +65,57 @@ private:
     QSocketNotifier* m_notifier = nullptr;
 };
 
+// The time a test writes into a file; its folder is watched, so a file
+// replaced by a rename is seen as well as one written in place.
+class FileClock final : public WallClockAlarm {
+public:
+    explicit FileClock(const QString& path)
+        : m_path(QFileInfo(path).absoluteFilePath())
+    {
+        read();
+        m_watcher.addPath(QFileInfo(m_path).absolutePath());
+        connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+            if (read())
+                Q_EMIT rang();
+        });
+    }
+
+    QDateTime now() const override { return m_now; }
+    void setAlarm(const QDateTime&) override {}
+
+private:
+    // True when the time changed.
+    bool read()
+    {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        bool ok = false;
+        const qint64 ms = file.read(32).trimmed().toLongLong(&ok);
+        if (!ok)
+            return false;
+        const QDateTime now = QDateTime::fromMSecsSinceEpoch(ms);
+        if (now == m_now)
+            return false;
+        m_now = now;
+        return true;
+    }
+
+    QString m_path;
+    QFileSystemWatcher m_watcher;
+    QDateTime m_now = QDateTime::currentDateTime();
+};
+
 } // namespace
 
 std::unique_ptr<WallClockAlarm> WallClockAlarm::system()
 {
     return std::make_unique<RealTimeAlarm>();
+}
+
+std::unique_ptr<WallClockAlarm> WallClockAlarm::fromFile(const QString& path)
+{
+    return std::make_unique<FileClock>(path);
 }
 
 } // namespace tessaly

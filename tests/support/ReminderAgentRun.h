@@ -11,8 +11,11 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSaveFile>
 
 #include <csignal>
 
@@ -56,6 +59,39 @@ inline void stopAgent(int signal = SIGTERM)
         ::kill(pid_t(pid), signal);
     waitUntil([] { return !agentRuns(); });
 }
+
+// The wall clock of every agent started from now on (by the test or by the
+// application's link, which pass on the environment), moved by the test:
+// TESSALY_REMINDERS_CLOCK names the file that holds it.
+class AgentClock {
+public:
+    explicit AgentClock(const QDateTime& start)
+    {
+        QDir().mkpath(QDir::homePath() + QStringLiteral("/agent-clock"));
+        m_path = QDir::homePath() + QStringLiteral("/agent-clock/now");
+        set(start);
+        qputenv("TESSALY_REMINDERS_CLOCK", QFile::encodeName(m_path));
+    }
+    ~AgentClock() { qunsetenv("TESSALY_REMINDERS_CLOCK"); }
+    AgentClock(const AgentClock&) = delete;
+    AgentClock& operator=(const AgentClock&) = delete;
+
+    // Sets the agents' clock to `now` (the file replaced in one step).
+    void set(const QDateTime& now)
+    {
+        m_now = now;
+        QSaveFile file(m_path);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(QByteArray::number(now.toMSecsSinceEpoch()));
+            file.commit();
+        }
+    }
+    QDateTime now() const { return m_now; }
+
+private:
+    QString m_path;
+    QDateTime m_now;
+};
 
 // An agent started by the test as its child, with its log lines kept.
 class AgentChild {
