@@ -6,6 +6,7 @@
 #include "notify/PendingSet.h"
 #include "notify/ReminderAgent.h"
 #include "notify/ReminderAgentService.h"
+#include "notify/ShowingList.h"
 #include "notify/WallClockAlarm.h"
 
 #include <QCoreApplication>
@@ -68,7 +69,7 @@ int ReminderAgentProcess::run(QCoreApplication& app)
     const QString clockFile = qEnvironmentVariable("TESSALY_REMINDERS_CLOCK");
     const std::unique_ptr<WallClockAlarm> clock
         = clockFile.isEmpty() ? WallClockAlarm::system() : WallClockAlarm::fromFile(clockFile);
-    ReminderAgent agent(presenter, *clock, pending, DeliveredLog::defaultPath());
+    ReminderAgent agent(presenter, *clock, pending, DeliveredLog::defaultPath(), nullptr, ShowingList::defaultPath());
     agent.setActivate(&ReminderAgentProcess::startTessaly);
     agent.setHandOff(&ReminderAgentProcess::startHandOff);
     // There before the name: whoever sees the name can ask it at once.

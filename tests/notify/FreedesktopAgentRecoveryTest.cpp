@@ -43,34 +43,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A reminder of an event that starts a minute after it, due `seconds` from
-// now (whole seconds, as the set holds them).
+// A reminder due `seconds` from now.
 NotificationRequest dueIn(const QString& id, int seconds)
 {
-    const QDateTime fire = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() + seconds);
-    NotificationRequest r;
-    r.identifier = u"event-"_s + id;
-    r.title = u"予定 "_s + id;
-    r.body = u"10:00–10:30・あと1分"_s;
-    r.category = u"event"_s;
-    r.fireDate = fire.date();
-    r.fireTime = fire.time();
-    r.lateUntil = fire.addSecs(1800);
-    return r;
+    return reminderDueAt(id, QDateTime::currentDateTime(), seconds);
 }
 
-QStringList summaries(const FakeNotificationServer& server)
+// Removes `folder` and all in it, as `rm -rf` does: a file that goes
+// meanwhile (the agent removes a note of its own) is no failure.
+bool removeFolder(const QString& folder)
 {
-    QStringList out;
-    for (const auto& n : server.notifications)
-        out << n.summary;
-    return out;
-}
-
-// How the server receives a title of ours.
-QString shownTitle(const QString& title)
-{
-    return QChar(0x2068) + title + QChar(0x2069);
+    return waitUntil([&] { return QDir(folder).removeRecursively(); }, 2s);
 }
 
 // Whether an agent other than the one of `pid` holds the name.
@@ -133,7 +116,7 @@ private Q_SLOTS:
         QVERIFY(agent.start());
 
         // Gone, then written by the application's next rebuild.
-        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(removeFolder(folder));
         QTest::qWait(200);
         QVERIFY(PendingSet::write(pending, {dueIn(u"a"_s, 2)}));
         QCOMPARE(QFileInfo(folder).permissions()
@@ -144,7 +127,7 @@ private Q_SLOTS:
         QCOMPARE(summaries(server), QStringList{shownTitle(u"予定 a"_s)});
 
         // Gone and made again by someone else, then written.
-        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(removeFolder(folder));
         QTest::qWait(200);
         QVERIFY(QDir().mkpath(folder));
         QTest::qWait(200);

@@ -502,10 +502,11 @@ private Q_SLOTS:
     }
 
     // The folder emptied and removed while a file in it stays open (the
-    // running application's lock): nothing reports it gone, nor the folder
-    // made again. The agent looks again at its next alarm and reads the set
-    // written there meanwhile.
-    void readsASetInAFolderMadeAgainUnseenAtItsAlarm()
+    // running application's lock): the folder itself does not report it
+    // gone, nor the folder made again; the folder above it does, and the
+    // agent reads the set written there at once (the application left the
+    // first reminder out of it).
+    void readsASetInAFolderMadeAgainAtOnce()
     {
         AgentBed bed;
         bed.write({agentReminder(u"a"_s, dec9(9, 1), dec9(10, 30)), agentReminder(u"b"_s, dec9(9, 5), dec9(10, 30))});
@@ -520,13 +521,42 @@ private Q_SLOTS:
         bed.settle();
         QVERIFY(QDir().mkpath(folder));
         bed.write({agentReminder(u"c"_s, dec9(9, 2), dec9(10, 30)), agentReminder(u"b"_s, dec9(9, 5), dec9(10, 30))});
+        QVERIFY(QTest::qWaitFor(
+            [&] { return agentIds(bed.agent->pending()) == (QStringList{u"event-c"_s, u"event-b"_s}); }, 2000));
+        QCOMPARE(bed.clock.alarm, dec9(9, 2));
+        bed.clock.moveTo(dec9(9, 2));
         bed.settle();
+        QCOMPARE(bed.presenter.shown, QStringList{u"event-c"_s});
+    }
+
+    // A folder further up renamed away with the data folder in it (a sync
+    // tool or a restore that swaps the whole tree), and the data folder made
+    // again in its place: nothing reports that, neither the folder nor the
+    // one above it (both moved along). The agent looks again at its next
+    // alarm and reads the set written there meanwhile.
+    void readsASetInAFolderMadeAgainUnseenAtItsAlarm()
+    {
+        AgentBed bed;
+        bed.write({agentReminder(u"a"_s, dec9(9, 1), dec9(10, 30)), agentReminder(u"b"_s, dec9(9, 5), dec9(10, 30))});
+        const QString folder = QFileInfo(bed.pendingPath).absolutePath();
+        const QString above = QFileInfo(folder).absolutePath();
+        const QString further = QFileInfo(above).absolutePath();
+        bed.startAgent();
+        QVERIFY(QDir().rename(further, further + u"-old"_s));
+        bed.settle();
+        QVERIFY(QDir().mkpath(folder));
+        bed.write({agentReminder(u"c"_s, dec9(9, 2), dec9(10, 30)), agentReminder(u"b"_s, dec9(9, 5), dec9(10, 30))});
+        bed.settle();
+        QCOMPARE(agentIds(bed.agent->pending()), (QStringList{u"event-a"_s, u"event-b"_s}));
         bed.clock.moveTo(dec9(9, 1));
         bed.settle();
         QCOMPARE(bed.clock.alarm, dec9(9, 2));
         bed.clock.moveTo(dec9(9, 2));
         bed.settle();
         QCOMPARE(bed.presenter.shown, (QStringList{u"event-a"_s, u"event-c"_s}));
+        bed.agent.reset();
+        QVERIFY(QDir(further).removeRecursively());
+        QVERIFY(QDir().rename(further + u"-old"_s, further));
     }
 
     // No notification server when it came due: tried again once one starts,

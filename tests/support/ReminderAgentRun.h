@@ -4,7 +4,10 @@
 // the test's session bus: who holds its name, stopping it, and running one
 // as a child whose log the test reads.
 
+#include "fakes/FakeNotificationServer.h"
+#include "notify/NotificationRequest.h"
 #include "notify/ReminderAgentProcess.h"
+#include "notify/ReminderAgentService.h"
 #include "support/Await.h"
 
 #include <QCoreApplication>
@@ -20,6 +23,52 @@
 #include <csignal>
 
 namespace tessaly::test {
+
+// A reminder of an event that starts a minute after it, due `seconds` after
+// `now` (whole seconds, as the set holds them), worth showing late for half
+// an hour.
+inline NotificationRequest reminderDueAt(const QString& id, const QDateTime& now, int seconds,
+                                         const QString& title = {})
+{
+    const QDateTime fire = QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch() + seconds);
+    NotificationRequest r;
+    r.identifier = QStringLiteral("event-") + id;
+    r.title = title.isEmpty() ? QStringLiteral("予定 ") + id : title;
+    r.body = QStringLiteral("10:00–10:30・あと1分");
+    r.category = QStringLiteral("event");
+    r.fireDate = fire.date();
+    r.fireTime = fire.time();
+    r.lateUntil = fire.addSecs(1800);
+    return r;
+}
+
+// How the notification server receives a title of ours.
+inline QString shownTitle(const QString& title)
+{
+    return QChar(0x2068) + title + QChar(0x2069);
+}
+
+// The titles the server was given, in order.
+inline QStringList summaries(const FakeNotificationServer& server)
+{
+    QStringList out;
+    for (const auto& n : server.notifications)
+        out << n.summary;
+    return out;
+}
+
+// A call of the agent's `method` ("Refusal", "Held", "Reload").
+inline QDBusMessage agentMethod(const QString& method)
+{
+    return QDBusMessage::createMethodCall(ReminderAgentProcess::serviceName, ReminderAgentService::objectPath,
+                                          ReminderAgentService::interfaceName, method);
+}
+
+// What the agent answers to `method`.
+inline QString agentAnswer(const QString& method)
+{
+    return QDBusConnection::sessionBus().call(agentMethod(method), QDBus::Block, 5000).arguments().value(0).toString();
+}
 
 // Writes `bytes` as a new file at `path` (what stood there is removed
 // first, so a link is replaced, not followed).
