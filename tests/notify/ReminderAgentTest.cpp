@@ -176,7 +176,8 @@ private Q_SLOTS:
 
     // A busy week, Tessaly closed after its last rebuild: each of the 60
     // coming reminders is shown by the agent, once, at its time. Tessaly's
-    // own schedule, while it ran, held the 40 that fire first.
+    // own schedule, while it ran, held them all too (it shows those the
+    // agent does not hold).
     void aBusyWeekIsShownWholeWithTessalyClosed()
     {
         ModelTestBed world;
@@ -210,10 +211,10 @@ private Q_SLOTS:
             notifier.start(*world.model, github);
             world.clock.advance(1s);
             QVERIFY(QTest::qWaitFor([&] { return rebuilt.count() == 1; }, 2000));
-            QStringList firstForty;
-            for (const Expected& e : expected.mid(0, 40))
-                firstForty << e.identifier;
-            QCOMPARE(agentIds(center.pending()), firstForty);
+            QStringList all;
+            for (const Expected& e : std::as_const(expected))
+                all << e.identifier;
+            QCOMPARE(agentIds(center.pending()), all);
         }
         world.model.reset();
 

@@ -95,6 +95,17 @@ inline qint64 agentPid()
     return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toLongLong() : 0;
 }
 
+// The unique bus name of the agent that holds the name; empty when none does.
+inline QString agentOwner()
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    call << ReminderAgentProcess::serviceName;
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
+    return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toString() : QString();
+}
+
 inline bool agentRuns()
 {
     return QDBusConnection::sessionBus().interface()->isServiceRegistered(ReminderAgentProcess::serviceName);
