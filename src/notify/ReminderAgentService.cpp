@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 
 #include <utility>
+#include <malloc.h>
 
 namespace tessaly {
 
@@ -15,6 +16,13 @@ ReminderAgentService::ReminderAgentService(ReminderAgent& agent, QObject* parent
     connect(&agent, &ReminderAgent::refusalChanged, this, &ReminderAgentService::RefusalChanged);
     connect(&agent, &ReminderAgent::heldChanged, this, &ReminderAgentService::HeldChanged);
     connect(&agent, &ReminderAgent::reloaded, this, &ReminderAgentService::answerReloads);
+    m_trim.setSingleShot(true);
+    m_trim.setInterval(1000);
+    m_trim.setTimerType(Qt::CoarseTimer);
+    connect(&m_trim, &QTimer::timeout, this, [this] {
+        m_calls = 0;
+        ::malloc_trim(0);
+    });
 }
 
 QString ReminderAgentService::Refusal() const
@@ -32,8 +40,15 @@ QString ReminderAgentService::Reload()
     // Called on the bus: answered once the reading all the calls of this
     // moment share is done.
     if (calledFromDBus()) {
-        setDelayedReply(true);
-        m_reloads.append({message(), connection().name()});
+        // A burst of calls leaves the heap grown by their messages: once it
+        // is over, that goes back to the system. (The application calls once
+        // for each set it writes: no timer for those.)
+        if (++m_calls > BurstCalls)
+            m_trim.start();
+        if (message().isReplyRequired()) {
+            setDelayedReply(true);
+            m_reloads.append({message(), connection().name()});
+        }
         m_agent.reloadSoon();
         return {};
     }

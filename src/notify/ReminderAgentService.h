@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <utility>
 
@@ -19,13 +20,17 @@ class ReminderAgent;
 // The application also says each time it has written a set: the agent then
 // reads it, wherever the data folder is now (one removed and made again
 // while a file of the old one is still open is never reported gone).
-// Reload() calls that come together are answered after one reading.
+// Reload() calls that come together are answered after one reading; after a
+// burst of them, what their messages took is given back to the system.
 class ReminderAgentService : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "app.tessaly.Tessaly.Reminders")
 public:
     static inline const QString objectPath = QStringLiteral("/app/tessaly/Tessaly/Reminders");
     static inline const QString interfaceName = QStringLiteral("app.tessaly.Tessaly.Reminders");
+
+    // More calls than this before the heap is trimmed make a burst.
+    static constexpr int BurstCalls = 16;
 
     explicit ReminderAgentService(ReminderAgent& agent, QObject* parent = nullptr);
 
@@ -50,6 +55,10 @@ private:
     // The Reload() calls waiting for their answer, with the connection
     // each came on.
     QList<std::pair<QDBusMessage, QString>> m_reloads;
+    // Calls since the heap was last trimmed, and the wait for the end of a
+    // burst of them.
+    int m_calls = 0;
+    QTimer m_trim;
 };
 
 } // namespace tessaly
