@@ -124,11 +124,11 @@ bool ReminderAgent::follow()
 
 void ReminderAgent::ring()
 {
-    // The folder may have been made again unseen: what it holds is read.
+    // The folder may have been made again unseen: what it holds is read
+    // (when it is another file than the one read last).
     if (follow())
         readSet();
-    else
-        check();
+    check();
 }
 
 void ReminderAgent::setRefusal(const QString& refusal)
@@ -251,7 +251,7 @@ void ReminderAgent::check()
     std::stable_sort(due.begin(), due.end(), byFireTime);
     // Noted before they are claimed: a kill from here on leaves them noted.
     if (!due.isEmpty())
-        m_showing.set(m_outbox + due + m_retries.requests());
+        noteShowing(due);
     for (const NotificationRequest& request : std::as_const(due)) {
         // Claimed before it is shown: at most once, whoever comes to it.
         switch (m_delivered.claim(request.identifier)) {
@@ -281,9 +281,9 @@ void ReminderAgent::check()
     setAlarm();
 }
 
-void ReminderAgent::noteShowing()
+void ReminderAgent::noteShowing(const QList<NotificationRequest>& more)
 {
-    QList<NotificationRequest> showing = m_outbox;
+    QList<NotificationRequest> showing = m_outbox + more;
     if (m_inFlight)
         showing.prepend(*m_inFlight);
     showing += m_retries.requests();

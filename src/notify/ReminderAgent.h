@@ -115,8 +115,9 @@ private:
     void readSet();
     void setRefusal(const QString& refusal);
     void setAlarm();
-    // Notes what is on its way to the server or waits for another try.
-    void noteShowing();
+    // Notes what is on its way to the server or waits for another try, and
+    // `more` about to be.
+    void noteShowing(const QList<NotificationRequest>& more = {});
 
     // What identifies a version of the set's file without reading it.
     struct Stamp {
