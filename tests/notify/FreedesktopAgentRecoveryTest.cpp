@@ -297,8 +297,7 @@ private Q_SLOTS:
         QVERIFY(waitUntil([] { return !agentAnswer(u"Refusal"_s).isEmpty(); }));
         QVERIFY(waitUntil([&] { return app.link->isAgentRunning(); }));
         QVERIFY(!app.center.isHandedOff());
-        NotificationRequest request = dueIn(u"app"_s, 60);
-        app.center.add(request);
+        app.center.add(reminderDueAt(u"app"_s, app.clock.now(), 60));
         app.clock.advance(61s);
         QVERIFY(waitUntil([&] { return server.notifications.size() == 1; }));
         QCOMPARE(summaries(server), QStringList{shownTitle(u"予定 app"_s)});
