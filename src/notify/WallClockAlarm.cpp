@@ -73,37 +73,44 @@ public:
         : m_path(QFileInfo(path).absoluteFilePath())
     {
         read();
+        m_rung = m_now;
         m_watcher.addPath(QFileInfo(m_path).absolutePath());
         connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
-            if (read())
+            // Rings for every time set, also one a look has read already.
+            read();
+            if (m_now != m_rung) {
+                m_rung = m_now;
                 Q_EMIT rang();
+            }
         });
     }
 
-    QDateTime now() const override { return m_now; }
+    // Read at every look, not only when the folder reports a change: the
+    // agent is never behind the time the test has set.
+    QDateTime now() const override
+    {
+        read();
+        return m_now;
+    }
     void setAlarm(const QDateTime&) override {}
 
 private:
-    // True when the time changed.
-    bool read()
+    // The time in the file; the last one read while it cannot be read.
+    void read() const
     {
         QFile file(m_path);
         if (!file.open(QIODevice::ReadOnly))
-            return false;
+            return;
         bool ok = false;
         const qint64 ms = file.read(32).trimmed().toLongLong(&ok);
-        if (!ok)
-            return false;
-        const QDateTime now = QDateTime::fromMSecsSinceEpoch(ms);
-        if (now == m_now)
-            return false;
-        m_now = now;
-        return true;
+        if (ok)
+            m_now = QDateTime::fromMSecsSinceEpoch(ms);
     }
 
     QString m_path;
     QFileSystemWatcher m_watcher;
-    QDateTime m_now = QDateTime::currentDateTime();
+    mutable QDateTime m_now = QDateTime::currentDateTime();
+    QDateTime m_rung;
 };
 
 } // namespace
