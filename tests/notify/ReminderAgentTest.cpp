@@ -366,6 +366,14 @@ private Q_SLOTS:
         QByteArray textStart = PendingSet::encode({agentReminder(u"x"_s, dec9(9, 1), dec9(10, 30))});
         textStart.replace("\"sound\":true", "\"sound\":\"yes\"");
         QTest::newRow("sound as text") << textStart;
+        // What a set notes of the reminders it had no room for: a count and
+        // a time, nothing else.
+        const QByteArray noted = good.left(good.size() - 1);
+        QTest::newRow("left out: not an object") << noted + ",\"leftOut\":3}";
+        QTest::newRow("left out: a count below zero") << noted + ",\"leftOut\":{\"count\":-1,\"from\":1796778000}}";
+        QTest::newRow("left out: a count not whole") << noted + ",\"leftOut\":{\"count\":1.5,\"from\":1796778000}}";
+        QTest::newRow("left out: no time") << noted + ",\"leftOut\":{\"count\":2}}";
+        QTest::newRow("left out: a time out of reach") << noted + ",\"leftOut\":{\"count\":2,\"from\":1e300}}";
         // No more than the 500 the delivered log remembers.
         QList<NotificationRequest> many;
         for (int i = 0; i < 500; ++i)
