@@ -46,9 +46,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(QDBusConnection::sessionBus().isConnected(), "needs a private session bus (dbus-run-session)");
-        qputenv("TESSALY_URL_OPENER", "/bin/true");
-        qputenv("TESSALY_APP_PROGRAM", "/bin/true");
-        QVERIFY(QFileInfo(reminderAgentProgram()).isExecutable());
+        QVERIFY(useTheBuiltAgent());
     }
 
     void init()

@@ -87,6 +87,25 @@ QString compareShown(const FakeNotificationServer& server, const QStringList& ex
     return {};
 }
 
+// Moves both clocks to each time a reminder of `planned` comes in turn,
+// waiting each time until as many have been shown; then what was shown is
+// compared (compareShown()). What went wrong, or empty.
+QString walkThrough(ModelTestBed& world, AgentClock& agentClock, const FakeNotificationServer& server,
+                    const QList<Planned>& planned)
+{
+    QStringList expected;
+    for (const QDateTime& fire : fireTimes(planned)) {
+        moveClocks(world, agentClock, fire);
+        for (const Planned& p : planned)
+            if (p.fire == fire)
+                expected << p.title;
+        if (!waitUntil([&] { return server.notifications.size() >= expected.size(); }, 10s))
+            return u"by %1: %2"_s.arg(fire.toString(u"HH:mm"_s), compareShown(server, expected));
+    }
+    QTest::qWait(300);
+    return compareShown(server, expected);
+}
+
 } // namespace
 
 class FreedesktopEveryReminderOnceTest : public QObject {
@@ -95,10 +114,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(QDBusConnection::sessionBus().isConnected(), "needs a private session bus (dbus-run-session)");
-        qputenv("TESSALY_REMINDERS_PROGRAM", QFile::encodeName(reminderAgentProgram()));
-        qputenv("TESSALY_URL_OPENER", "/bin/true");
-        qputenv("TESSALY_APP_PROGRAM", "/bin/true");
-        QVERIFY(QFileInfo(reminderAgentProgram()).isExecutable());
+        QVERIFY(useTheBuiltAgent());
     }
 
     void init()
@@ -157,17 +173,7 @@ private Q_SLOTS:
                                                                           agentAnswer(u"Held"_s).left(8))));
         QVERIFY(world.clock.now() < planned.first().fire);
 
-        QStringList expected;
-        for (const QDateTime& fire : fireTimes(planned)) {
-            moveClocks(world, agentClock, fire);
-            for (const Planned& p : planned)
-                if (p.fire == fire)
-                    expected << p.title;
-            QVERIFY2(waitUntil([&] { return server.notifications.size() >= expected.size(); }, 10s),
-                     qPrintable(u"by %1: %2"_s.arg(fire.toString(u"HH:mm"_s), compareShown(server, expected))));
-        }
-        QTest::qWait(300);
-        const QString problem = compareShown(server, expected);
+        const QString problem = walkThrough(world, agentClock, server, planned);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         // Served by the agent again, and one copy of Tessaly per data
         // folder still: its lock is in the folder as it is now.
@@ -204,17 +210,7 @@ private Q_SLOTS:
         QVERIFY(set);
         QVERIFY2(set->size() < count, "the set holds them all");
 
-        QStringList expected;
-        for (const QDateTime& fire : fireTimes(planned)) {
-            moveClocks(world, agentClock, fire);
-            for (const Planned& p : planned)
-                if (p.fire == fire)
-                    expected << p.title;
-            QVERIFY2(waitUntil([&] { return server.notifications.size() >= expected.size(); }, 10s),
-                     qPrintable(u"by %1: %2"_s.arg(fire.toString(u"HH:mm"_s), compareShown(server, expected))));
-        }
-        QTest::qWait(300);
-        const QString problem = compareShown(server, expected);
+        const QString problem = walkThrough(world, agentClock, server, planned);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 

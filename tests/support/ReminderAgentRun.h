@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
 
@@ -84,25 +85,38 @@ inline QString reminderAgentProgram()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/tessaly-reminders");
 }
 
+// The application starts the agent beside the test programs, and the agent
+// opens URLs and starts Tessaly through stand-ins that do nothing. False
+// when that agent is not there.
+inline bool useTheBuiltAgent()
+{
+    qputenv("TESSALY_REMINDERS_PROGRAM", QFile::encodeName(reminderAgentProgram()));
+    qputenv("TESSALY_URL_OPENER", "/bin/true");
+    qputenv("TESSALY_APP_PROGRAM", "/bin/true");
+    return QFileInfo(reminderAgentProgram()).isExecutable();
+}
+
+// What the bus answers to `method` about the agent's name.
+inline QDBusMessage askTheBusAboutTheAgent(const QString& method)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                       QStringLiteral("/org/freedesktop/DBus"),
+                                                       QStringLiteral("org.freedesktop.DBus"), method);
+    call << ReminderAgentProcess::serviceName;
+    return QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
+}
+
 // The process that holds the agent's name; 0 when none does.
 inline qint64 agentPid()
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
-    call << ReminderAgentProcess::serviceName;
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
+    const QDBusMessage reply = askTheBusAboutTheAgent(QStringLiteral("GetConnectionUnixProcessID"));
     return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toLongLong() : 0;
 }
 
 // The unique bus name of the agent that holds the name; empty when none does.
 inline QString agentOwner()
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
-    call << ReminderAgentProcess::serviceName;
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
+    const QDBusMessage reply = askTheBusAboutTheAgent(QStringLiteral("GetNameOwner"));
     return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toString() : QString();
 }
 
