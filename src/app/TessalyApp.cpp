@@ -17,7 +17,6 @@
 #include "meetings/ZoomModel.h"
 #include "model/CalendarModel.h"
 #include "notify/NotificationCenter.h"
-#include "notify/Notifier.h"
 #include "notify/ReminderAgentLink.h"
 #include "platform/AppPaths.h"
 #include "platform/SingleInstance.h"
@@ -145,10 +144,9 @@ void TessalyApp::start(ConsentGate* consent, MorvikFeedback* feedback, MorvikUpd
         // asks the session bus and may start the agent: no work for the
         // first frame to wait for. It is there before the notifier's first
         // schedule, a second after the window is shown.
+        // It has the notifier write the set again whenever the agent needs
+        // it (the notification center passes that on).
         auto* reminders = new ReminderAgentLink(QDBusConnection::sessionBus(), NotificationCenter::shared(), this);
-        // A set the agent refused is written again at once, in case it was
-        // damaged after it was written.
-        connect(reminders, &ReminderAgentLink::agentRefused, this, [] { Notifier::shared().schedule(); });
         reminders->start();
     });
 }
