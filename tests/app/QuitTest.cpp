@@ -254,7 +254,7 @@ void QuitTest::answersThatDoNotComeAreSaid()
     // In sight while Google is asked.
     QVERIFY(s.guard->sendingNotice());
     QVERIFY(s.guard->sendingNotice()->isVisible());
-    QVERIFY(s.guard->sendingNotice()->findChild<QLabel*>() || true);
+    QCOMPARE(s.guard->sendingNotice()->title(), u"送っています…"_s);
     QVERIFY(s.window.isVisible());
     s.bed.clock.advance(QuitGuard::Limit - std::chrono::seconds(1));
     QTest::qWait(50);

@@ -1,5 +1,6 @@
 // Random sequences of what a user does to a few events in the main window
-// (timed and all-day, with guests and without, one at the week's end),
+// (timed and all-day, with guests and without, one at the week's end; one
+// run in three keeps to one of them),
 // one after the other and within each other's pauses: notes, titles and
 // places typed (left or not), moves by Alt and the arrows (also across the
 // week's end), Zoom meetings added or issued anew (by click and by a
@@ -9,8 +10,8 @@
 // then. When everything has settled, for each event: the week and the
 // detail show what Google has; what the user typed is at Google, unless a
 // failure was shown, an undo came or the change was declined; the notes
-// name no meeting but the event's; no change went out twice; no question
-// was asked twice.
+// name the event's meeting and no other; no change went out twice; no
+// question was asked twice.
 //
 // The seeds are fixed, so that a failure comes again; a failure names its
 // seed. TESSALY_WRITE_SEEDS="1 2 3" runs other seeds, TESSALY_WRITE_STEPS
@@ -75,6 +76,9 @@ struct Sequences {
     QStringList ids;
     QRandomGenerator random;
     quint32 seed;
+    // One run in three works on one event only, so that its writes follow
+    // each other closely (an edit, a meeting, an undo of the edit).
+    int focus = -1;
     int step = 0;
     int nextToken = 0;
 
@@ -116,6 +120,10 @@ struct Sequences {
         info.insert(u"TessalyZoomClientID"_s, zoomServer.oauth().clientID());
         AppInfo::setForTesting(info);
         Keychain::write(u"zoom-refresh-token"_s, zoomServer.oauth().issueRefreshToken());
+        if (pick(3) == 0) {
+            focus = pick(int(ids.size()));
+            log.append(u"one event only: "_s + ids.at(focus));
+        }
         bed.makeModel();
         zoom = std::make_unique<ZoomModel>(bed.clock, 0);
         bed.model->setZoom(zoom.get());
@@ -239,9 +247,9 @@ struct Sequences {
             meetingOperation();
         else if (what < 66)
             ownURL();
-        else if (what < 71)
+        else if (what < 73)
             undo();
-        else if (what < 82)
+        else if (what < 84)
             answer();
         else if (what < 92)
             QTest::qWait(pick(25));
@@ -253,9 +261,18 @@ struct Sequences {
 
     void select()
     {
-        const QString id = ids.at(pick(int(ids.size())));
+        const QString id = focus >= 0 ? ids.at(focus) : ids.at(pick(int(ids.size())));
         note(u"select "_s + event(id).title);
         model().setSelected(Selected(event(id)));
+    }
+
+    // The detail, or, half the time when none is open, an event selected
+    // first (the user clicks it, then acts).
+    EventDetail* openDetail()
+    {
+        if (!detail() && chance(50))
+            select();
+        return detail();
     }
 
     // Text typed into a field of the detail (as an input method commits
@@ -292,7 +309,7 @@ struct Sequences {
     }
     void typeNotes()
     {
-        EventDetail* d = detail();
+        EventDetail* d = openDetail();
         if (!d)
             return;
         const QString t = token(u"n"_s);
@@ -301,7 +318,7 @@ struct Sequences {
     }
     void typeTitle()
     {
-        EventDetail* d = detail();
+        EventDetail* d = openDetail();
         if (!d)
             return;
         const QString t = token(u"t"_s);
@@ -314,7 +331,7 @@ struct Sequences {
     }
     void typePlace()
     {
-        EventDetail* d = detail();
+        EventDetail* d = openDetail();
         if (!d)
             return;
         const QString t = token(u"l"_s);
@@ -352,6 +369,7 @@ struct Sequences {
 
     void meetingOperation()
     {
+        openDetail();
         MeetingSection* m = meeting();
         if (!m || m->busy())
             return;
@@ -384,14 +402,17 @@ struct Sequences {
         QTest::keyClick(field, Qt::Key_Return);
     }
 
+    // The change notice's undo button, pressed up to three times in a row
+    // (back past a meeting added after the edits undone).
     void undo()
     {
-        if (model().undoStack().isEmpty())
-            return;
-        undone.append(step);
-        note(u"undo "_s + model().undoStack().last().label);
-        // The change notice's undo button.
-        detach(model().undo());
+        const int times = 1 + pick(3);
+        for (int i = 0; i < times && !model().undoStack().isEmpty(); ++i) {
+            undone.append(step);
+            note(u"undo "_s + model().undoStack().last().label);
+            detach(model().undo());
+            QCoreApplication::processEvents();
+        }
     }
 
     void answer()
@@ -423,7 +444,7 @@ struct Sequences {
     // The next requests answered late, or with a failure.
     void armServers()
     {
-        const QString path = eventPathOf(ids.at(pick(int(ids.size()))));
+        const QString path = eventPathOf(focus >= 0 ? ids.at(focus) : ids.at(pick(int(ids.size()))));
         const std::chrono::milliseconds delay(pick(40));
         const int kind = pick(5);
         note(u"arm %1 %2 ms"_s.arg(kind).arg(delay.count()));
@@ -541,13 +562,21 @@ struct Sequences {
                     meetingNumber = ZoomMeeting::spaced(made.id);
             }
             QRegularExpressionMatchIterator lines = idLine.globalMatch(google->rawNotes.value_or(QString()));
+            QStringList named;
             while (lines.hasNext()) {
                 const QString number = lines.next().captured(1).trimmed();
+                named.append(number);
                 if (number != meetingNumber)
                     say(google->title + u": the notes name meeting "_s + number + u", the event's link is "_s
                         + (google->meetingURL ? google->meetingURL->toString() : u"none"_s) + u"; place "_s
                         + google->location.value_or(QString()) + u"; notes "_s + google->rawNotes.value_or(QString()));
             }
+            // And a meeting of the event's own is named in its notes: no
+            // write (an undo of an earlier edit, say) took its lines away
+            // while the place kept its link.
+            if (!meetingNumber.isEmpty() && !named.contains(meetingNumber))
+                say(google->title + u": the link is meeting "_s + meetingNumber + u", the notes do not name it: "_s
+                    + google->rawNotes.value_or(QString()));
             // No text change went out twice, but where an undo put one back
             // or one that failed was sent again.
             QHash<QByteArray, int> bodies;
@@ -617,7 +646,7 @@ QList<quint32> seeds()
 {
     const QByteArray given = qgetenv("TESSALY_WRITE_SEEDS");
     if (given.isEmpty())
-        return {1, 2, 3, 4, 5, 6};
+        return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     QList<quint32> out;
     for (const QByteArray& part : given.split(' '))
         if (!part.isEmpty())
