@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Cancel.h"
+#include "design/ConfirmDialog.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -15,7 +16,6 @@ class QWidget;
 namespace tessaly {
 
 class CalendarModel;
-class ConfirmDialog;
 
 // Quitting is an action of the user's too: what the user did and Google
 // does not have yet (text typed into the detail and not left, a time or a
