@@ -2,7 +2,8 @@
 // a move in its pause. Ctrl+Q, the menu's "TESSALY を終了" and the window's
 // close send it at once and wait for Google's answers with "送っています…"
 // in sight; a write that fails, or answers that do not come, are said, and
-// the user may stay. The session's end sends it the same way.
+// the user may stay. The session's end (the session manager's request, or
+// SIGTERM and SIGHUP as a session stops its processes) sends it the same way.
 
 #include "app/MainView.h"
 #include "app/QuitGuard.h"
@@ -29,6 +30,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
+
+#include <csignal>
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -160,6 +163,9 @@ private Q_SLOTS:
     void failedWriteIsSaidAndTheUserMayStay();
     void answersThatDoNotComeAreSaid();
     void sessionEndSendsWhatWaits();
+    // Last: the application is told to quit.
+    void terminationSignalSendsWhatWaits_data();
+    void terminationSignalSendsWhatWaits();
 };
 
 void QuitTest::typedNotesGoOutAtCtrlQ()
@@ -277,6 +283,28 @@ void QuitTest::sessionEndSendsWhatWaits()
     // The session manager asks the application to save its work.
     QVERIFY(s.guard->sessionEnding(false));
     QCOMPARE(stored(s.bed, s.event()).value(u"description"_s).toString(), u"議題"_s);
+}
+
+void QuitTest::terminationSignalSendsWhatWaits_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+void QuitTest::terminationSignalSendsWhatWaits()
+{
+    // The desktop session ends and stops its processes: the notes typed and
+    // not left go out before the application ends.
+    QFETCH(int, signal);
+    AppScene s;
+    s.select();
+    QPlainTextEdit* notes = s.detail()->notesField();
+    QTest::mouseClick(notes->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::keyClick(notes, Qt::Key_End, Qt::ControlModifier);
+    commitText(notes, u"と名札"_s);
+    QCOMPARE(::raise(signal), 0);
+    QVERIFY(waitUntil([&] { return s.atGoogle().value(u"description"_s).toString() == u"議題と名札"_s; }));
 }
 
 TESSALY_TEST_MAIN(QuitTest)
