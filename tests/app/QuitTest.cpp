@@ -95,6 +95,14 @@ struct AppScene {
         QTest::mouseClick(hours(), Qt::LeftButton, {}, frame->center().toPoint());
         QVERIFY(detail());
     }
+    // Text typed at the end of the selected event's notes, the field not left.
+    void typeAtTheEndOfTheNotes(const QString& text)
+    {
+        QPlainTextEdit* notes = detail()->notesField();
+        QTest::mouseClick(notes->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+        QTest::keyClick(notes, Qt::Key_End, Qt::ControlModifier);
+        commitText(notes, text);
+    }
     void pressCtrlQ()
     {
         QWidget* focus = QApplication::focusWidget();
@@ -172,10 +180,7 @@ void QuitTest::typedNotesGoOutAtCtrlQ()
 {
     AppScene s;
     s.select();
-    QPlainTextEdit* notes = s.detail()->notesField();
-    QTest::mouseClick(notes->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
-    QTest::keyClick(notes, Qt::Key_End, Qt::ControlModifier);
-    commitText(notes, u"と持ち物"_s);
+    s.typeAtTheEndOfTheNotes(u"と持ち物"_s);
     s.pressCtrlQ();
     QVERIFY(s.closed());
     QCOMPARE(s.atGoogle().value(u"description"_s).toString(), u"議題と持ち物"_s);
@@ -299,10 +304,7 @@ void QuitTest::terminationSignalSendsWhatWaits()
     QFETCH(int, signal);
     AppScene s;
     s.select();
-    QPlainTextEdit* notes = s.detail()->notesField();
-    QTest::mouseClick(notes->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
-    QTest::keyClick(notes, Qt::Key_End, Qt::ControlModifier);
-    commitText(notes, u"と名札"_s);
+    s.typeAtTheEndOfTheNotes(u"と名札"_s);
     QCOMPARE(::raise(signal), 0);
     QVERIFY(waitUntil([&] { return s.atGoogle().value(u"description"_s).toString() == u"議題と名札"_s; }));
 }
