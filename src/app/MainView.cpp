@@ -9,6 +9,7 @@
 #include "app/SlidingPanel.h"
 #include "app/Toolbar.h"
 #include "app/ZoomSignInRow.h"
+#include "design/FocusPlaces.h"
 #include "design/FocusRing.h"
 #include "design/FocusWatch.h"
 #include "design/LayoutBeforePaint.h"
@@ -193,6 +194,9 @@ MainView::MainView(CalendarModel& calendar, GitHubModel& github, ZoomModel* zoom
     updateSummary();
 
     m_dialogs = new ConfirmationDialogs(m_calendar, this);
+    // What no part of the window names a place for goes to the work in the
+    // centre, never to the toolbar's first button.
+    FocusPlaces::setNext(this, [this](const QWidget*) { return workPlace(); });
     m_milestoneCount = m_github.milestones().size();
 
     QObject::connect(&m_calendar, &CalendarModel::problemChanged, this, &MainView::rebuildBanners);
@@ -275,6 +279,11 @@ QWidget* MainView::makeRightPanel()
 {
     auto* rightPanel = new RightPanel(m_calendar, m_github);
     rightPanel->setEventActions(EventActions::withNurrel());
+    // An event saved in the editor: the work goes on with it in the week.
+    rightPanel->setSavedPlace([this]() -> QWidget* {
+        auto* grid = qobject_cast<WeekGrid*>(m_weekGrid.data());
+        return grid && grid->isVisible() ? grid->keyboardPlace() : nullptr;
+    });
     rightPanel->setDetailPanel(new DetailPanel(m_calendar, m_github, EventActions::withNurrel()));
     // The id of the selected due item, if a due item is selected.
     CalendarModel& calendar = m_calendar;
@@ -326,6 +335,19 @@ bool MainView::navigate(KeyMonitor::NavKey key)
     if (list && list->isVisible())
         FocusWatch::focusByKey(list);
     return true;
+}
+
+QWidget* MainView::workPlace()
+{
+    if (auto* grid = qobject_cast<WeekGrid*>(m_centre.data()); grid && grid->isVisible())
+        return grid->keyboardPlace();
+    if (auto* issues = qobject_cast<IssueListView*>(m_centre.data()); issues && FocusPlaces::canHold(issues->rows()))
+        return issues->rows();
+    if (m_centre)
+        for (QWidget* stop : FocusWatch::readingOrder(m_centre))
+            if (FocusPlaces::canHold(stop))
+                return stop;
+    return nullptr;
 }
 
 // State ----------------------------------------------------------------------

@@ -92,6 +92,12 @@ void AccessibleItems::accessibleItemFocused(int index)
 {
     if (!accessibilityActive() || index < 0 || index >= accessibleItemCount())
         return;
+    // Only the object that has the focus is spoken as focused: the item the
+    // keyboard is on, while its widget has the keyboard focus. (A selection
+    // made elsewhere, a rename while the keys are in another control, tell
+    // their own notices.)
+    if (!m_self->hasFocus() || !m_self->isActiveWindow() || index != accessibleFocusItem())
+        return;
     if (QAccessibleInterface* item = itemInterface(index)) {
         QAccessibleEvent event(item, QAccessible::Focus);
         tellAccessibility(&event);

@@ -1,6 +1,7 @@
 #include "design/FocusWatch.h"
 
 #include "design/AccessibleControl.h"
+#include "design/FocusPlaces.h"
 #include "design/FocusRing.h"
 #include "design/ScreenFit.h"
 #include "design/WidgetAccessible.h"
@@ -496,6 +497,7 @@ void FocusWatch::install()
         return;
     watch = new Watch(qApp);
     qApp->installEventFilter(watch);
+    FocusPlaces::install();
 }
 
 void FocusWatch::setControlsFirst(QWidget* stop)

@@ -5,6 +5,7 @@
 #include "design/ItemAccessible.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QWidget>
 
 namespace tessaly {
@@ -49,7 +50,10 @@ QAccessibleInterface* widgetFactory(const QString& key, QObject* object)
         return nullptr;
     auto* control = dynamic_cast<AccessibleControl*>(widget);
     auto* items = dynamic_cast<AccessibleItems*>(widget);
-    if (!control && !items && !givenRole(widget))
+    // A plain part that hands its focus on (a text box's viewport) is not a
+    // second focused object beside the control that has it.
+    const bool proxied = widget->metaObject() == &QWidget::staticMetaObject && widget->focusProxy();
+    if (!control && !items && !givenRole(widget) && !proxied)
         return nullptr;
     return new WidgetAccessible(widget, control, items);
 }
@@ -208,6 +212,13 @@ QAccessible::State WidgetAccessible::state() const
     QAccessible::State s = QAccessibleWidget::state();
     if (m_control && isValid())
         m_control->addAccessibleState(s);
+    // Qt reports the focus of a widget's focus proxy as its own.
+    if (s.focused && isValid() && widget()->focusProxy() && QApplication::focusWidget() != widget())
+        s.focused = false;
+    // The item the keyboard is on is the focused object; the widget that
+    // draws it is its place, not a second focused one.
+    if (s.focused && m_items && isValid() && m_items->accessibleFocusItem() >= 0)
+        s.focused = false;
     return s;
 }
 

@@ -1,5 +1,6 @@
 #include "week/EventEditor.h"
 
+#include "design/FocusPlaces.h"
 #include "design/BusyIndicator.h"
 #include "design/DetailCopyButton.h"
 #include "design/IconButton.h"
@@ -63,6 +64,9 @@ EventEditor::EventEditor(CalendarModel& model, QWidget* parent)
     m_header->setFont(OrbanaToolsDesign::font(12, QFont::DemiBold));
     m_header->setColour([] { return OrbanaToolsDesign::muted(); });
     m_close = new IconButton(u"xmark"_s, u"やめる（Esc）"_s, [this] { cancel(); });
+    // A control that hides or turns off with the focus (the save button
+    // while saving) hands it to the editor's nearest control.
+    FocusPlaces::setNext(this, nullptr);
     auto* header = new QHBoxLayout;
     header->setContentsMargins(inset, 8, 8, 0);
     header->setSpacing(0);

@@ -17,6 +17,7 @@
 #include "app/TessalyApp.h"
 #include "app/Toolbar.h"
 #include "design/FocusRing.h"
+#include "design/IconButton.h"
 #include "design/FocusWatch.h"
 #include "design/OrbanaToolsDesign.h"
 #include "family/ConsentGate.h"
@@ -48,7 +49,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>

@@ -8,6 +8,7 @@
 
 #include "app/MainTab.h"
 #include "app/MainWindowScene.h"
+#include "design/IconButton.h"
 #include "design/FocusRing.h"
 #include "github_ui/IssueListView.h"
 #include "github_ui/IssueRows.h"

@@ -100,13 +100,15 @@ void SpokenTruthTest::movedEventIsToldByItsNewTime()
     }));
     AccessibleEvents events;
     w.model().setSelected(Selected(w.model().weekEvents().first()));
-    // The screen reader has read the block.
+    // The screen reader has read the block, the keyboard on it.
+    w.grid()->hourArea()->setFocus(Qt::TabFocusReason);
     QCOMPARE(namesWith(accessibleOf(w.grid()->hourArea()), u"資料作成"_s),
              QStringList{u"資料作成、12月9日(水) 10:30–12:00"_s});
+    QTest::qWait(20);
     events.clear();
 
     // Alt+↓: the block is renamed, then spoken under its new name.
-    QTest::keyClick(&w.window, Qt::Key_Down, Qt::AltModifier);
+    QTest::keyClick(w.grid()->hourArea(), Qt::Key_Down, Qt::AltModifier);
     const QString moved = u"資料作成、12月9日(水) 10:45–12:15"_s;
     QVERIFY(waitUntil([&] { return told(events, QAccessible::Focus, moved) >= 0; }));
     const qsizetype renamed = told(events, QAccessible::NameChanged, moved);

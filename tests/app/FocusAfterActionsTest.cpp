@@ -1,0 +1,296 @@
+// Where the keyboard focus goes after an action that closes, replaces or
+// empties what has it, with keys as a keyboard-only user presses them, and
+// what a screen reader is told meanwhile. After every step: the focus is on
+// one control that is shown, has a size, is enabled, is not covered and is
+// named; one object reports the focus; every focus event names the object
+// that has the focus (FocusTruth).
+
+#include "app/MainTab.h"
+#include "app/MainView.h"
+#include "app/MainWindowScene.h"
+#include "app/Toolbar.h"
+#include "design/FocusRing.h"
+#include "design/FocusWatch.h"
+#include "design/IconButton.h"
+#include "github/Deadline.h"
+#include "google/RawEvent.h"
+#include "model/Selected.h"
+#include "panels/DetailPanel.h"
+#include "panels/EventDetail.h"
+#include "panels/IssueBodyArea.h"
+#include "panels/IssueDetail.h"
+#include "panels/RightPanel.h"
+#include "support/Await.h"
+#include "support/FocusTruth.h"
+#include "support/TestHome.h"
+#include "support/Typing.h"
+#include "week/AllDayBand.h"
+#include "week/EventEditor.h"
+#include "week/HourArea.h"
+#include "week/WeekGrid.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace tessaly;
+using namespace tessaly::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One step of a walk: the invariants hold after it.
+#define STEP(truth, name)                                                                                   \
+    do {                                                                                                    \
+        QTest::qWait(30);                                                                                   \
+        const QString broken_ = (truth).check(name);                                                        \
+        QVERIFY2(broken_.isEmpty(), qPrintable(broken_));                                                   \
+    } while (false)
+
+// Presses `key` where the keyboard focus is (else on the active window), as
+// a user's key arrives.
+void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* target = focus ? focus : QApplication::activeWindow();
+    QVERIFY2(target, "no window is active");
+    QTest::keyClick(target, Qt::Key(key), modifiers);
+}
+
+// Tab until `found` accepts the focus widget; false after a round without.
+bool tabUntil(const std::function<bool(QWidget*)>& found, int limit = 120)
+{
+    for (int i = 0; i < limit; ++i) {
+        if (QWidget* focus = QApplication::focusWidget(); focus && found(focus))
+            return true;
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : QApplication::activeWindow(), Qt::Key_Tab);
+    }
+    return false;
+}
+
+bool tabTo(QWidget* target)
+{
+    return tabUntil([target](QWidget* w) { return w == target; });
+}
+
+// The main window with this week's events.
+struct Week : MainWindowScene {
+    bool open(bool githubReady, const QString& tab = MainTab::calendar())
+    {
+        return MainWindowScene::open(
+            tab,
+            [](ModelTestBed& events) {
+                events.addTimed(ModelTestBed::Primary, u"朝会"_s, at(wednesday, 9), at(wednesday, 9, 30));
+                events.google.calendar().addEvent(
+                    ModelTestBed::Primary,
+                    {{u"summary"_s, u"定例"_s},
+                     {u"start"_s, QJsonObject{{u"dateTime"_s, RawEvent::iso(at(wednesday, 11))}}},
+                     {u"end"_s, QJsonObject{{u"dateTime"_s, RawEvent::iso(at(wednesday, 12))}}},
+                     {u"hangoutLink"_s, u"https://meet.google.com/abc-defg-hij"_s}});
+                events.addTimed(ModelTestBed::Team, u"レビュー"_s, at(wednesday, 14), at(wednesday, 15));
+            },
+            githubReady);
+    }
+    WeekGrid* grid() const { return view->findChild<WeekGrid*>(); }
+    Toolbar* toolbar() const { return view->findChild<Toolbar*>(); }
+    RightPanel* panel() const { return qobject_cast<RightPanel*>(view->rightPanel()); }
+    DetailPanel* detail() const { return view->findChild<DetailPanel*>(); }
+
+    // The id of the event titled `title`.
+    QString idOf(const QString& title)
+    {
+        for (const CalendarEvent& e : model().weekEvents())
+            if (e.title == title)
+                return e.id;
+        return {};
+    }
+    // Whether the keyboard is on the event titled `title` in the week.
+    bool onEvent(const QString& title)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        const auto& place = grid()->keyPlace();
+        return (focus == grid()->hourArea() || focus == grid()->allDayBand()) && place
+            && place->id == idOf(title);
+    }
+    QString selectedTitle()
+    {
+        const auto& selected = model().selected();
+        return selected && selected->event() ? selected->event()->title : QString();
+    }
+};
+
+QString focusName()
+{
+    QAccessibleInterface* leaf = FocusTruth::focusedLeaf();
+    return FocusTruth::nameOf(leaf);
+}
+
+} // namespace
+
+class FocusAfterActionsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void leavingAnEventsDetailGoesBackToTheEvent_data();
+    void leavingAnEventsDetailGoesBackToTheEvent();
+    void aNewEventTakesTheFocusInTheWeek_data();
+    void aNewEventTakesTheFocusInTheWeek();
+    void actingKeysActOnTheFocusedEvent();
+    void escapeInTheBodyEditorEndsTheEditOnly();
+};
+
+void FocusAfterActionsTest::leavingAnEventsDetailGoesBackToTheEvent_data()
+{
+    QTest::addColumn<bool>("github");
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<bool>("byEscape");
+    QTest::newRow("without GitHub, Escape") << false << u"朝会"_s << true;
+    QTest::newRow("without GitHub, the close button") << false << u"朝会"_s << false;
+    QTest::newRow("with GitHub, Escape") << true << u"レビュー"_s << true;
+    QTest::newRow("with GitHub, the close button") << true << u"レビュー"_s << false;
+    QTest::newRow("a meeting, Escape") << true << u"定例"_s << true;
+    QTest::newRow("a meeting, the close button") << false << u"定例"_s << false;
+}
+
+void FocusAfterActionsTest::leavingAnEventsDetailGoesBackToTheEvent()
+{
+    QFETCH(bool, github);
+    QFETCH(QString, event);
+    QFETCH(bool, byEscape);
+    Week w;
+    QVERIFY(w.open(github));
+    FocusTruth truth;
+    // The keyboard into the week's events, then onto the event: it is
+    // selected, and its detail opens.
+    QVERIFY(tabUntil([&](QWidget* f) { return f == w.grid()->hourArea(); }));
+    STEP(truth, u"Tab to the events"_s);
+    press(Qt::Key_Space);
+    STEP(truth, u"Space"_s);
+    for (int i = 0; i < 8 && w.selectedTitle() != event; ++i) {
+        press(Qt::Key_Down);
+        STEP(truth, u"↓"_s);
+    }
+    QCOMPARE(w.selectedTitle(), event);
+    QVERIFY(waitUntil([&] { return w.detail() && w.detail()->eventDetail(); }));
+
+    // On into the detail, to its title field.
+    EventDetail* detail = w.detail()->eventDetail();
+    QVERIFY(tabUntil([&](QWidget* f) { return detail->isAncestorOf(f); }));
+    STEP(truth, u"Tab into the detail"_s);
+    if (byEscape) {
+        press(Qt::Key_Escape);
+    } else {
+        QVERIFY(tabTo(w.detail()->closeButton()));
+        STEP(truth, u"Tab to the close button"_s);
+        press(Qt::Key_Space);
+    }
+    QVERIFY(waitUntil([&] { return !w.model().selected(); }));
+    STEP(truth, u"the detail closed"_s);
+    QVERIFY2(w.onEvent(event), qPrintable(focusName()));
+    QVERIFY(FocusRing::shown(QApplication::focusWidget()));
+}
+
+void FocusAfterActionsTest::aNewEventTakesTheFocusInTheWeek_data()
+{
+    QTest::addColumn<bool>("github");
+    QTest::newRow("without GitHub") << false;
+    QTest::newRow("with GitHub") << true;
+}
+
+void FocusAfterActionsTest::aNewEventTakesTheFocusInTheWeek()
+{
+    QFETCH(bool, github);
+    Week w;
+    QVERIFY(w.open(github));
+    FocusTruth truth;
+    // Ctrl+N, a title, 作る.
+    QTest::keyClick(&w.window, Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(waitUntil([&] { return w.panel() && w.panel()->editor(); }));
+    STEP(truth, u"Ctrl+N"_s);
+    QVERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+    commitText(QApplication::focusWidget(), u"面談"_s);
+    QPushButton* create = nullptr;
+    for (QPushButton* b : w.panel()->editor()->findChildren<QPushButton*>())
+        if (b->text() == u"作る"_s)
+            create = b;
+    QVERIFY(create);
+    QVERIFY(tabTo(create));
+    STEP(truth, u"Tab to 作る"_s);
+    press(Qt::Key_Space);
+    QVERIFY(waitUntil([&] { return !w.model().draft() && !w.idOf(u"面談"_s).isEmpty(); }));
+    QVERIFY2(waitUntil([&] { return w.onEvent(u"面談"_s); }), qPrintable(focusName() + u" "_s + QString::fromLatin1(QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none")));
+    STEP(truth, u"作る"_s);
+    QVERIFY(FocusRing::shown(QApplication::focusWidget()));
+}
+
+void FocusAfterActionsTest::actingKeysActOnTheFocusedEvent()
+{
+    Week w;
+    QVERIFY(w.open(false));
+    FocusTruth truth;
+    QVERIFY(tabUntil([&](QWidget* f) { return f == w.grid()->hourArea(); }));
+    STEP(truth, u"Tab to the events"_s);
+    QVERIFY(w.grid()->keyPlace());
+    const QString id = w.grid()->keyPlace()->id;
+    QDateTime start;
+    for (const CalendarEvent& e : w.model().weekEvents())
+        if (e.id == id)
+            start = e.start;
+
+    // Alt+↓ moves the event the keyboard is on.
+    press(Qt::Key_Down, Qt::AltModifier);
+    STEP(truth, u"Alt+↓"_s);
+    QVERIFY(waitUntil([&] {
+        for (const CalendarEvent& e : w.model().weekEvents())
+            if (e.id == id)
+                return e.start == start.addSecs(15 * 60);
+        return false;
+    }));
+    QCOMPARE(w.grid()->keyPlace()->id, id);
+
+    // Delete deletes it.
+    w.bed->clock.advance(std::chrono::seconds(1));
+    w.bed->settle();
+    press(Qt::Key_Delete);
+    STEP(truth, u"Delete"_s);
+    QVERIFY(waitUntil([&] {
+        for (const CalendarEvent& e : w.model().weekEvents())
+            if (e.id == id)
+                return false;
+        return true;
+    }));
+}
+
+void FocusAfterActionsTest::escapeInTheBodyEditorEndsTheEditOnly()
+{
+    Week w;
+    QVERIFY(w.open(true));
+    GitHubIssue issue;
+    for (const GitHubIssue& i : w.github->issues())
+        if (!i.closed.value_or(false)) {
+            issue = i;
+            break;
+        }
+    w.model().setSelected(Selected(Deadline(issue)));
+    IssueDetail* detail = nullptr;
+    QVERIFY(waitUntil([&] { return w.detail() && (detail = w.detail()->issueDetail()) && detail->detail(); }));
+    FocusTruth truth;
+    QVERIFY(tabTo(detail->bodyArea()));
+    STEP(truth, u"Tab to the body"_s);
+    press(Qt::Key_Return);
+    QVERIFY(waitUntil([&] { return detail->editing() && QApplication::focusWidget() == detail->editor(); }));
+    STEP(truth, u"Return: the editor"_s);
+    commitText(detail->editor(), u" x"_s);
+
+    press(Qt::Key_Escape);
+    STEP(truth, u"Escape"_s);
+    QVERIFY(w.model().selected().has_value());
+    QCOMPARE(w.detail()->issueDetail(), detail);
+    QVERIFY(!detail->editing());
+    QCOMPARE(QApplication::focusWidget(), detail->bodyArea());
+}
+
+TESSALY_TEST_MAIN(FocusAfterActionsTest)
+#include "FocusAfterActionsTest.moc"
