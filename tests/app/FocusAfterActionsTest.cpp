@@ -5,16 +5,25 @@
 // named; one object reports the focus; every focus event names the object
 // that has the focus (FocusTruth).
 
+#include "app/ConnectView.h"
 #include "app/MainTab.h"
 #include "app/MainView.h"
 #include "app/MainWindowScene.h"
+#include "app/MiniView.h"
+#include "app/RootView.h"
 #include "app/Toolbar.h"
 #include "design/FocusRing.h"
 #include "design/FocusWatch.h"
 #include "design/IconButton.h"
+#include "fakes/FakeBrowser.h"
+#include "family/ConsentGate.h"
+#include "family/MorvikConsent.h"
+#include "family/views/CalendarOnboarding.h"
+#include "family/views/MorvikOnboarding.h"
 #include "github/Deadline.h"
 #include "google/RawEvent.h"
 #include "model/Selected.h"
+#include "platform/UserDefaults.h"
 #include "panels/DetailPanel.h"
 #include "panels/EventDetail.h"
 #include "panels/IssueBodyArea.h"
@@ -31,6 +40,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -122,6 +132,68 @@ struct Week : MainWindowScene {
     }
 };
 
+// The application's window around a root view: the first-run pages, the
+// connect screen, the main or the mini window, on a week of events.
+struct Root {
+    ModelTestBed bed;
+    GitHubModel github;
+    ConsentGate gate;
+    QMainWindow window;
+    RootView* root = nullptr;
+
+    Root(ModelTestBed::Start start, bool consent)
+        : bed(start)
+        , gate(UserDefaults::standard(), environment(consent))
+    {
+        bed.addTimed(ModelTestBed::Primary, u"朝会"_s, at(wednesday, 9), at(wednesday, 9, 30));
+        bed.addTimed(ModelTestBed::Team, u"レビュー"_s, at(wednesday, 14), at(wednesday, 15));
+        bed.makeModel();
+    }
+
+    static QProcessEnvironment environment(bool consent)
+    {
+        QProcessEnvironment environment;
+        if (consent)
+            environment.insert(ConsentGate::skipVariable(), QString());
+        return environment;
+    }
+
+    bool show()
+    {
+        root = new RootView(*bed.model, github, gate);
+        window.setCentralWidget(root);
+        window.setWindowTitle(u"TESSALY"_s);
+        window.resize(1180, 760);
+        window.show();
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window);
+    }
+
+    // The offscreen platform lets the window go inactive when its content
+    // changes its minimum past the screen's; a desktop keeps it active.
+    bool keepActive()
+    {
+        QTest::qWait(50);
+        if (window.isActiveWindow())
+            return true;
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window);
+    }
+
+    template <typename T>
+    T* content() const
+    {
+        return qobject_cast<T*>(root->content());
+    }
+    // Whether the keyboard is in the week.
+    bool inTheWeek() const
+    {
+        auto* main = content<MainView>();
+        auto* grid = main ? main->findChild<WeekGrid*>() : nullptr;
+        return grid && grid->isAncestorOf(QApplication::focusWidget());
+    }
+};
+
 QString focusName()
 {
     QAccessibleInterface* leaf = FocusTruth::focusedLeaf();
@@ -139,6 +211,9 @@ private Q_SLOTS:
     void aNewEventTakesTheFocusInTheWeek();
     void actingKeysActOnTheFocusedEvent();
     void escapeInTheBodyEditorEndsTheEditOnly();
+    void connectingLeadsIntoTheWeek();
+    void startingAfterTheFirstRunLeadsIntoTheWeek();
+    void theMiniWindowInAndOutTakesTheFirstControl();
 };
 
 void FocusAfterActionsTest::leavingAnEventsDetailGoesBackToTheEvent_data()
@@ -290,6 +365,73 @@ void FocusAfterActionsTest::escapeInTheBodyEditorEndsTheEditOnly()
     QCOMPARE(w.detail()->issueDetail(), detail);
     QVERIFY(!detail->editing());
     QCOMPARE(QApplication::focusWidget(), detail->bodyArea());
+}
+
+void FocusAfterActionsTest::connectingLeadsIntoTheWeek()
+{
+    UserDefaults::standard().remove(MorvikConsent::key());
+    Root r(ModelTestBed::Start::SignedOut, true);
+    FakeBrowser browser;
+    QVERIFY(r.show());
+    FocusTruth truth;
+    QVERIFY(r.content<ConnectView>());
+    QVERIFY(tabTo(r.content<ConnectView>()->connectButton()));
+    STEP(truth, u"Tab to the connect button"_s);
+    press(Qt::Key_Space);
+    QVERIFY(browser.waitForOpened());
+    STEP(truth, u"the browser opened"_s);
+    test::await(browser.approve());
+    QVERIFY(waitUntil([&] { return r.root->page() == RootView::Page::Main; }));
+    QVERIFY(r.keepActive());
+    QVERIFY2(waitUntil([&] { return r.inTheWeek(); }), qPrintable(focusName() + QString::fromLatin1(QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none")));
+    STEP(truth, u"connected"_s);
+}
+
+void FocusAfterActionsTest::startingAfterTheFirstRunLeadsIntoTheWeek()
+{
+    UserDefaults::standard().remove(MorvikConsent::key());
+    Root r(ModelTestBed::Start::SignedIn, false);
+    QVERIFY(r.show());
+    FocusTruth truth;
+    MorvikOnboarding* pages = r.content<CalendarOnboarding>()->onboarding();
+    for (int i = 0; i < 2; ++i) {
+        press(Qt::Key_Return);
+        STEP(truth, u"次へ"_s);
+    }
+    QVERIFY(tabTo(pages->forwardButton()));
+    STEP(truth, u"Tab to 使い始める"_s);
+    press(Qt::Key_Space);
+    QVERIFY(waitUntil([&] { return r.root->page() == RootView::Page::Main; }));
+    QVERIFY(r.keepActive());
+    QVERIFY2(waitUntil([&] { return r.inTheWeek(); }), qPrintable(focusName() + QString::fromLatin1(QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none")));
+    STEP(truth, u"使い始める"_s);
+    QVERIFY(FocusRing::shown(QApplication::focusWidget()));
+}
+
+void FocusAfterActionsTest::theMiniWindowInAndOutTakesTheFirstControl()
+{
+    Root r(ModelTestBed::Start::SignedIn, true);
+    QVERIFY(r.show());
+    FocusTruth truth;
+    auto* main = r.content<MainView>();
+    QVERIFY(main);
+    QVERIFY(tabTo(main->findChild<Toolbar*>()->miniButton()));
+    STEP(truth, u"Tab to the mini button"_s);
+    press(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(waitUntil([&] { return r.root->page() == RootView::Page::Mini; }));
+    auto* mini = r.content<MiniView>();
+    QVERIFY(waitUntil([&] { return QApplication::focusWidget() == FocusWatch::readingOrder(mini).value(0); }));
+    STEP(truth, u"Ctrl+Shift+M: the mini window"_s);
+    QCOMPARE(QApplication::focusWidget(), mini->backButton());
+    QVERIFY(FocusRing::shown(mini->backButton()));
+
+    press(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(waitUntil([&] { return r.root->page() == RootView::Page::Main; }));
+    QVERIFY(r.keepActive());
+    main = r.content<MainView>();
+    QVERIFY(waitUntil([&] { return main->isAncestorOf(QApplication::focusWidget()); }));
+    STEP(truth, u"Ctrl+Shift+M: the main window"_s);
+    QCOMPARE(QApplication::focusWidget(), FocusWatch::readingOrder(main).value(0));
 }
 
 TESSALY_TEST_MAIN(FocusAfterActionsTest)
