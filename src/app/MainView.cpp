@@ -472,9 +472,11 @@ void MainView::showTab()
     const bool calendar = m_shownTab == MainTab::calendar();
     const bool ready = m_github.phase() == GitHubModel::Phase::Ready;
     // The GitHub tab's centre is the list once GitHub is ready, the prompt
-    // before: made again when that changes, and only when shown.
+    // before: made again when that changes, and only when shown. The one
+    // that goes goes once the new one is there, which takes its keyboard.
+    QPointer<QWidget> stale;
     if (m_githubCentre && m_centreReady != ready)
-        drop(m_githubCentre);
+        stale = std::exchange(m_githubCentre, nullptr);
 
     QPointer<QWidget>& sidebar = calendar ? m_calendarSidebar : m_githubSidebar;
     if (!sidebar) {
@@ -510,6 +512,11 @@ void MainView::showTab()
     }
     m_sidebar = sidebar;
     m_centre = centre;
+    if (stale) {
+        if (!calendar)
+            FocusPlaces::leave(stale);
+        drop(stale);
+    }
 }
 
 void MainView::followRightPanel(bool animate)

@@ -317,8 +317,10 @@ void FocusPlaces::leave(QWidget* going)
 
 bool FocusPlaces::canHold(const QWidget* widget)
 {
-    return widget && widget->isVisible() && widget->width() > 0 && widget->height() > 0 && widget->isEnabled()
-        && (widget->isWindow() || !FocusWatch::covered(widget));
+    // (Visible to its window too: a part being hidden tells its children
+    // only after it has told itself.)
+    return widget && widget->isVisible() && widget->isVisibleTo(widget->window()) && widget->width() > 0
+        && widget->height() > 0 && widget->isEnabled() && (widget->isWindow() || !FocusWatch::covered(widget));
 }
 
 bool FocusPlaces::handTo(QWidget* place)

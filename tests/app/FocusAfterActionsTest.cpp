@@ -6,6 +6,7 @@
 // that has the focus (FocusTruth).
 
 #include "app/ConnectView.h"
+#include "app/GitHubPrompt.h"
 #include "app/MainTab.h"
 #include "app/MainView.h"
 #include "app/MainWindowScene.h"
@@ -21,6 +22,10 @@
 #include "family/views/CalendarOnboarding.h"
 #include "family/views/MorvikOnboarding.h"
 #include "github/Deadline.h"
+#include "github_ui/DeadlinesSection.h"
+#include "github_ui/IssueListView.h"
+#include "github_ui/IssueRows.h"
+#include "github_ui/WaitingForCode.h"
 #include "google/RawEvent.h"
 #include "model/Selected.h"
 #include "platform/UserDefaults.h"
@@ -38,6 +43,7 @@
 #include "week/HourArea.h"
 #include "week/WeekGrid.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -194,6 +200,20 @@ struct Root {
     }
 };
 
+// Completes the GitHub sign-in that waits for its code: approved, and
+// polled once more.
+bool approveGitHub(MainWindowScene& m)
+{
+    m.h.fake->approve();
+    for (int i = 0; i < 3 && m.github->phase() != GitHubModel::Phase::Ready; ++i) {
+        if (!waitUntil([&] { return m.h.clock->pendingSleeps() >= 1 || m.github->phase() == GitHubModel::Phase::Ready; }))
+            return false;
+        m.h.clock->advance(std::chrono::seconds(6));
+        waitUntil([&] { return m.github->phase() == GitHubModel::Phase::Ready; }, std::chrono::seconds(2));
+    }
+    return m.github->phase() == GitHubModel::Phase::Ready;
+}
+
 QString focusName()
 {
     QAccessibleInterface* leaf = FocusTruth::focusedLeaf();
@@ -214,6 +234,8 @@ private Q_SLOTS:
     void connectingLeadsIntoTheWeek();
     void startingAfterTheFirstRunLeadsIntoTheWeek();
     void theMiniWindowInAndOutTakesTheFirstControl();
+    void gitHubSignInKeepsTheFocusWhereTheUserIs_data();
+    void gitHubSignInKeepsTheFocusWhereTheUserIs();
 };
 
 void FocusAfterActionsTest::leavingAnEventsDetailGoesBackToTheEvent_data()
@@ -432,6 +454,59 @@ void FocusAfterActionsTest::theMiniWindowInAndOutTakesTheFirstControl()
     QVERIFY(waitUntil([&] { return main->isAncestorOf(QApplication::focusWidget()); }));
     STEP(truth, u"Ctrl+Shift+M: the main window"_s);
     QCOMPARE(QApplication::focusWidget(), FocusWatch::readingOrder(main).value(0));
+}
+
+void FocusAfterActionsTest::gitHubSignInKeepsTheFocusWhereTheUserIs_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("the right panel's sign-in") << u"panel"_s;
+    QTest::newRow("the GitHub tab's sign-in") << u"tab"_s;
+    QTest::newRow("the week, meanwhile") << u"week"_s;
+}
+
+void FocusAfterActionsTest::gitHubSignInKeepsTheFocusWhereTheUserIs()
+{
+    QFETCH(QString, where);
+    Week w;
+    QVERIFY(w.open(false, where == u"tab"_s ? MainTab::github() : MainTab::calendar()));
+    FocusTruth truth;
+    QPushButton* connect = nullptr;
+    if (where == u"tab"_s) {
+        auto* prompt = qobject_cast<GitHubPrompt*>(w.view->centre());
+        QVERIFY(prompt);
+        connect = prompt->connectButton();
+    } else {
+        connect = w.view->findChild<DeadlinesSection*>()->connectButton();
+    }
+    QVERIFY(connect);
+    QVERIFY(tabTo(connect));
+    STEP(truth, u"Tab to GitHub に接続"_s);
+    press(Qt::Key_Space);
+    QVERIFY(waitUntil([&] { return w.github->deviceCode().has_value(); }));
+    STEP(truth, u"the code"_s);
+    if (where == u"week"_s) {
+        QVERIFY(tabUntil([&](QWidget* f) { return f == w.grid()->hourArea(); }));
+        STEP(truth, u"back to the week"_s);
+    }
+    QWidget* const before = QApplication::focusWidget();
+    QVERIFY(approveGitHub(w));
+    QTest::qWait(100);
+    STEP(truth, u"signed in"_s);
+    QWidget* const focus = QApplication::focusWidget();
+    if (where == u"week"_s) {
+        QCOMPARE(focus, before);
+    } else if (where == u"tab"_s) {
+        auto* list = qobject_cast<IssueListView*>(w.view->centre());
+        QVERIFY(list);
+        QVERIFY2(list->isAncestorOf(focus), qPrintable(focusName()));
+    } else {
+        QVERIFY2(w.view->findChild<DeadlinesSection*>()->isAncestorOf(focus), qPrintable(focusName()));
+    }
+    // A Return now does not step the week back.
+    const QDateTime anchor = w.model().anchor();
+    if (!qobject_cast<QAbstractButton*>(focus))
+        press(Qt::Key_Return);
+    QCOMPARE(w.model().anchor(), anchor);
 }
 
 TESSALY_TEST_MAIN(FocusAfterActionsTest)
