@@ -143,14 +143,17 @@ private:
     }
 
     // Hidden with the focus inside: it goes now, before Qt hands it to the
-    // window's next control.
+    // window's next control. (Also in a window behind a sheet: the focus it
+    // gets back when it is active again.)
     static void hidden(QObject* watched)
     {
         if (!watched->isWidgetType())
             return;
         auto* widget = static_cast<QWidget*>(watched);
-        QWidget* focus = QApplication::focusWidget();
-        if (widget->isWindow() || !focus || !within(focus, widget) || !ownWindowShown(widget))
+        if (widget->isWindow())
+            return;
+        QWidget* focus = widget->window()->focusWidget();
+        if (!focus || focus->isWindow() || !within(focus, widget) || !ownWindowShown(widget))
             return;
         handOff(focus, widget, widget->window());
     }

@@ -156,9 +156,9 @@ protected:
     void focusInEvent(QFocusEvent* event) override
     {
         QWidget::focusInEvent(event);
-        // The widget's focus told, then the scope it stands on.
-        if (accessibilityActive())
-            accessibleItemFocused(accessibleFocusItem());
+        // The widget's focus told (Qt does so after this), then the scope
+        // it stands on.
+        accessibleFocusArrived();
     }
     bool event(QEvent* event) override
     {

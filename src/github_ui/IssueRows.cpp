@@ -1,6 +1,7 @@
 #include "github_ui/IssueRows.h"
 
 #include "design/BusyIndicator.h"
+#include "design/FocusPlaces.h"
 #include "design/FocusRing.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
@@ -157,6 +158,9 @@ IssueRows::IssueRows(const Clock& clock, Actions actions, QWidget* parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     // A click takes the keyboard from the search field, so the arrows walk the rows.
     setFocusPolicy(Qt::ClickFocus);
+    // The row's buttons that go (with the row, or closed) leave the
+    // keyboard on the list.
+    FocusPlaces::setNext(this, [this](const QWidget* going) -> QWidget* { return going == this ? nullptr : this; });
     connect(m_close, &QPushButton::clicked, this, [this] {
         const qsizetype i = indexOf(m_selection);
         if (i >= 0 && m_entries[i].issue && m_actions.close)
@@ -195,6 +199,7 @@ std::optional<QString> IssueRows::monthDay(const std::optional<QString>& day)
 
 void IssueRows::setEntries(QList<Entry> entries)
 {
+    const qsizetype selectedAt = indexOf(m_selection);
     m_entries = std::move(entries);
     m_index.clear();
     m_index.reserve(m_entries.size());
@@ -217,6 +222,45 @@ void IssueRows::setEntries(QList<Entry> entries)
     placeButtons();
     update();
     accessibleItemsChanged();
+    if (selectedAt >= 0 && indexOf(m_selection) < 0)
+        selectInPlaceOf(selectedAt);
+}
+
+bool IssueRows::holdsKeyboard() const
+{
+    const QWidget* focus = window()->focusWidget();
+    return m_focused && focus && (focus == this || isAncestorOf(focus));
+}
+
+void IssueRows::selectInPlaceOf(qsizetype index)
+{
+    // The selected row went (closed, moved out by a change) with the
+    // keyboard on the list: the row that took its place is selected, as ↓
+    // would, once the list has settled.
+    if (!holdsKeyboard())
+        return;
+    const std::optional<QString> gone = m_selection;
+    QMetaObject::invokeMethod(
+        this,
+        [this, index, gone] {
+            if (m_selection != gone || indexOf(m_selection) >= 0 || !holdsKeyboard())
+                return;
+            const auto selectable = [this](qsizetype i) { return m_entries[i].issue || m_entries[i].milestone; };
+            qsizetype to = -1;
+            for (qsizetype i = std::min(index, m_entries.size() - 1); i < m_entries.size() && to < 0; ++i)
+                if (i >= 0 && selectable(i))
+                    to = i;
+            for (qsizetype i = std::min(index, m_entries.size()) - 1; i >= 0 && to < 0; --i)
+                if (selectable(i))
+                    to = i;
+            if (to < 0)
+                return;
+            if (const auto& issue = m_entries[to].issue; issue && m_actions.selectIssue)
+                m_actions.selectIssue(*issue);
+            else if (const auto& milestone = m_entries[to].milestone; milestone && m_actions.selectMilestone)
+                m_actions.selectMilestone(*milestone);
+        },
+        Qt::QueuedConnection);
 }
 
 qreal IssueRows::titleAdvance(const QString& title)
@@ -321,9 +365,9 @@ void IssueRows::focusInEvent(QFocusEvent*)
 {
     // The selected row shows the ring; the others look the same.
     update(entryRect(indexOf(m_selection)));
-    // The widget's focus told, then the row it stands on.
-    if (accessibilityActive())
-        accessibleItemFocused(accessibleFocusItem());
+    // The widget's focus told (Qt does so after this), then the row it
+    // stands on.
+    accessibleFocusArrived();
 }
 
 void IssueRows::focusOutEvent(QFocusEvent*)

@@ -154,6 +154,9 @@ protected:
 private:
     // Layout of the entries: each one's top and height.
     void layOut();
+    // Whether the keyboard is on the list (or one of its row's buttons).
+    bool holdsKeyboard() const;
+    void selectInPlaceOf(qsizetype index);
     // The heights of a title line and a small line, measured once for a
     // pass over all rows (asking the font database for each row's fonts
     // costs more than the rest of the row's layout).

@@ -1,7 +1,7 @@
 #include "panels/IssueDetail.h"
 
-#include "design/FocusPlaces.h"
 #include "design/BusyIndicator.h"
+#include "design/FocusPlaces.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/TextButton.h"

@@ -26,6 +26,7 @@
 #include "github_ui/IssueListView.h"
 #include "github_ui/IssueRows.h"
 #include "github_ui/WaitingForCode.h"
+#include "issues/views/CloseIssueSheet.h"
 #include "google/RawEvent.h"
 #include "model/Selected.h"
 #include "platform/UserDefaults.h"
@@ -236,6 +237,7 @@ private Q_SLOTS:
     void theMiniWindowInAndOutTakesTheFirstControl();
     void gitHubSignInKeepsTheFocusWhereTheUserIs_data();
     void gitHubSignInKeepsTheFocusWhereTheUserIs();
+    void closingAnIssueLeavesTheKeyboardOnTheNextRow();
 };
 
 void FocusAfterActionsTest::leavingAnEventsDetailGoesBackToTheEvent_data()
@@ -507,6 +509,53 @@ void FocusAfterActionsTest::gitHubSignInKeepsTheFocusWhereTheUserIs()
     if (!qobject_cast<QAbstractButton*>(focus))
         press(Qt::Key_Return);
     QCOMPARE(w.model().anchor(), anchor);
+}
+
+void FocusAfterActionsTest::closingAnIssueLeavesTheKeyboardOnTheNextRow()
+{
+    Week w;
+    QVERIFY(w.open(true, MainTab::github()));
+    auto* list = qobject_cast<IssueListView*>(w.view->centre());
+    QVERIFY(list);
+    FocusTruth truth;
+    // Into the list by the arrows, onto its second row.
+    press(Qt::Key_Down);
+    STEP(truth, u"↓ in the scopes"_s);
+    press(Qt::Key_Right);
+    STEP(truth, u"→ into the list"_s);
+    QCOMPARE(QApplication::focusWidget(), list->rows());
+    press(Qt::Key_Down);
+    STEP(truth, u"↓ in the list"_s);
+    const std::optional<QString> closing = list->rows()->selectionID();
+    QVERIFY(closing);
+    // The row after it, which takes its place.
+    QString next;
+    const QList<IssueRows::Entry>& entries = list->rows()->entries();
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        if (entries[i].issue && entries[i].id() == *closing)
+            for (qsizetype j = i + 1; j < entries.size() && next.isEmpty(); ++j)
+                if (entries[j].issue && !entries[j].issue->closed.value_or(false))
+                    next = entries[j].id();
+    QVERIFY(!next.isEmpty());
+
+    QVERIFY(tabTo(list->rows()->closeButton()));
+    STEP(truth, u"Tab to イシューを閉じる…"_s);
+    press(Qt::Key_Space);
+    CloseIssueSheet* sheet = nullptr;
+    QVERIFY(waitUntil([&] { return (sheet = list->closeSheet()) && sheet->isActiveWindow(); }));
+    STEP(truth, u"the sheet"_s);
+    commitText(sheet->memoEditor(), u"直しました"_s);
+    QVERIFY(tabTo(sheet->closeButton()));
+    STEP(truth, u"Tab to メモを残して閉じる"_s);
+    QPointer<CloseIssueSheet> gone(sheet);
+    press(Qt::Key_Space);
+    QVERIFY(waitUntil([&] { return !gone || !gone->isVisible(); }));
+    QVERIFY(waitUntil([&] { return w.window.isActiveWindow(); }) || (w.window.activateWindow(), QTest::qWaitForWindowActive(&w.window)));
+    QTest::qWait(50);
+    STEP(truth, u"closed"_s);
+    QCOMPARE(QApplication::focusWidget(), list->rows());
+    QCOMPARE(list->rows()->selectionID(), std::optional<QString>(next));
+    QVERIFY(FocusRing::shown(list->rows()));
 }
 
 TESSALY_TEST_MAIN(FocusAfterActionsTest)
