@@ -27,6 +27,11 @@
 #include "github_ui/IssueRows.h"
 #include "github_ui/WaitingForCode.h"
 #include "issues/views/CloseIssueSheet.h"
+#include "family/views/MorvikUpdateView.h"
+#include "family/views/MorvikUpdateWindow.h"
+#include "platform/AppInfo.h"
+#include "update/MorvikUpdater.h"
+#include "update/UpdateWorld.h"
 #include "google/RawEvent.h"
 #include "model/Selected.h"
 #include "platform/UserDefaults.h"
@@ -50,6 +55,7 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QDir>
 #include <QtTest>
 
 using namespace tessaly;
@@ -238,6 +244,8 @@ private Q_SLOTS:
     void gitHubSignInKeepsTheFocusWhereTheUserIs_data();
     void gitHubSignInKeepsTheFocusWhereTheUserIs();
     void closingAnIssueLeavesTheKeyboardOnTheNextRow();
+    void theUpdateWindowReadyKeepsAControlInSight_data();
+    void theUpdateWindowReadyKeepsAControlInSight();
 };
 
 void FocusAfterActionsTest::leavingAnEventsDetailGoesBackToTheEvent_data()
@@ -556,6 +564,57 @@ void FocusAfterActionsTest::closingAnIssueLeavesTheKeyboardOnTheNextRow()
     QCOMPARE(QApplication::focusWidget(), list->rows());
     QCOMPARE(list->rows()->selectionID(), std::optional<QString>(next));
     QVERIFY(FocusRing::shown(list->rows()));
+}
+
+void FocusAfterActionsTest::theUpdateWindowReadyKeepsAControlInSight_data()
+{
+    QTest::addColumn<bool>("buildTree");
+    QTest::newRow("an installed application") << false;
+    QTest::newRow("a build tree, never swapped") << true;
+}
+
+void FocusAfterActionsTest::theUpdateWindowReadyKeepsAControlInSight()
+{
+    QFETCH(bool, buildTree);
+    UpdateWorld u;
+    QVERIFY(u.listening);
+    AppInfo::setForTesting({{u"CFBundleIdentifier"_s, UpdateWorld::identifier},
+                            {u"CFBundleDisplayName"_s, u"Tessaly"_s},
+                            {u"CFBundleShortVersionString"_s, u"1.0.0"_s},
+                            {u"CFBundleVersion"_s, 10}});
+    if (buildTree) {
+        const QString tree = u.path(u"src/.build/bin"_s);
+        QVERIFY(QDir().mkpath(tree));
+        UpdateWorld::writeFile(tree + u"/tessaly"_s, "#!/bin/sh\n", 0755);
+        u.host.application = tree;
+    }
+    u.publish(u.sign(u.release(11, UpdateWorld::archive(11).bytes())));
+    QVERIFY(u.checkAndWait());
+    MorvikUpdateWindow window(u.updater());
+    window.show();
+    QWidget* shown = window.window();
+    QVERIFY(shown && QTest::qWaitForWindowActive(shown));
+    auto* view = qobject_cast<MorvikUpdateView*>(shown);
+    QVERIFY(view);
+    FocusTruth truth;
+    QVERIFY(tabTo(view->updateButton()));
+    STEP(truth, u"Tab to 更新する"_s);
+    press(Qt::Key_Space);
+    QVERIFY(waitUntil([&] { return u.updater().state().kind == UpdateState::Kind::Ready; }, std::chrono::seconds(20)));
+    QTest::qWait(50);
+    STEP(truth, u"ready"_s);
+    if (buildTree)
+        QCOMPARE(QApplication::focusWidget(), shown);
+    else
+        QCOMPARE(QApplication::focusWidget(), view->restartButton());
+    QVERIFY(!view->laterButton()->hasFocus());
+    // Space presses nothing unseen: the window stays.
+    if (buildTree) {
+        press(Qt::Key_Space);
+        QTest::qWait(50);
+        QVERIFY(shown->isVisible());
+        QCOMPARE(u.updater().state().kind, UpdateState::Kind::Ready);
+    }
 }
 
 TESSALY_TEST_MAIN(FocusAfterActionsTest)
