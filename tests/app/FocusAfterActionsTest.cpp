@@ -27,6 +27,10 @@
 #include "github_ui/IssueRows.h"
 #include "github_ui/WaitingForCode.h"
 #include "issues/views/CloseIssueSheet.h"
+#include "family/FeedbackWorld.h"
+#include "family/views/MorvikFeedbackForm.h"
+#include "family/views/MorvikFeedbackWindow.h"
+#include "family/views/MorvikFeedbackWindows.h"
 #include "family/views/MorvikUpdateView.h"
 #include "family/views/MorvikUpdateWindow.h"
 #include "platform/AppInfo.h"
@@ -246,6 +250,7 @@ private Q_SLOTS:
     void closingAnIssueLeavesTheKeyboardOnTheNextRow();
     void theUpdateWindowReadyKeepsAControlInSight_data();
     void theUpdateWindowReadyKeepsAControlInSight();
+    void sendingFeedbackLeadsToTheSentState();
 };
 
 void FocusAfterActionsTest::leavingAnEventsDetailGoesBackToTheEvent_data()
@@ -615,6 +620,32 @@ void FocusAfterActionsTest::theUpdateWindowReadyKeepsAControlInSight()
         QVERIFY(shown->isVisible());
         QCOMPARE(u.updater().state().kind, UpdateState::Kind::Ready);
     }
+}
+
+void FocusAfterActionsTest::sendingFeedbackLeadsToTheSentState()
+{
+    FeedbackWorld f;
+    QVERIFY(f.listening);
+    MorvikFeedbackWindows windows(f.client());
+    windows.form().show();
+    QWidget* shown = windows.form().window();
+    QVERIFY(shown && QTest::qWaitForWindowActive(shown));
+    auto* form = qobject_cast<MorvikFeedbackForm*>(shown);
+    QVERIFY(form);
+    FocusTruth truth;
+    QCOMPARE(QApplication::focusWidget(), form->textEditor());
+    commitText(form->textEditor(), u"週の表で祝日が分かるとうれしいです"_s);
+    QVERIFY(tabTo(form->sendButton()));
+    STEP(truth, u"Tab to 送る"_s);
+    press(Qt::Key_Space);
+    QVERIFY(waitUntil([&] { return form->donePage()->isVisible(); }));
+    QTest::qWait(50);
+    // The sent state is told as it appears, and the keyboard is on its
+    // default button.
+    QVERIFY(truth.wasTold(QAccessible::ObjectShow, u"送りました"_s));
+    STEP(truth, u"送る"_s);
+    QCOMPARE(QApplication::focusWidget(), form->closeButton());
+    QVERIFY(FocusRing::shown(form->closeButton()));
 }
 
 TESSALY_TEST_MAIN(FocusAfterActionsTest)
