@@ -3,8 +3,10 @@
 #include "design/FocusWatch.h"
 #include "design/ScreenFit.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QHash>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QList>
 #include <QPointer>
@@ -150,12 +152,30 @@ private:
         if (!watched->isWidgetType())
             return;
         auto* widget = static_cast<QWidget*>(watched);
+        if (auto* list = qobject_cast<QAbstractItemView*>(widget); list && list->window()->windowType() == Qt::Popup)
+            forgetCurrent(list);
         if (widget->isWindow())
             return;
         QWidget* focus = widget->window()->focusWidget();
         if (!focus || focus->isWindow() || !within(focus, widget) || !ownWindowShown(widget))
             return;
         handOff(focus, widget, widget->window());
+    }
+
+    // A combo box's list closed: it keeps no current entry, which a screen
+    // reader would take for the focused object beside the one that has the
+    // focus (the list sets it again when it opens). Once the closing key
+    // has been handled: the combo box reads the entry chosen from it.
+    static void forgetCurrent(QAbstractItemView* list)
+    {
+        QPointer<QAbstractItemView> closed(list);
+        QMetaObject::invokeMethod(
+            list,
+            [closed] {
+                if (closed && !closed->isVisible() && closed->selectionModel())
+                    closed->selectionModel()->clearCurrentIndex();
+            },
+            Qt::QueuedConnection);
     }
 
     // Left with no size, with the focus inside.

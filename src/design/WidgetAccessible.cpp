@@ -2,10 +2,12 @@
 
 #include "design/AccessibleControl.h"
 #include "design/AccessibleItems.h"
+#include "design/ComboAccessible.h"
 #include "design/ItemAccessible.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QWidget>
 
 namespace tessaly {
@@ -48,6 +50,9 @@ QAccessibleInterface* widgetFactory(const QString& key, QObject* object)
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget)
         return nullptr;
+    // A combo box named by what it sets.
+    if (auto* combo = qobject_cast<QComboBox*>(widget); combo && givenRole(combo))
+        return new ComboAccessible(combo);
     auto* control = dynamic_cast<AccessibleControl*>(widget);
     auto* items = dynamic_cast<AccessibleItems*>(widget);
     // A plain part that hands its focus on (a text box's viewport) is not a
@@ -101,6 +106,12 @@ void WidgetAccessible::setRole(QWidget* widget, QAccessible::Role role, const QS
     if (!givenRoles().contains(widget))
         QObject::connect(widget, &QObject::destroyed, [](QObject* gone) { givenRoles().remove(gone); });
     givenRoles().insert(widget, {role, name});
+}
+
+QString WidgetAccessible::givenName(const QWidget* widget)
+{
+    const GivenRole* given = givenRole(widget);
+    return given ? given->name : QString();
 }
 
 int WidgetAccessible::interfaces()

@@ -2,6 +2,7 @@
 
 #include "design/FocusPlaces.h"
 #include "design/BusyIndicator.h"
+#include "design/ComboAccessible.h"
 #include "design/DetailCopyButton.h"
 #include "design/IconButton.h"
 #include "design/LineLabel.h"
@@ -136,6 +137,8 @@ QWidget* EventEditor::buildForm(const Clock& clock)
     m_when = new WhenPicker(m_draft.start, m_draft.end, m_draft.isAllDay, clock);
 
     m_calendar = new QComboBox;
+    // Named before its first entry: Qt makes its interface as it tells of it.
+    ComboAccessible::name(m_calendar, u"カレンダー"_s);
     m_calendar->setFont(OrbanaToolsDesign::font(13));
     m_calendar->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_calendar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -19,9 +19,11 @@
 #include "design/ScreenFit.h"
 #include "design/WidgetAccessible.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleEvent>
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QList>
 #include <QMetaObject>
 #include <QPointer>
@@ -50,12 +52,15 @@ public:
                 return;
             QAccessibleEvent event(now, QAccessible::Focus);
             record(&event, true);
+            followItems(qobject_cast<QAbstractItemView*>(now));
         });
         remember(focusedLeaf());
     }
     ~FocusTruth()
     {
         QObject::disconnect(m_follow);
+        for (const QMetaObject::Connection& c : std::as_const(m_itemFollows))
+            QObject::disconnect(c);
         listenToAccessibility({});
     }
     FocusTruth(const FocusTruth&) = delete;
@@ -102,7 +107,7 @@ public:
                 broken << QStringLiteral("the focus is on an unnamed %1").arg(describe(focus));
         }
         const QStringList focused = focusedObjects();
-        if (focus && focused.size() != 1)
+        if (focused.size() != (focus ? 1 : 0))
             broken << QStringLiteral("%1 objects report the focus: %2").arg(focused.size()).arg(focused.join(u" | "));
         QAccessibleInterface* leaf = focusedLeaf();
         QString lastFocus;
@@ -116,7 +121,11 @@ public:
                 broken << QStringLiteral("a focus event for \"%1\", which did not have the focus").arg(t.name);
         }
         const QString leafName = nameOf(leaf);
-        if (anyFocus && leaf && lastFocus != leafName)
+        // Qt tells of an item view that takes the focus, not of its current
+        // item (the screen reader asks the view for it).
+        const bool itemView = qobject_cast<QAbstractItemView*>(focus)
+            && lastFocus == nameOf(QAccessible::queryAccessibleInterface(focus));
+        if (anyFocus && leaf && lastFocus != leafName && !itemView)
             broken << QStringLiteral("the last focus event named \"%1\", the focus is on \"%2\"").arg(lastFocus, leafName);
         if (!anyFocus && leaf && leaf != m_leafBefore && !isItem(leaf) && !m_itemBefore)
             broken << QStringLiteral("the focus moved to \"%1\" untold").arg(leafName);
@@ -146,14 +155,17 @@ public:
     }
 
     // Every object of every window (shown or not, as a screen reader lists
-    // them) that reports the focused state.
+    // them; popups while they are open) that reports the focused state.
     static QStringList focusedObjects()
     {
         QStringList out;
+        QList<QAccessibleInterface*> seen;
         for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip)
+            // A popup is read while it is open (a screen reader meets it
+            // through its focus); a tooltip never.
+            if ((window->windowType() == Qt::Popup && !window->isVisible()) || window->windowType() == Qt::ToolTip)
                 continue;
-            collectFocused(QAccessible::queryAccessibleInterface(window), out, 0);
+            collectFocused(QAccessible::queryAccessibleInterface(window), out, seen, 0);
         }
         return out;
     }
@@ -180,11 +192,19 @@ private:
              + (name.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(name));
     }
 
-    static void collectFocused(QAccessibleInterface* iface, QStringList& out, int depth)
+    static void collectFocused(QAccessibleInterface* iface, QStringList& out, QList<QAccessibleInterface*>& seen,
+                               int depth)
     {
-        if (!iface || !iface->isValid() || depth > 60)
+        // (A popup's objects are met through their window and the control
+        // that opened it: once.)
+        if (!iface || !iface->isValid() || depth > 60 || seen.contains(iface))
             return;
-        if (iface->state().focused) {
+        seen.append(iface);
+        // Qt reports an item view focused beside its current item: one
+        // place for the screen reader, counted once (the item).
+        const bool viewOfFocusedItem = qobject_cast<QAbstractItemView*>(iface->object()) && iface->focusChild()
+            && iface->focusChild() != iface && iface->focusChild()->state().focused;
+        if (iface->state().focused && !viewOfFocusedItem) {
             QString what = QString::fromLatin1(iface->object() ? iface->object()->metaObject()->className() : "item");
             // An unnamed widget says whose it is.
             if (iface->text(QAccessible::Name).isEmpty() && iface->object() && iface->object()->parent())
@@ -193,7 +213,7 @@ private:
         }
         const int count = iface->childCount();
         for (int i = 0; i < count; ++i)
-            collectFocused(iface->child(i), out, depth + 1);
+            collectFocused(iface->child(i), out, seen, depth + 1);
     }
 
     // Whether `iface` is the object that has the focus now: the focused
@@ -209,6 +229,24 @@ private:
         return isItem(iface) && iface->parent() == widget && widget->focusChild() == iface;
     }
 
+    // An item view tells of its current item as the keys move it while it
+    // has the focus (Qt's own notice, on the view with the item's index).
+    void followItems(QAbstractItemView* view)
+    {
+        if (!view || !view->selectionModel() || m_views.contains(view))
+            return;
+        m_views.append(view);
+        QPointer<QAbstractItemView> guarded(view);
+        m_itemFollows << QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, qApp,
+                                          [this, guarded](const QModelIndex& current) {
+                                              if (!guarded || !current.isValid() || !guarded->hasFocus())
+                                                  return;
+                                              QAccessibleEvent event(guarded, QAccessible::Focus);
+                                              event.setChild(current.row());
+                                              record(&event, true);
+                                          });
+    }
+
     void record(QAccessibleEvent* event, bool byQt)
     {
         QAccessibleInterface* iface = event->accessibleInterface();
@@ -220,6 +258,8 @@ private:
 
     QList<Told> m_told;
     QMetaObject::Connection m_follow;
+    QList<QMetaObject::Connection> m_itemFollows;
+    QList<QPointer<QAbstractItemView>> m_views;
     QAccessibleInterface* m_leafBefore = nullptr;
     bool m_itemBefore = false;
 };

@@ -1,0 +1,275 @@
+// What a screen reader is told, with keys as a keyboard-only user presses
+// them: a focus event only for the object that has the focus (not for the
+// week's event a search result, a moved or undone event or a new meeting
+// changed while the keyboard is elsewhere); one object focused, also after
+// a closed list and window; a list told before its row, a notice renamed
+// before it shows; the controls named by what they are.
+
+#include "app/MainTab.h"
+#include "app/MainView.h"
+#include "app/MainWindowScene.h"
+#include "app/SearchResultsPanel.h"
+#include "app/SettingsView.h"
+#include "app/TessalyApp.h"
+#include "app/Toolbar.h"
+#include "app/CalendarSearchField.h"
+#include "design/FocusRing.h"
+#include "design/FocusWatch.h"
+#include "family/ConsentGate.h"
+#include "family/FeedbackWorld.h"
+#include "update/MorvikUpdater.h"
+#include "panels/DetailPanel.h"
+#include "panels/EventDetail.h"
+#include "panels/RightPanel.h"
+#include "platform/UserDefaults.h"
+#include "support/Await.h"
+#include "support/FocusTruth.h"
+#include "support/TestHome.h"
+#include "support/Typing.h"
+#include "update/UpdateWorld.h"
+#include "week/HourArea.h"
+#include "week/TimeChip.h"
+#include "week/WeekGrid.h"
+#include "week/WhenPicker.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QtTest>
+
+using namespace tessaly;
+using namespace tessaly::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+#define STEP(truth, name)                                                                                   \
+    do {                                                                                                    \
+        QTest::qWait(30);                                                                                   \
+        const QString broken_ = (truth).check(name);                                                        \
+        QVERIFY2(broken_.isEmpty(), qPrintable(broken_));                                                   \
+    } while (false)
+
+void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* target = focus ? focus : QApplication::activeWindow();
+    QVERIFY2(target, "no window is active");
+    QTest::keyClick(target, Qt::Key(key), modifiers);
+}
+
+bool tabUntil(const std::function<bool(QWidget*)>& found, int limit = 120)
+{
+    for (int i = 0; i < limit; ++i) {
+        if (QWidget* focus = QApplication::focusWidget(); focus && found(focus))
+            return true;
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : QApplication::activeWindow(), Qt::Key_Tab);
+    }
+    return false;
+}
+
+bool tabTo(QWidget* target)
+{
+    return tabUntil([target](QWidget* w) { return w == target; });
+}
+
+struct Week : MainWindowScene {
+    bool open(bool githubReady = false, const QString& tab = MainTab::calendar())
+    {
+        return MainWindowScene::open(
+            tab,
+            [](ModelTestBed& events) {
+                events.addTimed(ModelTestBed::Primary, u"朝会"_s, at(wednesday, 9), at(wednesday, 9, 30));
+                events.addTimed(ModelTestBed::Primary, u"朝会の準備"_s, at(wednesday.addDays(1), 8),
+                                at(wednesday.addDays(1), 9));
+                events.addTimed(ModelTestBed::Team, u"レビュー"_s, at(wednesday, 14), at(wednesday, 15));
+            },
+            githubReady);
+    }
+    WeekGrid* grid() const { return view->findChild<WeekGrid*>(); }
+    Toolbar* toolbar() const { return view->findChild<Toolbar*>(); }
+    DetailPanel* detail() const { return view->findChild<DetailPanel*>(); }
+    const CalendarEvent* event(const QString& title)
+    {
+        for (const CalendarEvent& e : model().weekEvents())
+            if (e.title == title)
+                return &e;
+        return nullptr;
+    }
+    // The event's detail, the keyboard on its 終日 switch.
+    EventDetail* onAllDaySwitch(const QString& title)
+    {
+        model().setSelected(Selected(*event(title)));
+        if (!waitUntil([&] { return detail() && detail()->eventDetail(); }))
+            return nullptr;
+        EventDetail* shown = detail()->eventDetail();
+        if (!tabTo(shown->allDaySwitch()))
+            return nullptr;
+        return shown;
+    }
+};
+
+// The application with its settings window.
+struct App {
+    FeedbackWorld feedback;
+    UpdateWorld update;
+    std::unique_ptr<ConsentGate> gate;
+    TessalyApp app;
+
+    App()
+    {
+        QProcessEnvironment environment;
+        environment.insert(u"TESSALY_SKIP_ONBOARDING"_s, u"1"_s);
+        gate = std::make_unique<ConsentGate>(UserDefaults::standard(), environment);
+        app.start(gate.get(), &feedback.client(), &update.updater());
+    }
+    ~App()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != app.mainWindow())
+                w->hide();
+    }
+    SettingsView* settings()
+    {
+        app.showSettings();
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* view = qobject_cast<SettingsView*>(w)) {
+                view->activateWindow();
+                if (!waitUntil([view] { return QApplication::activeWindow() == view; }))
+                    return nullptr;
+                return view;
+            }
+        }
+        return nullptr;
+    }
+};
+
+} // namespace
+
+class ScreenReaderTruthTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void onlyTheFocusedObjectIsToldAsFocused_data();
+    void onlyTheFocusedObjectIsToldAsFocused();
+    void aClosedListLeavesOneObjectFocused();
+};
+
+void ScreenReaderTruthTest::onlyTheFocusedObjectIsToldAsFocused_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("a search result chosen") << u"search"_s;
+    QTest::newRow("Alt+↓ on the 終日 switch") << u"move"_s;
+    QTest::newRow("Ctrl+Z on the 終日 switch") << u"undo"_s;
+    QTest::newRow("a time chosen in the time chip's list") << u"time"_s;
+}
+
+void ScreenReaderTruthTest::onlyTheFocusedObjectIsToldAsFocused()
+{
+    QFETCH(QString, action);
+    Week w;
+    QVERIFY(w.open());
+    FocusTruth truth;
+    if (action == u"search"_s) {
+        QTest::keyClick(&w.window, Qt::Key_F, Qt::ControlModifier);
+        commitText(w.toolbar()->searchField()->lineEdit(), u"朝会"_s);
+        w.bed->clock.advance(CalendarModel::SearchPause);
+        QVERIFY(waitUntil([&] { return !w.model().searching() && w.toolbar()->resultsPanel(); }));
+        STEP(truth, u"Ctrl+F, a word"_s);
+        SearchResultsPanel* panel = w.toolbar()->resultsPanel();
+        QVERIFY(tabTo(panel->rows().value(0)));
+        STEP(truth, u"Tab to the first result"_s);
+        press(Qt::Key_Return);
+        QVERIFY(waitUntil([&] { return w.model().selected().has_value(); }));
+        QTest::qWait(50);
+        STEP(truth, u"Return"_s);
+        QCOMPARE(QApplication::focusWidget(), panel->rows().value(0));
+        return;
+    }
+    EventDetail* detail = w.onAllDaySwitch(u"朝会"_s);
+    QVERIFY(detail);
+    STEP(truth, u"Tab to 終日"_s);
+    QWidget* const keyboard = QApplication::focusWidget();
+    if (action == u"move"_s || action == u"undo"_s) {
+        press(Qt::Key_Down, Qt::AltModifier);
+        QVERIFY(waitUntil([&] { return w.event(u"朝会"_s) && w.event(u"朝会"_s)->start == at(wednesday, 9, 15); }));
+        STEP(truth, u"Alt+↓"_s);
+        w.bed->clock.advance(std::chrono::milliseconds(700));
+        QVERIFY(waitUntil([&] { return !w.model().undoStack().isEmpty(); }));
+        w.bed->settle();
+        STEP(truth, u"the move written"_s);
+        if (action == u"undo"_s) {
+            press(Qt::Key_Z, Qt::ControlModifier);
+            QVERIFY(waitUntil([&] { return w.event(u"朝会"_s) && w.event(u"朝会"_s)->start == at(wednesday, 9); }));
+            w.bed->settle();
+            STEP(truth, u"Ctrl+Z"_s);
+        }
+        QCOMPARE(QApplication::focusWidget(), keyboard);
+        return;
+    }
+    // The end time chip: its field, ↓ into the times, ↓, Return.
+    TimeChip* chip = detail->whenPicker()->endTimeChip();
+    QVERIFY(tabTo(chip));
+    STEP(truth, u"Tab to the end time"_s);
+    press(Qt::Key_Space);
+    QVERIFY(waitUntil([&] { return chip->list() && QApplication::focusWidget(); }));
+    STEP(truth, u"Space: the field"_s);
+    press(Qt::Key_Down);
+    QVERIFY(waitUntil([&] { return QApplication::focusWidget() == chip->list() && chip->list()->currentItem(); }));
+    STEP(truth, u"↓ into the times"_s);
+    press(Qt::Key_Down);
+    STEP(truth, u"↓"_s);
+    press(Qt::Key_Return);
+    QVERIFY(waitUntil([&] { return QApplication::focusWidget() == chip; }));
+    STEP(truth, u"Return: the time chosen"_s);
+    // The change goes out after its pause and renames the week's block.
+    w.bed->clock.advance(std::chrono::seconds(1));
+    QVERIFY(waitUntil([&] { return w.event(u"朝会"_s) && w.event(u"朝会"_s)->end != at(wednesday, 9, 30); }));
+    w.bed->settle();
+    STEP(truth, u"the time written"_s);
+    QCOMPARE(QApplication::focusWidget(), chip);
+}
+
+void ScreenReaderTruthTest::aClosedListLeavesOneObjectFocused()
+{
+    App a;
+    SettingsView* settings = a.settings();
+    QVERIFY(settings);
+    FocusTruth truth;
+    QComboBox* minutes = settings->minutesPicker();
+    QVERIFY(tabTo(minutes));
+    STEP(truth, u"Tab to いつもの通知"_s);
+    // Named by what it sets, its value read as its value.
+    QCOMPARE(FocusTruth::nameOf(QAccessible::queryAccessibleInterface(minutes)), u"いつもの通知"_s);
+    press(Qt::Key_Space);
+    QAbstractItemView* list = minutes->view();
+    QVERIFY(waitUntil([&] { return list->isVisible(); }));
+    STEP(truth, u"Space: the list"_s);
+    press(Qt::Key_Down);
+    STEP(truth, u"↓"_s);
+    press(Qt::Key_Escape);
+    QVERIFY(waitUntil([&] { return !list->isVisible(); }));
+    QTest::qWait(50);
+    STEP(truth, u"Escape"_s);
+    QCOMPARE(QApplication::focusWidget(), minutes);
+    press(Qt::Key_W, Qt::ControlModifier);
+    QVERIFY(waitUntil([&] { return !settings->isVisible(); }));
+    QTest::qWait(50);
+    STEP(truth, u"Ctrl+W"_s);
+    // Nothing of the closed window is focused or showing.
+    const QStringList focused = FocusTruth::focusedObjects();
+    QVERIFY2(focused.size() <= 1, qPrintable(focused.join(u" | ")));
+    QAccessibleInterface* combo = QAccessible::queryAccessibleInterface(minutes);
+    for (int i = 0; i < combo->childCount(); ++i) {
+        QAccessibleInterface* child = combo->child(i);
+        for (int j = 0; child && j < child->childCount(); ++j)
+            QVERIFY2(!child->child(j)->state().focused, qPrintable(child->child(j)->text(QAccessible::Name)));
+    }
+}
+
+TESSALY_TEST_MAIN(ScreenReaderTruthTest)
+#include "ScreenReaderTruthTest.moc"
