@@ -151,6 +151,8 @@ MeetingSection::MeetingSection(CalendarModel& model, const CalendarEvent& event,
     m_menuButton->setMenu(m_menu);
     m_menuButton->setAutoRaise(true);
     PlainToolTip::set(m_menuButton, u"会議の URL を変える"_s);
+    // It shows a drawn mark only: named by what its menu does.
+    m_menuButton->setAccessibleName(u"会議の URL を変える"_s);
     m_menu->setFont(OrbanaToolsDesign::font(13));
     m_reissue = m_menu->addAction(u"Zoom の URL を再発行する"_s, this,
                                   [this] { start([this] { return m_model->reissueZoom(m_event); }); });

@@ -18,15 +18,24 @@
 #include "family/ConsentGate.h"
 #include "family/FeedbackWorld.h"
 #include "update/MorvikUpdater.h"
+#include "github_ui/IssueListView.h"
+#include "github_ui/IssueRows.h"
+#include "issues/views/CloseIssueSheet.h"
+#include "issues/views/DueChip.h"
+#include "meetings/views/InviteMessageBox.h"
 #include "panels/DetailPanel.h"
 #include "panels/EventDetail.h"
+#include "panels/MeetingSection.h"
 #include "panels/RightPanel.h"
+#include "google/RawEvent.h"
 #include "platform/UserDefaults.h"
 #include "support/Await.h"
 #include "support/FocusTruth.h"
 #include "support/TestHome.h"
 #include "support/Typing.h"
 #include "update/UpdateWorld.h"
+#include "week/DueBand.h"
+#include "week/EventEditor.h"
 #include "week/HourArea.h"
 #include "week/TimeChip.h"
 #include "week/WeekGrid.h"
@@ -39,6 +48,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace tessaly;
@@ -157,6 +168,7 @@ private Q_SLOTS:
     void onlyTheFocusedObjectIsToldAsFocused_data();
     void onlyTheFocusedObjectIsToldAsFocused();
     void aClosedListLeavesOneObjectFocused();
+    void controlsAreNamedByWhatTheyAre();
 };
 
 void ScreenReaderTruthTest::onlyTheFocusedObjectIsToldAsFocused_data()
@@ -269,6 +281,64 @@ void ScreenReaderTruthTest::aClosedListLeavesOneObjectFocused()
         for (int j = 0; child && j < child->childCount(); ++j)
             QVERIFY2(!child->child(j)->state().focused, qPrintable(child->child(j)->text(QAccessible::Name)));
     }
+}
+
+void ScreenReaderTruthTest::controlsAreNamedByWhatTheyAre()
+{
+    Week w;
+    QVERIFY(w.MainWindowScene::open(
+        MainTab::calendar(),
+        [](ModelTestBed& events) {
+            events.google.calendar().addEvent(
+                ModelTestBed::Primary,
+                {{u"summary"_s, u"定例"_s},
+                 {u"start"_s, QJsonObject{{u"dateTime"_s, RawEvent::iso(at(wednesday, 11))}}},
+                 {u"end"_s, QJsonObject{{u"dateTime"_s, RawEvent::iso(at(wednesday, 12))}}},
+                 {u"hangoutLink"_s, u"https://meet.google.com/abc-defg-hij"_s}});
+        },
+        true));
+    const auto nameOf = [](QWidget* widget) { return FocusTruth::nameOf(QAccessible::queryAccessibleInterface(widget)); };
+
+    // The meeting's invitation text and the button that changes its URL.
+    w.model().setSelected(Selected(*w.event(u"定例"_s)));
+    QVERIFY(waitUntil([&] { return w.detail() && w.detail()->eventDetail(); }));
+    MeetingSection* meeting = w.detail()->eventDetail()->meetingSection();
+    QVERIFY(meeting && meeting->inviteBox());
+    QCOMPARE(nameOf(meeting->inviteBox()->editor()), u"参加者に送るメッセージ"_s);
+    QCOMPARE(nameOf(meeting->menuButton()), u"会議の URL を変える"_s);
+
+    // A new event's calendar: by what it sets, the calendar as its value.
+    QTest::keyClick(&w.window, Qt::Key_N, Qt::ControlModifier);
+    auto* panel = qobject_cast<RightPanel*>(w.view->rightPanel());
+    QVERIFY(waitUntil([&] { return panel && panel->editor(); }));
+    QComboBox* calendar = panel->editor()->calendarPicker();
+    QCOMPARE(nameOf(calendar), u"カレンダー"_s);
+    QCOMPARE(QAccessible::queryAccessibleInterface(calendar)->text(QAccessible::Value), calendar->currentText());
+    QCOMPARE(QAccessible::queryAccessibleInterface(calendar)->role(), QAccessible::ComboBox);
+    panel->editor()->cancel();
+
+    // A milestone's due chip says it is a milestone.
+    QStringList milestones;
+    for (int day = 0; day < 7; ++day)
+        for (DueChip* chip : w.grid()->dueBand()->chips(day))
+            if (chip->deadline().milestone())
+                milestones << nameOf(chip);
+    QVERIFY(!milestones.isEmpty());
+    for (const QString& name : milestones)
+        QVERIFY2(name.contains(u"マイルストーン"_s), qPrintable(name));
+
+    // The close sheet is a dialog, named by its title.
+    UserDefaults::standard().setValue(u"mainTab"_s, MainTab::github());
+    auto* list = qobject_cast<IssueListView*>(w.view->centre());
+    QVERIFY(waitUntil([&] { return (list = qobject_cast<IssueListView*>(w.view->centre())) != nullptr; }));
+    GitHubIssue open;
+    for (const GitHubIssue& i : w.github->issues())
+        if (!i.closed.value_or(false))
+            open = i;
+    CloseIssueSheet sheet(*w.github, open);
+    QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(&sheet);
+    QCOMPARE(dialog->role(), QAccessible::Dialog);
+    QCOMPARE(dialog->text(QAccessible::Name), u"イシューを閉じる"_s);
 }
 
 TESSALY_TEST_MAIN(ScreenReaderTruthTest)

@@ -158,8 +158,8 @@ void SpokenTruthTest::dueChipsSayTheirDayNotTheirFlag()
     // says which.
     QVERIFY2(names.contains(u"tessaly#4 通知の時刻がずれる、12月8日(火)"_s), qPrintable(names.join(u'\n')));
     QVERIFY2(names.contains(u"tessaly#4 通知の時刻がずれる、12月9日(水)"_s), qPrintable(names.join(u'\n')));
-    // A milestone's flag is drawn, not said.
-    QVERIFY2(names.contains(u"widgets Sprint 7、12月12日(土)"_s), qPrintable(names.join(u'\n')));
+    // A milestone's flag is drawn: what it means is said.
+    QVERIFY2(names.contains(u"widgets マイルストーン Sprint 7、12月12日(土)"_s), qPrintable(names.join(u'\n')));
     for (const QString& name : names)
         QVERIFY2(!name.contains(u"⚑"_s), qPrintable(name));
 }
