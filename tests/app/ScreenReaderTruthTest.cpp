@@ -13,6 +13,7 @@
 #include "app/TessalyApp.h"
 #include "app/Toolbar.h"
 #include "app/CalendarSearchField.h"
+#include "app/ChangeNoticeBar.h"
 #include "design/FocusRing.h"
 #include "design/FocusWatch.h"
 #include "family/ConsentGate.h"
@@ -169,6 +170,7 @@ private Q_SLOTS:
     void onlyTheFocusedObjectIsToldAsFocused();
     void aClosedListLeavesOneObjectFocused();
     void controlsAreNamedByWhatTheyAre();
+    void aNoticeIsRenamedBeforeItShows();
 };
 
 void ScreenReaderTruthTest::onlyTheFocusedObjectIsToldAsFocused_data()
@@ -339,6 +341,39 @@ void ScreenReaderTruthTest::controlsAreNamedByWhatTheyAre()
     QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(&sheet);
     QCOMPARE(dialog->role(), QAccessible::Dialog);
     QCOMPARE(dialog->text(QAccessible::Name), u"イシューを閉じる"_s);
+}
+
+void ScreenReaderTruthTest::aNoticeIsRenamedBeforeItShows()
+{
+    Week w;
+    QVERIFY(w.open());
+    FocusTruth truth;
+    w.model().setChangeNotice(u"「朝会」を動かしました"_s);
+    QVERIFY(waitUntil([&] { return w.view->changeNotice() != nullptr; }));
+    w.model().setChangeNotice(std::nullopt);
+    QVERIFY(waitUntil([&] { return w.view->changeNotice() == nullptr; }));
+    truth.forget();
+
+    // The same bar, shown again with another text: renamed first, then
+    // shown (a screen reader keeps the name it read).
+    const QString second = u"「レビュー」を消しました"_s;
+    w.model().setChangeNotice(second);
+    QVERIFY(waitUntil([&] { return w.view->changeNotice() != nullptr; }));
+    auto* bar = w.view->findChild<ChangeNoticeBar*>();
+    QVERIFY(bar);
+    qsizetype renamed = -1;
+    qsizetype shown = -1;
+    const QList<FocusTruth::Told>& told = truth.told();
+    for (qsizetype i = 0; i < told.size(); ++i) {
+        if (told[i].type == QAccessible::NameChanged && told[i].name == second && renamed < 0)
+            renamed = i;
+        if (told[i].type == QAccessible::ObjectShow && told[i].role == QAccessible::AlertMessage && shown < 0)
+            shown = i;
+    }
+    QVERIFY(renamed >= 0);
+    QVERIFY(shown >= 0);
+    QVERIFY2(renamed < shown, qPrintable(QString::number(renamed) + u" "_s + QString::number(shown)));
+    QCOMPARE(told[shown].name, second);
 }
 
 TESSALY_TEST_MAIN(ScreenReaderTruthTest)

@@ -33,7 +33,7 @@
 
 namespace tessaly::test {
 
-class FocusTruth {
+class FocusTruth : public QObject {
 public:
     struct Told {
         QAccessible::Event type;
@@ -55,16 +55,17 @@ public:
             followItems(qobject_cast<QAbstractItemView*>(now));
         });
         remember(focusedLeaf());
+        // Qt tells of a widget shown right after its show event.
+        qApp->installEventFilter(this);
     }
-    ~FocusTruth()
+    ~FocusTruth() override
     {
+        qApp->removeEventFilter(this);
         QObject::disconnect(m_follow);
         for (const QMetaObject::Connection& c : std::as_const(m_itemFollows))
             QObject::disconnect(c);
         listenToAccessibility({});
     }
-    FocusTruth(const FocusTruth&) = delete;
-    FocusTruth& operator=(const FocusTruth&) = delete;
 
     const QList<Told>& told() const { return m_told; }
     // The names of the focus events told since the last step, in order.
@@ -173,6 +174,16 @@ public:
     static QString nameOf(QAccessibleInterface* iface)
     {
         return iface && iface->isValid() ? iface->text(QAccessible::Name) : QString();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
+            QAccessibleEvent shown(watched, QAccessible::ObjectShow);
+            record(&shown, true);
+        }
+        return false;
     }
 
 private:
