@@ -99,6 +99,7 @@ void AccessibleItems::accessibleItemFocused(int index)
     if (!m_self->hasFocus() || !m_self->isActiveWindow() || index != accessibleFocusItem())
         return;
     if (QAccessibleInterface* item = itemInterface(index)) {
+        m_toldFocus = accessibleItemKey(index);
         QAccessibleEvent event(item, QAccessible::Focus);
         tellAccessibility(&event);
     }
@@ -108,11 +109,15 @@ void AccessibleItems::accessibleFocusArrived()
 {
     if (!accessibilityActive())
         return;
+    m_toldFocus.clear();
     QMetaObject::invokeMethod(
         m_self,
         [this] {
-            if (m_self->hasFocus())
-                accessibleItemFocused(accessibleFocusItem());
+            // Told already since the focus came (a click on an item tells
+            // of it as it lands there): once is enough.
+            const int focus = accessibleFocusItem();
+            if (m_self->hasFocus() && (focus < 0 || accessibleItemKey(focus) != m_toldFocus))
+                accessibleItemFocused(focus);
         },
         Qt::QueuedConnection);
 }

@@ -100,6 +100,7 @@ private:
 
     QWidget* m_self;
     WidgetAccessible* m_interface = nullptr; // while Qt keeps one for the widget
+    QString m_toldFocus;                     // the key of the item last told as focused
 };
 
 } // namespace tessaly

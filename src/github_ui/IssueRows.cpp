@@ -14,6 +14,8 @@
 #include "issues/views/ScrivelButton.h"
 #include "panels/GitHubLinkButton.h"
 
+#include <QAbstractButton>
+#include <QFocusEvent>
 #include <QHelpEvent>
 #include <QLocale>
 #include <QMouseEvent>
@@ -138,6 +140,27 @@ QString IssueRows::Entry::id() const
     return {};
 }
 
+// The chosen row's due chip, for the keyboard: over the drawn chip, it
+// draws only its focus ring, and is pressed as the chip is clicked.
+class IssueRows::ChipKey : public QAbstractButton {
+public:
+    explicit ChipKey(QWidget* parent)
+        : QAbstractButton(parent)
+    {
+        setFocusPolicy(Qt::TabFocus);
+        FocusWatch::install();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!FocusRing::shown(this))
+            return;
+        QPainter painter(this);
+        FocusRing::paint(painter, QRectF(rect()), 4);
+    }
+};
+
 // The view ------------------------------------------------------------------------
 
 IssueRows::IssueRows(const Clock& clock, Actions actions, QWidget* parent)
@@ -149,15 +172,25 @@ IssueRows::IssueRows(const Clock& clock, Actions actions, QWidget* parent)
     , m_scrivel(new ScrivelButton(GitHubIssue(), this))
     , m_close(textButton(u"イシューを閉じる…"_s, ButtonLook::Secondary))
     , m_closeProgress(new BusyIndicator(BusyIndicator::Size::Mini, this))
+    , m_chipKey(new ChipKey(this))
 {
     m_close->setParent(this);
+    m_chipKey->hide();
+    connect(m_chipKey, &QAbstractButton::clicked, this, [this] {
+        const qsizetype i = indexOf(m_selection);
+        if (i >= 0 && m_entries[i].issue && m_actions.editDue)
+            m_actions.editDue(*m_entries[i].issue);
+    });
     m_link->hide();
     m_scrivel->hide();
     m_close->hide();
     m_closeProgress->hide();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    // A click takes the keyboard from the search field, so the arrows walk the rows.
-    setFocusPolicy(Qt::ClickFocus);
+    // One Tab stop (a click takes the keyboard from the search field too),
+    // the arrows walk the rows; Tab goes on to the chosen row's chip and
+    // buttons.
+    setFocusPolicy(Qt::StrongFocus);
+    FocusWatch::setControlsAfter(this);
     // The row's buttons that go (with the row, or closed) leave the
     // keyboard on the list.
     FocusPlaces::setNext(this, [this](const QWidget* going) -> QWidget* { return going == this ? nullptr : this; });
@@ -361,8 +394,10 @@ void IssueRows::setFocused(bool focused)
         accessibleItemFocused(accessibleFocusItem());
 }
 
-void IssueRows::focusInEvent(QFocusEvent*)
+void IssueRows::focusInEvent(QFocusEvent* event)
 {
+    if (m_actions.focused)
+        m_actions.focused(event->reason());
     // The selected row shows the ring; the others look the same.
     update(entryRect(indexOf(m_selection)));
     // The widget's focus told (Qt does so after this), then the row it
@@ -474,6 +509,11 @@ QPushButton* IssueRows::closeButton() const
     return m_linkShown && !m_close->isHidden() ? m_close : nullptr;
 }
 
+QAbstractButton* IssueRows::chipButton() const
+{
+    return m_linkShown ? m_chipKey : nullptr;
+}
+
 BusyIndicator* IssueRows::closeProgress() const
 {
     return m_linkShown && !m_closeProgress->isHidden() ? m_closeProgress : nullptr;
@@ -576,6 +616,7 @@ void IssueRows::placeButtons()
     const bool show = i >= 0 && m_entries[i].issue.has_value();
     m_linkShown = show;
     if (!show) {
+        m_chipKey->hide();
         m_link->hide();
         m_scrivel->hide();
         m_close->hide();
@@ -584,6 +625,12 @@ void IssueRows::placeButtons()
     }
     const GitHubIssue& issue = *m_entries[i].issue;
     const QRect r = entryRect(i);
+    // The chip: said as the day it shows ("期日を付ける" where it shows "＋ 期日").
+    const QString chip = chipText(i);
+    m_chipKey->setText(chip == u"＋ 期日"_s ? u"期日を付ける"_s : chip);
+    PlainToolTip::set(m_chipKey, issue.due ? u"期日を変える"_s : u"期日を付ける"_s);
+    m_chipKey->setGeometry(chipRect(i));
+    m_chipKey->show();
     const QUrl url(issue.url, QUrl::StrictMode);
     m_link->setUrl(issue.url.isEmpty() || !url.isValid() ? std::nullopt : std::optional<QUrl>(url));
     m_scrivel->setIssue(issue);

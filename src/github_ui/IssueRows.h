@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+class QAbstractButton;
 class QPushButton;
 
 namespace tessaly {
@@ -72,6 +73,8 @@ public:
         std::function<void(const GitHubIssue&)> close;
         std::function<void(const GitHubIssue&)> editDue;
         std::function<void(const GitHubIssue&)> open;
+        // The list took the keyboard (by Tab, a click…).
+        std::function<void(Qt::FocusReason)> focused = {};
     };
 
     // `clock` gives today and must outlive the rows.
@@ -110,6 +113,8 @@ public:
     GitHubLinkButton* linkButton() const { return m_linkShown ? m_link : nullptr; }
     ScrivelButton* scrivelButton() const { return m_linkShown ? m_scrivel : nullptr; }
     QPushButton* closeButton() const;
+    // The chosen issue's due chip for the keyboard, while there is one.
+    QAbstractButton* chipButton() const;
     // The busy indicator of the selected row's close under way, else null.
     BusyIndicator* closeProgress() const;
 
@@ -208,6 +213,8 @@ private:
     ScrivelButton* m_scrivel;
     QPushButton* m_close;
     BusyIndicator* m_closeProgress;
+    class ChipKey;
+    ChipKey* m_chipKey;
     bool m_linkShown = false;
     std::function<bool(const QString&)> m_underWay;
     mutable std::optional<QList<int>> m_itemStarts;

@@ -19,6 +19,8 @@
 #include "family/ConsentGate.h"
 #include "family/FeedbackWorld.h"
 #include "update/MorvikUpdater.h"
+#include "github_ui/GitHubNavigator.h"
+#include "github_ui/GitHubSidebar.h"
 #include "github_ui/IssueListView.h"
 #include "github_ui/IssueRows.h"
 #include "issues/views/CloseIssueSheet.h"
@@ -46,9 +48,11 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QtTest>
@@ -171,6 +175,9 @@ private Q_SLOTS:
     void aClosedListLeavesOneObjectFocused();
     void controlsAreNamedByWhatTheyAre();
     void aNoticeIsRenamedBeforeItShows();
+    void theGitHubListsAreTabStops();
+    void shiftF10OpensTheContextMenu();
+    void aClickOnAnEventIsOneFocusEvent();
 };
 
 void ScreenReaderTruthTest::onlyTheFocusedObjectIsToldAsFocused_data()
@@ -374,6 +381,92 @@ void ScreenReaderTruthTest::aNoticeIsRenamedBeforeItShows()
     QVERIFY(shown >= 0);
     QVERIFY2(renamed < shown, qPrintable(QString::number(renamed) + u" "_s + QString::number(shown)));
     QCOMPARE(told[shown].name, second);
+}
+
+void ScreenReaderTruthTest::theGitHubListsAreTabStops()
+{
+    Week w;
+    QVERIFY(w.open(true, MainTab::github()));
+    auto* sidebar = qobject_cast<GitHubSidebar*>(w.view->sidebar());
+    auto* list = qobject_cast<IssueListView*>(w.view->centre());
+    QVERIFY(sidebar && list);
+    auto* nav = w.view->findChild<GitHubNavigator*>();
+    FocusTruth truth;
+    // Tab reaches the scopes, then the list (after its search field).
+    QVERIFY(tabTo(sidebar->content()));
+    STEP(truth, u"Tab to the scopes"_s);
+    QCOMPARE(nav->column(), GitHubNavigator::Column::Sidebar);
+    QVERIFY(FocusRing::shown(sidebar->content()));
+    QVERIFY(tabTo(list->searchField()));
+    STEP(truth, u"Tab to the search field"_s);
+    QVERIFY(tabTo(list->rows()));
+    STEP(truth, u"Tab to the issues"_s);
+    QCOMPARE(nav->column(), GitHubNavigator::Column::List);
+    // ↓ walks them from there.
+    press(Qt::Key_Down);
+    STEP(truth, u"↓"_s);
+    QVERIFY(list->rows()->selectionID().has_value());
+    QCOMPARE(QApplication::focusWidget(), list->rows());
+    // The chosen row's due chip comes next, and opens the due editor.
+    QAbstractButton* chip = list->rows()->chipButton();
+    QVERIFY(chip);
+    press(Qt::Key_Tab);
+    STEP(truth, u"Tab to the due chip"_s);
+    QCOMPARE(QApplication::focusWidget(), chip);
+    QVERIFY(!FocusTruth::nameOf(QAccessible::queryAccessibleInterface(chip)).isEmpty());
+    press(Qt::Key_Space);
+    QVERIFY(waitUntil([&] { return w.github->editing().has_value(); }));
+    QVERIFY(w.github->editing()->issue);
+    QCOMPARE(w.github->editing()->issue->id, *list->rows()->selectionID());
+    w.github->setEditing(std::nullopt);
+}
+
+void ScreenReaderTruthTest::shiftF10OpensTheContextMenu()
+{
+    Week w;
+    QVERIFY(w.MainWindowScene::open(
+        MainTab::calendar(),
+        [](ModelTestBed& events) {
+            events.google.calendar().addEvent(
+                ModelTestBed::Primary,
+                {{u"summary"_s, u"定例"_s},
+                 {u"start"_s, QJsonObject{{u"dateTime"_s, RawEvent::iso(at(wednesday, 11))}}},
+                 {u"end"_s, QJsonObject{{u"dateTime"_s, RawEvent::iso(at(wednesday, 12))}}},
+                 {u"hangoutLink"_s, u"https://meet.google.com/abc-defg-hij"_s}});
+        },
+        false));
+    QVERIFY(tabUntil([&](QWidget* f) { return f == w.grid()->hourArea(); }));
+    QVERIFY(w.grid()->keyPlace());
+    QCOMPARE(w.grid()->keyPlace()->id, w.event(u"定例"_s)->id);
+    press(Qt::Key_F10, Qt::ShiftModifier);
+    QVERIFY(waitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
+    QApplication::activePopupWidget()->close();
+}
+
+void ScreenReaderTruthTest::aClickOnAnEventIsOneFocusEvent()
+{
+    Week w;
+    QVERIFY(w.open());
+    // The keyboard somewhere else first.
+    QVERIFY(tabTo(w.toolbar()->newEventButton()));
+    FocusTruth truth;
+    HourArea* area = w.grid()->hourArea();
+    const auto& days = area->days();
+    int day = -1;
+    for (int d = 0; d < days.size(); ++d)
+        if (days[d].start.date() == wednesday)
+            day = d;
+    QVERIFY(day >= 0);
+    const std::optional<QRectF> block = area->blockFrame(day, w.event(u"朝会"_s)->id);
+    QVERIFY(block);
+    QTest::mouseClick(area, Qt::LeftButton, {}, block->center().toPoint());
+    QVERIFY(waitUntil([&] { return w.model().selected().has_value(); }));
+    QTest::qWait(50);
+    // Qt tells of the week that takes the keyboard, then the event, once.
+    const QString event = FocusTruth::nameOf(FocusTruth::focusedLeaf());
+    QVERIFY(event.startsWith(u"朝会、"_s));
+    QCOMPARE(truth.focusNames(), (QStringList{u"週の予定"_s, event}));
+    STEP(truth, u"a click on 朝会"_s);
 }
 
 TESSALY_TEST_MAIN(ScreenReaderTruthTest)
