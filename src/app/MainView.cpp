@@ -7,6 +7,7 @@
 #include "app/MoveKeys.h"
 #include "app/OrbanaStatusBar.h"
 #include "app/SlidingPanel.h"
+#include "app/TabButton.h"
 #include "app/Toolbar.h"
 #include "app/ZoomSignInRow.h"
 #include "design/FocusPlaces.h"
@@ -223,11 +224,22 @@ MainView::MainView(CalendarModel& calendar, GitHubModel& github, ZoomModel* zoom
             return;
         }
         m_shownTab = now;
+        // The keyboard in the tab that goes goes on in the one that comes
+        // (its work: the week, the issue list), held meanwhile by the tab's
+        // button in the toolbar.
+        QWidget* const focus = window()->focusWidget();
+        auto* toolbar = findChild<Toolbar*>();
+        const bool handOn = focus && focus != window() && isAncestorOf(focus) && toolbar && !toolbar->isAncestorOf(focus);
+        if (handOn)
+            (now == MainTab::calendar() ? static_cast<QWidget*>(toolbar->calendarTab()) : toolbar->githubTab())
+                ->setFocus(Qt::OtherFocusReason);
         // The right panel first, so that the tab's centre shows at its final
         // width: a list of thousands of rows lays them all out again at a
         // new width.
         followRightPanel(false);
         showTab();
+        if (handOn)
+            FocusPlaces::handTo(workPlace());
     });
     QObject::connect(&m_calendar, &CalendarModel::accountChanged, this, &MainView::rebuildStatusBar);
     QObject::connect(&m_github, &GitHubModel::loginChanged, this, &MainView::rebuildStatusBar);

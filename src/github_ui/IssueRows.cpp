@@ -261,8 +261,11 @@ void IssueRows::setEntries(QList<Entry> entries)
 
 bool IssueRows::holdsKeyboard() const
 {
+    // The keyboard's, not a click's: a row closed by the mouse stays chosen
+    // (its detail shows it closed).
     const QWidget* focus = window()->focusWidget();
-    return m_focused && focus && (focus == this || isAncestorOf(focus));
+    return m_focused && focus && (focus == this || isAncestorOf(focus))
+        && window()->testAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void IssueRows::selectInPlaceOf(qsizetype index)

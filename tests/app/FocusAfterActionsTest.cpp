@@ -12,6 +12,8 @@
 #include "app/MainWindowScene.h"
 #include "app/MiniView.h"
 #include "app/RootView.h"
+#include "app/SettingsView.h"
+#include "app/TessalyApp.h"
 #include "app/Toolbar.h"
 #include "design/FocusRing.h"
 #include "design/FocusWatch.h"
@@ -27,6 +29,7 @@
 #include "github_ui/IssueRows.h"
 #include "github_ui/WaitingForCode.h"
 #include "issues/views/CloseIssueSheet.h"
+#include "issues/views/DueEditor.h"
 #include "family/FeedbackWorld.h"
 #include "family/views/MorvikFeedbackForm.h"
 #include "family/views/MorvikFeedbackWindow.h"
@@ -49,6 +52,7 @@
 #include "support/TestHome.h"
 #include "support/Typing.h"
 #include "week/AllDayBand.h"
+#include "week/DueDayPicker.h"
 #include "week/EventEditor.h"
 #include "week/HourArea.h"
 #include "week/WeekGrid.h"
@@ -225,6 +229,37 @@ bool approveGitHub(MainWindowScene& m)
     return m.github->phase() == GitHubModel::Phase::Ready;
 }
 
+// Tab through the window that has the focus, then back a few stops, the
+// invariants checked after every key: what broke first, or "".
+QString walkTabs(FocusTruth& truth, const QString& where, int limit = 90)
+{
+    truth.forget();
+    QWidget* first = nullptr;
+    for (int i = 0; i < limit; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        QWidget* target = focus ? focus : QApplication::activeWindow();
+        if (!target)
+            return where + u": no window is active"_s;
+        QTest::keyClick(target, Qt::Key_Tab);
+        QTest::qWait(10);
+        const QString broken = truth.check(where + u", Tab "_s + QString::number(i + 1));
+        if (!broken.isEmpty())
+            return broken;
+        if (!first)
+            first = QApplication::focusWidget();
+        else if (QApplication::focusWidget() == first)
+            break;
+    }
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        QTest::qWait(10);
+        const QString broken = truth.check(where + u", Backtab "_s + QString::number(i + 1));
+        if (!broken.isEmpty())
+            return broken;
+    }
+    return {};
+}
+
 QString focusName()
 {
     QAccessibleInterface* leaf = FocusTruth::focusedLeaf();
@@ -251,6 +286,9 @@ private Q_SLOTS:
     void theUpdateWindowReadyKeepsAControlInSight_data();
     void theUpdateWindowReadyKeepsAControlInSight();
     void sendingFeedbackLeadsToTheSentState();
+    void switchingTabsTakesTheKeyboardAlong();
+    void everyWindowAndViewHoldsTheFocusTruth_data();
+    void everyWindowAndViewHoldsTheFocusTruth();
 };
 
 void FocusAfterActionsTest::leavingAnEventsDetailGoesBackToTheEvent_data()
@@ -646,6 +684,155 @@ void FocusAfterActionsTest::sendingFeedbackLeadsToTheSentState()
     STEP(truth, u"送る"_s);
     QCOMPARE(QApplication::focusWidget(), form->closeButton());
     QVERIFY(FocusRing::shown(form->closeButton()));
+}
+
+void FocusAfterActionsTest::switchingTabsTakesTheKeyboardAlong()
+{
+    Week w;
+    QVERIFY(w.open(true));
+    FocusTruth truth;
+    QVERIFY(tabUntil([&](QWidget* f) { return f == w.grid()->hourArea(); }));
+    STEP(truth, u"Tab to the events"_s);
+    press(Qt::Key_2, Qt::ControlModifier);
+    auto* list = qobject_cast<IssueListView*>(w.view->centre());
+    QVERIFY(waitUntil([&] { return (list = qobject_cast<IssueListView*>(w.view->centre())) && list->isVisible(); }));
+    QTest::qWait(50);
+    STEP(truth, u"Ctrl+2"_s);
+    QVERIFY2(list->isAncestorOf(QApplication::focusWidget()), qPrintable(focusName()));
+    press(Qt::Key_1, Qt::ControlModifier);
+    QVERIFY(waitUntil([&] { return w.grid()->isVisible(); }));
+    QTest::qWait(50);
+    STEP(truth, u"Ctrl+1"_s);
+    QVERIFY2(w.grid()->isAncestorOf(QApplication::focusWidget()), qPrintable(focusName()));
+}
+
+void FocusAfterActionsTest::everyWindowAndViewHoldsTheFocusTruth_data()
+{
+    QTest::addColumn<QString>("view");
+    for (const char* view : {"the week", "an event's detail", "the event editor", "the GitHub tab", "an issue's detail",
+                             "the GitHub sign-in", "the mini window", "the connect screen", "the first-run pages",
+                             "the settings", "the feedback form", "the sent feedback", "the update window",
+                             "the due editor", "the close sheet"})
+        QTest::newRow(view) << QString::fromUtf8(view);
+}
+
+void FocusAfterActionsTest::everyWindowAndViewHoldsTheFocusTruth()
+{
+    QFETCH(QString, view);
+    if (view == u"the mini window"_s || view == u"the connect screen"_s || view == u"the first-run pages"_s) {
+        UserDefaults::standard().remove(MorvikConsent::key());
+        const bool firstRun = view == u"the first-run pages"_s;
+        Root r(view == u"the connect screen"_s ? ModelTestBed::Start::SignedOut : ModelTestBed::Start::SignedIn,
+               !firstRun);
+        if (view == u"the mini window"_s)
+            r.bed.model->toggleMini();
+        QVERIFY(r.show());
+        QVERIFY(r.keepActive());
+        FocusTruth truth;
+        const QString broken = walkTabs(truth, view);
+        QVERIFY2(broken.isEmpty(), qPrintable(broken));
+        if (firstRun) {
+            // The other pages, by Return.
+            for (int page = 1; page < 3; ++page) {
+                press(Qt::Key_Return);
+                const QString next = walkTabs(truth, view + u" "_s + QString::number(page + 1));
+                QVERIFY2(next.isEmpty(), qPrintable(next));
+            }
+        }
+        return;
+    }
+    if (view == u"the settings"_s) {
+        FeedbackWorld feedback;
+        UpdateWorld update;
+        QProcessEnvironment environment;
+        environment.insert(u"TESSALY_SKIP_ONBOARDING"_s, u"1"_s);
+        ConsentGate gate(UserDefaults::standard(), environment);
+        TessalyApp app;
+        app.start(&gate, &feedback.client(), &update.updater());
+        app.showSettings();
+        QWidget* settings = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<SettingsView*>(w))
+                settings = w;
+        QVERIFY(settings);
+        settings->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(settings));
+        FocusTruth truth;
+        const QString broken = walkTabs(truth, view, 120);
+        settings->hide();
+        QVERIFY2(broken.isEmpty(), qPrintable(broken));
+        return;
+    }
+    if (view == u"the feedback form"_s || view == u"the sent feedback"_s) {
+        FeedbackWorld f;
+        QVERIFY(f.listening);
+        MorvikFeedbackWindows windows(f.client());
+        MorvikFeedbackWindow& host = view == u"the feedback form"_s ? windows.form() : windows.list();
+        host.show();
+        QVERIFY(host.window() && QTest::qWaitForWindowActive(host.window()));
+        FocusTruth truth;
+        const QString broken = walkTabs(truth, view);
+        QVERIFY2(broken.isEmpty(), qPrintable(broken));
+        return;
+    }
+    if (view == u"the update window"_s) {
+        UpdateWorld u;
+        QVERIFY(u.listening);
+        AppInfo::setForTesting({{u"CFBundleIdentifier"_s, UpdateWorld::identifier},
+                                {u"CFBundleDisplayName"_s, u"Tessaly"_s},
+                                {u"CFBundleShortVersionString"_s, u"1.0.0"_s},
+                                {u"CFBundleVersion"_s, 10}});
+        u.publish(u.sign(u.release(11, UpdateWorld::archive(11).bytes())));
+        QVERIFY(u.checkAndWait());
+        MorvikUpdateWindow window(u.updater());
+        window.show();
+        QVERIFY(window.window() && QTest::qWaitForWindowActive(window.window()));
+        FocusTruth truth;
+        const QString broken = walkTabs(truth, view);
+        QVERIFY2(broken.isEmpty(), qPrintable(broken));
+        return;
+    }
+
+    Week w;
+    const bool github = view != u"the GitHub sign-in"_s;
+    QVERIFY(w.open(github, view == u"the GitHub tab"_s || view == u"the GitHub sign-in"_s ? MainTab::github()
+                                                                                         : MainTab::calendar()));
+    if (view == u"an event's detail"_s) {
+        w.model().setSelected(Selected(*std::find_if(w.model().weekEvents().cbegin(), w.model().weekEvents().cend(),
+                                                     [](const CalendarEvent& e) { return e.title == u"定例"_s; })));
+        QVERIFY(waitUntil([&] { return w.detail() && w.detail()->eventDetail(); }));
+    } else if (view == u"the event editor"_s) {
+        QTest::keyClick(&w.window, Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(waitUntil([&] { return w.panel() && w.panel()->editor(); }));
+    } else if (view == u"an issue's detail"_s) {
+        w.model().setSelected(Selected(Deadline(w.github->issues().first())));
+        QVERIFY(waitUntil([&] { return w.detail() && w.detail()->issueDetail() && w.detail()->issueDetail()->detail(); }));
+    } else if (view == u"the GitHub sign-in"_s) {
+        w.github->connect();
+        QVERIFY(waitUntil([&] { return w.github->deviceCode().has_value(); }));
+    }
+    FocusTruth truth;
+    if (view == u"the due editor"_s || view == u"the close sheet"_s) {
+        QWidget* sheet = nullptr;
+        if (view == u"the due editor"_s) {
+            DueEditing editing;
+            editing.issue = w.github->issues().first();
+            sheet = new DueEditor(*w.github, editing, &dueDayPicker);
+        } else {
+            sheet = new CloseIssueSheet(*w.github, w.github->issues().first());
+        }
+        sheet->setParent(&w.window, Qt::Dialog);
+        sheet->setWindowModality(Qt::WindowModal);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->show();
+        QVERIFY(QTest::qWaitForWindowActive(sheet));
+        const QString broken = walkTabs(truth, view);
+        sheet->close();
+        QVERIFY2(broken.isEmpty(), qPrintable(broken));
+        return;
+    }
+    const QString broken = walkTabs(truth, view, 120);
+    QVERIFY2(broken.isEmpty(), qPrintable(broken));
 }
 
 TESSALY_TEST_MAIN(FocusAfterActionsTest)
