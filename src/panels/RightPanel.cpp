@@ -137,11 +137,12 @@ void RightPanel::choose()
     QWidget* const incoming = state == State::Editing ? m_editorPage : state == State::Detail ? m_detailPage : m_overview;
     QWidget* const outgoing = m_pages->currentWidget();
     QWidget* const focus = QApplication::focusWidget();
-    // A detail or an editor that comes in place of another page: the focus
-    // goes back to where the work was (the week's event, a due row, the
-    // button that asked for it) when it goes.
-    if (incoming != outgoing && incoming != m_overview && focus && !focus->isWindow() && focus->window() == window()
-        && !m_editorPage->isAncestorOf(focus))
+    // A detail or an editor shown for what the user chose outside the panel
+    // (or in its overview): the focus goes back to where the work was (the
+    // week's event, a due row, a search result, the button that asked for
+    // it) when it goes.
+    if (incoming != m_overview && focus && !focus->isWindow() && focus->window() == window()
+        && (!isAncestorOf(focus) || (incoming != outgoing && m_overview->isAncestorOf(focus))))
         m_origin = focus;
 
     // The editor of an ended or replaced editing pass goes. Later, not now:

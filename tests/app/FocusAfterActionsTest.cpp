@@ -5,6 +5,7 @@
 // named; one object reports the focus; every focus event names the object
 // that has the focus (FocusTruth).
 
+#include "app/CalendarSearchField.h"
 #include "app/ConnectView.h"
 #include "app/GitHubPrompt.h"
 #include "app/MainTab.h"
@@ -12,6 +13,7 @@
 #include "app/MainWindowScene.h"
 #include "app/MiniView.h"
 #include "app/RootView.h"
+#include "app/SearchResultsPanel.h"
 #include "app/SettingsView.h"
 #include "app/TessalyApp.h"
 #include "app/Toolbar.h"
@@ -296,12 +298,14 @@ void FocusAfterActionsTest::leavingAnEventsDetailGoesBackToTheEvent_data()
     QTest::addColumn<bool>("github");
     QTest::addColumn<QString>("event");
     QTest::addColumn<bool>("byEscape");
-    QTest::newRow("without GitHub, Escape") << false << u"朝会"_s << true;
-    QTest::newRow("without GitHub, the close button") << false << u"朝会"_s << false;
-    QTest::newRow("with GitHub, Escape") << true << u"レビュー"_s << true;
-    QTest::newRow("with GitHub, the close button") << true << u"レビュー"_s << false;
-    QTest::newRow("a meeting, Escape") << true << u"定例"_s << true;
-    QTest::newRow("a meeting, the close button") << false << u"定例"_s << false;
+    QTest::addColumn<bool>("searchedBefore");
+    QTest::newRow("without GitHub, Escape") << false << u"朝会"_s << true << false;
+    QTest::newRow("without GitHub, the close button") << false << u"朝会"_s << false << false;
+    QTest::newRow("with GitHub, Escape") << true << u"レビュー"_s << true << false;
+    QTest::newRow("with GitHub, the close button") << true << u"レビュー"_s << false << false;
+    QTest::newRow("a meeting, Escape") << true << u"定例"_s << true << false;
+    QTest::newRow("a meeting, the close button") << false << u"定例"_s << false << false;
+    QTest::newRow("after a search result was chosen") << true << u"レビュー"_s << true << true;
 }
 
 void FocusAfterActionsTest::leavingAnEventsDetailGoesBackToTheEvent()
@@ -309,9 +313,23 @@ void FocusAfterActionsTest::leavingAnEventsDetailGoesBackToTheEvent()
     QFETCH(bool, github);
     QFETCH(QString, event);
     QFETCH(bool, byEscape);
+    QFETCH(bool, searchedBefore);
     Week w;
     QVERIFY(w.open(github));
     FocusTruth truth;
+    if (searchedBefore) {
+        // A search result chosen first (its detail shown), the search left.
+        QTest::keyClick(&w.window, Qt::Key_F, Qt::ControlModifier);
+        commitText(w.toolbar()->searchField()->lineEdit(), u"朝会"_s);
+        w.bed->clock.advance(CalendarModel::SearchPause);
+        QVERIFY(waitUntil([&] { return !w.model().searching() && w.toolbar()->resultsPanel(); }));
+        QVERIFY(tabTo(w.toolbar()->resultsPanel()->rows().value(0)));
+        press(Qt::Key_Return);
+        QVERIFY(waitUntil([&] { return w.detail() && w.detail()->eventDetail(); }));
+        press(Qt::Key_Escape);
+        QVERIFY(waitUntil([&] { return !w.toolbar()->resultsPanel(); }));
+        STEP(truth, u"a search result chosen, the search left"_s);
+    }
     // The keyboard into the week's events, then onto the event: it is
     // selected, and its detail opens.
     QVERIFY(tabUntil([&](QWidget* f) { return f == w.grid()->hourArea(); }));
