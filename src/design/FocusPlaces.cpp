@@ -189,19 +189,21 @@ private:
         QWidget* focus = QApplication::focusWidget();
         if (!focus || !within(focus, widget) || !widget->isVisible() || !ownWindowShown(widget))
             return;
-        later(focus, widget);
+        later(focus, widget, focus);
     }
 
-    // After the key's own handling (and Qt's hand-over), once the focus is
-    // still where it was left.
-    void later(QWidget* focus, QWidget* going)
+    // After the key's own handling (and Qt's hand-over), while `holder`
+    // still has the focus and `going` (around `from`) is still disabled or
+    // of no size.
+    void later(QWidget* from, QWidget* going, QWidget* holder)
     {
-        QPointer<QWidget> left(focus);
+        QPointer<QWidget> left(from);
         QPointer<QWidget> gone(going);
+        QPointer<QWidget> holding(holder);
         QMetaObject::invokeMethod(
             this,
-            [left, gone] {
-                if (!left || !gone || QApplication::focusWidget() != left)
+            [left, gone, holding] {
+                if (!left || !gone || !holding || QApplication::focusWidget() != holding)
                     return;
                 const bool stranded = !gone->isEnabled() || gone->width() <= 0 || gone->height() <= 0;
                 if (stranded && ownWindowShown(left))
@@ -223,7 +225,7 @@ private:
             // Disabled while it had the focus, Qt handed it on to the
             // window's next control: to the named place instead.
             if (old && !old->isEnabled() && old->window() == now->window() && ownWindowShown(old))
-                strandedBy(old, now);
+                later(old, old, now);
             return;
         }
         // Nothing has the focus in the active window: the control that had
@@ -247,20 +249,6 @@ private:
                     }
                 }
                 window->setFocus(Qt::OtherFocusReason);
-            },
-            Qt::QueuedConnection);
-    }
-
-    void strandedBy(QWidget* old, QWidget* now)
-    {
-        QPointer<QWidget> from(old);
-        QPointer<QWidget> taken(now);
-        QMetaObject::invokeMethod(
-            this,
-            [from, taken] {
-                if (!from || !taken || QApplication::focusWidget() != taken || from->isEnabled())
-                    return;
-                handOff(from, from, from->window());
             },
             Qt::QueuedConnection);
     }

@@ -15,16 +15,22 @@
 #include "app/RootView.h"
 #include "app/SearchResultsPanel.h"
 #include "app/SettingsView.h"
-#include "app/TessalyApp.h"
 #include "app/Toolbar.h"
+#include "app/WholeAppScene.h"
 #include "design/FocusRing.h"
 #include "design/FocusWatch.h"
 #include "design/IconButton.h"
 #include "fakes/FakeBrowser.h"
 #include "family/ConsentGate.h"
+#include "family/FeedbackWorld.h"
 #include "family/MorvikConsent.h"
 #include "family/views/CalendarOnboarding.h"
+#include "family/views/MorvikFeedbackForm.h"
+#include "family/views/MorvikFeedbackWindow.h"
+#include "family/views/MorvikFeedbackWindows.h"
 #include "family/views/MorvikOnboarding.h"
+#include "family/views/MorvikUpdateView.h"
+#include "family/views/MorvikUpdateWindow.h"
 #include "github/Deadline.h"
 #include "github_ui/DeadlinesSection.h"
 #include "github_ui/IssueListView.h"
@@ -32,27 +38,21 @@
 #include "github_ui/WaitingForCode.h"
 #include "issues/views/CloseIssueSheet.h"
 #include "issues/views/DueEditor.h"
-#include "family/FeedbackWorld.h"
-#include "family/views/MorvikFeedbackForm.h"
-#include "family/views/MorvikFeedbackWindow.h"
-#include "family/views/MorvikFeedbackWindows.h"
-#include "family/views/MorvikUpdateView.h"
-#include "family/views/MorvikUpdateWindow.h"
-#include "platform/AppInfo.h"
-#include "update/MorvikUpdater.h"
-#include "update/UpdateWorld.h"
-#include "google/RawEvent.h"
 #include "model/Selected.h"
-#include "platform/UserDefaults.h"
 #include "panels/DetailPanel.h"
 #include "panels/EventDetail.h"
 #include "panels/IssueBodyArea.h"
 #include "panels/IssueDetail.h"
 #include "panels/RightPanel.h"
+#include "platform/AppInfo.h"
+#include "platform/UserDefaults.h"
 #include "support/Await.h"
 #include "support/FocusTruth.h"
+#include "support/KeyboardWalk.h"
 #include "support/TestHome.h"
 #include "support/Typing.h"
+#include "update/MorvikUpdater.h"
+#include "update/UpdateWorld.h"
 #include "week/AllDayBand.h"
 #include "week/DueDayPicker.h"
 #include "week/EventEditor.h"
@@ -61,11 +61,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QDir>
 #include <QtTest>
 
 using namespace tessaly;
@@ -73,41 +73,6 @@ using namespace tessaly::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// One step of a walk: the invariants hold after it.
-#define STEP(truth, name)                                                                                   \
-    do {                                                                                                    \
-        QTest::qWait(30);                                                                                   \
-        const QString broken_ = (truth).check(name);                                                        \
-        QVERIFY2(broken_.isEmpty(), qPrintable(broken_));                                                   \
-    } while (false)
-
-// Presses `key` where the keyboard focus is (else on the active window), as
-// a user's key arrives.
-void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QWidget* focus = QApplication::focusWidget();
-    QWidget* target = focus ? focus : QApplication::activeWindow();
-    QVERIFY2(target, "no window is active");
-    QTest::keyClick(target, Qt::Key(key), modifiers);
-}
-
-// Tab until `found` accepts the focus widget; false after a round without.
-bool tabUntil(const std::function<bool(QWidget*)>& found, int limit = 120)
-{
-    for (int i = 0; i < limit; ++i) {
-        if (QWidget* focus = QApplication::focusWidget(); focus && found(focus))
-            return true;
-        QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : QApplication::activeWindow(), Qt::Key_Tab);
-    }
-    return false;
-}
-
-bool tabTo(QWidget* target)
-{
-    return tabUntil([target](QWidget* w) { return w == target; });
-}
 
 // The main window with this week's events.
 struct Week : MainWindowScene {
@@ -117,12 +82,7 @@ struct Week : MainWindowScene {
             tab,
             [](ModelTestBed& events) {
                 events.addTimed(ModelTestBed::Primary, u"朝会"_s, at(wednesday, 9), at(wednesday, 9, 30));
-                events.google.calendar().addEvent(
-                    ModelTestBed::Primary,
-                    {{u"summary"_s, u"定例"_s},
-                     {u"start"_s, QJsonObject{{u"dateTime"_s, RawEvent::iso(at(wednesday, 11))}}},
-                     {u"end"_s, QJsonObject{{u"dateTime"_s, RawEvent::iso(at(wednesday, 12))}}},
-                     {u"hangoutLink"_s, u"https://meet.google.com/abc-defg-hij"_s}});
+                events.addMeeting(ModelTestBed::Primary, u"定例"_s, at(wednesday, 11), at(wednesday, 12));
                 events.addTimed(ModelTestBed::Team, u"レビュー"_s, at(wednesday, 14), at(wednesday, 15));
             },
             githubReady);
@@ -231,35 +191,13 @@ bool approveGitHub(MainWindowScene& m)
     return m.github->phase() == GitHubModel::Phase::Ready;
 }
 
-// Tab through the window that has the focus, then back a few stops, the
-// invariants checked after every key: what broke first, or "".
-QString walkTabs(FocusTruth& truth, const QString& where, int limit = 90)
+// The updater's application as the update window names it.
+void updatingTessaly()
 {
-    truth.forget();
-    QWidget* first = nullptr;
-    for (int i = 0; i < limit; ++i) {
-        QWidget* focus = QApplication::focusWidget();
-        QWidget* target = focus ? focus : QApplication::activeWindow();
-        if (!target)
-            return where + u": no window is active"_s;
-        QTest::keyClick(target, Qt::Key_Tab);
-        QTest::qWait(10);
-        const QString broken = truth.check(where + u", Tab "_s + QString::number(i + 1));
-        if (!broken.isEmpty())
-            return broken;
-        if (!first)
-            first = QApplication::focusWidget();
-        else if (QApplication::focusWidget() == first)
-            break;
-    }
-    for (int i = 0; i < 3; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
-        QTest::qWait(10);
-        const QString broken = truth.check(where + u", Backtab "_s + QString::number(i + 1));
-        if (!broken.isEmpty())
-            return broken;
-    }
-    return {};
+    AppInfo::setForTesting({{u"CFBundleIdentifier"_s, UpdateWorld::identifier},
+                            {u"CFBundleDisplayName"_s, u"Tessaly"_s},
+                            {u"CFBundleShortVersionString"_s, u"1.0.0"_s},
+                            {u"CFBundleVersion"_s, 10}});
 }
 
 QString focusName()
@@ -324,21 +262,21 @@ void FocusAfterActionsTest::leavingAnEventsDetailGoesBackToTheEvent()
         w.bed->clock.advance(CalendarModel::SearchPause);
         QVERIFY(waitUntil([&] { return !w.model().searching() && w.toolbar()->resultsPanel(); }));
         QVERIFY(tabTo(w.toolbar()->resultsPanel()->rows().value(0)));
-        press(Qt::Key_Return);
+        pressKey(Qt::Key_Return);
         QVERIFY(waitUntil([&] { return w.detail() && w.detail()->eventDetail(); }));
-        press(Qt::Key_Escape);
+        pressKey(Qt::Key_Escape);
         QVERIFY(waitUntil([&] { return !w.toolbar()->resultsPanel(); }));
-        STEP(truth, u"a search result chosen, the search left"_s);
+        FOCUS_STEP(truth, u"a search result chosen, the search left"_s);
     }
     // The keyboard into the week's events, then onto the event: it is
     // selected, and its detail opens.
     QVERIFY(tabUntil([&](QWidget* f) { return f == w.grid()->hourArea(); }));
-    STEP(truth, u"Tab to the events"_s);
-    press(Qt::Key_Space);
-    STEP(truth, u"Space"_s);
+    FOCUS_STEP(truth, u"Tab to the events"_s);
+    pressKey(Qt::Key_Space);
+    FOCUS_STEP(truth, u"Space"_s);
     for (int i = 0; i < 8 && w.selectedTitle() != event; ++i) {
-        press(Qt::Key_Down);
-        STEP(truth, u"↓"_s);
+        pressKey(Qt::Key_Down);
+        FOCUS_STEP(truth, u"↓"_s);
     }
     QCOMPARE(w.selectedTitle(), event);
     QVERIFY(waitUntil([&] { return w.detail() && w.detail()->eventDetail(); }));
@@ -346,16 +284,16 @@ void FocusAfterActionsTest::leavingAnEventsDetailGoesBackToTheEvent()
     // On into the detail, to its title field.
     EventDetail* detail = w.detail()->eventDetail();
     QVERIFY(tabUntil([&](QWidget* f) { return detail->isAncestorOf(f); }));
-    STEP(truth, u"Tab into the detail"_s);
+    FOCUS_STEP(truth, u"Tab into the detail"_s);
     if (byEscape) {
-        press(Qt::Key_Escape);
+        pressKey(Qt::Key_Escape);
     } else {
         QVERIFY(tabTo(w.detail()->closeButton()));
-        STEP(truth, u"Tab to the close button"_s);
-        press(Qt::Key_Space);
+        FOCUS_STEP(truth, u"Tab to the close button"_s);
+        pressKey(Qt::Key_Space);
     }
     QVERIFY(waitUntil([&] { return !w.model().selected(); }));
-    STEP(truth, u"the detail closed"_s);
+    FOCUS_STEP(truth, u"the detail closed"_s);
     QVERIFY2(w.onEvent(event), qPrintable(focusName()));
     QVERIFY(FocusRing::shown(QApplication::focusWidget()));
 }
@@ -376,7 +314,7 @@ void FocusAfterActionsTest::aNewEventTakesTheFocusInTheWeek()
     // Ctrl+N, a title, 作る.
     QTest::keyClick(&w.window, Qt::Key_N, Qt::ControlModifier);
     QVERIFY(waitUntil([&] { return w.panel() && w.panel()->editor(); }));
-    STEP(truth, u"Ctrl+N"_s);
+    FOCUS_STEP(truth, u"Ctrl+N"_s);
     QVERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
     commitText(QApplication::focusWidget(), u"面談"_s);
     QPushButton* create = nullptr;
@@ -385,11 +323,11 @@ void FocusAfterActionsTest::aNewEventTakesTheFocusInTheWeek()
             create = b;
     QVERIFY(create);
     QVERIFY(tabTo(create));
-    STEP(truth, u"Tab to 作る"_s);
-    press(Qt::Key_Space);
+    FOCUS_STEP(truth, u"Tab to 作る"_s);
+    pressKey(Qt::Key_Space);
     QVERIFY(waitUntil([&] { return !w.model().draft() && !w.idOf(u"面談"_s).isEmpty(); }));
     QVERIFY2(waitUntil([&] { return w.onEvent(u"面談"_s); }), qPrintable(focusName() + u" "_s + QString::fromLatin1(QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none")));
-    STEP(truth, u"作る"_s);
+    FOCUS_STEP(truth, u"作る"_s);
     QVERIFY(FocusRing::shown(QApplication::focusWidget()));
 }
 
@@ -399,7 +337,7 @@ void FocusAfterActionsTest::actingKeysActOnTheFocusedEvent()
     QVERIFY(w.open(false));
     FocusTruth truth;
     QVERIFY(tabUntil([&](QWidget* f) { return f == w.grid()->hourArea(); }));
-    STEP(truth, u"Tab to the events"_s);
+    FOCUS_STEP(truth, u"Tab to the events"_s);
     QVERIFY(w.grid()->keyPlace());
     const QString id = w.grid()->keyPlace()->id;
     QDateTime start;
@@ -408,8 +346,8 @@ void FocusAfterActionsTest::actingKeysActOnTheFocusedEvent()
             start = e.start;
 
     // Alt+↓ moves the event the keyboard is on.
-    press(Qt::Key_Down, Qt::AltModifier);
-    STEP(truth, u"Alt+↓"_s);
+    pressKey(Qt::Key_Down, Qt::AltModifier);
+    FOCUS_STEP(truth, u"Alt+↓"_s);
     QVERIFY(waitUntil([&] {
         for (const CalendarEvent& e : w.model().weekEvents())
             if (e.id == id)
@@ -421,8 +359,8 @@ void FocusAfterActionsTest::actingKeysActOnTheFocusedEvent()
     // Delete deletes it.
     w.bed->clock.advance(std::chrono::seconds(1));
     w.bed->settle();
-    press(Qt::Key_Delete);
-    STEP(truth, u"Delete"_s);
+    pressKey(Qt::Key_Delete);
+    FOCUS_STEP(truth, u"Delete"_s);
     QVERIFY(waitUntil([&] {
         for (const CalendarEvent& e : w.model().weekEvents())
             if (e.id == id)
@@ -446,14 +384,14 @@ void FocusAfterActionsTest::escapeInTheBodyEditorEndsTheEditOnly()
     QVERIFY(waitUntil([&] { return w.detail() && (detail = w.detail()->issueDetail()) && detail->detail(); }));
     FocusTruth truth;
     QVERIFY(tabTo(detail->bodyArea()));
-    STEP(truth, u"Tab to the body"_s);
-    press(Qt::Key_Return);
+    FOCUS_STEP(truth, u"Tab to the body"_s);
+    pressKey(Qt::Key_Return);
     QVERIFY(waitUntil([&] { return detail->editing() && QApplication::focusWidget() == detail->editor(); }));
-    STEP(truth, u"Return: the editor"_s);
+    FOCUS_STEP(truth, u"Return: the editor"_s);
     commitText(detail->editor(), u" x"_s);
 
-    press(Qt::Key_Escape);
-    STEP(truth, u"Escape"_s);
+    pressKey(Qt::Key_Escape);
+    FOCUS_STEP(truth, u"Escape"_s);
     QVERIFY(w.model().selected().has_value());
     QCOMPARE(w.detail()->issueDetail(), detail);
     QVERIFY(!detail->editing());
@@ -469,15 +407,15 @@ void FocusAfterActionsTest::connectingLeadsIntoTheWeek()
     FocusTruth truth;
     QVERIFY(r.content<ConnectView>());
     QVERIFY(tabTo(r.content<ConnectView>()->connectButton()));
-    STEP(truth, u"Tab to the connect button"_s);
-    press(Qt::Key_Space);
+    FOCUS_STEP(truth, u"Tab to the connect button"_s);
+    pressKey(Qt::Key_Space);
     QVERIFY(browser.waitForOpened());
-    STEP(truth, u"the browser opened"_s);
+    FOCUS_STEP(truth, u"the browser opened"_s);
     test::await(browser.approve());
     QVERIFY(waitUntil([&] { return r.root->page() == RootView::Page::Main; }));
     QVERIFY(r.keepActive());
     QVERIFY2(waitUntil([&] { return r.inTheWeek(); }), qPrintable(focusName() + QString::fromLatin1(QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none")));
-    STEP(truth, u"connected"_s);
+    FOCUS_STEP(truth, u"connected"_s);
 }
 
 void FocusAfterActionsTest::startingAfterTheFirstRunLeadsIntoTheWeek()
@@ -488,16 +426,16 @@ void FocusAfterActionsTest::startingAfterTheFirstRunLeadsIntoTheWeek()
     FocusTruth truth;
     MorvikOnboarding* pages = r.content<CalendarOnboarding>()->onboarding();
     for (int i = 0; i < 2; ++i) {
-        press(Qt::Key_Return);
-        STEP(truth, u"次へ"_s);
+        pressKey(Qt::Key_Return);
+        FOCUS_STEP(truth, u"次へ"_s);
     }
     QVERIFY(tabTo(pages->forwardButton()));
-    STEP(truth, u"Tab to 使い始める"_s);
-    press(Qt::Key_Space);
+    FOCUS_STEP(truth, u"Tab to 使い始める"_s);
+    pressKey(Qt::Key_Space);
     QVERIFY(waitUntil([&] { return r.root->page() == RootView::Page::Main; }));
     QVERIFY(r.keepActive());
     QVERIFY2(waitUntil([&] { return r.inTheWeek(); }), qPrintable(focusName() + QString::fromLatin1(QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none")));
-    STEP(truth, u"使い始める"_s);
+    FOCUS_STEP(truth, u"使い始める"_s);
     QVERIFY(FocusRing::shown(QApplication::focusWidget()));
 }
 
@@ -509,21 +447,21 @@ void FocusAfterActionsTest::theMiniWindowInAndOutTakesTheFirstControl()
     auto* main = r.content<MainView>();
     QVERIFY(main);
     QVERIFY(tabTo(main->findChild<Toolbar*>()->miniButton()));
-    STEP(truth, u"Tab to the mini button"_s);
-    press(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+    FOCUS_STEP(truth, u"Tab to the mini button"_s);
+    pressKey(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(waitUntil([&] { return r.root->page() == RootView::Page::Mini; }));
     auto* mini = r.content<MiniView>();
     QVERIFY(waitUntil([&] { return QApplication::focusWidget() == FocusWatch::readingOrder(mini).value(0); }));
-    STEP(truth, u"Ctrl+Shift+M: the mini window"_s);
+    FOCUS_STEP(truth, u"Ctrl+Shift+M: the mini window"_s);
     QCOMPARE(QApplication::focusWidget(), mini->backButton());
     QVERIFY(FocusRing::shown(mini->backButton()));
 
-    press(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+    pressKey(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(waitUntil([&] { return r.root->page() == RootView::Page::Main; }));
     QVERIFY(r.keepActive());
     main = r.content<MainView>();
     QVERIFY(waitUntil([&] { return main->isAncestorOf(QApplication::focusWidget()); }));
-    STEP(truth, u"Ctrl+Shift+M: the main window"_s);
+    FOCUS_STEP(truth, u"Ctrl+Shift+M: the main window"_s);
     QCOMPARE(QApplication::focusWidget(), FocusWatch::readingOrder(main).value(0));
 }
 
@@ -551,18 +489,18 @@ void FocusAfterActionsTest::gitHubSignInKeepsTheFocusWhereTheUserIs()
     }
     QVERIFY(connect);
     QVERIFY(tabTo(connect));
-    STEP(truth, u"Tab to GitHub に接続"_s);
-    press(Qt::Key_Space);
+    FOCUS_STEP(truth, u"Tab to GitHub に接続"_s);
+    pressKey(Qt::Key_Space);
     QVERIFY(waitUntil([&] { return w.github->deviceCode().has_value(); }));
-    STEP(truth, u"the code"_s);
+    FOCUS_STEP(truth, u"the code"_s);
     if (where == u"week"_s) {
         QVERIFY(tabUntil([&](QWidget* f) { return f == w.grid()->hourArea(); }));
-        STEP(truth, u"back to the week"_s);
+        FOCUS_STEP(truth, u"back to the week"_s);
     }
     QWidget* const before = QApplication::focusWidget();
     QVERIFY(approveGitHub(w));
     QTest::qWait(100);
-    STEP(truth, u"signed in"_s);
+    FOCUS_STEP(truth, u"signed in"_s);
     QWidget* const focus = QApplication::focusWidget();
     if (where == u"week"_s) {
         QCOMPARE(focus, before);
@@ -576,7 +514,7 @@ void FocusAfterActionsTest::gitHubSignInKeepsTheFocusWhereTheUserIs()
     // A Return now does not step the week back.
     const QDateTime anchor = w.model().anchor();
     if (!qobject_cast<QAbstractButton*>(focus))
-        press(Qt::Key_Return);
+        pressKey(Qt::Key_Return);
     QCOMPARE(w.model().anchor(), anchor);
 }
 
@@ -588,13 +526,13 @@ void FocusAfterActionsTest::closingAnIssueLeavesTheKeyboardOnTheNextRow()
     QVERIFY(list);
     FocusTruth truth;
     // Into the list by the arrows, onto its second row.
-    press(Qt::Key_Down);
-    STEP(truth, u"↓ in the scopes"_s);
-    press(Qt::Key_Right);
-    STEP(truth, u"→ into the list"_s);
+    pressKey(Qt::Key_Down);
+    FOCUS_STEP(truth, u"↓ in the scopes"_s);
+    pressKey(Qt::Key_Right);
+    FOCUS_STEP(truth, u"→ into the list"_s);
     QCOMPARE(QApplication::focusWidget(), list->rows());
-    press(Qt::Key_Down);
-    STEP(truth, u"↓ in the list"_s);
+    pressKey(Qt::Key_Down);
+    FOCUS_STEP(truth, u"↓ in the list"_s);
     const std::optional<QString> closing = list->rows()->selectionID();
     QVERIFY(closing);
     // The row after it, which takes its place.
@@ -608,20 +546,20 @@ void FocusAfterActionsTest::closingAnIssueLeavesTheKeyboardOnTheNextRow()
     QVERIFY(!next.isEmpty());
 
     QVERIFY(tabTo(list->rows()->closeButton()));
-    STEP(truth, u"Tab to イシューを閉じる…"_s);
-    press(Qt::Key_Space);
+    FOCUS_STEP(truth, u"Tab to イシューを閉じる…"_s);
+    pressKey(Qt::Key_Space);
     CloseIssueSheet* sheet = nullptr;
     QVERIFY(waitUntil([&] { return (sheet = list->closeSheet()) && sheet->isActiveWindow(); }));
-    STEP(truth, u"the sheet"_s);
+    FOCUS_STEP(truth, u"the sheet"_s);
     commitText(sheet->memoEditor(), u"直しました"_s);
     QVERIFY(tabTo(sheet->closeButton()));
-    STEP(truth, u"Tab to メモを残して閉じる"_s);
+    FOCUS_STEP(truth, u"Tab to メモを残して閉じる"_s);
     QPointer<CloseIssueSheet> gone(sheet);
-    press(Qt::Key_Space);
+    pressKey(Qt::Key_Space);
     QVERIFY(waitUntil([&] { return !gone || !gone->isVisible(); }));
     QVERIFY(waitUntil([&] { return w.window.isActiveWindow(); }) || (w.window.activateWindow(), QTest::qWaitForWindowActive(&w.window)));
     QTest::qWait(50);
-    STEP(truth, u"closed"_s);
+    FOCUS_STEP(truth, u"closed"_s);
     QCOMPARE(QApplication::focusWidget(), list->rows());
     QCOMPARE(list->rows()->selectionID(), std::optional<QString>(next));
     QVERIFY(FocusRing::shown(list->rows()));
@@ -639,10 +577,7 @@ void FocusAfterActionsTest::theUpdateWindowReadyKeepsAControlInSight()
     QFETCH(bool, buildTree);
     UpdateWorld u;
     QVERIFY(u.listening);
-    AppInfo::setForTesting({{u"CFBundleIdentifier"_s, UpdateWorld::identifier},
-                            {u"CFBundleDisplayName"_s, u"Tessaly"_s},
-                            {u"CFBundleShortVersionString"_s, u"1.0.0"_s},
-                            {u"CFBundleVersion"_s, 10}});
+    updatingTessaly();
     if (buildTree) {
         const QString tree = u.path(u"src/.build/bin"_s);
         QVERIFY(QDir().mkpath(tree));
@@ -659,11 +594,11 @@ void FocusAfterActionsTest::theUpdateWindowReadyKeepsAControlInSight()
     QVERIFY(view);
     FocusTruth truth;
     QVERIFY(tabTo(view->updateButton()));
-    STEP(truth, u"Tab to 更新する"_s);
-    press(Qt::Key_Space);
+    FOCUS_STEP(truth, u"Tab to 更新する"_s);
+    pressKey(Qt::Key_Space);
     QVERIFY(waitUntil([&] { return u.updater().state().kind == UpdateState::Kind::Ready; }, std::chrono::seconds(20)));
     QTest::qWait(50);
-    STEP(truth, u"ready"_s);
+    FOCUS_STEP(truth, u"ready"_s);
     if (buildTree)
         QCOMPARE(QApplication::focusWidget(), shown);
     else
@@ -671,7 +606,7 @@ void FocusAfterActionsTest::theUpdateWindowReadyKeepsAControlInSight()
     QVERIFY(!view->laterButton()->hasFocus());
     // Space presses nothing unseen: the window stays.
     if (buildTree) {
-        press(Qt::Key_Space);
+        pressKey(Qt::Key_Space);
         QTest::qWait(50);
         QVERIFY(shown->isVisible());
         QCOMPARE(u.updater().state().kind, UpdateState::Kind::Ready);
@@ -692,14 +627,14 @@ void FocusAfterActionsTest::sendingFeedbackLeadsToTheSentState()
     QCOMPARE(QApplication::focusWidget(), form->textEditor());
     commitText(form->textEditor(), u"週の表で祝日が分かるとうれしいです"_s);
     QVERIFY(tabTo(form->sendButton()));
-    STEP(truth, u"Tab to 送る"_s);
-    press(Qt::Key_Space);
+    FOCUS_STEP(truth, u"Tab to 送る"_s);
+    pressKey(Qt::Key_Space);
     QVERIFY(waitUntil([&] { return form->donePage()->isVisible(); }));
     QTest::qWait(50);
     // The sent state is told as it appears, and the keyboard is on its
     // default button.
     QVERIFY(truth.wasTold(QAccessible::ObjectShow, u"送りました"_s));
-    STEP(truth, u"送る"_s);
+    FOCUS_STEP(truth, u"送る"_s);
     QCOMPARE(QApplication::focusWidget(), form->closeButton());
     QVERIFY(FocusRing::shown(form->closeButton()));
 }
@@ -710,17 +645,17 @@ void FocusAfterActionsTest::switchingTabsTakesTheKeyboardAlong()
     QVERIFY(w.open(true));
     FocusTruth truth;
     QVERIFY(tabUntil([&](QWidget* f) { return f == w.grid()->hourArea(); }));
-    STEP(truth, u"Tab to the events"_s);
-    press(Qt::Key_2, Qt::ControlModifier);
+    FOCUS_STEP(truth, u"Tab to the events"_s);
+    pressKey(Qt::Key_2, Qt::ControlModifier);
     auto* list = qobject_cast<IssueListView*>(w.view->centre());
     QVERIFY(waitUntil([&] { return (list = qobject_cast<IssueListView*>(w.view->centre())) && list->isVisible(); }));
     QTest::qWait(50);
-    STEP(truth, u"Ctrl+2"_s);
+    FOCUS_STEP(truth, u"Ctrl+2"_s);
     QVERIFY2(list->isAncestorOf(QApplication::focusWidget()), qPrintable(focusName()));
-    press(Qt::Key_1, Qt::ControlModifier);
+    pressKey(Qt::Key_1, Qt::ControlModifier);
     QVERIFY(waitUntil([&] { return w.grid()->isVisible(); }));
     QTest::qWait(50);
-    STEP(truth, u"Ctrl+1"_s);
+    FOCUS_STEP(truth, u"Ctrl+1"_s);
     QVERIFY2(w.grid()->isAncestorOf(QApplication::focusWidget()), qPrintable(focusName()));
 }
 
@@ -752,7 +687,7 @@ void FocusAfterActionsTest::everyWindowAndViewHoldsTheFocusTruth()
         if (firstRun) {
             // The other pages, by Return.
             for (int page = 1; page < 3; ++page) {
-                press(Qt::Key_Return);
+                pressKey(Qt::Key_Return);
                 const QString next = walkTabs(truth, view + u" "_s + QString::number(page + 1));
                 QVERIFY2(next.isEmpty(), qPrintable(next));
             }
@@ -760,21 +695,9 @@ void FocusAfterActionsTest::everyWindowAndViewHoldsTheFocusTruth()
         return;
     }
     if (view == u"the settings"_s) {
-        FeedbackWorld feedback;
-        UpdateWorld update;
-        QProcessEnvironment environment;
-        environment.insert(u"TESSALY_SKIP_ONBOARDING"_s, u"1"_s);
-        ConsentGate gate(UserDefaults::standard(), environment);
-        TessalyApp app;
-        app.start(&gate, &feedback.client(), &update.updater());
-        app.showSettings();
-        QWidget* settings = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<SettingsView*>(w))
-                settings = w;
+        WholeAppScene a;
+        SettingsView* settings = a.settings();
         QVERIFY(settings);
-        settings->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(settings));
         FocusTruth truth;
         const QString broken = walkTabs(truth, view, 120);
         settings->hide();
@@ -796,10 +719,7 @@ void FocusAfterActionsTest::everyWindowAndViewHoldsTheFocusTruth()
     if (view == u"the update window"_s) {
         UpdateWorld u;
         QVERIFY(u.listening);
-        AppInfo::setForTesting({{u"CFBundleIdentifier"_s, UpdateWorld::identifier},
-                                {u"CFBundleDisplayName"_s, u"Tessaly"_s},
-                                {u"CFBundleShortVersionString"_s, u"1.0.0"_s},
-                                {u"CFBundleVersion"_s, 10}});
+        updatingTessaly();
         u.publish(u.sign(u.release(11, UpdateWorld::archive(11).bytes())));
         QVERIFY(u.checkAndWait());
         MorvikUpdateWindow window(u.updater());
@@ -844,6 +764,12 @@ void FocusAfterActionsTest::everyWindowAndViewHoldsTheFocusTruth()
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->show();
         QVERIFY(QTest::qWaitForWindowActive(sheet));
+        // Settled: the sheet active with the keyboard in it.
+        QVERIFY(waitUntil([&] {
+            QWidget* focus = QApplication::focusWidget();
+            return QApplication::activeWindow() == sheet && focus && (focus == sheet || sheet->isAncestorOf(focus));
+        }));
+        QTest::qWait(50);
         const QString broken = walkTabs(truth, view);
         sheet->close();
         QVERIFY2(broken.isEmpty(), qPrintable(broken));

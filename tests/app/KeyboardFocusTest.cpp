@@ -16,6 +16,7 @@
 #include "app/SettingsView.h"
 #include "app/TessalyApp.h"
 #include "app/Toolbar.h"
+#include "app/WholeAppScene.h"
 #include "design/FocusRing.h"
 #include "design/IconButton.h"
 #include "design/FocusWatch.h"
@@ -107,41 +108,7 @@ struct KeyedMain : MainWindowScene {
 };
 
 // The application with its settings window, the updater on the fake feed.
-struct KeyedApp {
-    FeedbackWorld feedback;
-    UpdateWorld update;
-    std::unique_ptr<ConsentGate> gate;
-    TessalyApp app;
-
-    KeyedApp()
-    {
-        QProcessEnvironment environment;
-        environment.insert(u"TESSALY_SKIP_ONBOARDING"_s, u"1"_s);
-        gate = std::make_unique<ConsentGate>(UserDefaults::standard(), environment);
-        app.start(gate.get(), &feedback.client(), &update.updater());
-    }
-    ~KeyedApp()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w != app.mainWindow())
-                w->hide();
-    }
-
-    // The settings window, shown and active.
-    SettingsView* settings()
-    {
-        app.showSettings();
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* view = qobject_cast<SettingsView*>(w)) {
-                view->activateWindow();
-                if (!waitUntil([view] { return QApplication::activeWindow() == view; }))
-                    return nullptr;
-                return view;
-            }
-        }
-        return nullptr;
-    }
-};
+using KeyedApp = WholeAppScene;
 
 // Whether `widget` lies under the shown results (and is not one of theirs).
 bool underResults(const QWidget* widget, const Toolbar* bar)

@@ -5,20 +5,16 @@
 // a closed list and window; a list told before its row, a notice renamed
 // before it shows; the controls named by what they are.
 
+#include "app/CalendarSearchField.h"
+#include "app/ChangeNoticeBar.h"
 #include "app/MainTab.h"
 #include "app/MainView.h"
 #include "app/MainWindowScene.h"
 #include "app/SearchResultsPanel.h"
-#include "app/SettingsView.h"
-#include "app/TessalyApp.h"
 #include "app/Toolbar.h"
-#include "app/CalendarSearchField.h"
-#include "app/ChangeNoticeBar.h"
+#include "app/WholeAppScene.h"
 #include "design/FocusRing.h"
 #include "design/FocusWatch.h"
-#include "family/ConsentGate.h"
-#include "family/FeedbackWorld.h"
-#include "update/MorvikUpdater.h"
 #include "github_ui/GitHubNavigator.h"
 #include "github_ui/GitHubSidebar.h"
 #include "github_ui/IssueListView.h"
@@ -30,13 +26,12 @@
 #include "panels/EventDetail.h"
 #include "panels/MeetingSection.h"
 #include "panels/RightPanel.h"
-#include "google/RawEvent.h"
 #include "platform/UserDefaults.h"
 #include "support/Await.h"
 #include "support/FocusTruth.h"
+#include "support/KeyboardWalk.h"
 #include "support/TestHome.h"
 #include "support/Typing.h"
-#include "update/UpdateWorld.h"
 #include "week/DueBand.h"
 #include "week/EventEditor.h"
 #include "week/HourArea.h"
@@ -48,12 +43,12 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
-#include <QPushButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
 
@@ -62,37 +57,6 @@ using namespace tessaly::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-#define STEP(truth, name)                                                                                   \
-    do {                                                                                                    \
-        QTest::qWait(30);                                                                                   \
-        const QString broken_ = (truth).check(name);                                                        \
-        QVERIFY2(broken_.isEmpty(), qPrintable(broken_));                                                   \
-    } while (false)
-
-void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QWidget* focus = QApplication::focusWidget();
-    QWidget* target = focus ? focus : QApplication::activeWindow();
-    QVERIFY2(target, "no window is active");
-    QTest::keyClick(target, Qt::Key(key), modifiers);
-}
-
-bool tabUntil(const std::function<bool(QWidget*)>& found, int limit = 120)
-{
-    for (int i = 0; i < limit; ++i) {
-        if (QWidget* focus = QApplication::focusWidget(); focus && found(focus))
-            return true;
-        QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : QApplication::activeWindow(), Qt::Key_Tab);
-    }
-    return false;
-}
-
-bool tabTo(QWidget* target)
-{
-    return tabUntil([target](QWidget* w) { return w == target; });
-}
 
 struct Week : MainWindowScene {
     bool open(bool githubReady = false, const QString& tab = MainTab::calendar())
@@ -127,41 +91,6 @@ struct Week : MainWindowScene {
         if (!tabTo(shown->allDaySwitch()))
             return nullptr;
         return shown;
-    }
-};
-
-// The application with its settings window.
-struct App {
-    FeedbackWorld feedback;
-    UpdateWorld update;
-    std::unique_ptr<ConsentGate> gate;
-    TessalyApp app;
-
-    App()
-    {
-        QProcessEnvironment environment;
-        environment.insert(u"TESSALY_SKIP_ONBOARDING"_s, u"1"_s);
-        gate = std::make_unique<ConsentGate>(UserDefaults::standard(), environment);
-        app.start(gate.get(), &feedback.client(), &update.updater());
-    }
-    ~App()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w != app.mainWindow())
-                w->hide();
-    }
-    SettingsView* settings()
-    {
-        app.showSettings();
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* view = qobject_cast<SettingsView*>(w)) {
-                view->activateWindow();
-                if (!waitUntil([view] { return QApplication::activeWindow() == view; }))
-                    return nullptr;
-                return view;
-            }
-        }
-        return nullptr;
     }
 };
 
@@ -200,34 +129,34 @@ void ScreenReaderTruthTest::onlyTheFocusedObjectIsToldAsFocused()
         commitText(w.toolbar()->searchField()->lineEdit(), u"朝会"_s);
         w.bed->clock.advance(CalendarModel::SearchPause);
         QVERIFY(waitUntil([&] { return !w.model().searching() && w.toolbar()->resultsPanel(); }));
-        STEP(truth, u"Ctrl+F, a word"_s);
+        FOCUS_STEP(truth, u"Ctrl+F, a word"_s);
         SearchResultsPanel* panel = w.toolbar()->resultsPanel();
         QVERIFY(tabTo(panel->rows().value(0)));
-        STEP(truth, u"Tab to the first result"_s);
-        press(Qt::Key_Return);
+        FOCUS_STEP(truth, u"Tab to the first result"_s);
+        pressKey(Qt::Key_Return);
         QVERIFY(waitUntil([&] { return w.model().selected().has_value(); }));
         QTest::qWait(50);
-        STEP(truth, u"Return"_s);
+        FOCUS_STEP(truth, u"Return"_s);
         QCOMPARE(QApplication::focusWidget(), panel->rows().value(0));
         return;
     }
     EventDetail* detail = w.onAllDaySwitch(u"朝会"_s);
     QVERIFY(detail);
-    STEP(truth, u"Tab to 終日"_s);
+    FOCUS_STEP(truth, u"Tab to 終日"_s);
     QWidget* const keyboard = QApplication::focusWidget();
     if (action == u"move"_s || action == u"undo"_s) {
-        press(Qt::Key_Down, Qt::AltModifier);
+        pressKey(Qt::Key_Down, Qt::AltModifier);
         QVERIFY(waitUntil([&] { return w.event(u"朝会"_s) && w.event(u"朝会"_s)->start == at(wednesday, 9, 15); }));
-        STEP(truth, u"Alt+↓"_s);
+        FOCUS_STEP(truth, u"Alt+↓"_s);
         w.bed->clock.advance(std::chrono::milliseconds(700));
         QVERIFY(waitUntil([&] { return !w.model().undoStack().isEmpty(); }));
         w.bed->settle();
-        STEP(truth, u"the move written"_s);
+        FOCUS_STEP(truth, u"the move written"_s);
         if (action == u"undo"_s) {
-            press(Qt::Key_Z, Qt::ControlModifier);
+            pressKey(Qt::Key_Z, Qt::ControlModifier);
             QVERIFY(waitUntil([&] { return w.event(u"朝会"_s) && w.event(u"朝会"_s)->start == at(wednesday, 9); }));
             w.bed->settle();
-            STEP(truth, u"Ctrl+Z"_s);
+            FOCUS_STEP(truth, u"Ctrl+Z"_s);
         }
         QCOMPARE(QApplication::focusWidget(), keyboard);
         return;
@@ -235,52 +164,52 @@ void ScreenReaderTruthTest::onlyTheFocusedObjectIsToldAsFocused()
     // The end time chip: its field, ↓ into the times, ↓, Return.
     TimeChip* chip = detail->whenPicker()->endTimeChip();
     QVERIFY(tabTo(chip));
-    STEP(truth, u"Tab to the end time"_s);
-    press(Qt::Key_Space);
+    FOCUS_STEP(truth, u"Tab to the end time"_s);
+    pressKey(Qt::Key_Space);
     QVERIFY(waitUntil([&] { return chip->list() && QApplication::focusWidget(); }));
-    STEP(truth, u"Space: the field"_s);
-    press(Qt::Key_Down);
+    FOCUS_STEP(truth, u"Space: the field"_s);
+    pressKey(Qt::Key_Down);
     QVERIFY(waitUntil([&] { return QApplication::focusWidget() == chip->list() && chip->list()->currentItem(); }));
-    STEP(truth, u"↓ into the times"_s);
-    press(Qt::Key_Down);
-    STEP(truth, u"↓"_s);
-    press(Qt::Key_Return);
+    FOCUS_STEP(truth, u"↓ into the times"_s);
+    pressKey(Qt::Key_Down);
+    FOCUS_STEP(truth, u"↓"_s);
+    pressKey(Qt::Key_Return);
     QVERIFY(waitUntil([&] { return QApplication::focusWidget() == chip; }));
-    STEP(truth, u"Return: the time chosen"_s);
+    FOCUS_STEP(truth, u"Return: the time chosen"_s);
     // The change goes out after its pause and renames the week's block.
     w.bed->clock.advance(std::chrono::seconds(1));
     QVERIFY(waitUntil([&] { return w.event(u"朝会"_s) && w.event(u"朝会"_s)->end != at(wednesday, 9, 30); }));
     w.bed->settle();
-    STEP(truth, u"the time written"_s);
+    FOCUS_STEP(truth, u"the time written"_s);
     QCOMPARE(QApplication::focusWidget(), chip);
 }
 
 void ScreenReaderTruthTest::aClosedListLeavesOneObjectFocused()
 {
-    App a;
+    WholeAppScene a;
     SettingsView* settings = a.settings();
     QVERIFY(settings);
     FocusTruth truth;
     QComboBox* minutes = settings->minutesPicker();
     QVERIFY(tabTo(minutes));
-    STEP(truth, u"Tab to いつもの通知"_s);
+    FOCUS_STEP(truth, u"Tab to いつもの通知"_s);
     // Named by what it sets, its value read as its value.
     QCOMPARE(FocusTruth::nameOf(QAccessible::queryAccessibleInterface(minutes)), u"いつもの通知"_s);
-    press(Qt::Key_Space);
+    pressKey(Qt::Key_Space);
     QAbstractItemView* list = minutes->view();
     QVERIFY(waitUntil([&] { return list->isVisible(); }));
-    STEP(truth, u"Space: the list"_s);
-    press(Qt::Key_Down);
-    STEP(truth, u"↓"_s);
-    press(Qt::Key_Escape);
+    FOCUS_STEP(truth, u"Space: the list"_s);
+    pressKey(Qt::Key_Down);
+    FOCUS_STEP(truth, u"↓"_s);
+    pressKey(Qt::Key_Escape);
     QVERIFY(waitUntil([&] { return !list->isVisible(); }));
     QTest::qWait(50);
-    STEP(truth, u"Escape"_s);
+    FOCUS_STEP(truth, u"Escape"_s);
     QCOMPARE(QApplication::focusWidget(), minutes);
-    press(Qt::Key_W, Qt::ControlModifier);
+    pressKey(Qt::Key_W, Qt::ControlModifier);
     QVERIFY(waitUntil([&] { return !settings->isVisible(); }));
     QTest::qWait(50);
-    STEP(truth, u"Ctrl+W"_s);
+    FOCUS_STEP(truth, u"Ctrl+W"_s);
     // Nothing of the closed window is focused or showing.
     const QStringList focused = FocusTruth::focusedObjects();
     QVERIFY2(focused.size() <= 1, qPrintable(focused.join(u" | ")));
@@ -298,12 +227,7 @@ void ScreenReaderTruthTest::controlsAreNamedByWhatTheyAre()
     QVERIFY(w.MainWindowScene::open(
         MainTab::calendar(),
         [](ModelTestBed& events) {
-            events.google.calendar().addEvent(
-                ModelTestBed::Primary,
-                {{u"summary"_s, u"定例"_s},
-                 {u"start"_s, QJsonObject{{u"dateTime"_s, RawEvent::iso(at(wednesday, 11))}}},
-                 {u"end"_s, QJsonObject{{u"dateTime"_s, RawEvent::iso(at(wednesday, 12))}}},
-                 {u"hangoutLink"_s, u"https://meet.google.com/abc-defg-hij"_s}});
+            events.addMeeting(ModelTestBed::Primary, u"定例"_s, at(wednesday, 11), at(wednesday, 12));
         },
         true));
     const auto nameOf = [](QWidget* widget) { return FocusTruth::nameOf(QAccessible::queryAccessibleInterface(widget)); };
@@ -394,27 +318,27 @@ void ScreenReaderTruthTest::theGitHubListsAreTabStops()
     FocusTruth truth;
     // Tab reaches the scopes, then the list (after its search field).
     QVERIFY(tabTo(sidebar->content()));
-    STEP(truth, u"Tab to the scopes"_s);
+    FOCUS_STEP(truth, u"Tab to the scopes"_s);
     QCOMPARE(nav->column(), GitHubNavigator::Column::Sidebar);
     QVERIFY(FocusRing::shown(sidebar->content()));
     QVERIFY(tabTo(list->searchField()));
-    STEP(truth, u"Tab to the search field"_s);
+    FOCUS_STEP(truth, u"Tab to the search field"_s);
     QVERIFY(tabTo(list->rows()));
-    STEP(truth, u"Tab to the issues"_s);
+    FOCUS_STEP(truth, u"Tab to the issues"_s);
     QCOMPARE(nav->column(), GitHubNavigator::Column::List);
     // ↓ walks them from there.
-    press(Qt::Key_Down);
-    STEP(truth, u"↓"_s);
+    pressKey(Qt::Key_Down);
+    FOCUS_STEP(truth, u"↓"_s);
     QVERIFY(list->rows()->selectionID().has_value());
     QCOMPARE(QApplication::focusWidget(), list->rows());
     // The chosen row's due chip comes next, and opens the due editor.
     QAbstractButton* chip = list->rows()->chipButton();
     QVERIFY(chip);
-    press(Qt::Key_Tab);
-    STEP(truth, u"Tab to the due chip"_s);
+    pressKey(Qt::Key_Tab);
+    FOCUS_STEP(truth, u"Tab to the due chip"_s);
     QCOMPARE(QApplication::focusWidget(), chip);
     QVERIFY(!FocusTruth::nameOf(QAccessible::queryAccessibleInterface(chip)).isEmpty());
-    press(Qt::Key_Space);
+    pressKey(Qt::Key_Space);
     QVERIFY(waitUntil([&] { return w.github->editing().has_value(); }));
     QVERIFY(w.github->editing()->issue);
     QCOMPARE(w.github->editing()->issue->id, *list->rows()->selectionID());
@@ -427,18 +351,13 @@ void ScreenReaderTruthTest::shiftF10OpensTheContextMenu()
     QVERIFY(w.MainWindowScene::open(
         MainTab::calendar(),
         [](ModelTestBed& events) {
-            events.google.calendar().addEvent(
-                ModelTestBed::Primary,
-                {{u"summary"_s, u"定例"_s},
-                 {u"start"_s, QJsonObject{{u"dateTime"_s, RawEvent::iso(at(wednesday, 11))}}},
-                 {u"end"_s, QJsonObject{{u"dateTime"_s, RawEvent::iso(at(wednesday, 12))}}},
-                 {u"hangoutLink"_s, u"https://meet.google.com/abc-defg-hij"_s}});
+            events.addMeeting(ModelTestBed::Primary, u"定例"_s, at(wednesday, 11), at(wednesday, 12));
         },
         false));
     QVERIFY(tabUntil([&](QWidget* f) { return f == w.grid()->hourArea(); }));
     QVERIFY(w.grid()->keyPlace());
     QCOMPARE(w.grid()->keyPlace()->id, w.event(u"定例"_s)->id);
-    press(Qt::Key_F10, Qt::ShiftModifier);
+    pressKey(Qt::Key_F10, Qt::ShiftModifier);
     QVERIFY(waitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
     QApplication::activePopupWidget()->close();
 }
@@ -466,7 +385,7 @@ void ScreenReaderTruthTest::aClickOnAnEventIsOneFocusEvent()
     const QString event = FocusTruth::nameOf(FocusTruth::focusedLeaf());
     QVERIFY(event.startsWith(u"朝会、"_s));
     QCOMPARE(truth.focusNames(), (QStringList{u"週の予定"_s, event}));
-    STEP(truth, u"a click on 朝会"_s);
+    FOCUS_STEP(truth, u"a click on 朝会"_s);
 }
 
 TESSALY_TEST_MAIN(ScreenReaderTruthTest)

@@ -130,6 +130,8 @@ public:
             broken << QStringLiteral("the last focus event named \"%1\", the focus is on \"%2\"").arg(lastFocus, leafName);
         if (!anyFocus && leaf && leaf != m_leafBefore && !isItem(leaf) && !m_itemBefore)
             broken << QStringLiteral("the focus moved to \"%1\" untold").arg(leafName);
+        if (!broken.isEmpty())
+            broken << QStringLiteral("(focus events: %1)").arg(focusNames().join(u" → "));
         m_told.clear();
         remember(leaf);
         return broken.isEmpty() ? QString() : step + QStringLiteral(": ") + broken.join(u"; ");
