@@ -3,6 +3,7 @@
 #include "design/BusyIndicator.h"
 #include "design/FocusPlaces.h"
 #include "design/FocusRing.h"
+#include "design/FocusWatch.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/PlainToolTip.h"
