@@ -256,8 +256,10 @@ void IssueRows::setEntries(QList<Entry> entries)
     placeButtons();
     update();
     accessibleItemsChanged();
-    if (selectedAt >= 0 && indexOf(m_selection) < 0)
+    if (selectedAt >= 0 && indexOf(m_selection) < 0) {
+        m_goneAt = selectedAt;
         selectInPlaceOf(selectedAt);
+    }
 }
 
 bool IssueRows::holdsKeyboard() const
@@ -328,6 +330,8 @@ void IssueRows::setSelectionID(std::optional<QString> id)
     const qsizetype before = indexOf(m_selection);
     m_selection = std::move(id);
     const qsizetype after = indexOf(m_selection);
+    if (after >= 0)
+        m_goneAt = -1;
     refit({before, after});
     followSelection(before);
 }
@@ -402,6 +406,10 @@ void IssueRows::focusInEvent(QFocusEvent* event)
 {
     if (m_actions.focused)
         m_actions.focused(event->reason());
+    // Back from the detail of a row that went (closed there): the row
+    // that took its place.
+    if (m_goneAt >= 0 && indexOf(m_selection) < 0 && event->reason() != Qt::MouseFocusReason)
+        selectInPlaceOf(m_goneAt);
     // The selected row shows the ring; the others look the same.
     update(entryRect(indexOf(m_selection)));
     // The widget's focus told (Qt does so after this), then the row it

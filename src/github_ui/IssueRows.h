@@ -215,6 +215,8 @@ private:
     BusyIndicator* m_closeProgress;
     class ChipKey;
     ChipKey* m_chipKey;
+    // Where the chosen row stood when it went, until another is chosen.
+    qsizetype m_goneAt = -1;
     bool m_linkShown = false;
     std::function<bool(const QString&)> m_underWay;
     mutable std::optional<QList<int>> m_itemStarts;

@@ -222,6 +222,7 @@ private Q_SLOTS:
     void theMiniWindowInAndOutTakesTheFirstControl();
     void gitHubSignInKeepsTheFocusWhereTheUserIs_data();
     void gitHubSignInKeepsTheFocusWhereTheUserIs();
+    void closingAnIssueLeavesTheKeyboardOnTheNextRow_data();
     void closingAnIssueLeavesTheKeyboardOnTheNextRow();
     void theUpdateWindowReadyKeepsAControlInSight_data();
     void theUpdateWindowReadyKeepsAControlInSight();
@@ -518,8 +519,16 @@ void FocusAfterActionsTest::gitHubSignInKeepsTheFocusWhereTheUserIs()
     QCOMPARE(w.model().anchor(), anchor);
 }
 
+void FocusAfterActionsTest::closingAnIssueLeavesTheKeyboardOnTheNextRow_data()
+{
+    QTest::addColumn<bool>("fromDetail");
+    QTest::newRow("from its row") << false;
+    QTest::newRow("from its detail") << true;
+}
+
 void FocusAfterActionsTest::closingAnIssueLeavesTheKeyboardOnTheNextRow()
 {
+    QFETCH(bool, fromDetail);
     Week w;
     QVERIFY(w.open(true, MainTab::github()));
     auto* list = qobject_cast<IssueListView*>(w.view->centre());
@@ -545,11 +554,20 @@ void FocusAfterActionsTest::closingAnIssueLeavesTheKeyboardOnTheNextRow()
                     next = entries[j].id();
     QVERIFY(!next.isEmpty());
 
-    QVERIFY(tabTo(list->rows()->closeButton()));
-    FOCUS_STEP(truth, u"Tab to イシューを閉じる…"_s);
-    pressKey(Qt::Key_Space);
     CloseIssueSheet* sheet = nullptr;
-    QVERIFY(waitUntil([&] { return (sheet = list->closeSheet()) && sheet->isActiveWindow(); }));
+    if (fromDetail) {
+        IssueDetail* detail = nullptr;
+        QVERIFY(waitUntil([&] { return w.detail() && (detail = w.detail()->issueDetail()) && detail->isVisible(); }));
+        QVERIFY(tabTo(detail->closeButton()));
+        FOCUS_STEP(truth, u"Tab to the detail's イシューを閉じる…"_s);
+        pressKey(Qt::Key_Space);
+        QVERIFY(waitUntil([&] { return (sheet = detail->closeSheet()) && sheet->isActiveWindow(); }));
+    } else {
+        QVERIFY(tabTo(list->rows()->closeButton()));
+        FOCUS_STEP(truth, u"Tab to イシューを閉じる…"_s);
+        pressKey(Qt::Key_Space);
+        QVERIFY(waitUntil([&] { return (sheet = list->closeSheet()) && sheet->isActiveWindow(); }));
+    }
     FOCUS_STEP(truth, u"the sheet"_s);
     commitText(sheet->memoEditor(), u"直しました"_s);
     QVERIFY(tabTo(sheet->closeButton()));
@@ -557,7 +575,12 @@ void FocusAfterActionsTest::closingAnIssueLeavesTheKeyboardOnTheNextRow()
     QPointer<CloseIssueSheet> gone(sheet);
     pressKey(Qt::Key_Space);
     QVERIFY(waitUntil([&] { return !gone || !gone->isVisible(); }));
-    QVERIFY(waitUntil([&] { return w.window.isActiveWindow(); }) || (w.window.activateWindow(), QTest::qWaitForWindowActive(&w.window)));
+    // (The offscreen platform may leave no window active when a sheet
+    // closes; a desktop gives its window back.)
+    if (!waitUntil([&] { return w.window.isActiveWindow(); }, std::chrono::milliseconds(300))) {
+        w.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    }
     QTest::qWait(50);
     FOCUS_STEP(truth, u"closed"_s);
     QCOMPARE(QApplication::focusWidget(), list->rows());
