@@ -5,6 +5,7 @@
 #include "design/CloseKeys.h"
 #include "design/FocusWatch.h"
 #include "design/OrbanaToolsDesign.h"
+#include "design/PressGuard.h"
 #include "design/ScreenFit.h"
 #include "design/WidgetAccessible.h"
 #include "family/ConsentGate.h"
@@ -86,6 +87,7 @@ void TessalyApp::configure(QApplication& app)
     OrbanaToolsDesign::useInterfaceFont();
     OrbanaToolsDesign::useInterfacePalette();
     FocusWatch::install();
+    PressGuard::install();
     ScreenFit::watchWindows();
 }
 
@@ -127,6 +129,9 @@ void TessalyApp::start(ConsentGate* consent, MorvikFeedback* feedback, MorvikUpd
     m_window->setCentralWidget(m_root);
     m_window->resize(DefaultWidth, DefaultHeight);
     m_window->show();
+    // The tool family's windows stand above the main window.
+    m_feedbackWindows->setOwner(m_window.get());
+    m_updateWindow->setOwner(m_window.get());
 
     // After the window's first frame: what the first frame does not show.
     new AfterFirstFrame(m_window->windowHandle(), std::chrono::milliseconds(500), [this] {

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTimer>
 #include <QCoreApplication>
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QThread>
@@ -28,13 +29,14 @@ QByteArray HttpResponse::header(const QByteArray& name) const
 }
 
 NetworkError::NetworkError(Kind kind, QNetworkReply::NetworkError code, const QString& text, QUrl url,
-                           QString service)
+                           QString service, QString unknownOutcome)
     : std::runtime_error(text.toStdString())
     , m_kind(kind)
     , m_code(code)
     , m_text(text)
     , m_url(std::move(url))
     , m_service(std::move(service))
+    , m_unknownOutcome(std::move(unknownOutcome))
 {
 }
 
@@ -192,6 +194,39 @@ private:
     bool m_armed = false;
 };
 
+// The body of a request that makes something: read once, never again. Qt
+// sends a request a second time by itself (on a new connection) when its
+// connection closed before any answer came; it reads the body anew for
+// that, and when it cannot, it ends the request with ContentReSendError.
+// Handed over as a stream of known length that Qt may not buffer, the body
+// is read from here, and this cannot go back to its start.
+class OneTimeBody : public QIODevice {
+public:
+    explicit OneTimeBody(QByteArray bytes, QObject* parent)
+        : QIODevice(parent)
+        , m_bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_read + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = std::min(maxSize, qint64(m_bytes.size()) - m_read);
+        std::copy_n(m_bytes.constData() + m_read, n, data);
+        m_read += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_read = 0;
+};
+
 // Errors Qt sets when the exchange itself failed, as opposed to the ones it
 // derives from an answer's 4xx or 5xx status: the connection broke (also in
 // the middle of an answer whose length was announced), a proxy failed, a
@@ -236,12 +271,29 @@ QCoro::Task<HttpResponse> httpSend(QNetworkRequest request, QByteArray verb, QBy
     // A reply aborted before its request went out can emit finished() a
     // second time later on; the awaiter's connection must not outlive this
     // coroutine, or that second signal would resume a finished frame.
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        network().sendCustomRequest(request, verb, body), [](QNetworkReply* r) {
-            r->disconnect();
-            r->deleteLater();
-        });
+    const bool creates = !options.unknownOutcome.isEmpty();
+    QNetworkReply* made = nullptr;
+    if (creates) {
+        request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        auto* once = new OneTimeBody(body, nullptr);
+        made = network().sendCustomRequest(request, verb, once);
+        once->setParent(made); // read until the reply ends
+    } else {
+        made = network().sendCustomRequest(request, verb, body);
+    }
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(made, [](QNetworkReply* r) {
+        r->disconnect();
+        r->deleteLater();
+    });
     QPointer<QNetworkReply> guard(reply.get());
+    // Whether any of the request has gone out: from then on, a request that
+    // makes something may have been made, however it ends.
+    bool wentOut = false;
+    QObject::connect(reply.get(), &QNetworkReply::requestSent, reply.get(), [&wentOut] { wentOut = true; });
+    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(), [&wentOut](qint64 sent, qint64) {
+        wentOut = wentOut || sent > 0;
+    });
 
     // The answer is taken from the reply a step at a time, each in a pass of
     // the event loop of its own, and joined at the end: read whole, a large
@@ -294,29 +346,37 @@ QCoro::Task<HttpResponse> httpSend(QNetworkRequest request, QByteArray verb, QBy
     // Failures name the server that failed: after a redirect, the one it
     // led to.
     const QUrl where = reply->url().isEmpty() ? request.url() : reply->url();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    QNetworkReply::NetworkError code = reply->error();
+    // Qt would have sent it again: its connection closed before the answer.
+    const bool resendRefused = code == QNetworkReply::ContentReSendError;
+    if (resendRefused)
+        code = QNetworkReply::RemoteHostClosedError;
+    // A request that makes something and had gone out (or was being
+    // answered) may have been made.
+    const QString unknown
+        = creates && (wentOut || resendRefused || status.isValid()) ? options.unknownOutcome : QString();
     if (overDeadline)
         throw NetworkError(NetworkError::Kind::TimedOut, QNetworkReply::TimeoutError,
                            QStringLiteral("%1 ミリ秒以内に答えが揃いませんでした").arg(options.deadline.count()),
-                           where, options.service);
+                           where, options.service, unknown);
     if (idle.fired())
         throw NetworkError(NetworkError::Kind::TimedOut, QNetworkReply::TimeoutError,
                            QStringLiteral("%1 ミリ秒のあいだ何も届きませんでした")
                                .arg(IdleWatch::effective(options.timeout).count()),
-                           where, options.service);
+                           where, options.service, unknown);
     if (tooLarge)
         throw NetworkError(NetworkError::Kind::TooLarge, QNetworkReply::UnknownContentError,
                            QStringLiteral("答えが %1 バイトを超えました").arg(options.maxBody), where,
-                           options.service);
+                           options.service, unknown);
 
     // An answer cut off before its announced end has a status all the same;
     // what came of it is no answer.
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError code = reply->error();
-    if (!status.isValid() || isTransportError(code)) {
+    if (!status.isValid() || isTransportError(code) || resendRefused) {
         const auto kind = code == QNetworkReply::TimeoutError || code == QNetworkReply::OperationCanceledError
             ? NetworkError::Kind::TimedOut
             : NetworkError::Kind::Transport;
-        throw NetworkError(kind, code, reply->errorString(), where, options.service);
+        throw NetworkError(kind, code, reply->errorString(), where, options.service, unknown);
     }
 
     HttpResponse response;

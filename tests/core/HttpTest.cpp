@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QNetworkAccessManager>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <algorithm>
@@ -86,6 +87,9 @@ private Q_SLOTS:
     void answerCutShortIsAConnectionFailure();
     void burstOfRequestsIsHandedOverAFewAPass();
     void requestCancelledWhileItWaitsItsTurn();
+    void requestThatCreatesIsSentOnce_data();
+    void requestThatCreatesIsSentOnce();
+    void requestThatCreatesAndNeverWentOutIsNoUnknown();
 };
 
 // Qt signals finished() twice for a reply aborted before its request was
@@ -358,6 +362,86 @@ void HttpTest::requestCancelledWhileItWaitsItsTurn()
     QVERIFY(!asked.contains(u"/r"_s + QString::number(Burst - 1)));
     for (int i = 0; i + 1 < Burst; ++i)
         QCOMPARE(sent[size_t(i)].status, 200);
+}
+
+// A request that makes something (a comment, a meeting, an event) whose
+// connection closes before any answer has reached the server: Qt would send
+// it again on a new connection, and the server would make a second one.
+// It goes out once, and the user is told that it may have been made.
+void HttpTest::requestThatCreatesIsSentOnce_data()
+{
+    QTest::addColumn<bool>("keptAlive"); // a connection an earlier answer left open
+    QTest::addColumn<QString>("end");    // how the server ends the connection
+    for (const bool kept : {false, true}) {
+        const QString connection = kept ? u"kept-alive connection, "_s : u"new connection, "_s;
+        QTest::newRow(qPrintable(connection + u"closed"_s)) << kept << u"close"_s;
+        QTest::newRow(qPrintable(connection + u"reset"_s)) << kept << u"reset"_s;
+        QTest::newRow(qPrintable(connection + u"head cut short"_s)) << kept << u"head"_s;
+    }
+}
+
+void HttpTest::requestThatCreatesIsSentOnce()
+{
+    QFETCH(bool, keptAlive);
+    QFETCH(QString, end);
+    int made = 0;
+    RawHttpServer server([&](const RawRequest& request) {
+        if (request.path() == u"/warm"_s)
+            return RawReply::json(200, "{}");
+        ++made;
+        RawReply reply;
+        if (end == u"reset"_s)
+            reply.drop = true;
+        else if (end == u"head"_s)
+            reply.raw = "HTTP/1.1 201 Created\r\nContent-Ty"_ba;
+        else
+            reply.raw = QByteArray();
+        return reply;
+    });
+    QVERIFY(server.listen());
+    if (keptAlive)
+        QCOMPARE(test::await(httpSend(QNetworkRequest(QUrl(server.url().toString() + u"/warm"_s)), "GET"_ba, {})).status,
+                 200);
+
+    const QString told = u"メモが作られたかもしれません。"_s;
+    HttpOptions options;
+    options.service = u"メモ帳"_s;
+    options.unknownOutcome = told;
+    const auto error = awaitError<NetworkError>(
+        httpSend(bearerRequest(QUrl(server.url().toString() + u"/memos"_s)), "POST"_ba, R"({"text":"x"})", {}, options));
+    QVERIFY(error);
+    QTest::qWait(100); // a request sent again would have come by now
+    QCOMPARE(made, 1);
+    QVERIFY(error->outcomeUnknown());
+    const Problem problem = problemFrom(std::make_exception_ptr(*error));
+    QCOMPARE(problem.message, u"メモ帳のサーバ（127.0.0.1:"_s + QString::number(server.port())
+                                  + u"）から答えが届く前に接続が切れました。"_s + told);
+    QVERIFY2(!problem.message.contains(u"接続できませんでした"_s), qPrintable(problem.message));
+
+    // The host is not spoiled for what comes next.
+    const HttpResponse next
+        = test::await(httpSend(QNetworkRequest(QUrl(server.url().toString() + u"/warm"_s)), "GET"_ba, {}));
+    QCOMPARE(next.status, 200);
+}
+
+// A request that could not reach the server made nothing: that is said as
+// for any other request.
+void HttpTest::requestThatCreatesAndNeverWentOutIsNoUnknown()
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close(); // nothing listens there now
+    HttpOptions options;
+    options.service = u"メモ帳"_s;
+    options.unknownOutcome = u"メモが作られたかもしれません。"_s;
+    const auto error = awaitError<NetworkError>(httpSend(
+        bearerRequest(QUrl(u"http://127.0.0.1:%1/memos"_s.arg(port))), "POST"_ba, R"({"text":"x"})", {}, options));
+    QVERIFY(error);
+    QVERIFY(!error->outcomeUnknown());
+    QCOMPARE(error->code(), QNetworkReply::ConnectionRefusedError);
+    const QString message = problemFrom(std::make_exception_ptr(*error)).message;
+    QVERIFY2(message.endsWith(u"インターネットにつながっているか確かめてください。"_s), qPrintable(message));
 }
 
 TESSALY_TEST_MAIN(HttpTest)
