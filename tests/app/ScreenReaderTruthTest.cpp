@@ -1,9 +1,10 @@
 // What a screen reader is told, with keys as a keyboard-only user presses
 // them: a focus event only for the object that has the focus (not for the
-// week's event a search result, a moved or undone event or a new meeting
-// changed while the keyboard is elsewhere); one object focused, also after
-// a closed list and window; a list told before its row, a notice renamed
-// before it shows; the controls named by what they are.
+// week's event a search result, a moved or undone event, a chosen time or
+// an added Zoom meeting changed while the keyboard is elsewhere); one
+// object focused, also after a closed list and window; a list told before
+// its row, a notice renamed before it shows; the controls named by what
+// they are; Shift+F10 as the menu key.
 
 #include "app/CalendarSearchField.h"
 #include "app/ChangeNoticeBar.h"
@@ -15,23 +16,30 @@
 #include "app/WholeAppScene.h"
 #include "design/FocusRing.h"
 #include "design/FocusWatch.h"
+#include "fakes/FakeZoom.h"
+#include "github_ui/DeadlinesSection.h"
 #include "github_ui/GitHubNavigator.h"
 #include "github_ui/GitHubSidebar.h"
 #include "github_ui/IssueListView.h"
 #include "github_ui/IssueRows.h"
 #include "issues/views/CloseIssueSheet.h"
 #include "issues/views/DueChip.h"
+#include "issues/views/DuesList.h"
+#include "meetings/ZoomModel.h"
 #include "meetings/views/InviteMessageBox.h"
 #include "panels/DetailPanel.h"
 #include "panels/EventDetail.h"
 #include "panels/MeetingSection.h"
 #include "panels/RightPanel.h"
+#include "platform/AppInfo.h"
+#include "platform/Keychain.h"
 #include "platform/UserDefaults.h"
 #include "support/Await.h"
 #include "support/FocusTruth.h"
 #include "support/KeyboardWalk.h"
 #include "support/TestHome.h"
 #include "support/Typing.h"
+#include "week/AllDayBand.h"
 #include "week/DueBand.h"
 #include "week/EventEditor.h"
 #include "week/HourArea.h"
@@ -43,12 +51,14 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QtTest>
 
@@ -105,6 +115,7 @@ private Q_SLOTS:
     void controlsAreNamedByWhatTheyAre();
     void aNoticeIsRenamedBeforeItShows();
     void theGitHubListsAreTabStops();
+    void shiftF10OpensTheContextMenu_data();
     void shiftF10OpensTheContextMenu();
     void aClickOnAnEventIsOneFocusEvent();
 };
@@ -116,6 +127,7 @@ void ScreenReaderTruthTest::onlyTheFocusedObjectIsToldAsFocused_data()
     QTest::newRow("Alt+↓ on the 終日 switch") << u"move"_s;
     QTest::newRow("Ctrl+Z on the 終日 switch") << u"undo"_s;
     QTest::newRow("a time chosen in the time chip's list") << u"time"_s;
+    QTest::newRow("Zoom を足す") << u"zoom"_s;
 }
 
 void ScreenReaderTruthTest::onlyTheFocusedObjectIsToldAsFocused()
@@ -138,6 +150,42 @@ void ScreenReaderTruthTest::onlyTheFocusedObjectIsToldAsFocused()
         QTest::qWait(50);
         FOCUS_STEP(truth, u"Return"_s);
         QCOMPARE(QApplication::focusWidget(), panel->rows().value(0));
+        return;
+    }
+    if (action == u"zoom"_s) {
+        // Signed in to a Zoom that makes the meeting.
+        FakeZoom zoomServer;
+        QVERIFY(zoomServer.listen());
+        zoomServer.exportEnvironment();
+        QJsonObject info = AppInfo::all();
+        info.insert(u"TessalyZoomClientID"_s, zoomServer.oauth().clientID());
+        AppInfo::setForTesting(info);
+        Keychain::write(u"zoom-refresh-token"_s, zoomServer.oauth().issueRefreshToken());
+        ZoomModel zoom(w.bed->clock, 0);
+        w.model().setZoom(&zoom);
+        const auto noZoom = qScopeGuard([&] { w.model().setZoom(nullptr); });
+        w.model().setSelected(Selected(*w.event(u"朝会"_s)));
+        QVERIFY(waitUntil([&] { return w.detail() && w.detail()->eventDetail(); }));
+        EventDetail* detail = w.detail()->eventDetail();
+        MeetingSection* meeting = detail->meetingSection();
+        QVERIFY(meeting);
+        QVERIFY(tabTo(meeting->addZoomButton()));
+        FOCUS_STEP(truth, u"Tab to Zoom を足す"_s);
+        pressKey(Qt::Key_Space);
+        FOCUS_STEP(truth, u"Space on Zoom を足す"_s);
+        // While the meeting is made, the keyboard waits beside the button
+        // that turned off.
+        QCOMPARE(FocusTruth::nameOf(FocusTruth::focusedLeaf()), u"別の URL を入れる…"_s);
+        QVERIFY(waitUntil([&] { return zoomServer.meetings().size() == 1; }));
+        QVERIFY(waitUntil([&] { return w.event(u"朝会"_s) && w.event(u"朝会"_s)->meetingURL.has_value(); }));
+        w.bed->settle();
+        QTest::qWait(50);
+        FOCUS_STEP(truth, u"the meeting made"_s);
+        // The keyboard stays with the event's detail, on what the meeting
+        // brought.
+        QCOMPARE(w.detail()->eventDetail(), detail);
+        QCOMPARE(QApplication::focusWidget(), meeting->joinButton());
+        QCOMPARE(FocusTruth::nameOf(FocusTruth::focusedLeaf()), u"Zoom に参加する"_s);
         return;
     }
     EventDetail* detail = w.onAllDaySwitch(u"朝会"_s);
@@ -257,6 +305,14 @@ void ScreenReaderTruthTest::controlsAreNamedByWhatTheyAre()
             if (chip->deadline().milestone())
                 milestones << nameOf(chip);
     QVERIFY(!milestones.isEmpty());
+    // And so does its row in the deadlines beside the week.
+    const qsizetype inTheWeek = milestones.size();
+    auto* deadlines = w.view->findChild<DeadlinesSection*>();
+    QVERIFY(deadlines && deadlines->duesList());
+    for (DueChip* row : deadlines->duesList()->chips())
+        if (row->deadline().milestone())
+            milestones << nameOf(row);
+    QVERIFY(milestones.size() > inTheWeek);
     for (const QString& name : milestones)
         QVERIFY2(name.contains(u"マイルストーン"_s), qPrintable(name));
 
@@ -345,21 +401,49 @@ void ScreenReaderTruthTest::theGitHubListsAreTabStops()
     w.github->setEditing(std::nullopt);
 }
 
+void ScreenReaderTruthTest::shiftF10OpensTheContextMenu_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("an event in the week") << u"event"_s;
+    QTest::newRow("an all-day event") << u"all-day"_s;
+    QTest::newRow("a due row beside the week") << u"due"_s;
+}
+
 void ScreenReaderTruthTest::shiftF10OpensTheContextMenu()
 {
+    QFETCH(QString, where);
     Week w;
     QVERIFY(w.MainWindowScene::open(
         MainTab::calendar(),
-        [](ModelTestBed& events) {
-            events.addMeeting(ModelTestBed::Primary, u"定例"_s, at(wednesday, 11), at(wednesday, 12));
+        [&](ModelTestBed& events) {
+            // (Only an event with a meeting has a menu.)
+            if (where == u"all-day"_s)
+                events.google.calendar().addEvent(
+                    ModelTestBed::Primary,
+                    {{u"summary"_s, u"棚卸し"_s},
+                     {u"start"_s, QJsonObject{{u"date"_s, wednesday.toString(Qt::ISODate)}}},
+                     {u"end"_s, QJsonObject{{u"date"_s, wednesday.addDays(1).toString(Qt::ISODate)}}},
+                     {u"hangoutLink"_s, u"https://meet.google.com/abc-defg-hij"_s}});
+            else
+                events.addMeeting(ModelTestBed::Primary, u"定例"_s, at(wednesday, 11), at(wednesday, 12));
         },
-        false));
-    QVERIFY(tabUntil([&](QWidget* f) { return f == w.grid()->hourArea(); }));
-    QVERIFY(w.grid()->keyPlace());
-    QCOMPARE(w.grid()->keyPlace()->id, w.event(u"定例"_s)->id);
+        where == u"due"_s));
+    if (where == u"due"_s) {
+        auto* deadlines = w.view->findChild<DeadlinesSection*>();
+        QVERIFY(deadlines && deadlines->duesList());
+        QVERIFY(tabUntil([&](QWidget* f) { return qobject_cast<DueChip*>(f) && deadlines->isAncestorOf(f); }));
+    } else {
+        QWidget* owner = where == u"event"_s ? static_cast<QWidget*>(w.grid()->hourArea())
+                                             : static_cast<QWidget*>(w.grid()->allDayBand());
+        QVERIFY(tabUntil([&](QWidget* f) { return f == owner; }));
+        QVERIFY(w.grid()->keyPlace());
+        QCOMPARE(w.grid()->keyPlace()->id, w.event(where == u"event"_s ? u"定例"_s : u"棚卸し"_s)->id);
+    }
     pressKey(Qt::Key_F10, Qt::ShiftModifier);
-    QVERIFY(waitUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
-    QApplication::activePopupWidget()->close();
+    QMenu* menu = nullptr;
+    QVERIFY(waitUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
+    QVERIFY(!menu->actions().isEmpty());
+    menu->close();
 }
 
 void ScreenReaderTruthTest::aClickOnAnEventIsOneFocusEvent()
