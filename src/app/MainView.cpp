@@ -17,6 +17,7 @@
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaPanelDivider.h"
 #include "design/OrbanaToolsDesign.h"
+#include "design/PressGuard.h"
 #include "design/ProblemBanner.h"
 #include "design/WrapLabel.h"
 #include "core/Detach.h"
@@ -172,6 +173,10 @@ MainView::MainView(CalendarModel& calendar, GitHubModel& github, ZoomModel* zoom
     m_centreRow->setSpacing(0);
     centreStack->addLayout(m_centreRow, 0, 0);
     m_mainRow->addWidget(centreBox, 1);
+    // A banner that comes or goes above moves the page: a press on it in
+    // that moment was aimed at what stood there before.
+    PressGuard::holdStill(m_sidebarBox);
+    PressGuard::holdStill(centreBox);
 
     auto* leading = new QWidget;
     auto* leadingRow = new QHBoxLayout(leading);

@@ -2,6 +2,7 @@
 
 #include "app/RootView.h"
 #include "app/SettingsView.h"
+#include "core/Perf.h"
 #include "design/CloseKeys.h"
 #include "design/FocusWatch.h"
 #include "design/OrbanaToolsDesign.h"
@@ -16,8 +17,8 @@
 #include "meetings/ZoomModel.h"
 #include "model/CalendarModel.h"
 #include "notify/NotificationCenter.h"
-#include "notify/Notifier.h"
 #include "notify/ReminderAgentLink.h"
+#include "platform/AppPaths.h"
 #include "platform/SingleInstance.h"
 #include "update/MorvikUpdater.h"
 
@@ -84,6 +85,8 @@ void TessalyApp::configure(QApplication& app)
     QApplication::setDesktopFileName(u"tessaly"_s);
     QApplication::setWindowIcon(QIcon::fromTheme(u"tessaly"_s));
     app.setQuitOnLastWindowClosed(true);
+    // The timing log (when TESSALY_PERF asks for it) lives in the data folder.
+    Perf::setFolder(&AppPaths::supportFolder);
     OrbanaToolsDesign::useInterfaceFont();
     OrbanaToolsDesign::useInterfacePalette();
     FocusWatch::install();
@@ -141,10 +144,9 @@ void TessalyApp::start(ConsentGate* consent, MorvikFeedback* feedback, MorvikUpd
         // asks the session bus and may start the agent: no work for the
         // first frame to wait for. It is there before the notifier's first
         // schedule, a second after the window is shown.
+        // It has the notifier write the set again whenever the agent needs
+        // it (the notification center passes that on).
         auto* reminders = new ReminderAgentLink(QDBusConnection::sessionBus(), NotificationCenter::shared(), this);
-        // A set the agent refused is written again at once, in case it was
-        // damaged after it was written.
-        connect(reminders, &ReminderAgentLink::agentRefused, this, [] { Notifier::shared().schedule(); });
         reminders->start();
     });
 }

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 using namespace tessaly;
@@ -66,6 +67,15 @@ qsizetype repliesMade()
     return network().findChildren<QNetworkReply*>().size();
 }
 
+// The replies Qt holds for `server` that have not ended.
+qsizetype repliesInFlightTo(const QUrl& server)
+{
+    qsizetype count = 0;
+    for (const QNetworkReply* reply : network().findChildren<QNetworkReply*>())
+        count += !reply->isFinished() && reply->url().port() == server.port();
+    return count;
+}
+
 // "サーバ（127.0.0.1:port）"
 QString serverAt(const QUrl& url)
 {
@@ -87,6 +97,8 @@ private Q_SLOTS:
     void answerCutShortIsAConnectionFailure();
     void burstOfRequestsIsHandedOverAFewAPass();
     void requestCancelledWhileItWaitsItsTurn();
+    void fewRequestsAreInFlightToOneServerInTheOrderAsked();
+    void cancelledAndFailedRequestsGiveTheirPlaceBack();
     void requestThatCreatesIsSentOnce_data();
     void requestThatCreatesIsSentOnce();
     void requestThatCreatesAndNeverWentOutIsNoUnknown();
@@ -362,6 +374,108 @@ void HttpTest::requestCancelledWhileItWaitsItsTurn()
     QVERIFY(!asked.contains(u"/r"_s + QString::number(Burst - 1)));
     for (int i = 0; i + 1 < Burst; ++i)
         QCOMPARE(sent[size_t(i)].status, 200);
+}
+
+// Thousands of requests to one server (a calendar list of thousands of
+// selected calendars): a few at a time are in flight, each batch the next
+// ones asked, while a request to another server goes out at once; each is
+// sent once and answered.
+void HttpTest::fewRequestsAreInFlightToOneServerInTheOrderAsked()
+{
+    QStringList asked;
+    RawHttpServer server([&](const RawRequest& request) {
+        asked << request.path();
+        return RawReply::json(200, "{}");
+    });
+    QVERIFY(server.listen());
+    RawHttpServer other([](const RawRequest&) { return RawReply::json(200, "{}"); });
+    QVERIFY(other.listen());
+    constexpr int Many = 40;
+    constexpr int Few = 6;
+    server.hold();
+    std::vector<Sent> sent(Many);
+    for (int i = 0; i < Many; ++i)
+        get(QNetworkRequest(QUrl(server.url().toString() + u"/r"_s + QString::number(i))), {}, &sent[size_t(i)]);
+    QVERIFY(waitUntil([&] { return server.heldCount() == Few; }));
+    QTest::qWait(100);
+    QCOMPARE(server.heldCount(), Few);
+    QCOMPARE(repliesInFlightTo(server.url()), Few);
+
+    Sent elsewhere;
+    get(QNetworkRequest(QUrl(other.url().toString() + u"/elsewhere"_s)), {}, &elsewhere);
+    QVERIFY(waitUntil([&] { return elsewhere.ended; }));
+    QCOMPARE(elsewhere.status, 200);
+
+    for (int first = 0; first < Many; first += Few) {
+        const int batch = std::min(Few, Many - first);
+        QVERIFY(waitUntil([&] { return server.heldCount() == batch; }));
+        QVERIFY(repliesInFlightTo(server.url()) <= Few);
+        const qsizetype seen = asked.size();
+        server.release();
+        server.hold();
+        QCOMPARE(asked.size(), seen + batch);
+        QStringList got = asked.mid(seen);
+        QStringList expected;
+        for (int i = first; i < first + batch; ++i)
+            expected << u"/r"_s + QString::number(i);
+        got.sort();
+        expected.sort();
+        QCOMPARE(got, expected);
+    }
+    server.release();
+    QVERIFY(waitUntil([&] { return std::all_of(sent.begin(), sent.end(), [](const Sent& s) { return s.ended; }); }));
+    for (const Sent& s : sent)
+        QCOMPARE(s.status, 200);
+    QCOMPARE(asked.size(), Many);
+}
+
+// Requests that end without an answer (cancelled while they wait or while
+// they run, or refused by the server) leave no place taken: the server
+// takes a new burst as before.
+void HttpTest::cancelledAndFailedRequestsGiveTheirPlaceBack()
+{
+    QStringList asked;
+    RawHttpServer server([&](const RawRequest& request) {
+        asked << request.path();
+        return RawReply::json(200, "{}");
+    });
+    QVERIFY(server.listen());
+    const auto burst = [&](const QString& base, int count, const CancelFlag& cancel) {
+        auto sent = std::make_unique<std::vector<Sent>>(size_t(count));
+        for (int i = 0; i < count; ++i)
+            get(QNetworkRequest(QUrl(base + u"/r"_s + QString::number(i))), cancel, &(*sent)[size_t(i)]);
+        return sent;
+    };
+    const auto allEnded = [](const std::vector<Sent>& sent) {
+        return std::all_of(sent.begin(), sent.end(), [](const Sent& s) { return s.ended; });
+    };
+
+    server.hold();
+    CancelFlag stop;
+    const auto cancelled = burst(server.url().toString(), 20, stop);
+    QVERIFY(waitUntil([&] { return server.heldCount() == 6; }));
+    stop.cancel();
+    QVERIFY(waitUntil([&] { return allEnded(*cancelled); }));
+    for (const Sent& s : *cancelled)
+        QVERIFY(s.cancelled);
+
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 refusing = closed.serverPort();
+    closed.close();
+    const auto refused = burst(u"http://127.0.0.1:"_s + QString::number(refusing), 20, {});
+    QVERIFY(waitUntil([&] { return allEnded(*refused); }));
+    for (const Sent& s : *refused)
+        QCOMPARE(s.status, 0);
+
+    server.release();
+    QTest::qWait(50);
+    const qsizetype before = asked.size();
+    const auto later = burst(server.url().toString(), 20, {});
+    QVERIFY(waitUntil([&] { return allEnded(*later); }));
+    for (const Sent& s : *later)
+        QCOMPARE(s.status, 200);
+    QCOMPARE(asked.size() - before, 20);
 }
 
 // A request that makes something (a comment, a meeting, an event) whose
