@@ -37,6 +37,7 @@
 #include "panels/RightPanel.h"
 #include "support/AccessibleTree.h"
 #include "support/Await.h"
+#include "support/KeyboardWalk.h"
 #include "support/Pixels.h"
 #include "support/TestHome.h"
 #include "support/Typing.h"
@@ -120,18 +121,6 @@ bool underResults(const QWidget* widget, const Toolbar* bar)
     const QWidget* window = panel->window();
     const QRect results = panel->contentRect().translated(panel->mapTo(window, QPoint()));
     return results.intersects(QRect(widget->mapTo(window, QPoint()), widget->size()));
-}
-
-// Tab until `target` has the focus; false after a round without it.
-bool tabTo(QWidget* target, int limit = 80)
-{
-    for (int i = 0; i < limit; ++i) {
-        if (QApplication::focusWidget() == target)
-            return true;
-        QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : QApplication::activeWindow(), Qt::Key_Tab);
-    }
-    return QApplication::focusWidget() == target;
 }
 
 } // namespace

@@ -68,7 +68,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Week : MainWindowScene {
+struct ReaderWeek : MainWindowScene {
     bool open(bool githubReady = false, const QString& tab = MainTab::calendar())
     {
         return MainWindowScene::open(
@@ -133,7 +133,7 @@ void ScreenReaderTruthTest::onlyTheFocusedObjectIsToldAsFocused_data()
 void ScreenReaderTruthTest::onlyTheFocusedObjectIsToldAsFocused()
 {
     QFETCH(QString, action);
-    Week w;
+    ReaderWeek w;
     QVERIFY(w.open());
     FocusTruth truth;
     if (action == u"search"_s) {
@@ -271,7 +271,7 @@ void ScreenReaderTruthTest::aClosedListLeavesOneObjectFocused()
 
 void ScreenReaderTruthTest::controlsAreNamedByWhatTheyAre()
 {
-    Week w;
+    ReaderWeek w;
     QVERIFY(w.MainWindowScene::open(
         MainTab::calendar(),
         [](ModelTestBed& events) {
@@ -332,7 +332,7 @@ void ScreenReaderTruthTest::controlsAreNamedByWhatTheyAre()
 
 void ScreenReaderTruthTest::aNoticeIsRenamedBeforeItShows()
 {
-    Week w;
+    ReaderWeek w;
     QVERIFY(w.open());
     FocusTruth truth;
     w.model().setChangeNotice(u"「朝会」を動かしました"_s);
@@ -365,7 +365,7 @@ void ScreenReaderTruthTest::aNoticeIsRenamedBeforeItShows()
 
 void ScreenReaderTruthTest::theGitHubListsAreTabStops()
 {
-    Week w;
+    ReaderWeek w;
     QVERIFY(w.open(true, MainTab::github()));
     auto* sidebar = qobject_cast<GitHubSidebar*>(w.view->sidebar());
     auto* list = qobject_cast<IssueListView*>(w.view->centre());
@@ -412,7 +412,7 @@ void ScreenReaderTruthTest::shiftF10OpensTheContextMenu_data()
 void ScreenReaderTruthTest::shiftF10OpensTheContextMenu()
 {
     QFETCH(QString, where);
-    Week w;
+    ReaderWeek w;
     QVERIFY(w.MainWindowScene::open(
         MainTab::calendar(),
         [&](ModelTestBed& events) {
@@ -448,7 +448,7 @@ void ScreenReaderTruthTest::shiftF10OpensTheContextMenu()
 
 void ScreenReaderTruthTest::aClickOnAnEventIsOneFocusEvent()
 {
-    Week w;
+    ReaderWeek w;
     QVERIFY(w.open());
     // The keyboard somewhere else first.
     QVERIFY(tabTo(w.toolbar()->newEventButton()));
