@@ -418,7 +418,9 @@ EVENT_BLOCK = r"、\d+月\d+日\(.\) \d+:\d\d–"
 def check_focus_after_actions(app, keys):
     """Where the focus goes after an action, by the keyboard alone: back on
     the week's event when its detail closes, on the first control of the
-    mini window and of the main window again; one object focused each time."""
+    mini window and of the main window again, on a new event in the week,
+    which the acting keys then move and delete; one object focused each
+    time."""
     checks = []
     on_event = None
     for _ in range(60):
@@ -453,6 +455,31 @@ def check_focus_after_actions(app, keys):
     print("Ctrl+Shift+M again:", (main.getRoleName(), named(main)) if main is not None else [(n.getRoleName(), n.name) for n in focused_nodes(app)])
     checks.append(("the main window again: its first control has the focus, alone",
                    main is not None and named(main).startswith("前の週")))
+
+    # A new event: Ctrl+N, a title, Return; the keyboard on it in the week.
+    keys.press("ctrl+n")
+    time.sleep(0.5)
+    keys.press("m", "e", "m", "o", "Return")
+    time.sleep(1.5)
+    made = focused_one(app)
+    made_name = named(made)
+    print("Ctrl+N, memo, Return:", (made.getRoleName(), made_name) if made is not None else [(n.getRoleName(), n.name) for n in focused_nodes(app)])
+    checks.append(("a new event: the focus on it in the week, alone",
+                   made is not None and made_name.startswith("memo、") and re.search(EVENT_BLOCK, made_name) is not None))
+    # Keys that act on an event act on the one the keyboard is on.
+    keys.press("alt+Down")
+    time.sleep(1)
+    moved = focused_one(app)
+    moved_name = named(moved)
+    print("Alt+↓:", (moved.getRoleName(), moved_name) if moved is not None else [(n.getRoleName(), n.name) for n in focused_nodes(app)])
+    checks.append(("Alt+↓ moves the event the keyboard is on, the focus staying on it, alone",
+                   moved is not None and moved_name.startswith("memo、") and moved_name != made_name))
+    keys.press("Delete")
+    time.sleep(1.5)
+    after = focused_nodes(app)
+    print("Delete:", [(n.getRoleName(), n.name) for n in after])
+    checks.append(("Delete deletes it: one object keeps the focus, none of them the event",
+                   len(after) == 1 and not named(after[0]).startswith("memo、")))
     return checks
 
 
