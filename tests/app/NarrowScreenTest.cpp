@@ -466,9 +466,12 @@ void NarrowScreenTest::updateWindowOpenedByItselfStaysReachable()
     QVERIFY(update);
     QTRY_VERIFY(update->isVisible());
     QTRY_COMPARE(QApplication::activeWindow(), update);
-    // It belongs to the main window, which the desktop keeps it above.
+    // It belongs to the main window, which the desktop keeps it above: on
+    // X11 the owner reaches the window manager (WM_TRANSIENT_FOR) only for
+    // a dialog's type, never for a plain window's.
     QVERIFY(update->windowHandle());
     QCOMPARE(update->windowHandle()->transientParent(), main->windowHandle());
+    QCOMPARE(update->windowHandle()->type(), Qt::Dialog);
 
     // A click on the main window leaves it above and shown.
     clickAt(main, main->mapToGlobal(QPoint(main->width() - 20, main->height() / 2)));
