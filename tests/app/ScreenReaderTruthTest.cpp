@@ -171,11 +171,17 @@ void ScreenReaderTruthTest::onlyTheFocusedObjectIsToldAsFocused()
         QVERIFY(meeting);
         QVERIFY(tabTo(meeting->addZoomButton()));
         FOCUS_STEP(truth, u"Tab to Zoom を足す"_s);
+        // Zoom slow to answer: the meeting is being made for a while.
+        zoomServer.holdAnswers(true);
         pressKey(Qt::Key_Space);
+        QVERIFY(waitUntil([&] { return zoomServer.heldAnswers() > 0; }));
         FOCUS_STEP(truth, u"Space on Zoom を足す"_s);
         // While the meeting is made, the keyboard waits beside the button
         // that turned off.
+        QVERIFY(!meeting->addZoomButton()->isEnabled());
         QCOMPARE(FocusTruth::nameOf(FocusTruth::focusedLeaf()), u"別の URL を入れる…"_s);
+        zoomServer.holdAnswers(false);
+        zoomServer.releaseAnswers();
         QVERIFY(waitUntil([&] { return zoomServer.meetings().size() == 1; }));
         QVERIFY(waitUntil([&] { return w.event(u"朝会"_s) && w.event(u"朝会"_s)->meetingURL.has_value(); }));
         w.bed->settle();
