@@ -70,11 +70,15 @@ QCoro::Task<Result> fetch(QUrl url, QString path, qint64 signedSize, std::functi
     QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, flow, signedSize] {
         if (flow->shortLength || raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
             return;
-        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
-        if (!length.isValid())
+        // After a redirect Qt may keep the first answer's fields and add the
+        // next one's to them ("0, 462"): the announced length is the last.
+        const QList<QByteArray> lengths = raw->rawHeader("Content-Length").split(',');
+        bool ok = false;
+        const qint64 length = lengths.constLast().trimmed().toLongLong(&ok);
+        if (!ok)
             return;
-        if (length.toLongLong() < signedSize) {
-            flow->shortLength = length.toLongLong();
+        if (length < signedSize) {
+            flow->shortLength = length;
             raw->abort();
         }
     });
