@@ -4,7 +4,8 @@
 #include <QCoro/QCoroTask>
 #include <QFuture>
 #include <QPromise>
-#include <QThreadPool>
+
+#include "core/WorkPool.h"
 
 #include <exception>
 #include <memory>
@@ -13,11 +14,12 @@
 
 namespace tessaly {
 
-// Runs `work` on a thread of the global pool and resumes the awaiting
-// coroutine on its own thread with the result, or rethrows there whatever
-// `work` threw. `work` must own what it reads (capture by value) and touch
-// nothing of the GUI thread; it runs to its end even when the awaiting side
-// has gone on meanwhile (check the cancel flag after the await).
+// Runs `work` on a thread of the application's own pool (workPool()) and
+// resumes the awaiting coroutine on its own thread with the result, or
+// rethrows there whatever `work` threw. `work` must own what it reads
+// (capture by value) and touch nothing of the GUI thread; it runs to its end
+// even when the awaiting side has gone on meanwhile (check the cancel flag
+// after the await).
 template <typename F>
 QCoro::Task<std::invoke_result_t<F&>> offThread(F work)
 {
@@ -29,7 +31,7 @@ QCoro::Task<std::invoke_result_t<F&>> offThread(F work)
     auto promise = std::make_shared<QPromise<Outcome>>();
     QFuture<Outcome> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+    runAside([promise, work = std::move(work)]() mutable {
         Outcome outcome;
         try {
             outcome.value.emplace(work());

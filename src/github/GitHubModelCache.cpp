@@ -3,6 +3,7 @@
 
 #include "core/FreedMemory.h"
 #include "core/Json.h"
+#include "core/WorkPool.h"
 #include "github/StoredForm.h"
 #include "platform/AppPaths.h"
 
@@ -16,8 +17,9 @@
 #include <QPromise>
 #include <QQueue>
 #include <QSet>
-#include <QThreadPool>
 #include <QWaitCondition>
+
+#include <atomic>
 
 #include <functional>
 #include <memory>
@@ -52,7 +54,7 @@ public:
         if (m_running)
             return;
         m_running = true;
-        QThreadPool::globalInstance()->start([this] { drain(); });
+        runAside([this] { drain(); });
     }
 
     // Waits until every job posted so far has ended.
@@ -63,8 +65,10 @@ public:
             m_idle.wait(&m_queue);
     }
 
-    QMutex file;          // held while the file is written or removed
-    quint64 removals = 0; // under `file`: sign-outs so far
+    QMutex file; // held while the file is written or removed
+    // Sign-outs so far: changed under `file`, read without it (a save asked
+    // for on the GUI thread does not wait for a write on its way).
+    std::atomic<quint64> removals = 0;
 
 private:
     void drain()
@@ -365,11 +369,7 @@ void GitHubModel::saveCache()
     m_saved = cache;
     const quint64 number = ++m_saves;
     CacheFile& file = cacheFile();
-    quint64 removals = 0;
-    {
-        QMutexLocker lock(&file.file);
-        removals = file.removals;
-    }
+    const quint64 removals = file.removals;
     // The model waits for its writes when it goes, so it is there to be told.
     file.post([self = this, number, cache = std::move(cache), path, removals] {
         bool written = false;

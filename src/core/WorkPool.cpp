@@ -1,0 +1,60 @@
+#include "core/WorkPool.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <algorithm>
+
+#if defined(Q_OS_LINUX)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+namespace tessaly {
+
+namespace {
+
+// How much nicer than the GUI thread the workers are: the scheduler gives
+// a thread of nice 10 about a tenth of what one of nice 0 gets when both
+// want the same processor.
+constexpr int workerNiceness = 10;
+
+} // namespace
+
+QThreadPool& workPool()
+{
+    // Never destroyed: jobs may still be posted while static objects go.
+    static QThreadPool* const pool = [] {
+        auto* made = new QThreadPool;
+        made->setObjectName(QStringLiteral("tessaly-work"));
+        made->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        // The jobs end before the application object does, as the global
+        // pool's do.
+        qAddPostRoutine([] { workPool().waitForDone(); });
+        return made;
+    }();
+    return *pool;
+}
+
+void lowerThreadPriority()
+{
+#if defined(Q_OS_LINUX)
+    thread_local bool lowered = false;
+    if (lowered)
+        return;
+    lowered = true;
+    // Relative to the process's own niceness; a thread may always be made nicer.
+    const int base = getpriority(PRIO_PROCESS, 0);
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), std::min(base + workerNiceness, 19));
+#endif
+}
+
+void runAside(std::function<void()> job)
+{
+    workPool().start([job = std::move(job)] {
+        lowerThreadPriority();
+        job();
+    });
+}
+
+} // namespace tessaly

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QRunnable>
+#include <QThreadPool>
+
+#include <functional>
+
+namespace tessaly {
+
+// The application's own worker threads, for every job it runs aside (large
+// answers decoded, the cache file read and written, due lists and long
+// bodies made). Never Qt's global pool: Qt's raster painter splits large
+// fills over QThreadPool::globalInstance() and waits for them, so a window
+// whose paint found that pool busy with the application's own jobs froze
+// until they ended (on a one-processor machine, always).
+//
+// Its threads run at a lower priority than the GUI thread (on Linux a
+// higher nice value, which the kernel keeps per thread), so that on a busy
+// or a single processor the GUI thread and Qt's painting threads go first.
+// At least two threads: a long job never keeps a short one waiting for all
+// of it. The pool waits for its jobs when the application object goes.
+QThreadPool& workPool();
+
+// Runs `job` on a thread of workPool().
+void runAside(std::function<void()> job);
+
+// Lowers the priority of the calling thread as workPool()'s threads run;
+// for threads of the application's own making that do long work.
+void lowerThreadPriority();
+
+} // namespace tessaly
