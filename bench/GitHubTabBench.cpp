@@ -58,6 +58,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QUuid>
 
 #include <sys/resource.h>
@@ -73,6 +74,8 @@ namespace {
 
 constexpr int Calendars = 22;
 constexpr double FrameTarget = 16;
+// The first letter of a search, at the median (its worst under 33 ms).
+constexpr double FirstLetterTarget = 10;
 constexpr double LargeTarget = 50;
 constexpr double MemoryTarget = 48;
 
@@ -101,8 +104,38 @@ void line(const char* what, const std::vector<double>& runs, double target, doub
 
 } // namespace
 
+// The first sync of the account, in a process of its own (run with
+// --fill-github-cache N, in the home and against the fakes of the program
+// that started it): signs in (the fake approves at the first poll, after
+// five seconds), syncs the N issues into the cache and prints the token.
+int fillGitHubCache(int argc, char** argv, int issues)
+{
+    QApplication qapp(argc, argv);
+    AppInfo::setForTesting({{u"TessalyGitHubClientID"_s, u"bench-github-client"_s}});
+    Keychain::setStore(std::make_unique<MemorySecretStore>());
+    GitHubModel github;
+    github.connect();
+    if (!settle([&] { return github.phase() == GitHubModel::Phase::Ready; }, std::chrono::seconds(60))
+        || !settle([&] { return !github.loading(); }, std::chrono::seconds(600)) || github.issues().size() < issues) {
+        std::fprintf(stderr, "GitHubTabBench: the first GitHub sync did not end\n");
+        return 1;
+    }
+    GitHubModel::waitForCacheWrites();
+    std::printf("token %s\n", qPrintable(Keychain::read(GitHubAuth::tokenAccount).value_or(QString())));
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--fill-github-cache") == 0)
+            return fillGitHubCache(argc, argv, std::atoi(argv[i + 1]));
+    }
+    // `--cores N`: the application on N processors (the fakes keep theirs).
+    unpinnedCores();
+    std::string pinned;
+    if (!pinAsAsked(argc, argv, pinned))
+        return 1;
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     const bool display = !qEnvironmentVariableIsEmpty("DISPLAY");
     TestHome home;
@@ -139,16 +172,28 @@ int main(int argc, char** argv)
     Keychain::setStore(std::make_unique<MemorySecretStore>());
     Keychain::write(QString::fromLatin1(GoogleAuth::RefreshTokenKey), refreshToken);
 
-    // Signed in to GitHub before, with the issues in the cache.
+    // Signed in to GitHub before, with the issues in the cache: the first
+    // sync in a process of its own, so that this process's memory is the
+    // application's alone.
     {
-        GitHubModel github;
-        github.connect(); // the fake approves at the first poll, after five seconds
-        if (!settle([&] { return github.phase() == GitHubModel::Phase::Ready; }, std::chrono::seconds(60))
-            || !settle([&] { return !github.loading(); }, std::chrono::seconds(600))
-            || github.issues().size() < issues) {
+        QProcess filler;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        filler.setProcessEnvironment(environment);
+        filler.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        filler.start(QCoreApplication::applicationFilePath(),
+                     {u"--fill-github-cache"_s, QString::number(issues)});
+        QString token;
+        if (filler.waitForFinished(700000) && filler.exitCode() == 0) {
+            for (const QString& text : QString::fromUtf8(filler.readAllStandardOutput()).split(u'\n'))
+                if (text.startsWith(u"token "_s))
+                    token = text.mid(6);
+        }
+        if (token.isEmpty()) {
             std::fprintf(stderr, "GitHubTabBench: the first GitHub sync did not end\n");
             return 1;
         }
+        Keychain::write(GitHubAuth::tokenAccount, token);
     }
 
     TessalyApp app;
@@ -170,8 +215,9 @@ int main(int argc, char** argv)
 
     WindowKeys keys;
     QWindow* handle = window->windowHandle();
-    std::printf("GitHub tab, %d open issues, window %d × %d, platform %s, %s\n\n", issues, window->width(),
-                window->height(), qPrintable(QGuiApplication::platformName()), keys.path());
+    std::printf("GitHub tab, %d open issues, window %d × %d, platform %s, %s, %s%s\n\n", issues, window->width(),
+                window->height(), qPrintable(QGuiApplication::platformName()), keys.path(),
+                pinned.empty() ? "on every processor" : "the application on processors ", pinned.c_str());
     const double bare = bareKeyFrame(keys, window->size());
     window->activateWindow();
     if (!QTest::qWaitForWindowActive(window))
@@ -241,13 +287,14 @@ int main(int argc, char** argv)
     // Typing in the search field, and erasing.
     list->searchField()->setFocus();
     settle(200);
-    std::vector<double> typing, erasing;
+    std::vector<double> firstLetter, typing, erasing;
     const QString word = u"crash"_s;
-    for (int round = 0; round < 3 && wanted(u"search"_s); ++round) {
+    for (int round = 0; round < 8 && wanted(u"search"_s); ++round) {
         for (QChar c : word) {
             const qsizetype size = list->searchField()->text().size();
-            typing.push_back(timer.time([&] { keys.click(handle, Qt::Key_A + (c.unicode() - 'a')); },
-                                        [&] { return list->searchField()->text().size() > size; }));
+            const double ms = timer.time([&] { keys.click(handle, Qt::Key_A + (c.unicode() - 'a')); },
+                                         [&] { return list->searchField()->text().size() > size; });
+            (size == 0 ? firstLetter : typing).push_back(ms);
             settle(30);
         }
         for (qsizetype n = 0; n < word.size(); ++n) {
@@ -258,6 +305,7 @@ int main(int argc, char** argv)
         }
     }
     if (wanted(u"search"_s)) {
+        line("search, the first letter", firstLetter, FirstLetterTarget, bare);
         line("search keystroke, typing", typing, FrameTarget, bare);
         line("search keystroke, erasing", erasing, FrameTarget, bare);
     }
