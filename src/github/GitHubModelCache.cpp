@@ -300,8 +300,9 @@ QCoro::Task<> GitHubModel::start(CancelFlag session)
     }
     // A large cache takes a while to read and decode: on a worker thread,
     // so that the window stays responsive meanwhile.
-    // The due list is made there too: with a large cache it is no small job.
-    using Read = std::optional<std::pair<Cache, DueMemo>>;
+    // The due list and the search texts are made there too: with a large
+    // cache they are no small job.
+    using Read = std::optional<std::pair<Cache, IssueMemos>>;
     auto promise = std::make_shared<QPromise<Read>>();
     QFuture<Read> reading = promise->future();
     promise->start();
@@ -311,8 +312,8 @@ QCoro::Task<> GitHubModel::start(CancelFlag session)
         try {
             Read read;
             if (std::optional<Cache> cache = readCacheFile(path)) {
-                DueMemo dues = computeDues(cache->issues, cache->milestones);
-                read.emplace(std::move(*cache), std::move(dues));
+                IssueMemos memos = computeIssueMemos(cache->issues, cache->milestones);
+                read.emplace(std::move(*cache), std::move(memos));
             }
             promise->addResult(std::move(read));
         } catch (...) {
@@ -336,7 +337,7 @@ QCoro::Task<> GitHubModel::start(CancelFlag session)
     co_await reload();
 }
 
-void GitHubModel::publishCache(Cache cache, DueMemo dues)
+void GitHubModel::publishCache(Cache cache, IssueMemos memos)
 {
     // Every field first, then the signals: a view that asks for the due
     // list on the first signal finds it made.
@@ -345,8 +346,9 @@ void GitHubModel::publishCache(Cache cache, DueMemo dues)
     m_syncedRepos = cache.syncedRepos;
     m_issues = cache.issues;
     m_milestones = cache.milestones;
-    m_duesCache = std::move(dues);
+    m_duesCache = std::move(memos.dues);
     ++m_listChanges;
+    m_searchCache = SearchMemo{std::move(memos.search), m_listChanges};
     m_saved = std::move(cache);
     Q_EMIT loginChanged();
     Q_EMIT issuesChanged();

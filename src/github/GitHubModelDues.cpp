@@ -41,6 +41,29 @@ QCoro::Task<GitHubModel::DueMemo> GitHubModel::computeDuesAside(QList<GitHubIssu
     });
 }
 
+GitHubModel::IssueMemos GitHubModel::computeIssueMemos(const QList<GitHubIssue>& issues,
+                                                     const QList<GitHubMilestone>& milestones)
+{
+    return {computeDues(issues, milestones), IssueSearchTexts(issues)};
+}
+
+QCoro::Task<GitHubModel::IssueMemos> GitHubModel::computeIssueMemosAside(QList<GitHubIssue> issues,
+                                                                         QList<GitHubMilestone> milestones)
+{
+    return offThread([issues = std::move(issues), milestones = std::move(milestones)] {
+        IssueMemos memos = computeIssueMemos(issues, milestones);
+        releaseFreedMemory();
+        return memos;
+    });
+}
+
+const IssueSearchTexts& GitHubModel::searchTexts() const
+{
+    if (!searchTextsCurrent())
+        m_searchCache = SearchMemo{IssueSearchTexts(m_issues), m_listChanges};
+    return m_searchCache->texts;
+}
+
 GitHubModel::DueMemo GitHubModel::computeDues(const QList<GitHubIssue>& issues,
                                               const QList<GitHubMilestone>& milestones)
 {

@@ -372,32 +372,40 @@ void IssueListView::refresh()
         m_count->setText(countText());
     const GitHubNavigator::Source source = GitHubNavigator::Source::of(m_github);
     QList<IssueRows::Entry> entries;
+    // The lists the rows point into, held with them.
+    IssueRows::Lists lists;
     bool busy = false;
     int busyPadding = 30;
     std::optional<QString> failure;
     std::optional<GitHubMilestone> headerFor;
 
-    // Each list handed in is this function's own: its issues move into the rows.
-    const auto addRows = [&entries](QList<GitHubIssue>& issues) {
-        for (GitHubIssue& issue : issues)
-            entries.append(IssueRows::Entry::of(std::move(issue)));
+    // Rows of the groups' issues, each a pointer into a list held above.
+    const auto addGroups = [&entries](const std::vector<std::vector<const GitHubIssue*>>& groups,
+                                      const QString& prefix) {
+        for (size_t g = 0; g < groups.size(); ++g) {
+            if (groups[g].empty())
+                continue;
+            const QString& name = GitHubNavigator::groupNames()[qsizetype(g)];
+            entries.append(IssueRows::Entry::header(prefix + counted(name, qsizetype(groups[g].size())),
+                                                    name == GitHubNavigator::overdueGroup()));
+            for (const GitHubIssue* issue : groups[g])
+                entries.append(IssueRows::Entry::of(*issue));
+        }
     };
 
     switch (scope.kind()) {
     case GitHubScope::Kind::Project: {
-        const QList<GitHubMilestone> ms = GitHubNavigator::projectMilestones(scope.payload(), source);
+        lists.milestones = GitHubNavigator::projectMilestones(scope.payload(), source);
+        const QList<GitHubMilestone>& ms = lists.milestones;
         if (!ms.isEmpty()) {
             entries.append(IssueRows::Entry::header(counted(u"マイルストーン"_s, ms.size()), false));
             for (const GitHubMilestone& m : ms)
                 entries.append(IssueRows::Entry::of(m));
         }
         const QString prefix = ms.isEmpty() ? QString() : u"マイルストーンなし・"_s;
-        const QList<GitHubIssue> loose = m_nav.projectLooseIssues(scope.payload(), source);
-        for (GitHubNavigator::DueGroup& group : GitHubNavigator::groups(loose, source.now)) {
-            entries.append(IssueRows::Entry::header(prefix + counted(group.name, group.issues.size()),
-                                                    group.name == GitHubNavigator::overdueGroup()));
-            addRows(group.issues);
-        }
+        lists.issues.append(m_nav.projectLooseIssues(scope.payload(), source));
+        const QList<GitHubIssue>& loose = lists.issues.constFirst();
+        addGroups(GitHubNavigator::groupRefs(loose, source.now), prefix);
         if (ms.isEmpty() && loose.isEmpty())
             entries.append(IssueRows::Entry::note(emptyText()));
         break;
@@ -410,7 +418,8 @@ void IssueListView::refresh()
         }
         headerFor = m;
         if (m_milestoneIssues) {
-            QList<GitHubIssue> list = GitHubNavigator::milestoneOrder(m_nav.matching(*m_milestoneIssues));
+            lists.issues.append(GitHubNavigator::milestoneOrder(m_nav.matching(*m_milestoneIssues)));
+            const QList<GitHubIssue>& list = lists.issues.constFirst();
             if (list.isEmpty()) {
                 entries.append(IssueRows::Entry::note(emptyText()));
             } else {
@@ -420,7 +429,8 @@ void IssueListView::refresh()
                 entries.append(IssueRows::Entry::header(u"イシュー（開いている "_s + QString::number(list.size() - closed)
                                                             + u"・閉じた "_s + QString::number(closed) + u"）"_s,
                                                         false));
-                addRows(list);
+                for (const GitHubIssue& issue : list)
+                    entries.append(IssueRows::Entry::of(issue));
             }
         } else if (m_loadFailure) {
             failure = m_loadFailure;
@@ -439,7 +449,8 @@ void IssueListView::refresh()
             break;
         }
         // The scope's issues and their groups as pointers into the store's
-        // list: each issue is copied once, into its row.
+        // list, which the rows hold: no issue is copied.
+        lists.issues.append(source.issues);
         const std::vector<std::vector<const GitHubIssue*>> groups = m_nav.scopeGroupRefs(source);
         size_t scoped = 0;
         for (const std::vector<const GitHubIssue*>& group : groups)
@@ -448,15 +459,7 @@ void IssueListView::refresh()
         entries.reserve(qsizetype(scoped + groups.size()) + 1);
         if (scoped == 0)
             entries.append(IssueRows::Entry::note(emptyText()));
-        for (size_t g = 0; g < groups.size(); ++g) {
-            if (groups[g].empty())
-                continue;
-            const QString& name = GitHubNavigator::groupNames()[qsizetype(g)];
-            entries.append(IssueRows::Entry::header(counted(name, qsizetype(groups[g].size())),
-                                                    name == GitHubNavigator::overdueGroup()));
-            for (const GitHubIssue* issue : groups[g])
-                entries.append(IssueRows::Entry::of(*issue));
-        }
+        addGroups(groups, QString());
         break;
     }
     }
@@ -484,7 +487,7 @@ void IssueListView::refresh()
         }
     }
 
-    m_rows->setEntries(std::move(entries));
+    m_rows->setEntries(std::move(entries), std::move(lists));
     m_rows->setSelectionID(GitHubNavigator::selectionID(m_model));
     m_progressBox->layout()->setContentsMargins(busyPadding, busyPadding, busyPadding, busyPadding);
     m_progressBox->setVisible(busy);

@@ -1,0 +1,74 @@
+#include "github/IssueSearch.h"
+
+#include <QHash>
+#include <QVarLengthArray>
+
+#include <cstdio>
+
+namespace tessaly {
+
+IssueSearchTexts::IssueSearchTexts(const QList<GitHubIssue>& issues)
+{
+    // Thousands of issues share a few repositories: each lowered once.
+    QHash<QString, QString> repos;
+    m_repos.reserve(issues.size());
+    m_titles.reserve(issues.size());
+    for (const GitHubIssue& issue : issues) {
+        auto it = repos.constFind(issue.repo);
+        if (it == repos.constEnd())
+            it = repos.insert(issue.repo, issue.repo.toLower());
+        m_repos.append(*it);
+        m_titles.append(issue.title.toLower());
+    }
+}
+
+void IssueSearchTexts::update(qsizetype index, const GitHubIssue& issue)
+{
+    m_repos[index] = issue.repo.toLower();
+    m_titles[index] = issue.title.toLower();
+}
+
+IssueSearch::IssueSearch(const QString& query)
+    : m_lowered(query.toLower())
+    , m_words(QStringView(m_lowered).split(u' ', Qt::SkipEmptyParts))
+{
+}
+
+bool IssueSearch::matches(const GitHubIssue& issue) const
+{
+    if (m_words.isEmpty())
+        return true;
+    return holdsAll(issue, issue.repo.toLower(), issue.title.toLower());
+}
+
+bool IssueSearch::matches(const GitHubIssue& issue, const IssueSearchTexts& texts, qsizetype index) const
+{
+    if (m_words.isEmpty())
+        return true;
+    return holdsAll(issue, texts.repo(index), texts.title(index));
+}
+
+bool IssueSearch::holdsAll(const GitHubIssue& issue, QStringView repo, QStringView title) const
+{
+    // A word holds no space, and the text's only space stands between the
+    // number and the title: a word lies within "repo#number" or within
+    // the title, never across both.
+    QVarLengthArray<QChar, 96> head;
+    for (const QStringView word : m_words) {
+        if (title.contains(word))
+            continue;
+        if (head.isEmpty()) {
+            head.append(repo.data(), repo.size());
+            head.append(u'#');
+            char digits[24];
+            const int length = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(issue.number));
+            for (int i = 0; i < length; ++i)
+                head.append(QLatin1Char(digits[i]));
+        }
+        if (!QStringView(head.constData(), head.size()).contains(word))
+            return false;
+    }
+    return true;
+}
+
+} // namespace tessaly
