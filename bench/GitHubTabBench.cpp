@@ -62,6 +62,11 @@
 #include <QUuid>
 
 #include <sys/resource.h>
+#include <unistd.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cstdio>
 
@@ -78,6 +83,58 @@ constexpr double FrameTarget = 16;
 constexpr double FirstLetterTarget = 10;
 constexpr double LargeTarget = 50;
 constexpr double MemoryTarget = 48;
+// In use (resident) at 10,000 issues, and no more after a long drive.
+constexpr double InUseTarget = 80;
+
+// The memory the process holds now: its resident pages, those of them
+// that are its own (anonymous: heaps, stacks, not files or shared images),
+// and the heap in use (glibc's arenas less what they hold free).
+struct Memory {
+    double resident = 0;
+    double anonymous = 0;
+    double heap = 0;
+};
+
+Memory memoryNow()
+{
+    Memory m;
+    QFile status(u"/proc/self/status"_s);
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& text : status.readAll().split('\n')) {
+            const QList<QByteArray> words = text.simplified().split(' ');
+            if (words.size() >= 2 && words[0] == "VmRSS:")
+                m.resident = words[1].toDouble() / 1024.0;
+            else if (words.size() >= 2 && words[0] == "RssAnon:")
+                m.anonymous = words[1].toDouble() / 1024.0;
+        }
+    }
+#if defined(__GLIBC__)
+    // Every arena's totals (mallinfo2() counts the main one only): the
+    // last "total" and "system" lines, after the arenas.
+    char* text = nullptr;
+    size_t size = 0;
+    if (FILE* out = open_memstream(&text, &size)) {
+        malloc_info(0, out);
+        std::fclose(out);
+        const QByteArray info(text, qsizetype(size));
+        std::free(text);
+        const qsizetype totals = info.lastIndexOf("</heap>");
+        const QByteArray tail = totals >= 0 ? info.mid(totals) : info;
+        const auto sizeOf = [&tail](const QByteArray& tag) {
+            const qsizetype at = tail.indexOf(tag);
+            if (at < 0)
+                return 0.0;
+            const qsizetype from = tail.indexOf("size=\"", at) + 6;
+            return tail.mid(from, tail.indexOf('"', from) - from).toDouble();
+        };
+        const double system = sizeOf("<system type=\"current\"");
+        const double free = sizeOf("<total type=\"fast\"") + sizeOf("<total type=\"rest\"");
+        const double mapped = sizeOf("<total type=\"mmap\"");
+        m.heap = (system - free + mapped) / (1024.0 * 1024.0);
+    }
+#endif
+    return m;
+}
 
 // The issue detail on screen (the one being freed after another goes is hidden).
 IssueDetail* shownDetail(QWidget* window)
@@ -160,6 +217,11 @@ int main(int argc, char** argv)
         }
     }
 
+    // --drive MINUTES: the drive of the memory figures, that long.
+    double driveMinutes = 0;
+    if (const qsizetype at = arguments.indexOf(u"--drive"_s); at >= 0)
+        driveMinutes = arguments.value(at + 1).toDouble();
+
     const QString refreshToken = u"1//0gbench-"_s + QUuid::createUuid().toString(QUuid::Id128);
     FakesProcess fakes;
     if (!fakes.start({u"--bench-calendars"_s, QString::number(Calendars), u"--week"_s,
@@ -212,6 +274,7 @@ int main(int argc, char** argv)
         return 1;
     }
     settle(1500);
+    const Memory afterStart = memoryNow();
 
     WindowKeys keys;
     QWindow* handle = window->windowHandle();
@@ -403,11 +466,79 @@ int main(int argc, char** argv)
             line("next week by key, large issue open", weeks, FrameTarget, bare);
     }
 
+    // The rows the bench took (copies of the store's issues) are not the
+    // application's memory.
+    std::optional<GitHubNavigator::Item> aboveLarge;
+    if (largeAt > 0)
+        aboveLarge = items[largeAt - 1];
+    items = {};
+    const Memory afterParts = memoryNow();
+    // The drive: the same steps again and again, as a user's day goes (the
+    // GitHub tab, a search typed and erased, the large issue opened and
+    // left, the calendar tab and its weeks), the memory in use after each
+    // round: it stays where it was.
+    std::vector<Memory> rounds;
+    const auto driveStart = Steady::now();
+    for (int round = 0; driveMinutes > 0 && msSince(driveStart) < driveMinutes * 60000.0; ++round) {
+        keys.click(handle, Qt::Key_2, Qt::ControlModifier);
+        settle(300);
+        nav->setScope(GitHubScope::all());
+        list->searchField()->setFocus();
+        settle(100);
+        for (int n = 0; n < 2 * word.size(); ++n) {
+            const bool typing = n < word.size();
+            keys.click(handle, typing ? Qt::Key_A + (word.at(n).unicode() - 'a') : Qt::Key_Backspace);
+            settle(60);
+        }
+        window->setFocus();
+        list->searchField()->clearFocus();
+        settle(200);
+        if (aboveLarge) {
+            nav->select(*aboveLarge, calendar);
+            settle(300);
+            keys.click(handle, Qt::Key_Down);
+            settle([&] { return bodyComplete(window); }, std::chrono::seconds(30));
+            settle(300);
+            keys.click(handle, Qt::Key_Up);
+            settle(300);
+        }
+        keys.click(handle, Qt::Key_1, Qt::ControlModifier);
+        settle(300);
+        for (int i = 0; i < 6; ++i) {
+            keys.click(handle, i < 3 ? Qt::Key_Right : Qt::Key_Left, Qt::ControlModifier);
+            settle([&] { return !calendar.loading(); }, std::chrono::seconds(10));
+            settle(150);
+        }
+        settle(500);
+        rounds.push_back(memoryNow());
+        if (round % 10 == 0)
+            std::printf("  drive, round %3d at %5.1f min: %6.1f MB resident (%5.1f MB its own), %5.1f MB of heap in use\n",
+                        round + 1, msSince(driveStart) / 60000.0, rounds.back().resident, rounds.back().anonymous,
+                        rounds.back().heap);
+    }
+
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double peak = usage.ru_maxrss / 1024.0;
     std::printf("%-34s %8.1f MB  target %4.0f MB: %s\n", "peak memory", peak, MemoryTarget,
                 peak <= MemoryTarget ? "met" : "NOT met");
+    std::printf("%-34s %8.1f MB  resident (%5.1f MB its own, %5.1f MB of heap in use)  target %4.0f MB: %s\n",
+                "memory in use after the start", afterStart.resident, afterStart.anonymous, afterStart.heap, InUseTarget,
+                afterStart.resident <= InUseTarget ? "met" : "NOT met");
+    std::printf("%-34s %8.1f MB  resident (%5.1f MB its own, %5.1f MB of heap in use)  target %4.0f MB: %s\n",
+                "memory in use after the parts", afterParts.resident, afterParts.anonymous, afterParts.heap, InUseTarget,
+                afterParts.resident <= InUseTarget ? "met" : "NOT met");
+    if (!rounds.empty()) {
+        const auto most = std::max_element(rounds.begin(), rounds.end(),
+                                           [](const Memory& a, const Memory& b) { return a.resident < b.resident; });
+        std::printf("%-34s %8.1f MB  resident after the first of %zu rounds in %.1f min, %.1f MB after the last "
+                    "(most %.1f MB; heap in use %.1f → %.1f MB)  target %4.0f MB and flat: %s\n",
+                    "memory in use over the drive", rounds.front().resident, rounds.size(),
+                    msSince(driveStart) / 60000.0, rounds.back().resident, most->resident, rounds.front().heap,
+                    rounds.back().heap, InUseTarget,
+                    most->resident <= InUseTarget && rounds.back().resident <= rounds.front().resident + 2 ? "met"
+                                                                                                        : "NOT met");
+    }
     std::fflush(stdout);
 
     // A new user's first sync lands while they type in the search field:
