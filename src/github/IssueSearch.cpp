@@ -3,7 +3,7 @@
 #include <QHash>
 #include <QVarLengthArray>
 
-#include <cstdio>
+#include <charconv>
 
 namespace tessaly {
 
@@ -61,9 +61,9 @@ bool IssueSearch::holdsAll(const GitHubIssue& issue, QStringView repo, QStringVi
             head.append(repo.data(), repo.size());
             head.append(u'#');
             char digits[24];
-            const int length = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(issue.number));
-            for (int i = 0; i < length; ++i)
-                head.append(QLatin1Char(digits[i]));
+            const auto end = std::to_chars(digits, digits + sizeof digits, issue.number).ptr;
+            for (const char* digit = digits; digit != end; ++digit)
+                head.append(QLatin1Char(*digit));
         }
         if (!QStringView(head.constData(), head.size()).contains(word))
             return false;

@@ -368,12 +368,12 @@ std::vector<std::vector<const GitHubIssue*>> GitHubNavigator::groupRefs(const st
     return out;
 }
 
-const GitHubNavigator::SortedIssues& GitHubNavigator::sortedIssues(const QList<GitHubIssue>& issues) const
+GitHubNavigator::SortedIssues& GitHubNavigator::sortedIssues(const QList<GitHubIssue>& issues) const
 {
     if (m_sorted && m_sorted->issues.constData() == issues.constData() && m_sorted->issues.size() == issues.size())
         return *m_sorted;
     // As groupRefs() sorts, stably: a part of the list keeps this order.
-    SortedIssues sorted{issues, {}, {}};
+    SortedIssues sorted{issues, {}, {}, {}, {}};
     std::vector<qint64> updated;
     for (qsizetype i = 0; i < issues.size(); ++i)
         (issues[i].due ? sorted.dated : sorted.undated).push_back(i);
@@ -394,16 +394,31 @@ std::vector<std::vector<const GitHubIssue*>> GitHubNavigator::scopeGroupRefs(con
 {
     const std::vector<const GitHubIssue*> scoped = issueRefs(source);
     const QList<GitHubIssue>& all = source.issues;
-    const SortedIssues& sorted = sortedIssues(all);
+    SortedIssues& sorted = sortedIssues(all);
     std::vector<char> in(size_t(all.size()), 0);
     for (const GitHubIssue* issue : scoped)
         in[size_t(issue - all.constData())] = 1;
+    // The dated issues run by day: each group is a stretch of them, found
+    // once a day.
     const QString today = DayFormatter::local().format(source.now);
-    const QString week = DayFormatter::local().format(source.now.toLocalTime().addDays(7));
+    if (sorted.today != today) {
+        const QString week = DayFormatter::local().format(source.now.toLocalTime().addDays(7));
+        sorted.today = today;
+        size_t at = 0;
+        for (size_t group = 1; group < 4; ++group) {
+            while (at < sorted.dated.size() && dueGroup(all[sorted.dated[at]], today, week) < group)
+                ++at;
+            sorted.groupStarts[group - 1] = at;
+        }
+    }
     std::vector<std::vector<const GitHubIssue*>> out(5);
-    for (qsizetype i : sorted.dated)
+    for (size_t at = 0, group = 0; at < sorted.dated.size(); ++at) {
+        while (group < 3 && at >= sorted.groupStarts[group])
+            ++group;
+        const qsizetype i = sorted.dated[at];
         if (in[size_t(i)])
-            out[dueGroup(all[i], today, week)].push_back(&all[i]);
+            out[group].push_back(&all[i]);
+    }
     for (qsizetype i : sorted.undated)
         if (in[size_t(i)])
             out[4].push_back(&all[i]);

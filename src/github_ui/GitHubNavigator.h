@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <variant>
@@ -263,8 +264,12 @@ private:
         QList<GitHubIssue> issues;
         std::vector<qsizetype> dated;
         std::vector<qsizetype> undated;
+        // Where in `dated` each due group after the first starts, for the
+        // local day `today`.
+        QString today;
+        std::array<size_t, 3> groupStarts{};
     };
-    const SortedIssues& sortedIssues(const QList<GitHubIssue>& issues) const;
+    SortedIssues& sortedIssues(const QList<GitHubIssue>& issues) const;
     mutable std::optional<SortedIssues> m_sorted;
 
     // The last rows made in a scope that keeps them, and what they were
