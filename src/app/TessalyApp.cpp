@@ -2,6 +2,7 @@
 
 #include "app/RootView.h"
 #include "app/SettingsView.h"
+#include "core/FreedMemory.h"
 #include "design/CloseKeys.h"
 #include "design/FocusWatch.h"
 #include "design/OrbanaToolsDesign.h"
@@ -75,6 +76,7 @@ private:
 
 void TessalyApp::configure(QApplication& app)
 {
+    returnLargeBuffers();
     QApplication::setApplicationName(u"Tessaly"_s);
     QApplication::setApplicationDisplayName(u"TESSALY"_s);
     QApplication::setOrganizationDomain(u"tessaly.app"_s);

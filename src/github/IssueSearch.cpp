@@ -10,21 +10,32 @@ namespace tessaly {
 IssueSearchTexts::IssueSearchTexts(const QList<GitHubIssue>& issues)
 {
     // Thousands of issues share a few repositories: each lowered once.
-    QHash<QString, QString> repos;
-    m_repos.reserve(issues.size());
+    QHash<QString, qint32> repos;
+    m_repoOf.reserve(issues.size());
     m_titles.reserve(issues.size());
     for (const GitHubIssue& issue : issues) {
         auto it = repos.constFind(issue.repo);
         if (it == repos.constEnd())
-            it = repos.insert(issue.repo, issue.repo.toLower());
-        m_repos.append(*it);
+            it = repos.insert(issue.repo, qint32(repoIndex(issue.repo)));
+        m_repoOf.append(*it);
         m_titles.append(issue.title.toLower());
     }
 }
 
+qsizetype IssueSearchTexts::repoIndex(const QString& repo)
+{
+    const QString lowered = repo.toLower();
+    for (qsizetype i = m_repos.size() - 1; i >= 0; --i) {
+        if (m_repos[i] == lowered)
+            return i;
+    }
+    m_repos.append(lowered);
+    return m_repos.size() - 1;
+}
+
 void IssueSearchTexts::update(qsizetype index, const GitHubIssue& issue)
 {
-    m_repos[index] = issue.repo.toLower();
+    m_repoOf[index] = qint32(repoIndex(issue.repo));
     m_titles[index] = issue.title.toLower();
 }
 

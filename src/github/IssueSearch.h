@@ -20,13 +20,16 @@ public:
     explicit IssueSearchTexts(const QList<GitHubIssue>& issues);
 
     qsizetype size() const { return m_titles.size(); }
-    const QString& repo(qsizetype index) const { return m_repos[index]; }
+    const QString& repo(qsizetype index) const { return m_repos[m_repoOf[index]]; }
     const QString& title(qsizetype index) const { return m_titles[index]; }
     // After the issue at `index` of the list changed.
     void update(qsizetype index, const GitHubIssue& issue);
 
 private:
-    QStringList m_repos;
+    qsizetype repoIndex(const QString& repo);
+
+    QStringList m_repos;     // lowered, each once
+    QList<qint32> m_repoOf;  // for each issue, its repository in m_repos
     QStringList m_titles;
 };
 

@@ -247,7 +247,7 @@ qreal IssueRows::issueAdvance(const GitHubIssue* issue)
 qreal IssueRows::titleAdvance(const QString& title)
 {
     if (m_charWidths.empty())
-        m_charWidths.assign(0x10000, -1.0f);
+        m_charWidths.resize(0x100);
     static const QFontMetricsF metrics(titleFont(false));
     qreal sum = 0;
     for (qsizetype i = 0; i < title.size(); ++i) {
@@ -257,7 +257,12 @@ qreal IssueRows::titleAdvance(const QString& title)
             ++i;
             continue;
         }
-        float& width = m_charWidths[unit];
+        // A page of 256 units is made when a title first uses one of them:
+        // a few pages (Latin, kana, the kanji in use), not all 65,536.
+        std::vector<float>& page = m_charWidths[unit >> 8];
+        if (page.empty())
+            page.assign(0x100, -1.0f);
+        float& width = page[unit & 0xff];
         if (width < 0)
             width = float(metrics.horizontalAdvance(QChar(unit)));
         sum += width;

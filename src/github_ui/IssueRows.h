@@ -214,7 +214,8 @@ private:
     // an id other than the selection's (a screen reader's lookups).
     mutable std::optional<QHash<QString, qsizetype>> m_index;
     QList<float> m_titleAdvance; // one-line width of each row's title
-    std::vector<float> m_charWidths; // by UTF-16 unit; negative while unmeasured
+    // By UTF-16 unit, in pages of 256; negative while unmeasured.
+    std::vector<std::vector<float>> m_charWidths;
     QList<int> m_tops;
     QList<int> m_heights;
     int m_layoutWidth = -1;

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
@@ -211,7 +212,7 @@ QCoro::Task<> CalendarModel::reload(bool refreshCalendars, bool force)
         if (!self)
             co_return;
         session.check();
-        m_weekCache.insert(cacheKey(range.start), {events, m_clock.now()});
+        cacheWeek(range.start, events);
         if (weekRange() != range) {
             // The user has moved on: the week waits in the cache.
             setLoading(false);
@@ -357,7 +358,17 @@ QCoro::Task<> CalendarModel::prefetchWeek(GoogleCalendarAPI api, QDateTime start
     }
     if (!self || !isCurrent(session))
         co_return;
+    cacheWeek(start, std::move(events));
+}
+
+void CalendarModel::cacheWeek(const QDateTime& start, QList<CalendarEvent> events)
+{
     m_weekCache.insert(cacheKey(start), {std::move(events), m_clock.now()});
+    // The shown week and two on each side; a day's margin for a change of
+    // daylight saving time between them.
+    constexpr qint64 nearMs = (2 * 7 + 1) * 24 * 3600 * qint64(1000);
+    const qint64 shown = cacheKey(weekRange().start);
+    m_weekCache.removeIf([&](const auto& cached) { return std::abs(cached.key() - shown) > nearMs; });
 }
 
 QCoro::Task<> CalendarModel::runBench()
