@@ -478,6 +478,8 @@ int main(int argc, char** argv)
     // left, the calendar tab and its weeks), the memory in use after each
     // round: it stays where it was.
     std::vector<Memory> rounds;
+    int weekAhead = 0;
+    int weekStep = 1;
     const auto driveStart = Steady::now();
     for (int round = 0; driveMinutes > 0 && msSince(driveStart) < driveMinutes * 60000.0; ++round) {
         keys.click(handle, Qt::Key_2, Qt::ControlModifier);
@@ -502,10 +504,15 @@ int main(int argc, char** argv)
             keys.click(handle, Qt::Key_Up);
             settle(300);
         }
+        // The weeks, three at a time, out over the twenty weeks ahead and
+        // back again.
         keys.click(handle, Qt::Key_1, Qt::ControlModifier);
         settle(300);
-        for (int i = 0; i < 6; ++i) {
-            keys.click(handle, i < 3 ? Qt::Key_Right : Qt::Key_Left, Qt::ControlModifier);
+        for (int i = 0; i < 3; ++i) {
+            if (weekAhead + weekStep < 0 || weekAhead + weekStep > 20)
+                weekStep = -weekStep;
+            weekAhead += weekStep;
+            keys.click(handle, weekStep > 0 ? Qt::Key_Right : Qt::Key_Left, Qt::ControlModifier);
             settle([&] { return !calendar.loading(); }, std::chrono::seconds(10));
             settle(150);
         }
