@@ -1,23 +1,15 @@
 #pragma once
 
-// glibc keeps the memory a thread frees for that thread's later
-// allocations: a large job done on a worker thread (a long text read, a
-// cache file encoded) would leave its working memory in the process's
-// resident set for good. Called at the end of such a job, this hands what
-// is free back to the system.
+// How the heap gives memory back to the system. Nothing here trims the
+// heaps from a worker thread: malloc_trim() walks every arena under its
+// lock, the GUI thread's too, and a worker of low priority trimming a large
+// heap held every allocation of the window for tens of milliseconds.
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 namespace tessaly {
-
-inline void releaseFreedMemory()
-{
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
 
 // For a process that runs all day: buffers of 128 KiB or more (a list of
 // thousands of records, an answer's text, a long body) are mapped on their

@@ -1,7 +1,6 @@
 // GitHubModel: the cache file of the last complete sync.
 #include "github/GitHubModel.h"
 
-#include "core/FreedMemory.h"
 #include "core/Json.h"
 #include "core/WorkPool.h"
 #include "github/StoredForm.h"
@@ -384,7 +383,6 @@ void GitHubModel::saveCache()
         } catch (...) {
             // Out of memory: the file stays as it was.
         }
-        releaseFreedMemory();
         // A write that failed leaves the file as it was: the next save
         // writes again.
         if (!written)

@@ -1,7 +1,6 @@
 // GitHubModel: the due items and the sidebar's lists.
 #include "github/GitHubModel.h"
 
-#include "core/FreedMemory.h"
 #include "core/OffThread.h"
 #include "core/ScalarOrder.h"
 #include "github/DueMarker.h"
@@ -35,9 +34,7 @@ QCoro::Task<GitHubModel::DueMemo> GitHubModel::computeDuesAside(QList<GitHubIssu
                                                                  QList<GitHubMilestone> milestones)
 {
     return offThread([issues = std::move(issues), milestones = std::move(milestones)] {
-        DueMemo memo = computeDues(issues, milestones);
-        releaseFreedMemory();
-        return memo;
+        return computeDues(issues, milestones);
     });
 }
 
@@ -51,9 +48,7 @@ QCoro::Task<GitHubModel::IssueMemos> GitHubModel::computeIssueMemosAside(QList<G
                                                                          QList<GitHubMilestone> milestones)
 {
     return offThread([issues = std::move(issues), milestones = std::move(milestones)] {
-        IssueMemos memos = computeIssueMemos(issues, milestones);
-        releaseFreedMemory();
-        return memos;
+        return computeIssueMemos(issues, milestones);
     });
 }
 

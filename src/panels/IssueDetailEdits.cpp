@@ -5,7 +5,6 @@
 
 #include "core/Cancel.h"
 #include "core/Detach.h"
-#include "core/FreedMemory.h"
 #include "core/OffThread.h"
 #include "core/Problem.h"
 #include "design/FocusWatch.h"
@@ -62,7 +61,6 @@ QCoro::Task<QTextDocument*> plainDocumentAside(QString text, QFont font)
             delete document;
             document = nullptr;
         }
-        releaseFreedMemory();
         return document;
     });
 }
