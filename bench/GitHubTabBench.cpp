@@ -12,8 +12,10 @@
 //                         step included (16 ms)
 //   list arrow            ↓ in the issue list: the next issue selected,
 //                         the list and the issue's detail painted (16 ms)
-//   search typing/erasing a letter typed in the search field, and erased
-//                         with Backspace (16 ms)
+//   search, first letter  the first letter typed into the empty search
+//                         field (10 ms at the median, its worst under 33)
+//   search typing/erasing the other letters typed in the search field, and
+//                         each erased with Backspace (16 ms)
 //   large issue           ↓ onto the issue with the 200 KB body: its first
 //                         frame (target 50 ms), then the longest event loop
 //                         pass until the whole body is shown (50 ms)
@@ -26,7 +28,13 @@
 //                         longest pass of the next second (50 ms each)
 //   next week, large open Ctrl+→ on the calendar tab with the large issue
 //                         open in the right panel (16 ms)
-// and the peak memory (target 48 MB). Then, as a new user meets it:
+// and the peak memory (target 48 MB) and the memory in use (resident, its
+// own part and the heap in use) after the start and after the parts (target
+// 80 MB). With `--drive MINUTES`, a drive of that long follows: the GitHub
+// tab, a search typed and erased, the large issue opened and left, the
+// calendar tab and three week steps (out over the twenty weeks ahead and
+// back), round after round, the memory in use after each (80 MB, and no
+// more at the end than after the first round). Then, as a new user meets it:
 //   sync landing          GitHub connected again (the cache gone with the
 //                         sign-out), letters typed in the issue list's search
 //                         field and erased, a key every 30 ms, while the
@@ -35,7 +43,11 @@
 //                         (50 ms), and the keys' frames meanwhile.
 // `--only WORD` runs only the parts whose names hold it (tabs, week, arrow,
 // search, large arrive, large editor, large week, landing), for profiling
-// one of them.
+// one of them. `--cores N` pins the application (the bench's process: every
+// thread, from the start, so that Qt sizes its pools as on a machine of N
+// processors) to N processors; the fakes keep every one. The first sync that
+// fills the cache runs in a process of its own, so that the memory is the
+// application's.
 #include "BenchScreen.h"
 
 #include "app/MainTab.h"

@@ -22,6 +22,8 @@
 // Qt window's longest pass (its first paint: what any window of this size
 // pays for its first frame), each key to its frame (target 16 ms, the
 // median), and when the issues were shown.
+// With --cores N the application (this process, from its start, and the
+// bare windows it starts) runs on N processors; the fakes keep every one.
 // The fakes run in a process of their own (tessaly-fakes, beside this
 // program), so their memory is not counted as the application's. With a
 // display (DISPLAY set) the window goes to it (xcb, under Xvfb say);
