@@ -523,6 +523,13 @@ QList<GitHubNavigator::Item> GitHubNavigator::items(const Source& source) const
     return out;
 }
 
+void GitHubNavigator::letGoOfLists()
+{
+    m_sorted.reset();
+    m_kept.reset();
+    m_searchTexts.reset();
+}
+
 // Selection and keys -------------------------------------------------------------
 
 std::optional<QString> GitHubNavigator::selectionID(const CalendarModel& model)

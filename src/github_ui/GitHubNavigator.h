@@ -221,6 +221,11 @@ public:
     // milestone), or none.
     static std::optional<QString> selectionID(const CalendarModel& model);
 
+    // Lets go of the store's lists that the rules keep between calls (the
+    // sorted issues, the kept rows, search texts made here); the next call
+    // makes them again.
+    void letGoOfLists();
+
 Q_SIGNALS:
     void scopeChanged();
     void columnChanged();

@@ -178,7 +178,16 @@ IssueListView::IssueListView(CalendarModel& model, GitHubModel& github, GitHubNa
             [this] { m_rows->setFocused(m_nav.column() == GitHubNavigator::Column::List); });
     // A new list of the store's issues is shown in a pass after the one
     // that published it, where every other view makes its rows afresh too.
-    connect(&m_github, &GitHubModel::issuesChanged, this, &IssueListView::refreshSoon);
+    // Hidden, the rows and the navigator let the store's old list go at once
+    // (they are made again before the list shows), so that a tab out of
+    // sight all day keeps no second list after each sync.
+    connect(&m_github, &GitHubModel::issuesChanged, this, [this] {
+        if (m_dormancy.dormant()) {
+            m_rows->setEntries({}, {});
+            m_nav.letGoOfLists();
+        }
+        refreshSoon();
+    });
     // The rows of the scopes of all issues, of those with a due day and of a
     // repository are the issues alone; the busy mark is only there while the
     // store has no issues. A sync that ends, or that brings the milestones

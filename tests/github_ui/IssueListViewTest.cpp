@@ -140,6 +140,8 @@ private Q_SLOTS:
     void searchThatFindsNothing();
     void searchKeepsWhatTheRuleNames_data();
     void searchKeepsWhatTheRuleNames();
+    void hiddenListLetsTheOldIssuesGo_data();
+    void hiddenListLetsTheOldIssuesGo();
     void progressWhileTheFirstSyncRuns();
     void projectListsItsMilestonesFirst();
     void milestoneScopeLoadsItsIssues();
@@ -365,6 +367,50 @@ void IssueListViewTest::searchKeepsWhatTheRuleNames()
     QTRY_COMPARE(shown(), expected());
     typeIt();
     QCOMPARE(shown(), expected());
+}
+
+void IssueListViewTest::hiddenListLetsTheOldIssuesGo_data()
+{
+    QTest::addColumn<GitHubScope>("scope");
+    QTest::addColumn<QString>("query");
+    QTest::newRow("due") << GitHubScope::due() << QString();
+    QTest::newRow("all, searched") << GitHubScope::all() << u"o"_s;
+    QTest::newRow("a repository") << GitHubScope::repo(u"acme/widgets"_s) << QString();
+}
+
+// A list hidden with its tab holds nothing of the store's issues once a
+// sync has replaced them: the rows and the navigator's kept lists let the
+// old list go at once, not when the tab is shown again.
+void IssueListViewTest::hiddenListLetsTheOldIssuesGo()
+{
+    QFETCH(GitHubScope, scope);
+    QFETCH(QString, query);
+    World w(h);
+    w.nav.setScope(scope);
+    w.show();
+    if (!query.isEmpty())
+        QTest::keyClicks(w.view->searchField(), query);
+    // The arrows walk the kept rows.
+    w.nav.setColumn(GitHubNavigator::Column::List);
+    w.nav.handle(GitHubNavigator::Key::Down, *w.github, *w.model);
+    QVERIFY(!w.rows()->entries().isEmpty());
+    const QString retitled = w.rows()->entries().constLast().issue->id;
+
+    w.view->setDormant(true);
+    w.view->hide();
+    QList<GitHubIssue> old = w.github->issues();
+    QVERIFY(!old.isDetached());
+    h.pass(std::chrono::seconds(600));
+    h.fake->issue(retitled)->title = u"Renamed while hidden"_s;
+    h.fake->issue(retitled)->updatedAt = h.fake->now;
+    test::await(w.github->reload());
+    QVERIFY(GitHubModelHarness::settle(*w.github));
+    QTRY_VERIFY(old.isDetached());
+    old = {};
+
+    w.view->setDormant(false);
+    w.view->show();
+    QVERIFY(w.titles().contains(u"Renamed while hidden"_s) || !query.isEmpty());
 }
 
 void IssueListViewTest::progressWhileTheFirstSyncRuns()
