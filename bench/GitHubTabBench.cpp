@@ -490,6 +490,7 @@ int main(int argc, char** argv)
     // left, the calendar tab and its weeks), the memory in use after each
     // round: it stays where it was.
     std::vector<Memory> rounds;
+    std::vector<Memory> largeOpen; // with the large issue's body all shown
     int weekAhead = 0;
     int weekStep = 1;
     const auto driveStart = Steady::now();
@@ -513,6 +514,7 @@ int main(int argc, char** argv)
             keys.click(handle, Qt::Key_Down);
             settle([&] { return bodyComplete(window); }, std::chrono::seconds(30));
             settle(300);
+            largeOpen.push_back(memoryNow());
             keys.click(handle, Qt::Key_Up);
             settle(300);
         }
@@ -547,16 +549,26 @@ int main(int argc, char** argv)
     std::printf("%-34s %8.1f MB  resident (%5.1f MB its own, %5.1f MB of heap in use)  target %4.0f MB: %s\n",
                 "memory in use after the parts", afterParts.resident, afterParts.anonymous, afterParts.heap, InUseTarget,
                 afterParts.resident <= InUseTarget ? "met" : "NOT met");
+    const auto most = [](const std::vector<Memory>& samples) {
+        return *std::max_element(samples.begin(), samples.end(),
+                                 [](const Memory& a, const Memory& b) { return a.resident < b.resident; });
+    };
+    if (!largeOpen.empty()) {
+        std::printf("%-34s %8.1f MB  resident after the first of %zu rounds, %.1f MB after the last (most %.1f MB; "
+                    "heap in use %.1f → %.1f MB)  target %4.0f MB: %s\n",
+                    "in use, the 200 KB issue open", largeOpen.front().resident, largeOpen.size(),
+                    largeOpen.back().resident, most(largeOpen).resident, largeOpen.front().heap, largeOpen.back().heap,
+                    InUseTarget, most(largeOpen).resident <= InUseTarget ? "met" : "NOT met");
+    }
     if (!rounds.empty()) {
-        const auto most = std::max_element(rounds.begin(), rounds.end(),
-                                           [](const Memory& a, const Memory& b) { return a.resident < b.resident; });
         std::printf("%-34s %8.1f MB  resident after the first of %zu rounds in %.1f min, %.1f MB after the last "
                     "(most %.1f MB; heap in use %.1f → %.1f MB)  target %4.0f MB and flat: %s\n",
                     "memory in use over the drive", rounds.front().resident, rounds.size(),
-                    msSince(driveStart) / 60000.0, rounds.back().resident, most->resident, rounds.front().heap,
+                    msSince(driveStart) / 60000.0, rounds.back().resident, most(rounds).resident, rounds.front().heap,
                     rounds.back().heap, InUseTarget,
-                    most->resident <= InUseTarget && rounds.back().resident <= rounds.front().resident + 2 ? "met"
-                                                                                                        : "NOT met");
+                    most(rounds).resident <= InUseTarget && rounds.back().resident <= rounds.front().resident + 2
+                        ? "met"
+                        : "NOT met");
     }
     std::fflush(stdout);
 
