@@ -20,8 +20,9 @@ namespace tessaly {
 // (capture by value) and touch nothing of the GUI thread; it runs to its end
 // even when the awaiting side has gone on meanwhile (check the cancel flag
 // after the await).
+// `lane` says which threads (Lane::Text for a job that lays out text).
 template <typename F>
-QCoro::Task<std::invoke_result_t<F&>> offThread(F work)
+QCoro::Task<std::invoke_result_t<F&>> offThread(F work, Lane lane = Lane::Any)
 {
     using R = std::invoke_result_t<F&>;
     struct Outcome {
@@ -31,7 +32,7 @@ QCoro::Task<std::invoke_result_t<F&>> offThread(F work)
     auto promise = std::make_shared<QPromise<Outcome>>();
     QFuture<Outcome> future = promise->future();
     promise->start();
-    runAside([promise, work = std::move(work)]() mutable {
+    auto job = [promise, work = std::move(work)]() mutable {
         Outcome outcome;
         try {
             outcome.value.emplace(work());
@@ -40,7 +41,8 @@ QCoro::Task<std::invoke_result_t<F&>> offThread(F work)
         }
         promise->addResult(std::move(outcome));
         promise->finish();
-    });
+    };
+    runAside(std::move(job), lane);
     Outcome outcome = co_await future;
     promise.reset();
     if (outcome.error)

@@ -36,6 +36,18 @@ QThreadPool& workPool()
     return *pool;
 }
 
+QThreadPool& textPool()
+{
+    static QThreadPool* const pool = [] {
+        auto* made = new QThreadPool;
+        made->setObjectName(QStringLiteral("tessaly-text"));
+        made->setMaxThreadCount(1);
+        qAddPostRoutine([] { textPool().waitForDone(); });
+        return made;
+    }();
+    return *pool;
+}
+
 void lowerThreadPriority()
 {
 #if defined(Q_OS_LINUX)
@@ -49,9 +61,10 @@ void lowerThreadPriority()
 #endif
 }
 
-void runAside(std::function<void()> job)
+void runAside(std::function<void()> job, Lane lane)
 {
-    workPool().start([job = std::move(job)] {
+    QThreadPool& pool = lane == Lane::Text ? textPool() : workPool();
+    pool.start([job = std::move(job)] {
         lowerThreadPriority();
         job();
     });

@@ -21,8 +21,18 @@ namespace tessaly {
 // of it. The pool waits for its jobs when the application object goes.
 QThreadPool& workPool();
 
-// Runs `job` on a thread of workPool().
-void runAside(std::function<void()> job);
+// Which threads a job runs on: any of workPool()'s, or the one thread kept
+// for jobs that lay out text. Qt loads fonts for each thread that lays out
+// text (its font cache is the thread's own, some 3 MB for the interface's
+// faces), so laying out on whichever worker was free loaded them again on
+// each, and each kept them.
+enum class Lane { Any, Text };
+
+// The pool of Lane::Text: one thread, as low in priority as workPool()'s.
+QThreadPool& textPool();
+
+// Runs `job` on a thread of workPool(), or of textPool().
+void runAside(std::function<void()> job, Lane lane = Lane::Any);
 
 // Lowers the priority of the calling thread as workPool()'s threads run;
 // for threads of the application's own making that do long work.

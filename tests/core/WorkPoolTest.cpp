@@ -106,6 +106,34 @@ void WorkPoolTest::workRunsOnTheApplicationsOwnThreads()
 #endif
     }
     QVERIFY(workPool().maxThreadCount() >= 2);
+
+    // Text laid out aside goes to one thread of the application's own, the
+    // same each time (Qt loads the fonts once for each thread that lays out
+    // text), as nice as the others.
+    QThread* textThread = nullptr;
+    for (int run = 0; run < 4; ++run) {
+        const Seen seen = test::await(offThread(
+            [] {
+                Seen s;
+                s.thread = QThread::currentThread();
+                s.inGlobalPool = QThreadPool::globalInstance()->contains(s.thread);
+                s.inOwnPool = textPool().contains(s.thread);
+#if defined(Q_OS_LINUX)
+                s.nice = niceOfThisThread();
+#endif
+                return s;
+            },
+            Lane::Text));
+        QVERIFY(seen.thread != gui);
+        QVERIFY(!seen.inGlobalPool);
+        QVERIFY(seen.inOwnPool);
+        if (textThread)
+            QCOMPARE(seen.thread, textThread);
+        textThread = seen.thread;
+#if defined(Q_OS_LINUX)
+        QVERIFY(seen.nice > niceOfThisThread());
+#endif
+    }
 }
 
 void WorkPoolTest::workEndsWhileQtsPoolIsBusy_data()
