@@ -480,9 +480,13 @@ int main(int argc, char** argv)
 
     // The rows the bench took (copies of the store's issues) are not the
     // application's memory.
-    std::optional<GitHubNavigator::Item> aboveLarge;
-    if (largeAt > 0)
-        aboveLarge = items[largeAt - 1];
+    // The row next to the large issue (above it, or below the first row),
+    // and the arrows onto it and away.
+    std::optional<GitHubNavigator::Item> besideLarge;
+    const Qt::Key ontoLarge = largeAt > 0 ? Qt::Key_Down : Qt::Key_Up;
+    const Qt::Key awayFromLarge = largeAt > 0 ? Qt::Key_Up : Qt::Key_Down;
+    if (largeAt >= 0 && items.size() >= 2)
+        besideLarge = items[largeAt > 0 ? largeAt - 1 : largeAt + 1];
     items = {};
     const Memory afterParts = memoryNow();
     // The drive: the same steps again and again, as a user's day goes (the
@@ -508,14 +512,14 @@ int main(int argc, char** argv)
         window->setFocus();
         list->searchField()->clearFocus();
         settle(200);
-        if (aboveLarge) {
-            nav->select(*aboveLarge, calendar);
+        if (besideLarge) {
+            nav->select(*besideLarge, calendar);
             settle(300);
-            keys.click(handle, Qt::Key_Down);
+            keys.click(handle, ontoLarge);
             settle([&] { return bodyComplete(window); }, std::chrono::seconds(30));
             settle(300);
             largeOpen.push_back(memoryNow());
-            keys.click(handle, Qt::Key_Up);
+            keys.click(handle, awayFromLarge);
             settle(300);
         }
         // The weeks, three at a time, out over the twenty weeks ahead and
