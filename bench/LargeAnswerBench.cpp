@@ -17,14 +17,20 @@
 // 30 ms): each key to its painted frame (target: one frame, 16.7 ms), the
 // longest pass of the event loop until the reload ended, and the peak
 // memory. And a calendar list the bounds let through but long for the
-// window ("/calendars COUNT [NAME BYTES]": that many calendars, neither
-// selected nor primary, with short names or names of that many bytes; by
-// default 250, 1,000, 5,000 and 25,000, the list's cap, with short names,
-// and 17,000 with names of 1,580 bytes, 28.6 MB): the whole window started
-// while the list comes, the longest pass from the list's answer to a second
-// after the sidebar painted its rows (target: 50 ms up to 1,000 calendars,
-// 100 ms above), then the sidebar in use: the arrow keys among its rows,
-// the wheel, and a click that shows or hides a calendar, each to its frame.
+// window ("/calendars COUNT [NAME BYTES] [selected]": that many calendars,
+// neither selected nor primary, with short names or names of that many
+// bytes; by default 250, 1,000, 5,000 and 25,000, the list's cap, with short
+// names, and 17,000 with names of 1,580 bytes, 28.6 MB): the whole window
+// started while the list comes, the longest pass from the list's answer to a
+// second after the sidebar painted its rows (target: 50 ms up to 1,000
+// calendars, 100 ms above), then the sidebar in use: the arrow keys among
+// its rows, the wheel, and a click that shows or hides a calendar, each to
+// its frame. With "selected" every calendar of the list is selected, so
+// that the week, the coming days and the weeks around are asked for each
+// (by default 250, 1,000, 5,000, 10,000 and 25,000; their events empty):
+// the longest pass and the peak memory run on until every one of those
+// requests has been answered and no answer has come for two seconds
+// (target: no pass over 100 ms, under 200 MB).
 // Each case runs in a process of its own (this program with the case's
 // name, "/cal11", "/cal31", "/calLong", "/gh11", "/tokenHuge", "/window11",
 // "/window31" or "/calendars …"),
@@ -34,6 +40,7 @@
 #include "BenchScreen.h"
 #include "BenchWait.h"
 #include "app/TessalyApp.h"
+#include "core/Http.h"
 #include "core/Problem.h"
 #include "fakes/RawHttpServer.h"
 #include "github/GitHubAPI.h"
@@ -96,9 +103,9 @@ QByteArray calendarsWithLongNames(int count, qsizetype nameBytes)
 }
 
 // `count` calendars that are neither selected nor primary, so hidden: no
-// event is asked for them. Named "予定 n" (short), or with `nameBytes` bytes
-// of name when that is more.
-QByteArray unselectedCalendars(int count, int nameBytes)
+// event is asked for them (or all selected, when `selected`). Named "予定 n"
+// (short), or with `nameBytes` bytes of name when that is more.
+QByteArray listedCalendars(int count, int nameBytes, bool selected)
 {
     static const char* colours[] = {"#7986cb", "#33b679", "#8e24aa", "#e67c73", "#f6bf26", "#f4511e"};
     QByteArray out = R"({"items":[)";
@@ -109,7 +116,8 @@ QByteArray unselectedCalendars(int count, int nameBytes)
         if (i)
             out += ',';
         out += R"({"id":"c)" + QByteArray::number(i) + R"(@group.calendar.google.com","summary":")" + name
-               + R"(","backgroundColor":")" + colours[i % 6] + R"(","accessRole":"reader"})";
+               + R"(","backgroundColor":")" + colours[i % 6] + R"(","accessRole":"reader")"
+               + (selected ? R"(,"selected":true})" : "}");
     }
     return out + "]}";
 }
@@ -127,19 +135,20 @@ int serve()
         {u"/tokenGood/token"_s, R"({"access_token":"token-1","expires_in":3600})"},
     };
     // "/cals/<count>/<name bytes>/…": a list of that many unselected
-    // calendars, their events empty.
+    // calendars, their events empty; "/cals/<count>s/…": all selected.
     QHash<QString, QByteArray> lists;
     RawHttpServer server([&](const RawRequest& request) {
         const QString path = request.path();
         if (path.startsWith(u"/cals/"_s)) {
             const QStringList parts = path.split(u'/');
+            const bool selected = parts.value(2).endsWith(u's');
             if (path.endsWith(u"/events"_s))
                 return RawReply::json(200, R"({"items":[]})");
             if (!path.endsWith(u"/users/me/calendarList"_s) || parts.size() < 4)
                 return RawReply::json(404, "{}");
             const QString key = parts[2] + u'/' + parts[3];
             if (!lists.contains(key))
-                lists.insert(key, unselectedCalendars(parts[2].toInt(), parts[3].toInt()));
+                lists.insert(key, listedCalendars(parts[2].chopped(selected ? 1 : 0).toInt(), parts[3].toInt(), selected));
             return RawReply::json(200, lists.value(key));
         }
         const auto it = bodies.constFind(path);
@@ -342,10 +351,11 @@ private:
     QWidget* m_area;
 };
 
-// The whole window while the calendar list holds `count` unselected
-// calendars with names of `nameBytes`: the start, the list arriving and
-// its rows shown; then the sidebar in use.
-int calendarsCase(int argc, char** argv, int count, int nameBytes)
+// The whole window while the calendar list holds `count` unselected (or
+// selected) calendars with names of `nameBytes`: the start, the list
+// arriving and its rows shown (and, selected, the events of every calendar
+// asked for and answered); then the sidebar in use.
+int calendarsCase(int argc, char** argv, int count, int nameBytes, bool selected)
 {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     TestHome home;
@@ -353,16 +363,24 @@ int calendarsCase(int argc, char** argv, int count, int nameBytes)
     QApplication qapp(argc, argv);
     TessalyApp::configure(qapp);
     QProcess server;
-    const std::optional<QString> base = signInAgainst(server, u"/cals/%1/%2"_s.arg(count).arg(nameBytes));
+    const QString list = u"/cals/%1%2/%3"_s.arg(count).arg(selected ? u"s"_s : QString()).arg(nameBytes);
+    const std::optional<QString> base = signInAgainst(server, list);
     if (!base)
         return 1;
     // The server makes the list before the application asks for it.
     {
         QNetworkAccessManager manager;
-        std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(
-            QUrl(*base + u"/cals/%1/%2/users/me/calendarList"_s.arg(count).arg(nameBytes)))));
+        std::unique_ptr<QNetworkReply> reply(
+            manager.get(QNetworkRequest(QUrl(*base + list + u"/users/me/calendarList"_s))));
         bench::settle([&] { return reply->isFinished(); }, 120s);
     }
+    // Every answer the application's requests got, and when the last came.
+    qsizetype answers = 0;
+    auto lastAnswer = bench::Steady::now();
+    QObject::connect(&network(), &QNetworkAccessManager::finished, &qapp, [&] {
+        ++answers;
+        lastAnswer = bench::Steady::now();
+    });
 
     const auto t0 = bench::Steady::now();
     TessalyApp app;
@@ -400,25 +418,37 @@ int calendarsCase(int argc, char** argv, int count, int nameBytes)
                      [&] { listIn = listIn || calendar.calendars().size() == count; });
     double longestStart = 0;
     double longestList = 0;
+    // With the calendars selected: until the week, the coming days and the
+    // weeks around have been asked for each calendar, the week is shown, and
+    // no answer has come for two seconds.
+    std::optional<bench::Steady::time_point> weekIn;
+    const auto allIn = [&] {
+        if (!weekIn && rowsPainted && !calendar.loading())
+            weekIn = bench::Steady::now();
+        return !selected || (weekIn && answers >= 4 * qsizetype(count) && bench::msSince(lastAnswer) >= 2000);
+    };
     {
         bench::PassStart pass;
         QTimer wake;
         wake.start(bench::WakeMs);
-        while (!rowsPainted && bench::msSince(t0) < 600000) {
+        while (!(rowsPainted && allIn()) && bench::msSince(t0) < 1800000) {
             pass.first.reset();
             const bool before = listIn;
             QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
             double& longest = before || listIn ? longestList : longestStart;
             if (pass.first)
                 longest = std::max(longest, bench::msSince(*pass.first));
+            pass.ended();
         }
     }
     qapp.removeEventFilter(&painted);
-    if (!rowsPainted) {
-        std::fprintf(stderr, "LargeAnswerBench: the calendars were not shown (%lld)\n",
-                     static_cast<long long>(calendar.calendars().size()));
+    if (!rowsPainted || !allIn()) {
+        std::fprintf(stderr, "LargeAnswerBench: the calendars were not shown (%lld; %lld answers)\n",
+                     static_cast<long long>(calendar.calendars().size()), static_cast<long long>(answers));
         return 1;
     }
+    const double allInAfter = bench::msBetween(t0, lastAnswer);
+    const qsizetype answersIn = answers;
     const double shownAfter = bench::msBetween(t0, *rowsPainted);
     const double longestAfter = bench::longestPass([] { return false; }, 1000);
     const double rss = memoryMB("VmHWM:");
@@ -473,15 +503,23 @@ int calendarsCase(int argc, char** argv, int count, int nameBytes)
     }
 
     const auto worst = [](const std::vector<double>& runs) { return bench::maximum(runs); };
-    std::printf("%d calendars, names of %d bytes, the whole window on %s (%s; frames %s)\n", count, nameBytes,
-                qPrintable(QGuiApplication::platformName()), keys.path(),
+    std::printf("%d %scalendars, names of %d bytes, the whole window on %s (%s; frames %s)\n", count,
+                selected ? "selected " : "", nameBytes, qPrintable(QGuiApplication::platformName()), keys.path(),
                 timer.throughX() ? "as the X server shows them" : "at the end of the pass that painted them");
-    const int target = count > 1000 ? 100 : 50;
+    const int target = count > 1000 || selected ? 100 : 50;
     const double longestRows = std::max(longestList, longestAfter);
     std::printf("  the window made and shown: %.1f ms; the calendars' rows painted after %.1f ms\n", started, shownAfter);
-    std::printf("  longest event-loop pass from the list's answer to the second after its rows were painted: %.1f ms "
+    if (selected)
+        std::printf("  the week's load ended after %.1f ms; the last of %lld answers (%.1f a calendar) after %.1f ms\n",
+                    bench::msBetween(t0, *weekIn), static_cast<long long>(answersIn), double(answersIn) / count,
+                    allInAfter);
+    std::printf("  longest event-loop pass from the list's answer to the second after %s: %.1f ms "
                 "(target ≤ %d ms: %s); before the list came (the start): %.1f ms\n",
-                longestRows, target, longestRows <= target ? "met" : "NOT met", longestStart);
+                selected ? "the last answer" : "its rows were painted", longestRows, target,
+                longestRows <= target ? "met" : "NOT met", longestStart);
+    if (selected)
+        std::printf("  peak resident memory until then: %.1f MB (target < 200 MB: %s)\n", rss,
+                    rss < 200 ? "met" : "NOT met");
     std::printf("  ↓/↑ among the rows: %.1f ms (worst %.1f); wheel: %.1f ms (worst %.1f); a click toggling a "
                 "calendar: %.1f ms (worst %.1f); bare Qt window %.1f ms\n",
                 bench::median(arrows), worst(arrows), bench::median(wheels), worst(wheels), bench::median(toggles),
@@ -503,9 +541,13 @@ int main(int argc, char** argv)
         return windowCase(argc, argv, u"/cal11"_s, "calendar list, 11 MB of 1,000,000 items");
     if (argc >= 2 && qstrcmp(argv[1], "/window31") == 0)
         return windowCase(argc, argv, u"/cal31"_s, "calendar list, 31 MB of 2,800,000 items");
-    // "/calendars COUNT [NAME BYTES]".
-    if (argc >= 3 && qstrcmp(argv[1], "/calendars") == 0)
-        return calendarsCase(argc, argv, QByteArray(argv[2]).toInt(), argc >= 4 ? QByteArray(argv[3]).toInt() : 0);
+    // "/calendars COUNT [NAME BYTES] [selected]".
+    if (argc >= 3 && qstrcmp(argv[1], "/calendars") == 0) {
+        const bool selected = qstrcmp(argv[argc - 1], "selected") == 0;
+        const int numbers = argc - (selected ? 1 : 0);
+        return calendarsCase(argc, argv, QByteArray(argv[2]).toInt(), numbers >= 4 ? QByteArray(argv[3]).toInt() : 0,
+                             selected);
+    }
     QCoreApplication app(argc, argv);
     if (app.arguments().contains(u"--serve"_s))
         return serve();
@@ -514,11 +556,13 @@ int main(int argc, char** argv)
              {QStringList{u"/cal11"_s}, {u"/cal31"_s}, {u"/calLong"_s}, {u"/gh11"_s}, {u"/tokenHuge"_s},
               {u"/window11"_s}, {u"/window31"_s}, {u"/calendars"_s, u"250"_s}, {u"/calendars"_s, u"1000"_s},
               {u"/calendars"_s, u"5000"_s}, {u"/calendars"_s, u"25000"_s},
-              {u"/calendars"_s, u"17000"_s, u"1580"_s}}) {
+              {u"/calendars"_s, u"17000"_s, u"1580"_s}, {u"/calendars"_s, u"250"_s, u"selected"_s},
+              {u"/calendars"_s, u"1000"_s, u"selected"_s}, {u"/calendars"_s, u"5000"_s, u"selected"_s},
+              {u"/calendars"_s, u"10000"_s, u"selected"_s}, {u"/calendars"_s, u"25000"_s, u"selected"_s}}) {
             QProcess one;
             one.setProcessChannelMode(QProcess::ForwardedChannels);
             one.start(QCoreApplication::applicationFilePath(), arguments);
-            if (!one.waitForFinished(600000) || one.exitCode() != 0)
+            if (!one.waitForFinished(1800000) || one.exitCode() != 0)
                 return 1;
         }
         return 0;

@@ -9,14 +9,25 @@
 //     delivery, and after the 60 (and its peak), beside the target of 15 MB;
 //   - its wake-ups (context switches of all its threads) over an idle
 //     stretch before the next reminder, beside the target of none;
-//   - its resident memory after a click on "参加" (the URL goes to /bin/true).
+//   - its resident memory after a click on "参加" (the URL goes to /bin/true);
+//   - a flood of 20,000 Reload() calls (a program gone wrong on the bus, as
+//     many at once as the bus lets one connection wait for, a set of the same
+//     size written just before): how long the agent took to answer them, how
+//     many bytes it read meanwhile, how late a reminder due two seconds into
+//     the flood came, and its resident memory before, right after and two
+//     seconds after the flood.
 // Settings and data live in a temporary home.
 #include "BenchWait.h"
 #include "fakes/FakeNotificationServer.h"
 #include "notify/PendingSet.h"
+#include "notify/ReminderAgentProcess.h"
+#include "notify/ReminderAgentService.h"
 #include "support/TestHome.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,6 +37,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <functional>
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -38,6 +50,9 @@ constexpr int IdleSeconds = 20;
 // The busy stretch: reminders four to a second.
 constexpr int Busy = 60;
 constexpr int LongTitle = 700;
+constexpr int Flood = 20000;
+// What the session bus lets one connection wait for at once is 128.
+constexpr int FloodAtOnce = 100;
 
 // A field of /proc/<pid>/status in kB ("VmRSS", "VmHWM").
 qint64 statusKB(qint64 pid, const QByteArray& field)
@@ -48,6 +63,18 @@ qint64 statusKB(qint64 pid, const QByteArray& field)
     for (const QByteArray& line : file.readAll().split('\n'))
         if (line.startsWith(field + ':'))
             return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// The bytes `pid` has read so far (files, pipes and sockets alike).
+qint64 bytesRead(qint64 pid)
+{
+    QFile file(u"/proc/%1/io"_s.arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
     return -1;
 }
 
@@ -172,6 +199,83 @@ int main(int argc, char* argv[])
     QTest::qWait(1500);
     const double joinedMB = statusKB(pid, "VmRSS") / 1024.0;
 
+    // The flood: a set of the same size first, one reminder due two seconds
+    // into the flood and as many as before an hour later.
+    const QDateTime floodDue = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() + 3);
+    QList<NotificationRequest> floodSet{benchReminder(u"flood"_s, floodDue)};
+    for (int i = 0; i < Busy; ++i)
+        floodSet << benchReminder(u"hour-%1"_s.arg(i), floodDue.addSecs(3600 + i), busyTitle);
+    QStringList floodWritten;
+    PendingSet::write(PendingSet::path(), floodSet, &floodWritten);
+    if (!floodWritten.contains(u"event-flood"_s)) {
+        std::fprintf(stderr, "ReminderAgentBench: the set had no room for the reminder of the flood\n");
+        agent.kill();
+        return 1;
+    }
+    QTest::qWait(1000);
+    const qsizetype shownBefore = server.notifications.size();
+    const double beforeFloodMB = statusKB(pid, "VmRSS") / 1024.0;
+    const qint64 readBefore = bytesRead(pid);
+    QDBusConnection session = QDBusConnection::sessionBus();
+    const QDBusMessage reload = QDBusMessage::createMethodCall(
+        ReminderAgentProcess::serviceName, ReminderAgentService::objectPath, ReminderAgentService::interfaceName,
+        u"Reload"_s);
+    int sent = 0;
+    int answered = 0;
+    int failed = 0;
+    std::function<void()> pump = [&] {
+        while (sent < Flood && sent - answered - failed < FloodAtOnce) {
+            ++sent;
+            auto* call = new QDBusPendingCallWatcher(session.asyncCall(reload, 120000), &app);
+            QObject::connect(call, &QDBusPendingCallWatcher::finished, &app, [&, call] {
+                (call->isError() ? failed : answered) += 1;
+                call->deleteLater();
+                pump();
+            });
+        }
+    };
+    QElapsedTimer flood;
+    flood.start();
+    QDateTime floodShown;
+    pump();
+    const bool floodAnswered = bench::settle(
+        [&] {
+            if (!floodShown.isValid() && server.notifications.size() > shownBefore)
+                floodShown = QDateTime::currentDateTime();
+            return answered + failed == Flood;
+        },
+        std::chrono::seconds(600));
+    const qint64 floodMs = flood.elapsed();
+    const qint64 floodRead = bytesRead(pid) - readBefore;
+    const double afterFloodMB = statusKB(pid, "VmRSS") / 1024.0;
+    bench::settle(
+        [&] {
+            if (!floodShown.isValid() && server.notifications.size() > shownBefore)
+                floodShown = QDateTime::currentDateTime();
+            return floodShown.isValid();
+        },
+        std::chrono::seconds(60));
+    QTest::qWait(2000);
+    const double settledMB = statusKB(pid, "VmRSS") / 1024.0;
+
+    // The same number of calls that expect no answer (as a script's
+    // dbus-send sends them): the bus does not hold them back, so they all
+    // wait in the agent's queue at once.
+    const qint64 readBeforeBurst = bytesRead(pid);
+    QDBusMessage oneWay = reload;
+    oneWay.setAutoStartService(false);
+    QElapsedTimer burst;
+    burst.start();
+    for (int i = 0; i < Flood; ++i)
+        session.send(oneWay);
+    // Answered in order after them: the burst has been taken in.
+    const QDBusMessage after = session.call(reload, QDBus::Block, 600000);
+    const qint64 burstMs = burst.elapsed();
+    const qint64 burstRead = bytesRead(pid) - readBeforeBurst;
+    const double afterBurstMB = statusKB(pid, "VmRSS") / 1024.0;
+    QTest::qWait(3000);
+    const double burstSettledMB = statusKB(pid, "VmRSS") / 1024.0;
+
     std::printf("first reminder shown %.0f ms after its time\n", lateMs);
     std::printf("pending set: %lld requests, %lld bytes%s\n", qint64(written.size()),
                 qint64(QFileInfo(PendingSet::path()).size()), longTitles ? " (titles of 700 characters)" : "");
@@ -181,6 +285,17 @@ int main(int argc, char* argv[])
     std::printf("resident memory after a click on 参加: %.1f MB\n", joinedMB);
     std::printf("wake-ups while idle for %lld s before the next reminder: %lld, target 0: %s\n", idleSeconds,
                 wakeups, wakeups == 0 ? "met" : "MISSED");
+    std::printf("Reload() flood: %d calls answered in %lld ms%s (%d failed), %lld bytes read by the agent (the set: "
+                "%lld bytes); the reminder due meanwhile shown %s ms after its time; resident memory %.1f MB before, "
+                "%.1f MB right after, %.1f MB 2 s later\n",
+                answered, floodMs, floodAnswered ? "" : " (not all)", failed, floodRead,
+                qint64(QFileInfo(PendingSet::path()).size()),
+                floodShown.isValid() ? qPrintable(QString::number(floodDue.msecsTo(floodShown))) : "never",
+                beforeFloodMB, afterFloodMB, settledMB);
+    std::printf("Reload() without waiting for answers: %d calls taken in %lld ms%s, %lld bytes read by the agent; "
+                "resident memory %.1f MB right after, %.1f MB 3 s later\n",
+                Flood, burstMs, after.type() == QDBusMessage::ReplyMessage ? "" : " (no answer to the last)",
+                burstRead, afterBurstMB, burstSettledMB);
 
     agent.terminate();
     agent.waitForFinished(5000);

@@ -35,6 +35,7 @@
 #include "week/WeekGrid.h"
 
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -142,9 +143,6 @@ MainView::MainView(CalendarModel& calendar, GitHubModel& github, ZoomModel* zoom
         m_signIn = new ZoomSignInRow(*m_zoom);
         m_column->addWidget(m_signIn);
     }
-    m_notice = new ChangeNoticeRow(m_calendar);
-    m_column->addWidget(m_notice);
-
     m_mainRow = new QHBoxLayout;
     m_mainRow->setSpacing(0);
     m_column->addLayout(m_mainRow, 1);
@@ -159,9 +157,18 @@ MainView::MainView(CalendarModel& calendar, GitHubModel& github, ZoomModel* zoom
     m_mainRow->addWidget(m_sidebarBox);
     auto* centreBox = new QWidget;
     centreBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    m_centreRow = new QHBoxLayout(centreBox);
+    // The change notice stands over the top of the centre, in the same
+    // place: coming and going, it moves nothing under the pointer. It
+    // comes first for the keyboard, as it stands above.
+    auto* centreStack = new QGridLayout(centreBox);
+    centreStack->setContentsMargins(0, 0, 0, 0);
+    centreStack->setSpacing(0);
+    m_notice = new ChangeNoticeRow(m_calendar);
+    centreStack->addWidget(m_notice, 0, 0, Qt::AlignTop);
+    m_centreRow = new QHBoxLayout;
     m_centreRow->setContentsMargins(0, 0, 0, 0);
     m_centreRow->setSpacing(0);
+    centreStack->addLayout(m_centreRow, 0, 0);
     m_mainRow->addWidget(centreBox, 1);
 
     auto* leading = new QWidget;
@@ -341,6 +348,11 @@ ZoomSignInRow* MainView::zoomSignInRow() const
     return m_signIn && m_signIn->isVisibleTo(this) ? m_signIn : nullptr;
 }
 
+QWidget* MainView::changeNotice() const
+{
+    return m_notice->isVisibleTo(this) ? m_notice : nullptr;
+}
+
 QWidget* MainView::rightPanel() const
 {
     return m_rightPanel && m_rightPanel->isOpen() ? m_rightPanel->content() : nullptr;
@@ -488,6 +500,9 @@ void MainView::showTab()
     }
     m_sidebar = sidebar;
     m_centre = centre;
+    // The calendar's notices show with the calendar, over its top.
+    m_notice->setCalendarShown(calendar);
+    m_notice->raise();
 }
 
 void MainView::followRightPanel(bool animate)

@@ -19,6 +19,7 @@ class QLabel;
 namespace tessaly {
 
 class CalendarModel;
+class ChangeNoticeRow;
 class ConfirmationDialogs;
 class GitHubModel;
 class ZoomModel;
@@ -28,9 +29,10 @@ class ZoomSignInRow;
 // is not in mini mode. From top to bottom: the toolbar, one problem banner
 // per service (calendar, GitHub, Zoom, in that order, each while its model
 // holds a problem), the row of a Zoom sign-in waiting for the browser, the
-// change notice, the main row (sidebar, centre pane,
-// right panel) and the status bar with the connection menus and the week's
-// counts. The tab comes from the settings key "mainTab": exactly "calendar"
+// main row (sidebar, centre pane, right panel) and the status bar with the
+// connection menus and the week's counts. The calendar's change notice
+// stands over the top of the centre pane while the calendar is shown, so
+// that nothing moves as it comes and goes. The tab comes from the settings key "mainTab": exactly "calendar"
 // is the calendar tab (also while the key is absent), anything else the
 // GitHub tab. It installs the key monitor when shown and carries the
 // confirmation dialogs.
@@ -74,7 +76,8 @@ public:
     ProblemBanner* zoomBanner() const { return m_zoomBanner; }
     // The Zoom sign-in row while on screen, else null.
     ZoomSignInRow* zoomSignInRow() const;
-    QWidget* changeNotice() const { return m_notice->isVisibleTo(this) ? m_notice : nullptr; }
+    // The change notice while on screen (over the top of the calendar).
+    QWidget* changeNotice() const;
     QWidget* sidebar() const { return m_sidebar; }
     QWidget* centre() const { return m_centre; }
     // The right panel's content while it is open or opening (a panel that
@@ -130,7 +133,7 @@ private:
     QPointer<ProblemBanner> m_githubBanner;
     QPointer<ProblemBanner> m_zoomBanner;
     ZoomSignInRow* m_signIn = nullptr;
-    QWidget* m_notice = nullptr;
+    ChangeNoticeRow* m_notice = nullptr;
     QPointer<QWidget> m_sidebarBox;
     QHBoxLayout* m_sidebarRow = nullptr;
     QHBoxLayout* m_centreRow = nullptr;

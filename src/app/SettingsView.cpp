@@ -18,6 +18,7 @@
 #include "meetings/InviteTemplate.h"
 #include "model/CalendarModel.h"
 #include "platform/UserDefaults.h"
+#include "week/TimeField.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -31,7 +32,6 @@
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QSignalBlocker>
-#include <QTimeEdit>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -117,9 +117,10 @@ protected:
     }
 };
 
-// One setting in a card: its title and what it does, then its control,
-// which a screen reader reads by the same title and detail.
-Card* row(const QString& title, const QString& detail, QWidget* control)
+// One setting in a card: its title and what it does (and `note`, when
+// given, under that), then its control, which a screen reader reads by the
+// same title and detail.
+Card* row(const QString& title, const QString& detail, QWidget* control, QWidget* note = nullptr)
 {
     control->setAccessibleName(title);
     control->setAccessibleDescription(detail);
@@ -127,6 +128,8 @@ Card* row(const QString& title, const QString& detail, QWidget* control)
     words->setSpacing(3);
     words->addWidget(text(title, 12, QFont::Medium, false));
     words->addWidget(text(detail, 10, QFont::Normal, true));
+    if (note)
+        words->addWidget(note);
     auto* line = new QHBoxLayout;
     line->setSpacing(12);
     line->addLayout(words, 1);
@@ -197,13 +200,24 @@ SettingsView::SettingsView(CalendarModel& model, MorvikFeedback* feedback, Morvi
     items->addWidget(row(u"締め切りを毎朝知らせる"_s,
                          u"期日を過ぎた・今日が期日のイシューとマイルストーン（GitHub につないでいるとき）"_s,
                          m_notifyDues));
-    m_dueTime = new QTimeEdit;
-    m_dueTime->setDisplayFormat(u"H:mm"_s);
-    connect(m_dueTime, &QTimeEdit::timeChanged, this, [](const QTime& time) {
+    // A time typed as a whole and taken when the user is done with it.
+    m_dueTime = new TimeField;
+    connect(m_dueTime, &TimeField::timeChanged, this, [](const QTime& time) {
         defaults().setValue(key(NotifyDueHourKey), time.hour());
         defaults().setValue(key(NotifyDueMinuteKey), time.minute());
     });
-    m_dueTimeCard = row(u"知らせる時刻"_s, u"毎朝この時刻に、まとめて1つ知らせます"_s, m_dueTime);
+    m_dueTimeRefusal = text(QString(), 10, QFont::Normal, false);
+    m_dueTimeRefusal->setColour([] { return OrbanaToolsDesign::red(); });
+    m_dueTimeRefusal->hide();
+    // (Told through the label itself: a field left as the window closes
+    // says so while the page is being taken down.)
+    connect(m_dueTime, &TimeField::refused, m_dueTimeRefusal, [label = m_dueTimeRefusal](const QString& typed) {
+        label->setText(u"「"_s + typed.trimmed() + u"」は時刻として読めないため、"
+                       u"前の時刻のままです。0:00 から 23:59 までの時刻を入れてください"_s);
+        label->show();
+    });
+    connect(m_dueTime, &TimeField::accepted, m_dueTimeRefusal, &QWidget::hide);
+    m_dueTimeCard = row(u"知らせる時刻"_s, u"毎朝この時刻に、まとめて1つ知らせます"_s, m_dueTime, m_dueTimeRefusal);
     items->addWidget(m_dueTimeCard);
     m_dayBefore = new SwitchToggle;
     connect(m_dayBefore, &QAbstractButton::toggled, this,
@@ -303,6 +317,14 @@ SettingsView::SettingsView(CalendarModel& model, MorvikFeedback* feedback, Morvi
     for (const char* k : {NotifyEventsKey, NotifyMinutesKey, NotifyDuesKey, NotifyDueHourKey, NotifyDueDayBeforeKey})
         load(key(k));
     load(InviteTemplate::key());
+}
+
+SettingsView::~SettingsView()
+{
+    // A field the page leaves as it goes writes what was typed; the page
+    // no longer follows that.
+    disconnect(&defaults(), nullptr, this, nullptr);
+    disconnect(&m_model, nullptr, this, nullptr);
 }
 
 void SettingsView::load(const QString& changed)

@@ -11,7 +11,6 @@ class QComboBox;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
-class QTimeEdit;
 
 namespace tessaly {
 
@@ -23,6 +22,7 @@ class MorvikUpdateSettings;
 class MorvikUpdater;
 class SegmentedPicker;
 class SwitchToggle;
+class TimeField;
 class WrapLabel;
 
 // The settings window's content, 560 × 720 (shorter, down to 320, on a
@@ -50,6 +50,7 @@ public:
 
     explicit SettingsView(CalendarModel& model, MorvikFeedback* feedback = nullptr, MorvikUpdater* updater = nullptr,
                           QWidget* parent = nullptr);
+    ~SettingsView() override;
 
     // The lead times the reminder picker offers, in minutes.
     static QList<int> minuteChoices();
@@ -73,8 +74,10 @@ public:
     QComboBox* minutesPicker() const { return m_minutes; }
     QWidget* minutesCard() const { return m_minutesCard; }
     SwitchToggle* notifyDuesSwitch() const { return m_notifyDues; }
-    QTimeEdit* dueTimePicker() const { return m_dueTime; }
+    TimeField* dueTimePicker() const { return m_dueTime; }
     QWidget* dueTimeCard() const { return m_dueTimeCard; }
+    // Says, under the time's detail, that a typed time was not taken.
+    WrapLabel* dueTimeRefusal() const { return m_dueTimeRefusal; }
     SwitchToggle* dayBeforeSwitch() const { return m_dayBefore; }
     QWidget* dayBeforeCard() const { return m_dayBeforeCard; }
     QPlainTextEdit* templateEditor() const { return m_template; }
@@ -106,8 +109,9 @@ private:
     QComboBox* m_minutes;
     QWidget* m_minutesCard;
     SwitchToggle* m_notifyDues;
-    QTimeEdit* m_dueTime;
+    TimeField* m_dueTime;
     QWidget* m_dueTimeCard;
+    WrapLabel* m_dueTimeRefusal;
     SwitchToggle* m_dayBefore;
     QWidget* m_dayBeforeCard;
     QPlainTextEdit* m_template;

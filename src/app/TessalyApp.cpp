@@ -3,9 +3,11 @@
 #include "app/RootView.h"
 #include "app/SettingsView.h"
 #include "core/FreedMemory.h"
+#include "core/Perf.h"
 #include "design/CloseKeys.h"
 #include "design/FocusWatch.h"
 #include "design/OrbanaToolsDesign.h"
+#include "design/PressGuard.h"
 #include "design/ScreenFit.h"
 #include "design/WidgetAccessible.h"
 #include "family/ConsentGate.h"
@@ -16,8 +18,8 @@
 #include "meetings/ZoomModel.h"
 #include "model/CalendarModel.h"
 #include "notify/NotificationCenter.h"
-#include "notify/Notifier.h"
 #include "notify/ReminderAgentLink.h"
+#include "platform/AppPaths.h"
 #include "platform/SingleInstance.h"
 #include "update/MorvikUpdater.h"
 
@@ -85,9 +87,12 @@ void TessalyApp::configure(QApplication& app)
     QApplication::setDesktopFileName(u"tessaly"_s);
     QApplication::setWindowIcon(QIcon::fromTheme(u"tessaly"_s));
     app.setQuitOnLastWindowClosed(true);
+    // The timing log (when TESSALY_PERF asks for it) lives in the data folder.
+    Perf::setFolder(&AppPaths::supportFolder);
     OrbanaToolsDesign::useInterfaceFont();
     OrbanaToolsDesign::useInterfacePalette();
     FocusWatch::install();
+    PressGuard::install();
     ScreenFit::watchWindows();
 }
 
@@ -129,6 +134,9 @@ void TessalyApp::start(ConsentGate* consent, MorvikFeedback* feedback, MorvikUpd
     m_window->setCentralWidget(m_root);
     m_window->resize(DefaultWidth, DefaultHeight);
     m_window->show();
+    // The tool family's windows stand above the main window.
+    m_feedbackWindows->setOwner(m_window.get());
+    m_updateWindow->setOwner(m_window.get());
 
     // After the window's first frame: what the first frame does not show.
     new AfterFirstFrame(m_window->windowHandle(), std::chrono::milliseconds(500), [this] {
@@ -138,10 +146,9 @@ void TessalyApp::start(ConsentGate* consent, MorvikFeedback* feedback, MorvikUpd
         // asks the session bus and may start the agent: no work for the
         // first frame to wait for. It is there before the notifier's first
         // schedule, a second after the window is shown.
+        // It has the notifier write the set again whenever the agent needs
+        // it (the notification center passes that on).
         auto* reminders = new ReminderAgentLink(QDBusConnection::sessionBus(), NotificationCenter::shared(), this);
-        // A set the agent refused is written again at once, in case it was
-        // damaged after it was written.
-        connect(reminders, &ReminderAgentLink::agentRefused, this, [] { Notifier::shared().schedule(); });
         reminders->start();
     });
 }

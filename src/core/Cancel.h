@@ -1,10 +1,12 @@
 #pragma once
 
-#include <QList>
-
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace tessaly {
 
@@ -17,7 +19,10 @@ public:
 
 // A shared cancel flag. The owner of a piece of work keeps one copy and the
 // work itself another; cancel() sets the flag once and runs the callbacks that
-// abort what is in flight (a network reply, a sleep).
+// abort what is in flight (a network reply, a sleep), in the order they were
+// registered. A flag may carry thousands of callbacks at once (each request
+// waiting its turn registers one), so registering and forgetting one take
+// constant time.
 class CancelFlag {
 public:
     CancelFlag() : m_state(std::make_shared<State>()) {}
@@ -27,10 +32,16 @@ public:
         if (m_state->cancelled)
             return;
         m_state->cancelled = true;
-        const auto callbacks = std::move(m_state->onCancel);
+        auto callbacks = std::move(m_state->onCancel);
         m_state->onCancel.clear();
-        for (const auto& callback : callbacks)
-            callback();
+        std::vector<std::pair<int, std::function<void()>*>> ordered;
+        ordered.reserve(callbacks.size());
+        for (auto& [id, callback] : callbacks)
+            ordered.emplace_back(id, &callback);
+        std::sort(ordered.begin(), ordered.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [id, callback] : ordered)
+            (*callback)();
     }
 
     bool isCancelled() const { return m_state->cancelled; }
@@ -51,27 +62,19 @@ public:
             return -1;
         }
         const int id = ++m_state->nextId;
-        m_state->onCancel.append({id, std::move(callback)});
+        m_state->onCancel.emplace(id, std::move(callback));
         return id;
     }
 
-    void forget(int id) const
-    {
-        m_state->onCancel.removeIf([id](const Entry& e) { return e.id == id; });
-    }
+    void forget(int id) const { m_state->onCancel.erase(id); }
 
     bool operator==(const CancelFlag& other) const { return m_state == other.m_state; }
 
 private:
-    struct Entry {
-        int id;
-        std::function<void()> callback;
-        void operator()() const { callback(); }
-    };
     struct State {
         bool cancelled = false;
         int nextId = 0;
-        QList<Entry> onCancel;
+        std::unordered_map<int, std::function<void()>> onCancel;
     };
     std::shared_ptr<State> m_state;
 };

@@ -6,9 +6,10 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
-#include <vector>
+#include <utility>
 
 namespace tessaly {
 
@@ -45,43 +46,78 @@ struct GatherState {
     }
 };
 
-template <typename T>
-QCoro::Task<> gatherOne(QCoro::Task<QList<T>> task, std::shared_ptr<GatherState<T>> state, GatherMode mode)
+// The tasks of gatherEach(): the items, the next one to start, and how each
+// is started.
+template <typename T, typename Item, typename Make>
+struct EachState : GatherState<T> {
+    QList<Item> items;
+    qsizetype next = 0;
+    Make make;
+    GatherMode mode;
+
+    EachState(QList<Item> all, Make maker, GatherMode how)
+        : items(std::move(all))
+        , make(std::move(maker))
+        , mode(how)
+    {
+    }
+};
+
+// Starts the items' tasks one after another, each when the one before it
+// has ended, until none is left or the gathering is done.
+template <typename T, typename Item, typename Make>
+QCoro::Task<> gatherInTurn(std::shared_ptr<EachState<T, Item, Make>> state)
 {
-    try {
-        QList<T> values = co_await std::move(task);
-        if (!state->done)
-            state->result.values.append(std::move(values));
-    } catch (...) {
-        if (!state->done && !state->result.firstError) {
-            state->result.firstError = std::current_exception();
-            if (mode == GatherMode::StopAtFirstError)
-                state->finish();
+    while (!state->done && state->next < state->items.size()) {
+        const qsizetype index = state->next++;
+        try {
+            QList<T> values = co_await state->make(state->items.at(index));
+            if (!state->done)
+                state->result.values.append(std::move(values));
+        } catch (...) {
+            if (!state->done && !state->result.firstError) {
+                state->result.firstError = std::current_exception();
+                if (state->mode == GatherMode::StopAtFirstError)
+                    state->finish();
+            }
         }
     }
     if (--state->pending == 0 && !state->done)
         state->finish();
 }
 
-} // namespace detail
-
-// Awaits tasks that are already running (tasks start when they are made)
-// and gathers their lists as they finish. Nothing is thrown: the first error
-// is handed back, and the caller decides what a failure means. With
-// StopAtFirstError the remaining tasks keep running until the caller stops
-// them (through their cancel flag); what they bring is dropped.
-template <typename T>
-QCoro::Task<Gathered<T>> gatherLists(std::vector<QCoro::Task<QList<T>>> tasks, GatherMode mode)
+// Starts the runners and waits until the gathering is done.
+template <typename T, typename Item, typename Make>
+QCoro::Task<Gathered<T>> gatherWith(std::shared_ptr<EachState<T, Item, Make>> state, qsizetype runners)
 {
-    auto state = std::make_shared<detail::GatherState<T>>();
-    state->pending = static_cast<qsizetype>(tasks.size());
-    if (tasks.empty())
+    if (runners == 0)
         co_return Gathered<T>{};
-    for (auto& task : tasks)
-        detail::gatherOne<T>(std::move(task), state, mode);
+    state->pending = runners;
+    for (qsizetype i = 0; i < runners; ++i)
+        gatherInTurn<T, Item, Make>(state);
     if (!state->done)
         co_await qCoro(state->waiter.get(), &SleepWaiter::finished);
     co_return std::move(state->result);
+}
+
+} // namespace detail
+
+// Runs `make(item)` (a task giving a list) for each of `items`, at most
+// `atOnce` of them at a time: the others start in the items' order as
+// earlier ones end, so that thousands of items hold a few tasks, not
+// thousands. Gathers their lists as they end; with
+// StopAtFirstError no further item starts after the first failure, and the
+// tasks still running keep running until the caller stops them (through
+// their cancel flag); what they bring is dropped. Nothing is thrown: the
+// first error is handed back, and the caller decides what a failure means.
+// (Not a coroutine itself: the items and `make` go straight into the state
+// the runners share, never into a coroutine's parameters.)
+template <typename T, typename Item, typename Make>
+QCoro::Task<Gathered<T>> gatherEach(QList<Item> items, int atOnce, Make make, GatherMode mode)
+{
+    const qsizetype runners = std::min<qsizetype>(std::max(atOnce, 1), items.size());
+    auto state = std::make_shared<detail::EachState<T, Item, Make>>(std::move(items), std::move(make), mode);
+    return detail::gatherWith<T, Item, Make>(std::move(state), runners);
 }
 
 } // namespace tessaly

@@ -36,11 +36,15 @@ struct HttpResponse {
 // took too long, or it was larger than the caller allows.
 // It names the service and the address that could not be reached, so that
 // the user can tell one failure from another.
+//
+// For a request that makes something (HttpOptions::unknownOutcome) and that
+// had gone out when it failed, the server may have made it all the same:
+// unknownOutcome() then holds what the user is to be told about it.
 class NetworkError : public std::runtime_error {
 public:
     enum class Kind { Transport, TimedOut, TooLarge };
     NetworkError(Kind kind, QNetworkReply::NetworkError code, const QString& text, QUrl url = {},
-                 QString service = {});
+                 QString service = {}, QString unknownOutcome = {});
     Kind kind() const { return m_kind; }
     QNetworkReply::NetworkError code() const { return m_code; }
     QString text() const { return m_text; }
@@ -49,6 +53,9 @@ public:
     // The service as the user knows it ("Google カレンダー", "GitHub"); empty
     // when not known.
     QString service() const { return m_service; }
+    // Whether the request may have done what it asked for at the server.
+    bool outcomeUnknown() const { return !m_unknownOutcome.isEmpty(); }
+    QString unknownOutcome() const { return m_unknownOutcome; }
 
 private:
     Kind m_kind;
@@ -56,6 +63,7 @@ private:
     QString m_text;
     QUrl m_url;
     QString m_service;
+    QString m_unknownOutcome;
 };
 
 struct HttpOptions {
@@ -75,6 +83,15 @@ struct HttpOptions {
     // this many redirects to other hosts too, never from https to http.
     // Zero keeps redirects within the request's origin.
     int foreignRedirects = 0;
+    // Set for a request that makes something at the server (a comment, a
+    // meeting, an event, a message): what the user is told when it failed
+    // after it had gone out, so that it may have been made
+    // ("ミーティングが作られたかもしれません。…"). Such a request goes out
+    // once: Qt sends a request again by itself, on a new connection, when
+    // its connection closed before any answer came, and the server would
+    // make a second one. The request's body is handed to Qt so that it
+    // cannot be read a second time, and Qt gives up instead.
+    QString unknownOutcome = {};
 };
 
 // Lets `request` follow up to `limit` redirects to other hosts (never from

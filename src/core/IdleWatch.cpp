@@ -12,9 +12,10 @@ std::chrono::milliseconds testLimit{0};
 
 IdleWatch::IdleWatch(QNetworkReply* reply, std::chrono::milliseconds timeout)
     : m_reply(reply)
+    , m_limit(effective(timeout))
 {
     m_timer.setSingleShot(true);
-    m_timer.setInterval(effective(timeout));
+    m_timer.setInterval(m_limit);
     connect(&m_timer, &QTimer::timeout, this, &IdleWatch::expired);
     // Every sign of life of the exchange, from the connection to the last
     // byte, and of each request a redirect leads to.
@@ -43,14 +44,21 @@ std::chrono::milliseconds IdleWatch::effective(std::chrono::milliseconds timeout
 
 void IdleWatch::progressed()
 {
-    if (m_reply && !m_reply->isFinished())
-        m_timer.start();
+    // Only noted: an answer signals progress many times a second, and each
+    // restart of the timer would take it out of Qt's list of timers and put
+    // it back. The timer looks at the note when it runs out.
+    m_lastProgress = std::chrono::steady_clock::now();
 }
 
 void IdleWatch::expired()
 {
     if (!m_reply || m_reply->isFinished())
         return;
+    const auto idle = std::chrono::steady_clock::now() - m_lastProgress;
+    if (m_lastProgress != std::chrono::steady_clock::time_point() && idle < m_limit) {
+        m_timer.start(std::chrono::duration_cast<std::chrono::milliseconds>(m_limit - idle) + std::chrono::milliseconds(1));
+        return;
+    }
     m_fired = true;
     m_reply->abort();
 }

@@ -39,6 +39,9 @@ private:
     void expired();
 
     QPointer<QNetworkReply> m_reply;
+    std::chrono::milliseconds m_limit;
+    // The last sign of life; none yet at the start.
+    std::chrono::steady_clock::time_point m_lastProgress;
     QTimer m_timer;
     bool m_fired = false;
 };

@@ -1,13 +1,11 @@
 #include "core/Perf.h"
 
 #include "core/Clock.h"
-#include "platform/AppPaths.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -28,14 +26,24 @@ bool bench()
     return on;
 }
 
+namespace {
+// Set and read on the GUI thread, as every line is written there.
+Folder folderSource = nullptr;
+} // namespace
+
+void setFolder(Folder folder)
+{
+    folderSource = folder;
+}
+
 QString path()
 {
-    static const QString p = [] {
+    static QString p;
+    if (p.isEmpty() && folderSource) {
         // The folder is made here, once; a failure only loses the lines.
-        const QString folder = AppPaths::supportFolder();
-        return (folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/Tessaly") : folder)
-            + QStringLiteral("/perf.log");
-    }();
+        const QString folder = folderSource();
+        p = (folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/Tessaly") : folder) + QStringLiteral("/perf.log");
+    }
     return p;
 }
 
@@ -60,7 +68,10 @@ void log(const QString& label, double since)
     // Opened and closed for every line; errors lose the line and nothing
     // else. Private like the other files of the folder, and never written
     // through a symbolic link.
-    const QByteArray name = QFile::encodeName(path());
+    const QString file = path();
+    if (file.isEmpty())
+        return;
+    const QByteArray name = QFile::encodeName(file);
     const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
                           S_IRUSR | S_IWUSR);
     if (fd < 0)

@@ -11,7 +11,14 @@ namespace tessaly {
 namespace Perf {
 bool enabled();
 bool bench();
-// The log file's path; its folder is created on first use.
+// Where the log goes: a function that gives the application's data folder,
+// made when it is missing, handed in by whoever starts the application. It
+// is asked once, when the path is first needed; until it is given, lines go
+// nowhere.
+using Folder = QString (*)();
+void setFolder(Folder folder);
+// The log file's path (empty while no folder was handed in); its folder is
+// created on first use.
 QString path();
 
 // Seconds on the monotonic clock; the stamp to pass as `since`.

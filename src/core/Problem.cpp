@@ -62,6 +62,9 @@ QString networkDescription(const NetworkError& error)
     case NetworkError::Kind::Transport:
         break;
     }
+    // The request went out, and no answer came back over the connection.
+    if (error.outcomeUnknown())
+        return serverOf(error) + u"から答えが届く前に接続が切れました"_s;
     switch (error.code()) {
     case QNetworkReply::HostNotFoundError:
         return serverOf(error) + u"が見つかりませんでした"_s;
@@ -80,6 +83,10 @@ namespace {
 QString networkMessage(const NetworkError& error)
 {
     const QString what = networkDescription(error) + u"。"_s;
+    // What the request was to make may be there all the same: the user is
+    // told so, not asked to simply try again.
+    if (error.outcomeUnknown())
+        return what + error.unknownOutcome();
     switch (error.kind()) {
     case NetworkError::Kind::TimedOut:
         return what + u"ネットワークの接続を確かめてから、もう一度試してください。"_s;

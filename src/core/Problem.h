@@ -47,7 +47,10 @@ class NetworkError;
 // What happened to a request that got no answer, in Japanese, naming the
 // service and its host where they are known ("GitHub のサーバ
 // （api.github.com）が見つかりませんでした"); no full stop, no advice. Qt's
-// own (English) text of the error is never part of it.
+// own (English) text of the error is never part of it. A request that made
+// something and got no answer over its connection: "… から答えが届く前に
+// 接続が切れました" (its message then goes on with what the request's
+// caller tells about the outcome).
 QString networkDescription(const NetworkError& error);
 
 } // namespace tessaly

@@ -20,7 +20,8 @@ namespace {
 
 // Runs one request with an overall deadline on top of the idle time-out:
 // when the deadline passes, the request is aborted and NetworkError
-// (TimedOut) thrown. Cancelled only when `cancel` itself fires.
+// (TimedOut) thrown; a request that makes something may have been made by
+// then. Cancelled only when `cancel` itself fires.
 QCoro::Task<HttpResponse> sendWithDeadline(QNetworkRequest request, QByteArray verb, QByteArray body,
                                            CancelFlag cancel, HttpOptions options,
                                            std::chrono::milliseconds deadline)
@@ -43,7 +44,7 @@ QCoro::Task<HttpResponse> sendWithDeadline(QNetworkRequest request, QByteArray v
     }
     throw NetworkError(NetworkError::Kind::TimedOut, QNetworkReply::TimeoutError,
                        QString::number(deadline.count()) + u" ミリ秒以内に答えが揃いませんでした"_s, request.url(),
-                       options.service);
+                       options.service, options.unknownOutcome);
 }
 
 // The feedback service's requests: named in their failures.
@@ -71,6 +72,11 @@ QString noDestinationMessage()
 QString retryMessage(const QString& detail)
 {
     return u"送れませんでした。しばらくしてから、もう一度送ってください（"_s + detail + u"）"_s;
+}
+
+QString unknownOutcomeMessage(const QString& detail)
+{
+    return u"届いたかどうか分かりません。二度届いてもかまわなければ、もう一度送ってください（"_s + detail + u"）"_s;
 }
 
 QString offlineMessage(const QString& detail)
@@ -144,15 +150,20 @@ QCoro::Task<FeedbackPostResult> post(QUrl url, QJsonObject item, CancelFlag canc
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json"_ba);
     const QByteArray body = QJsonDocument(item).toJson(QJsonDocument::Compact);
+    HttpOptions options = feedbackOptions(deadline, maxPostReplyBytes);
+    // Sent once: sent again, the item would arrive twice.
+    options.unknownOutcome = u"要望・不具合が届いたかもしれません。"_s;
     try {
-        const HttpResponse response = co_await sendWithDeadline(
-            request, "POST"_ba, body, cancel, feedbackOptions(deadline, maxPostReplyBytes), deadline);
+        const HttpResponse response = co_await sendWithDeadline(request, "POST"_ba, body, cancel, options, deadline);
         co_return judge(response.status, response.body, response.url);
     } catch (const NetworkError& e) {
         // An answer too large to read was an answer all the same, just not
         // one that accepts the item.
         if (e.kind() == NetworkError::Kind::TooLarge)
             co_return FeedbackPostResult{std::nullopt, retryMessage(networkDescription(e))};
+        // Gone out, and no answer came back: it may have arrived.
+        if (e.outcomeUnknown())
+            co_return FeedbackPostResult{std::nullopt, unknownOutcomeMessage(networkDescription(e))};
         co_return FeedbackPostResult{std::nullopt, offlineMessage(networkDescription(e))};
     }
 }

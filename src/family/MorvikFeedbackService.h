@@ -66,6 +66,9 @@ QString noDestinationMessage();
 // "送れませんでした。しばらくしてから、もう一度送ってください（" + detail + "）"
 QString retryMessage(const QString& detail);
 QString offlineMessage(const QString& detail);
+// A post that went out and got no answer: "届いたかどうか分かりません。…（" +
+// detail + "）"
+QString unknownOutcomeMessage(const QString& detail);
 } // namespace MorvikFeedbackService
 
 } // namespace tessaly

@@ -69,7 +69,8 @@ QCoro::Task<GitHubAPI::Viewer> GitHubAPI::viewer() const
     return answer::naming(origin(), viewerOf(*this));
 }
 
-QCoro::Task<GitHubAPI::Reply> GitHubAPI::exchange(GitHubAPI api, QString query, Variables variables)
+QCoro::Task<GitHubAPI::Reply> GitHubAPI::exchange(GitHubAPI api, QString query, Variables variables,
+                                                  QString unknownOutcome)
 {
     QJsonObject vars;
     for (auto it = variables.cbegin(); it != variables.cend(); ++it)
@@ -80,7 +81,8 @@ QCoro::Task<GitHubAPI::Reply> GitHubAPI::exchange(GitHubAPI api, QString query, 
     QNetworkRequest request(endpoints::join(endpoints::githubApi(), u"graphql"_s));
     request.setRawHeader("Authorization", bearerHeader(api.token));
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json"_ba);
-    const HttpOptions http = httpOptions(api.m_options.timeout);
+    HttpOptions http = httpOptions(api.m_options.timeout);
+    http.unknownOutcome = unknownOutcome;
 
     HttpResponse answer = co_await httpSend(request, "POST"_ba, body, api.m_options.cancel, http);
     if (answer.status == 401) {

@@ -106,6 +106,24 @@ public:
     QCoro::Task<IssueDetailData> issueDetail(QString id) const;
     // The issue's body exactly as GitHub holds it.
     QCoro::Task<QString> issueBody(QString id) const;
+    // The signed-in user's login.
+    QCoro::Task<QString> viewerLogin() const;
+
+    // An issue's newest comments, paged back (100 to a page) until they
+    // reach back to `since` or there are no more, oldest first; and when
+    // the issue was last reopened. What a close reads before it posts a
+    // memo a second time.
+    struct LatestComments {
+        struct Comment {
+            QString body;
+            QDateTime createdAt;
+            bool byViewer = false; // the signed-in user wrote it
+        };
+        QList<Comment> comments;
+        std::optional<QDateTime> lastReopened;
+    };
+    static constexpr int MaxCommentPages = 20;
+    QCoro::Task<LatestComments> latestComments(QString issueID, QDateTime since) const;
 
     // Edits -------------------------------------------------------------
 
@@ -115,13 +133,14 @@ public:
     // blank. A comment GitHub refuses stops the close.
     QCoro::Task<> close(QString issueID, QString comment) const;
     // The two steps of close(): posting a comment, and closing the issue
-    // as completed.
+    // as completed. The close gives GitHub's update time of the closed
+    // issue; none when its answer does not tell it.
     QCoro::Task<> addComment(QString issueID, QString comment) const;
-    QCoro::Task<> closeIssue(QString issueID) const;
+    QCoro::Task<std::optional<QDateTime>> closeIssue(QString issueID) const;
     // One REST request: `path` below the API root, without a leading "/";
-    // any 2xx is success (the answer is not read), 401 fails with
+    // any 2xx is success and gives the answer's body, 401 fails with
     // unauthorized at once, anything else with http. Never repeated.
-    QCoro::Task<> rest(QByteArray method, QString path, QJsonObject json) const;
+    QCoro::Task<QByteArray> rest(QByteArray method, QString path, QJsonObject json) const;
 
     // Date-times as GitHub reads them: "2025-03-01T08:15:00Z".
     static QString iso(const QDateTime& instant);
@@ -161,7 +180,11 @@ private:
     // The options of every request: the idle time-out, and the service a
     // connection failure names.
     static HttpOptions httpOptions(std::chrono::milliseconds timeout);
-    static QCoro::Task<Reply> exchange(GitHubAPI api, QString query, Variables variables);
+    // One GraphQL request and its envelope. A mutation that makes
+    // something carries what the user is told when it may have been made
+    // without an answer (HttpOptions::unknownOutcome).
+    static QCoro::Task<Reply> exchange(GitHubAPI api, QString query, Variables variables,
+                                       QString unknownOutcome = {});
     static QCoro::Task<JsonObject> dataOf(GitHubAPI api, QString query, Variables variables);
     static QCoro::Task<Viewer> viewerOf(GitHubAPI api);
     static QCoro::Task<QList<ListedIssue>> issuesOf(GitHubAPI api, QStringList repositories,
@@ -173,8 +196,10 @@ private:
     static QCoro::Task<QDateTime> updateIssueBodyWith(GitHubAPI api, QString id, QString body);
     static QCoro::Task<> closeWith(GitHubAPI api, QString issueID, QString comment);
     static QCoro::Task<> addCommentWith(GitHubAPI api, QString issueID, QString comment);
-    static QCoro::Task<> closeIssueWith(GitHubAPI api, QString issueID);
-    static QCoro::Task<> restWith(GitHubAPI api, QByteArray method, QString path, QJsonObject json);
+    static QCoro::Task<std::optional<QDateTime>> closeIssueWith(GitHubAPI api, QString issueID);
+    static QCoro::Task<QByteArray> restWith(GitHubAPI api, QByteArray method, QString path, QJsonObject json);
+    static QCoro::Task<QString> viewerLoginOf(GitHubAPI api);
+    static QCoro::Task<LatestComments> latestCommentsOf(GitHubAPI api, QString issueID, QDateTime since);
     // A mutation's result field must be there: null (with GitHub's errors)
     // means GitHub refused it.
     static void requireResult(const Reply& reply, QLatin1StringView field);

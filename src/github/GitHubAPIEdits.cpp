@@ -32,12 +32,12 @@ QCoro::Task<> GitHubAPI::addComment(QString issueID, QString comment) const
     return addCommentWith(*this, std::move(issueID), std::move(comment));
 }
 
-QCoro::Task<> GitHubAPI::closeIssue(QString issueID) const
+QCoro::Task<std::optional<QDateTime>> GitHubAPI::closeIssue(QString issueID) const
 {
-    return closeIssueWith(*this, std::move(issueID));
+    return answer::naming(origin(), closeIssueWith(*this, std::move(issueID)));
 }
 
-QCoro::Task<> GitHubAPI::rest(QByteArray method, QString path, QJsonObject json) const
+QCoro::Task<QByteArray> GitHubAPI::rest(QByteArray method, QString path, QJsonObject json) const
 {
     return restWith(*this, std::move(method), std::move(path), std::move(json));
 }
@@ -73,23 +73,30 @@ QCoro::Task<> GitHubAPI::closeWith(GitHubAPI api, QString issueID, QString comme
 QCoro::Task<> GitHubAPI::addCommentWith(GitHubAPI api, QString issueID, QString comment)
 {
     const Variables variables{{u"id"_s, issueID}, {u"body"_s, comment}};
+    // Sent once: a second one would post the comment twice.
     const Reply reply = co_await exchange(
         api,
         u"mutation($id: ID!, $body: String!) { addComment(input: {subjectId: $id, body: $body}) { clientMutationId } }"_s,
-        variables);
+        variables,
+        u"メモがコメントとして付いたかもしれません。もう一度閉じると、メモが付いているかを GitHub で確かめてから"
+        "閉じます（同じメモを二度は付けません）。"_s);
     requireResult(reply, "addComment"_L1);
 }
 
-QCoro::Task<> GitHubAPI::closeIssueWith(GitHubAPI api, QString issueID)
+QCoro::Task<std::optional<QDateTime>> GitHubAPI::closeIssueWith(GitHubAPI api, QString issueID)
 {
     const Variables variables{{u"id"_s, issueID}};
     const Reply reply = co_await exchange(
-        api, u"mutation($id: ID!) { closeIssue(input: {issueId: $id, stateReason: COMPLETED}) { clientMutationId } }"_s,
+        api, u"mutation($id: ID!) { closeIssue(input: {issueId: $id, stateReason: COMPLETED}) { issue { updatedAt } } }"_s,
         variables);
     requireResult(reply, "closeIssue"_L1);
+    // When the issue was closed on GitHub: a list read before it shows the
+    // issue open, one read after a reopening shows it open and newer.
+    const auto issue = reply.data->object("closeIssue"_L1).optObject("issue"_L1);
+    co_return issue ? IsoDate::readOptional(*issue, "updatedAt"_L1) : std::nullopt;
 }
 
-QCoro::Task<> GitHubAPI::restWith(GitHubAPI api, QByteArray method, QString path, QJsonObject json)
+QCoro::Task<QByteArray> GitHubAPI::restWith(GitHubAPI api, QByteArray method, QString path, QJsonObject json)
 {
     const QUrl base = endpoints::githubApi();
     // The path is appended to the API root's path, so it cannot lead to
@@ -109,6 +116,7 @@ QCoro::Task<> GitHubAPI::restWith(GitHubAPI api, QByteArray method, QString path
         throwIfRateLimited(response, false);
         throw GitHubError::http(response.status, GitHubText::fromUtf8(response.body), response.url);
     }
+    co_return response.body;
 }
 
 } // namespace tessaly

@@ -126,6 +126,7 @@ GitHubMilestone GitHubAPI::milestoneFromReply(const JsonObject& n, const QString
     m.openIssues = n.object("issues"_L1).integer("totalCount"_L1);
     m.number = n.integer("number"_L1);
     m.description = n.optString("description"_L1);
+    m.updatedAt = IsoDate::readOptional(n, "updatedAt"_L1);
     return m;
 }
 
@@ -153,6 +154,16 @@ QCoro::Task<IssueDetailData> GitHubAPI::issueDetail(QString id) const
 QCoro::Task<QString> GitHubAPI::issueBody(QString id) const
 {
     return answer::naming(origin(), issueBodyOf(*this, std::move(id)));
+}
+
+QCoro::Task<QString> GitHubAPI::viewerLogin() const
+{
+    return answer::naming(origin(), viewerLoginOf(*this));
+}
+
+QCoro::Task<GitHubAPI::LatestComments> GitHubAPI::latestComments(QString issueID, QDateTime since) const
+{
+    return answer::naming(origin(), latestCommentsOf(*this, std::move(issueID), std::move(since)));
 }
 
 QCoro::Task<QList<GitHubAPI::ListedIssue>> GitHubAPI::issuesOf(GitHubAPI api, QStringList repositories,
@@ -262,7 +273,7 @@ QCoro::Task<QList<GitHubMilestone>> GitHubAPI::milestonesOf(GitHubAPI api, QStri
             declarations.append(u"$o"_s + n + u": String!, $n"_s + n + u": String!"_s);
             lines.append(u'r' + n + u": repository(owner: $o"_s + n + u", name: $n"_s + n
                          + u") { nameWithOwner milestones(first: 50, states: OPEN) { nodes { id number title "
-                           "description dueOn url issues(states: OPEN) { totalCount } } } }"_s);
+                           "description dueOn url updatedAt issues(states: OPEN) { totalCount } } } }"_s);
         }
         const QString query = u"query("_s + declarations.join(u", "_s) + u") { "_s + lines.join(u'\n') + u" }"_s;
         const JsonObject data = co_await api.graphQL(query, variables);
@@ -338,6 +349,54 @@ QCoro::Task<QString> GitHubAPI::issueBodyOf(GitHubAPI api, QString id)
     const JsonObject data =
         co_await api.graphQL(u"query($id: ID!) { node(id: $id) { ... on Issue { body } } }"_s, variables);
     co_return data.object("node"_L1).string("body"_L1);
+}
+
+QCoro::Task<QString> GitHubAPI::viewerLoginOf(GitHubAPI api)
+{
+    const JsonObject data = co_await api.graphQL(u"query { viewer { login } }"_s);
+    co_return data.object("viewer"_L1).string("login"_L1);
+}
+
+QCoro::Task<GitHubAPI::LatestComments> GitHubAPI::latestCommentsOf(GitHubAPI api, QString issueID, QDateTime since)
+{
+    const QString query = u"query($id: ID!, $before: String) { node(id: $id) { ... on Issue {\n"
+                          "  comments(last: 100, before: $before) { pageInfo { hasPreviousPage startCursor }\n"
+                          "    nodes { body createdAt viewerDidAuthor } }\n"
+                          "  timelineItems(last: 1, itemTypes: [REOPENED_EVENT]) { nodes { ... on ReopenedEvent { createdAt } } }"
+                          " } } }"_s;
+    LatestComments result;
+    std::optional<QString> before;
+    QSet<QString> seen;
+    PageLimit limit(MaxCommentPages, qsizetype(MaxCommentPages) * 100, origin());
+    for (bool first = true;; first = false) {
+        Variables variables;
+        variables.insert(u"id"_s, issueID);
+        if (before)
+            variables.insert(u"before"_s, *before);
+        const JsonObject data = co_await api.graphQL(query, variables);
+        const JsonObject node = data.object("node"_L1);
+        if (first) {
+            for (const JsonObject& event : node.object("timelineItems"_L1).presentObjects("nodes"_L1))
+                result.lastReopened = IsoDate::readOptional(event, "createdAt"_L1);
+        }
+        const JsonObject comments = node.object("comments"_L1);
+        QList<LatestComments::Comment> page;
+        for (const JsonObject& c : comments.presentObjects("nodes"_L1))
+            page.append({c.string("body"_L1), IsoDate::read(c, "createdAt"_L1), c.boolean("viewerDidAuthor"_L1)});
+        result.comments = page + result.comments;
+        limit.items(result.comments.size());
+        // Back far enough: the oldest comment of the page is older than
+        // `since`, or there is none before it.
+        const JsonObject pageInfo = comments.object("pageInfo"_L1);
+        const std::optional<QString> cursor = pageInfo.optString("startCursor"_L1);
+        if (page.isEmpty() || page.first().createdAt < since || !pageInfo.boolean("hasPreviousPage"_L1) || !cursor
+            || seen.contains(*cursor))
+            break;
+        seen.insert(*cursor);
+        before = cursor;
+        limit.nextPage();
+    }
+    co_return result;
 }
 
 } // namespace tessaly

@@ -26,6 +26,8 @@ QJsonObject GitHubMilestone::toJson() const
         o.insert("number"_L1, *number);
     if (description)
         o.insert("description"_L1, *description);
+    if (updatedAt)
+        o.insert("updatedAt"_L1, StoredForm::seconds(*updatedAt));
     return o;
 }
 
@@ -40,6 +42,7 @@ GitHubMilestone GitHubMilestone::fromJson(const JsonObject& o)
     m.openIssues = o.integer("openIssues"_L1);
     m.number = o.optInteger("number"_L1);
     m.description = o.optString("description"_L1);
+    m.updatedAt = StoredForm::optInstant(o, "updatedAt"_L1);
     return m;
 }
 
@@ -54,6 +57,7 @@ size_t qHash(const GitHubMilestone& m, size_t seed)
     seed = combine(seed, m.openIssues);
     seed = StoredForm::hashOptional(seed, m.number);
     seed = StoredForm::hashOptional(seed, m.description);
+    seed = StoredForm::hashOptional(seed, m.updatedAt);
     return seed;
 }
 

@@ -21,6 +21,9 @@ struct GitHubMilestone {
     qint64 openIssues = 0;
     std::optional<qint64> number;       // needed to update it over REST
     std::optional<QString> description;
+    // GitHub's update time of the milestone; none in a cache of an older
+    // version.
+    std::optional<QDateTime> updatedAt;
 
     QString repoName() const;
 

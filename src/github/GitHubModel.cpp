@@ -23,6 +23,9 @@ GitHubModel::GitHubModel(Clock& clock, QObject* parent)
         return;
     }
     m_phase = Keychain::read(GitHubAuth::tokenAccount) ? Phase::Ready : Phase::SignedOut;
+    // What a write of the memo records killed half-way left beside them.
+    if (const QString memos = PostedMemos::defaultPath(); !memos.isEmpty())
+        AppPaths::removeLeftovers(memos);
     if (m_phase == Phase::Ready) {
         AppPaths::removeLeftovers(cachePath());
         // The cache file is read first, then the sync runs: loading all along.
@@ -37,8 +40,10 @@ GitHubModel::~GitHubModel()
     // the model gone.
     m_connecting.cancel();
     m_session.cancel();
-    // What it asked to be written is in the file when it is gone.
+    // What it asked to be written is in the file when it is gone, and the
+    // records of the memos whose closes that holds go.
     waitForCacheWrites();
+    forgetCachedMemos();
 }
 
 // Published fields --------------------------------------------------------

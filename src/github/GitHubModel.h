@@ -28,6 +28,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -174,7 +175,8 @@ public:
     // Each reads the token afresh (GitHubError::notSignedIn without a client
     // or a token, before anything is sent), sends the change, and only once
     // GitHub has accepted it brings the lists in line and writes the cache
-    // file. GitHub's and the transport's failures reach the caller
+    // file; an answer that comes after a sync brought a copy GitHub stamped
+    // later than the change leaves that copy as it is. GitHub's and the transport's failures reach the caller
     // unchanged; they never set problem(). An edit still running when the
     // session ends (disconnect, connect) ends with Cancelled and changes
     // nothing here.
@@ -200,10 +202,15 @@ public:
     // date; issues of its repository follow the new title.
     QCoro::Task<> updateMilestone(GitHubMilestone milestone, std::optional<QString> title, DueChange due);
     // Closes the issue as completed after posting `comment` (unless blank).
-    // When GitHub took the comment but the close failed, a later close of
-    // the same issue with the same comment closes only, also after a
-    // restart (the comment is noted in the data folder until the close
-    // succeeds).
+    // The memo is noted in the data folder before it goes out
+    // (PostedMemos); a close of an issue with such a note of the signed-in
+    // account first reads the issue's latest comments and posts the memo
+    // only when the user's same memo is not among those made since the
+    // note, so that a memo GitHub took while its answer was lost is posted
+    // once, also after a restart. The note goes once the close has
+    // succeeded and the cache file holds it. The closed issue leaves the
+    // lists and GitHub's counts of open issues at once, unless a copy
+    // GitHub stamped later than the close (reopened) stands there.
     //
     // An issue is closed once at a time: while its close is under way
     // (closing()), another close() of it, from whichever view and with
@@ -353,6 +360,33 @@ private:
     quint64 m_closeRuns = 0;
     QCoro::Task<> closeNow(GitHubAPI api, CancelFlag session, GitHubIssue issue, QString comment, quint64 number);
     void endClose(const QString& issueID, quint64 number);
+    // How far the desktop's clock and GitHub's may differ, where a memo's
+    // record is compared with GitHub's stamps.
+    static constexpr qint64 clockSlackSeconds = 600;
+    // Whether the memo sent before from `account` (its record says when)
+    // is on the issue; false when there is no record. Asks GitHub.
+    QCoro::Task<bool> memoOnIssue(GitHubAPI api, CancelFlag session, GitHubIssue issue, QString account,
+                                  QString memo);
+    static bool memoAmong(const GitHubAPI::LatestComments& latest, const PostedMemos::Record& record,
+                          const QString& memo);
+    // A closed issue leaves GitHub's counts of open issues.
+    void countClosed(const GitHubIssue& issue);
+    // The records of memos whose closes succeeded, each dropped once the
+    // cache write that holds the close has ended.
+    struct MemoForget {
+        QString issueID;
+        QString account;
+        quint64 write = 0; // the number of that write
+    };
+    QList<MemoForget> m_memoForgets;
+    void forgetMemoOnceCached(const QString& issueID, const QString& account);
+    void forgetCachedMemos();
+    // The number of the last cache write that ended with the file written,
+    // as the writing thread notes it and as the model has seen it.
+    std::atomic<quint64> m_cacheWrites{0};
+    quint64 m_cacheWritten = 0;
+    // GitHub's "updated_at" in the answer to a milestone update.
+    static std::optional<QDateTime> milestoneUpdatedAt(const QByteArray& answer);
 
     // By issue id: the last write of its body, numbered like the closes.
     struct BodyWrite {
@@ -429,17 +463,16 @@ private:
     // The issues of each milestone (by id) as last fetched; memory only.
     QHash<QString, QList<GitHubIssue>> m_milestoneIssues;
     // Changes the issue with this id in every remembered milestone list
-    // that holds it, and says so for each.
+    // that holds it (`change` says whether it did), and says so for each
+    // list it changed.
     template <typename F>
     void changeMilestoneIssue(const QString& issueID, F change)
     {
         QStringList changed;
         for (auto it = m_milestoneIssues.begin(); it != m_milestoneIssues.end(); ++it) {
             for (GitHubIssue& issue : *it) {
-                if (issue.id == issueID) {
-                    change(issue);
+                if (issue.id == issueID && change(issue))
                     changed.append(it.key());
-                }
             }
         }
         for (const QString& id : changed)

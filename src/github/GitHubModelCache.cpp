@@ -390,6 +390,11 @@ void GitHubModel::saveCache()
                 if (number == self->m_saves)
                     self->m_saved.reset();
             }, Qt::QueuedConnection);
+        else {
+            // Writes end in the order asked for.
+            self->m_cacheWrites.store(number);
+            QMetaObject::invokeMethod(self, [self] { self->forgetCachedMemos(); }, Qt::QueuedConnection);
+        }
     });
 }
 

@@ -2,10 +2,12 @@
 #include "github/GitHubModel.h"
 
 #include "core/IsoDate.h"
+#include "core/JsonBudget.h"
 #include "github/DueMarker.h"
 #include "github/GitHubError.h"
 #include "platform/Keychain.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 
@@ -114,13 +116,18 @@ QCoro::Task<> GitHubModel::setDueNow(GitHubAPI api, CancelFlag session, GitHubIs
     const QDateTime updatedAt = co_await api.updateIssueBody(issue.id, DueMarker::write(body, day));
     stillCurrent(self, session);
     m_landed.issueWritten(issue.id, day, updatedAt);
-    if (const qsizetype i = indexOfIssue(issue.id); i >= 0) {
+    // A copy GitHub stamped later than the write (a sync brought someone
+    // else's change meanwhile) stands: the answer came late.
+    if (const qsizetype i = indexOfIssue(issue.id); i >= 0 && !LandedEdits::newer(m_issues[i].updatedAt, updatedAt)) {
         changeIssue(i, [&](GitHubIssue& it) { it.due = day; });
         changeIssue(i, [&](GitHubIssue& it) { it.updatedAt = updatedAt; });
     }
     changeMilestoneIssue(issue.id, [&](GitHubIssue& it) {
+        if (LandedEdits::newer(it.updatedAt, updatedAt))
+            return false;
         it.due = day;
         it.updatedAt = updatedAt;
+        return true;
     });
     saveCache();
 }
@@ -150,7 +157,7 @@ QCoro::Task<> GitHubModel::setBodyNow(GitHubAPI api, CancelFlag session, GitHubI
     const QDateTime updatedAt = co_await api.updateIssueBody(issue.id, DueMarker::write(text, day));
     stillCurrent(self, session);
     m_landed.issueWritten(issue.id, std::nullopt, updatedAt);
-    if (const qsizetype i = indexOfIssue(issue.id); i >= 0)
+    if (const qsizetype i = indexOfIssue(issue.id); i >= 0 && !LandedEdits::newer(m_issues[i].updatedAt, updatedAt))
         changeIssue(i, [&](GitHubIssue& it) { it.updatedAt = updatedAt; });
     saveCache();
 }
@@ -181,9 +188,11 @@ QCoro::Task<> GitHubModel::updateMilestone(GitHubMilestone milestone, std::optio
             dueOn.reset();
         }
     }
-    co_await api.rest("PATCH"_ba, u"repos/"_s + milestone.repo + u"/milestones/"_s + QString::number(*milestone.number),
-                      json);
+    const QByteArray answer = co_await api.rest(
+        "PATCH"_ba, u"repos/"_s + milestone.repo + u"/milestones/"_s + QString::number(*milestone.number), json);
     stillCurrent(self, session);
+    // GitHub's stamp of the change, when its answer tells it.
+    const std::optional<QDateTime> updatedAt = milestoneUpdatedAt(answer);
 
     qsizetype found = -1;
     for (qsizetype i = 0; i < m_milestones.size() && found < 0; ++i) {
@@ -191,13 +200,17 @@ QCoro::Task<> GitHubModel::updateMilestone(GitHubMilestone milestone, std::optio
             found = i;
     }
     m_landed.milestoneUpdated(found >= 0 ? m_milestones[found] : milestone, title,
-                              due ? std::optional(dueOn) : std::nullopt);
-    if (found >= 0) {
+                              due ? std::optional(dueOn) : std::nullopt, updatedAt);
+    // A copy GitHub stamped later than the change (a sync brought someone
+    // else's change meanwhile) stands: the answer came late.
+    if (found >= 0 && !LandedEdits::newer(m_milestones[found].updatedAt, updatedAt)) {
         const GitHubMilestone old = m_milestones[found];
         changeMilestone(found, [&](GitHubMilestone& it) {
             if (title)
                 it.title = *title;
             it.dueOn = dueOn;
+            if (updatedAt)
+                it.updatedAt = updatedAt;
         });
         if (title) {
             // The issues of that repository that carry the old title.
@@ -212,88 +225,10 @@ QCoro::Task<> GitHubModel::updateMilestone(GitHubMilestone milestone, std::optio
     saveCache();
 }
 
-QCoro::Task<> GitHubModel::close(GitHubIssue issue, QString comment)
+std::optional<QDateTime> GitHubModel::milestoneUpdatedAt(const QByteArray& answer)
 {
-    SharedTask<void> run;
-    if (const auto running = m_closes.constFind(issue.id); running != m_closes.cend()) {
-        // Under way already: a second memo and a second close would reach
-        // everyone watching the issue.
-        run = running->task;
-    } else {
-        const CancelFlag session = m_session;
-        const GitHubAPI api = signedInAPI(session);
-        const quint64 number = ++m_closeRuns;
-        // In the list before the work starts, so that its end (however
-        // early) finds it.
-        m_closes.insert(issue.id, CloseRun{comment, number, {}});
-        run = SharedTask<void>(closeNow(api, session, issue, comment, number));
-        if (const auto it = m_closes.find(issue.id); it != m_closes.end() && it->number == number) {
-            it->task = run;
-            Q_EMIT closingChanged(issue.id);
-        }
-    }
-    co_await run.result();
-}
-
-PostedMemos& GitHubModel::postedMemos()
-{
-    if (!m_postedMemos)
-        m_postedMemos.emplace(PostedMemos::defaultPath());
-    return *m_postedMemos;
-}
-
-std::optional<QString> GitHubModel::closing(const QString& issueID) const
-{
-    if (const auto it = m_closes.constFind(issueID); it != m_closes.cend())
-        return it->memo;
-    return std::nullopt;
-}
-
-void GitHubModel::endClose(const QString& issueID, quint64 number)
-{
-    const auto it = m_closes.find(issueID);
-    if (it == m_closes.end() || it->number != number)
-        return;
-    m_closes.erase(it);
-    Q_EMIT closingChanged(issueID);
-}
-
-QCoro::Task<> GitHubModel::closeNow(GitHubAPI api, CancelFlag session, GitHubIssue issue, QString comment,
-                                    quint64 number)
-{
-    QPointer<GitHubModel> self(this);
-    try {
-        // A memo GitHub took on an earlier try whose close then failed (in
-        // this run or before a restart) stays on the issue: the same memo is
-        // not posted a second time.
-        const bool posted = postedMemos().contains(issue.id, comment);
-        if (!posted && !comment.trimmed().isEmpty()) {
-            co_await api.addComment(issue.id, comment);
-            if (self)
-                self->postedMemos().add(issue.id, comment);
-            stillCurrent(self, session);
-        }
-        co_await api.closeIssue(issue.id);
-        if (self)
-            self->postedMemos().remove(issue.id);
-        stillCurrent(self, session);
-    } catch (...) {
-        if (self)
-            self->endClose(issue.id, number);
-        throw;
-    }
-    GitHubIssue closed = issue;
-    if (const qsizetype i = indexOfIssue(issue.id); i >= 0)
-        closed = m_issues[i];
-    closed.closed = true;
-    m_closedIssues.insert(issue.id, closed);
-    m_landed.closed(issue.id);
-    QList<GitHubIssue> rest = m_issues;
-    rest.removeIf([&](const GitHubIssue& it) { return it.id == issue.id; });
-    setIssues(std::move(rest));
-    changeMilestoneIssue(issue.id, [](GitHubIssue& it) { it.closed = true; });
-    saveCache();
-    endClose(issue.id, number);
+    const QJsonValue stamp = json::document(answer).object().value("updated_at"_L1);
+    return stamp.isString() ? IsoDate::parse(stamp.toString()) : std::nullopt;
 }
 
 QCoro::Task<QList<GitHubIssue>> GitHubModel::issues(GitHubMilestone milestone)

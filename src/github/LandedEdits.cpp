@@ -19,22 +19,22 @@ void LandedEdits::note(Edit edit)
         m_edits.append(std::move(edit));
 }
 
-void LandedEdits::closed(const QString& issueID)
+void LandedEdits::closed(const QString& issueID, std::optional<QDateTime> closedAt)
 {
-    note(Edit{Edit::Kind::Closed, 0, issueID, {}, {}, {}, {}, {}, {}});
+    note(Edit{Edit::Kind::Closed, 0, issueID, std::move(closedAt), {}, {}, {}, {}, {}});
 }
 
 void LandedEdits::issueWritten(const QString& issueID, std::optional<std::optional<QString>> due,
                                const QDateTime& updatedAt)
 {
-    note(Edit{Edit::Kind::IssueWritten, 0, issueID, std::move(due), updatedAt, {}, {}, {}, {}});
+    note(Edit{Edit::Kind::IssueWritten, 0, issueID, updatedAt, std::move(due), {}, {}, {}, {}});
 }
 
 void LandedEdits::milestoneUpdated(const GitHubMilestone& before, std::optional<QString> title,
-                                   std::optional<std::optional<QDateTime>> dueOn)
+                                   std::optional<std::optional<QDateTime>> dueOn, std::optional<QDateTime> updatedAt)
 {
-    note(Edit{Edit::Kind::MilestoneUpdated, 0, before.id, {}, {}, before.repo, before.title, std::move(title),
-              std::move(dueOn)});
+    note(Edit{Edit::Kind::MilestoneUpdated, 0, before.id, std::move(updatedAt), {}, before.repo, before.title,
+              std::move(title), std::move(dueOn)});
 }
 
 QList<LandedEdits::Edit>::const_iterator LandedEdits::after(quint64 mark) const
@@ -47,21 +47,27 @@ void LandedEdits::apply(quint64 mark, QList<GitHubIssue>& issues) const
     for (auto edit = after(mark); edit != m_edits.cend(); ++edit) {
         switch (edit->kind) {
         case Edit::Kind::Closed:
-            issues.removeIf([&](const GitHubIssue& issue) { return issue.id == edit->id; });
+            // A copy GitHub stamped later than the close was reopened since.
+            issues.removeIf([&](const GitHubIssue& issue) {
+                return issue.id == edit->id && !newer(issue.updatedAt, edit->updatedAt);
+            });
             break;
         case Edit::Kind::IssueWritten:
             for (qsizetype i = 0; i < issues.size(); ++i) {
                 // A copy GitHub stamped later than the write knows it, and
                 // whatever came after it.
                 const GitHubIssue& issue = std::as_const(issues)[i];
-                if (issue.id != edit->id || issue.updatedAt > edit->updatedAt)
+                if (issue.id != edit->id || newer(issue.updatedAt, edit->updatedAt))
                     continue;
                 if (edit->due)
                     issues[i].due = *edit->due;
-                issues[i].updatedAt = edit->updatedAt;
+                if (edit->updatedAt)
+                    issues[i].updatedAt = *edit->updatedAt;
             }
             break;
         case Edit::Kind::MilestoneUpdated:
+            // Issues listed after someone renamed it since carry that title,
+            // not the old one, and keep it.
             if (!edit->title)
                 break;
             for (qsizetype i = 0; i < issues.size(); ++i) {
@@ -82,10 +88,15 @@ void LandedEdits::apply(quint64 mark, QList<GitHubMilestone>& milestones) const
         for (GitHubMilestone& milestone : milestones) {
             if (milestone.id != edit->id)
                 continue;
+            // Someone changed it since: the fetched copy stands.
+            if (newer(milestone.updatedAt, edit->updatedAt))
+                continue;
             if (edit->title)
                 milestone.title = *edit->title;
             if (edit->dueOn)
                 milestone.dueOn = *edit->dueOn;
+            if (edit->updatedAt)
+                milestone.updatedAt = edit->updatedAt;
         }
     }
 }

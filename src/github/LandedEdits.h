@@ -15,10 +15,11 @@ namespace tessaly {
 // the order they ended. A sync's lists were read from GitHub before them
 // (or may have been): before it publishes a list, the sync applies again
 // the edits that ended since it began, so that what it brings does not
-// undo them. A closed issue stays out; an issue's own write (a due day, a
-// body) stands over a fetched copy GitHub stamped no later than the write;
-// a milestone keeps its new title and due date, and the issues of its
-// repository the new title.
+// undo them. Each stands over a fetched copy GitHub stamped no later than
+// the edit (a later copy knows the edit and whatever came after it, a
+// reopening, someone else's due day): a closed issue stays out; an issue's
+// own write (a due day, a body) stands; a milestone keeps its new title and
+// due date, and the issues of its repository the new title.
 //
 // Edits are kept only while a sync runs: the log is emptied when the last
 // one ends.
@@ -31,14 +32,23 @@ public:
     void syncBegan() { ++m_syncs; }
     void syncEnded();
 
-    // What the edits did, noted as they end.
-    void closed(const QString& issueID);
+    // What the edits did, noted as they end. Times are GitHub's stamps of
+    // the edit; none when its answer did not tell (the edit then stands
+    // over any copy).
+    void closed(const QString& issueID, std::optional<QDateTime> closedAt);
     // The issue's body was written: GitHub stamped it `updatedAt`; `due` is
     // the day it now carries when the write set it, none when it kept it.
     void issueWritten(const QString& issueID, std::optional<std::optional<QString>> due, const QDateTime& updatedAt);
     // The milestone (as it was) took a new title and/or due date.
     void milestoneUpdated(const GitHubMilestone& before, std::optional<QString> title,
-                          std::optional<std::optional<QDateTime>> dueOn);
+                          std::optional<std::optional<QDateTime>> dueOn, std::optional<QDateTime> updatedAt);
+
+    // Whether GitHub's copy stamped `listed` is newer than an edit stamped
+    // `edit`, so that the edit must not stand over it.
+    static bool newer(const std::optional<QDateTime>& listed, const std::optional<QDateTime>& edit)
+    {
+        return listed && edit && *listed > *edit;
+    }
 
     // The edits that ended after `mark`, applied to lists read from GitHub.
     void apply(quint64 mark, QList<GitHubIssue>& issues) const;
@@ -50,9 +60,10 @@ private:
         Kind kind = Kind::Closed;
         quint64 number = 0;
         QString id;
+        // GitHub's stamp of the edit, when known.
+        std::optional<QDateTime> updatedAt;
         // IssueWritten
         std::optional<std::optional<QString>> due;
-        QDateTime updatedAt;
         // MilestoneUpdated
         QString repo;
         QString oldTitle;

@@ -1,5 +1,6 @@
 #include "github/PostedMemos.h"
 
+#include "core/IsoDate.h"
 #include "core/JsonBudget.h"
 #include "platform/AppPaths.h"
 
@@ -38,12 +39,16 @@ PostedMemos::PostedMemos(QString path)
         return;
     }
     for (const QJsonValue& value : document.array()) {
-        const QString issue = value["issue"_L1].toString();
-        const QString memo = value["memo"_L1].toString();
-        if (!issue.isEmpty() && !memo.isEmpty())
-            m_memos.append({issue, memo});
+        Record record;
+        record.issue = value["issue"_L1].toString();
+        record.account = value["account"_L1].toString();
+        record.digest = value["memo"_L1].toString();
+        record.at = IsoDate::parse(value["at"_L1].toString()).value_or(QDateTime());
+        record.answered = value["answer"_L1].toString() == "posted"_L1;
+        if (!record.issue.isEmpty() && !record.account.isEmpty() && !record.digest.isEmpty() && record.at.isValid())
+            m_records.append(std::move(record));
     }
-    m_memos = m_memos.mid(std::max<qsizetype>(0, m_memos.size() - Limit));
+    m_records = m_records.mid(std::max<qsizetype>(0, m_records.size() - Limit));
 }
 
 QString PostedMemos::defaultPath()
@@ -57,24 +62,37 @@ QString PostedMemos::digest(const QString& memo)
     return QString::fromLatin1(QCryptographicHash::hash(memo.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-bool PostedMemos::contains(const QString& issueID, const QString& memo) const
+std::optional<PostedMemos::Record> PostedMemos::find(const QString& issueID, const QString& account) const
 {
-    const QPair<QString, QString> entry{issueID, digest(memo)};
-    return m_memos.contains(entry);
+    for (const Record& record : m_records) {
+        if (record.issue == issueID && record.account == account)
+            return record;
+    }
+    return std::nullopt;
 }
 
-void PostedMemos::add(const QString& issueID, const QString& memo)
+void PostedMemos::sending(const QString& issueID, const QString& account, const QString& memo, const QDateTime& at)
 {
-    m_memos.removeIf([&](const auto& entry) { return entry.first == issueID; });
-    m_memos.append({issueID, digest(memo)});
-    while (m_memos.size() > Limit)
-        m_memos.removeFirst();
+    m_records.removeIf([&](const Record& r) { return r.issue == issueID && r.account == account; });
+    m_records.append(Record{issueID, account, digest(memo), at.toUTC(), false});
+    while (m_records.size() > Limit)
+        m_records.removeFirst();
     write();
 }
 
-void PostedMemos::remove(const QString& issueID)
+void PostedMemos::answered(const QString& issueID, const QString& account)
 {
-    if (m_memos.removeIf([&](const auto& entry) { return entry.first == issueID; }) > 0)
+    for (Record& record : m_records) {
+        if (record.issue == issueID && record.account == account && !record.answered) {
+            record.answered = true;
+            write();
+        }
+    }
+}
+
+void PostedMemos::remove(const QString& issueID, const QString& account)
+{
+    if (m_records.removeIf([&](const Record& r) { return r.issue == issueID && r.account == account; }) > 0)
         write();
 }
 
@@ -83,8 +101,12 @@ void PostedMemos::write() const
     if (m_path.isEmpty())
         return;
     QJsonArray list;
-    for (const auto& [issue, memo] : m_memos)
-        list.append(QJsonObject{{"issue"_L1, issue}, {"memo"_L1, memo}});
+    for (const Record& record : m_records)
+        list.append(QJsonObject{{"issue"_L1, record.issue},
+                                {"account"_L1, record.account},
+                                {"memo"_L1, record.digest},
+                                {"at"_L1, IsoDate::format(record.at)},
+                                {"answer"_L1, record.answered ? u"posted"_s : u"unknown"_s}});
     // The folder is made again when it has gone.
     if (!AppPaths::ensurePrivateFolder(QFileInfo(m_path).absolutePath())
         || !AppPaths::writeAtomically(m_path, QJsonDocument(list).toJson(QJsonDocument::Compact))) {

@@ -35,6 +35,12 @@ constexpr int spacing = 14;
 // Between a button and the busy indicator of its work.
 constexpr int busySpacing = 6;
 constexpr int minSpacer = 8;
+// Between the text and the selected row's buttons on a line of their own.
+constexpr int buttonLineGap = 6;
+// The title a selected row keeps readable beside its buttons: this share
+// of the row, and no fewer than this many (full-width) characters.
+constexpr qreal readableShare = 0.4;
+constexpr int readableCharacters = 12;
 
 QFont titleFont(bool closed)
 {
@@ -413,9 +419,17 @@ qsizetype IssueRows::entryAt(const QPoint& point) const
     return qsizetype(it - m_tops.begin()) - 1;
 }
 
+QRect IssueRows::contentRect(qsizetype index) const
+{
+    QRect r = entryRect(index);
+    if (!r.isNull())
+        r.setHeight(r.height() - buttonLine(index, r.width()));
+    return r;
+}
+
 QRect IssueRows::chipRect(qsizetype index) const
 {
-    const QRect r = entryRect(index);
+    const QRect r = contentRect(index);
     if (r.isNull() || m_entries[index].kind == Entry::Kind::Header || m_entries[index].kind == Entry::Kind::Note)
         return {};
     return QRect(rowSide, r.center().y() - chipHeight / 2 + 1, chipWidth, chipHeight);
@@ -423,7 +437,7 @@ QRect IssueRows::chipRect(qsizetype index) const
 
 QRect IssueRows::enterRect(qsizetype index) const
 {
-    const QRect r = entryRect(index);
+    const QRect r = contentRect(index);
     if (r.isNull() || m_entries[index].kind != Entry::Kind::Milestone)
         return {};
     const int w = enterWidth();
@@ -517,10 +531,56 @@ int IssueRows::trailingWidth(qsizetype index) const
     return w;
 }
 
+int IssueRows::readableTitleWidth(int width)
+{
+    static const int characters = readableCharacters * QFontMetrics(titleFont(false)).horizontalAdvance(u'あ');
+    return std::max(int(std::ceil(width * readableShare)), characters);
+}
+
+bool IssueRows::buttonsBelow(qsizetype index, int width) const
+{
+    // The selected issue's buttons stand beside its title while the title
+    // keeps a readable width there, else on a line of their own under it.
+    const Entry& e = m_entries[index];
+    const int trailing = e.issue ? trailingWidth(index) : 0;
+    if (trailing == 0)
+        return false;
+    const int beside = width - 2 * rowSide - chipWidth - spacing - minSpacer - spacing - trailing;
+    return beside < readableTitleWidth(width);
+}
+
+int IssueRows::buttonLine(qsizetype index, int width) const
+{
+    if (index < 0 || index >= m_entries.size() || !buttonsBelow(index, width))
+        return 0;
+    const int buttons = std::max({m_link->sizeHint().height(), m_scrivel->sizeHint().height(),
+                                  m_close->sizeHint().height(), m_closeProgress->sizeHint().height()});
+    return buttonLineGap + buttons;
+}
+
 int IssueRows::textWidth(qsizetype index, int width) const
 {
-    const int trailing = trailingWidth(index);
+    const int trailing = buttonsBelow(index, width) ? 0 : trailingWidth(index);
     return std::max(width - 2 * rowSide - chipWidth - spacing - minSpacer - (trailing > 0 ? spacing + trailing : 0), 40);
+}
+
+QRect IssueRows::titleRect(qsizetype index) const
+{
+    const QRect r = contentRect(index);
+    if (r.isNull() || (!m_entries[index].issue && !m_entries[index].milestone))
+        return {};
+    const int w = textWidth(index, r.width());
+    const int lines = m_titleAdvance[index] > w ? 2 : 1;
+    const int textHeight = lines * titleLine() + 4 + smallLine();
+    return QRect(rowSide + chipWidth + spacing, r.top() + (r.height() - textHeight) / 2, w, lines * titleLine());
+}
+
+QRect IssueRows::secondaryRect(qsizetype index) const
+{
+    const QRect title = titleRect(index);
+    if (title.isNull())
+        return {};
+    return QRect(title.left(), title.bottom() + 1 + 4, title.width(), smallLine());
 }
 
 IssueRows::LineHeights IssueRows::lineHeights()
@@ -545,7 +605,7 @@ int IssueRows::heightOf(qsizetype index, int width, const LineHeights& lines) co
     case Entry::Kind::Milestone: {
         const int titleLines = m_titleAdvance[index] > textWidth(index, width) ? 2 : 1;
         const int text = titleLines * lines.title + 4 + lines.small;
-        return vertical + std::max(chipHeight, text) + vertical;
+        return vertical + std::max(chipHeight, text) + buttonLine(index, width) + vertical;
     }
     }
     return 0;
@@ -594,7 +654,13 @@ void IssueRows::placeButtons()
         return;
     }
     const GitHubIssue& issue = *m_entries[i].issue;
-    const QRect r = entryRect(i);
+    // Beside the title, centred on the row's content; or on their own line
+    // under it, at the same trailing edge.
+    QRect r = contentRect(i);
+    if (const int line = buttonLine(i, r.width())) {
+        const int height = line - buttonLineGap;
+        r = QRect(r.left(), r.bottom() + 1 + buttonLineGap - vertical, r.width(), height);
+    }
     const QUrl url(issue.url, QUrl::StrictMode);
     m_link->setUrl(issue.url.isEmpty() || !url.isValid() ? std::nullopt : std::optional<QUrl>(url));
     m_scrivel->setIssue(issue);
@@ -729,11 +795,11 @@ void IssueRows::paintRow(QPainter& painter, qsizetype index, const QRect& r) con
 
     const bool closed = e.issue && closedIssue(*e.issue);
     const QString title = e.issue ? e.issue->title : u"⚑ "_s + e.milestone->title;
-    const int x = rowSide + chipWidth + spacing;
-    const int w = textWidth(index, r.width());
-    const int lines = m_titleAdvance[index] > w ? 2 : 1;
-    const int textHeight = lines * titleLine() + 4 + smallLine();
-    int y = r.top() + (r.height() - textHeight) / 2;
+    const QRect titleBox = titleRect(index);
+    const int x = titleBox.left();
+    const int w = titleBox.width();
+    const int lines = titleBox.height() / titleLine();
+    int y = titleBox.top();
 
     const QFont tf = titleFont(closed);
     painter.setFont(tf);

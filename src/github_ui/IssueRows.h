@@ -34,7 +34,10 @@ class ScrivelButton;
 // editor; the title (two lines at most; muted and struck through once
 // closed); "name#12", its labels and its milestone. The selected row adds
 // the GitHub link, the Scrivel button and, while open, "イシューを閉じる…"
-// (with a busy indicator before it while the issue's close is under way).
+// (with a busy indicator before it while the issue's close is under way):
+// beside the title while the title keeps 40 % of the row and a dozen
+// characters there, else on a line of their own under the text, so that
+// a narrow list never squeezes the title behind them.
 // A milestone row: its chip ("期日なし" without a day), "⚑ title",
 // "name・開いているイシュー 4件" and "中を見る ›", which opens its scope.
 // A click selects a row, a double click opens the issue on GitHub or the
@@ -108,6 +111,9 @@ public:
     // The chip's box and the milestone row's "中を見る" box in a row.
     QRect chipRect(qsizetype index) const;
     QRect enterRect(qsizetype index) const;
+    // Where a row's title and its secondary line are drawn.
+    QRect titleRect(qsizetype index) const;
+    QRect secondaryRect(qsizetype index) const;
     // The texts the rows show, for tests and tooltips.
     QString chipText(qsizetype index) const;
     // `spoken`: as a screen reader says it, the milestone's drawn flag
@@ -175,6 +181,14 @@ private:
     int heightOf(qsizetype index, int width, const LineHeights& lines) const;
     int textWidth(qsizetype index, int width) const;
     int trailingWidth(qsizetype index) const;
+    // The width a title keeps readable in a row of `width`.
+    static int readableTitleWidth(int width);
+    // Whether the selected row's buttons stand on a line of their own, and
+    // the height that line adds (0 when they stand beside the title).
+    bool buttonsBelow(qsizetype index, int width) const;
+    int buttonLine(qsizetype index, int width) const;
+    // The row less its line of buttons: where its chip and text are.
+    QRect contentRect(qsizetype index) const;
     void placeButtons();
     // Lays these rows out again (their height may change), then the buttons.
     void refit(std::initializer_list<qsizetype> rows);

@@ -163,7 +163,7 @@ QCoro::Task<HttpResponse> GoogleCalendarAPI::get(GoogleCalendarAPI api, QString 
 
 QCoro::Task<QByteArray> GoogleCalendarAPI::send(GoogleCalendarAPI api, QByteArray method, QUrl target,
                                                 std::optional<QJsonObject> body, QList<int> accepted,
-                                                EventWrite kind)
+                                                EventWrite kind, QString unknownOutcome)
 {
     const QString bearer = co_await token(api, false);
     QNetworkRequest request(target);
@@ -173,8 +173,9 @@ QCoro::Task<QByteArray> GoogleCalendarAPI::send(GoogleCalendarAPI api, QByteArra
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json"_ba);
         bytes = QJsonDocument(*body).toJson(QJsonDocument::Compact);
     }
-    const HttpResponse reply = co_await httpSend(request, method, bytes, api.m_options.cancel,
-                                                 httpOptions(api.m_options.timeout));
+    HttpOptions http = httpOptions(api.m_options.timeout);
+    http.unknownOutcome = unknownOutcome;
+    const HttpResponse reply = co_await httpSend(request, method, bytes, api.m_options.cancel, http);
     api.m_options.cancel.check();
     if (accepted.contains(reply.status)) {
         if (kind == EventWrite::Change && isCancelled(reply.body))
@@ -297,7 +298,11 @@ QCoro::Task<std::optional<QString>> GoogleCalendarAPI::createWith(GoogleCalendar
     // list alive across a suspension.)
     QList<int> accepted{200};
     QJsonObject body = draft.body();
-    const QByteArray reply = co_await send(api, "POST"_ba, target, std::move(body), std::move(accepted));
+    // Sent once: a second insert would make a second event.
+    const QByteArray reply = co_await send(api, "POST"_ba, target, std::move(body), std::move(accepted),
+                                           EventWrite::None,
+                                           u"予定が作られたかもしれません。二つ目を作らないよう、カレンダーを読み直して"
+                                           "確かめてから、もう一度試してください。"_s);
     // The event exists now; a reply without a readable id only means the
     // caller cannot refer to it.
     co_return createdEventID(reply);

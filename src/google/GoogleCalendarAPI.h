@@ -121,10 +121,12 @@ private:
 
     // A GET answered 200; one repeat after a first 401.
     static QCoro::Task<HttpResponse> get(GoogleCalendarAPI api, QString path, QueryItems items);
-    // A write; the reply body when its status is in `accepted`.
+    // A write; the reply body when its status is in `accepted`. A write
+    // that makes an event carries what the user is told when it may have
+    // been made without an answer (HttpOptions::unknownOutcome).
     static QCoro::Task<QByteArray> send(GoogleCalendarAPI api, QByteArray method, QUrl url,
                                         std::optional<QJsonObject> body, QList<int> accepted,
-                                        EventWrite kind = EventWrite::None);
+                                        EventWrite kind = EventWrite::None, QString unknownOutcome = {});
     static QCoro::Task<QString> token(GoogleCalendarAPI api, bool forceRefresh);
 
     static QCoro::Task<QList<CalendarInfo>> calendarsOf(GoogleCalendarAPI api);

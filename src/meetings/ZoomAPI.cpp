@@ -89,6 +89,9 @@ QCoro::Task<ZoomMeeting> ZoomAPI::createMeeting(QPointer<ZoomAuth> auth, QString
     HttpOptions options;
     options.maxBody = MaxApiReplyBytes;
     options.service = u"Zoom"_s;
+    // Sent once: a second request would make a second meeting.
+    options.unknownOutcome = u"ミーティングが作られたかもしれません。二つ目を作らないよう、Zoom のミーティング一覧で"
+                             "確かめてから、もう一度試してください。"_s;
     const QByteArray body = QJsonDocument(requestBody(topic, start, minutes)).toJson(QJsonDocument::Compact);
     const HttpResponse response = co_await httpSend(request, "POST"_ba, body, cancel, options);
     cancel.check();

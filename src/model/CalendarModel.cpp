@@ -157,6 +157,7 @@ void CalendarModel::followSelection(QList<CalendarEvent> events)
 void CalendarModel::setCalendars(QList<CalendarInfo> calendars)
 {
     m_calendars = std::move(calendars);
+    m_shownCalendars.reset();
     Q_EMIT calendarsChanged();
 }
 
@@ -211,6 +212,7 @@ void CalendarModel::setMini(bool mini)
 void CalendarModel::setVisibility(QMap<QString, bool> visibility)
 {
     m_visibility = std::move(visibility);
+    m_shownCalendars.reset();
     Q_EMIT visibilityChanged();
 }
 
@@ -246,12 +248,18 @@ bool CalendarModel::isVisible(const CalendarInfo& calendar) const
     return calendar.selected.value_or(false) || calendar.primary.value_or(false);
 }
 
-QList<CalendarInfo> CalendarModel::visibleCalendars() const
+CalendarModel::ShownCalendars CalendarModel::shownCalendars() const
 {
-    QList<CalendarInfo> visible;
-    std::copy_if(m_calendars.cbegin(), m_calendars.cend(), std::back_inserter(visible),
-                 [this](const CalendarInfo& c) { return isVisible(c); });
-    return visible;
+    if (!m_shownCalendars) {
+        ShownCalendars made{m_calendars, {}};
+        made.shown.reserve(m_calendars.size());
+        for (qsizetype i = 0; i < m_calendars.size(); ++i) {
+            if (isVisible(m_calendars.at(i)))
+                made.shown.append(i);
+        }
+        m_shownCalendars = std::move(made);
+    }
+    return *m_shownCalendars;
 }
 
 void CalendarModel::appendUndo(UndoStep step)

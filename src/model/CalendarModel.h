@@ -87,6 +87,10 @@ public:
     static constexpr std::chrono::seconds ListFreshness{300};
     static constexpr int UpcomingDays = 8;
     static constexpr std::chrono::milliseconds SearchPause{350};
+    // The calendars whose events are asked for at a time by one load or
+    // search: twice the requests the network sends to one server at once,
+    // so that the next ones are ready when a place frees.
+    static constexpr int CalendarsAtOnce = 12;
     static constexpr int MiniWidth = 320;
     static constexpr int MiniHeight = 600;
     static constexpr int FullWidth = 1180;
@@ -500,12 +504,20 @@ private:
     GoogleCalendarAPI api() const;
     // Whether work started in `session` may still publish.
     bool isCurrent(const CancelFlag& session) const;
-    QList<CalendarInfo> visibleCalendars() const;
+    // The calendar list and the indexes of its shown entries: worked out
+    // once after the list or the visibility changes, the list shared, not
+    // copied (every load asks, and copying the shown ones of thousands of
+    // calendars held a pass for tens of milliseconds).
+    struct ShownCalendars {
+        QList<CalendarInfo> all;
+        QList<qsizetype> shown;
+    };
+    ShownCalendars shownCalendars() const;
     QDateTime startOfToday() const;
 
     // Loading.
-    static QCoro::Task<QList<CalendarEvent>> fetch(GoogleCalendarAPI api, QList<CalendarInfo> calendars,
-                                                   QDateTime from, QDateTime to);
+    static QCoro::Task<QList<CalendarEvent>> fetch(GoogleCalendarAPI api, ShownCalendars calendars, QDateTime from,
+                                                   QDateTime to);
     // fetch() over the visible calendars, made again while writes end
     // during it: the answer holds every write that ended before it.
     QCoro::Task<QList<CalendarEvent>> fetchCurrent(GoogleCalendarAPI api, QDateTime from, QDateTime to);
@@ -618,6 +630,9 @@ private:
     QList<CalendarEvent> m_todayEvents;
     QList<CalendarEvent> m_upcomingEvents;
     QList<CalendarInfo> m_calendars;
+    // shownCalendars(), made when first asked for after the list or the
+    // visibility changed.
+    mutable std::optional<ShownCalendars> m_shownCalendars;
     // The calendar list on its way, for the loads of this session.
     SharedTask<QList<CalendarInfo>> m_calendarList;
     bool m_loading = false;

@@ -53,7 +53,7 @@ void CalendarModel::noticeGone(const QList<CalendarEvent>& loaded, const DateInt
         open.append(*m_selected->event());
     if (m_draft && m_draft->original)
         open.append(*m_draft->original);
-    const QList<CalendarInfo> read = visibleCalendars();
+    const ShownCalendars read = shownCalendars();
     for (const CalendarEvent& event : open) {
         // Moves not yet done at Google show the event where Google does not
         // have it yet.
@@ -63,8 +63,8 @@ void CalendarModel::noticeGone(const QList<CalendarEvent>& loaded, const DateInt
                            [&](const PendingMove& m) { return m.id() == event.id; })
             || std::any_of(m_movesSent.cbegin(), m_movesSent.cend(),
                            [&](const PendingMove& m) { return m.id() == event.id; });
-        const bool wasRead = std::any_of(read.cbegin(), read.cend(),
-                                         [&](const CalendarInfo& c) { return c.id == event.calendarID; });
+        const bool wasRead = std::any_of(read.shown.cbegin(), read.shown.cend(),
+                                         [&](qsizetype i) { return read.all.at(i).id == event.calendarID; });
         if (!moving && wasRead && !m_written.contains(event.id) && liesIn(event, range) && !holds(loaded, event.id)
             && !m_gone.contains(event.id))
             forgetGone(event.id);

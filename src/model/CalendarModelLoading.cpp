@@ -118,18 +118,23 @@ bool CalendarModel::inWeek(const QDateTime& date) const
 
 // Loading -------------------------------------------------------------------------
 
-QCoro::Task<QList<CalendarEvent>> CalendarModel::fetch(GoogleCalendarAPI api, QList<CalendarInfo> calendars,
+QCoro::Task<QList<CalendarEvent>> CalendarModel::fetch(GoogleCalendarAPI api, ShownCalendars calendars,
                                                       QDateTime from, QDateTime to)
 {
-    if (calendars.isEmpty())
+    if (calendars.shown.isEmpty())
         co_return QList<CalendarEvent>();
     // One flag for the requests of this fetch: the first failure stops the rest.
     const LinkedCancel group({api.options().cancel});
     const GoogleCalendarAPI member = api.withCancel(group.flag());
-    std::vector<QCoro::Task<QList<CalendarEvent>>> requests;
-    for (const CalendarInfo& calendar : calendars)
-        requests.push_back(member.events(calendar, from, to));
-    Gathered<CalendarEvent> gathered = co_await gatherLists(std::move(requests), GatherMode::StopAtFirstError);
+    // A few calendars at a time: a list of thousands of selected calendars
+    // holds a few requests, not thousands. (Named apart from the co_await:
+    // GCC 12 mishandles temporaries with destructors across a suspension.)
+    const auto eventsOf = [member, all = calendars.all, from, to](qsizetype index) {
+        return member.events(all.at(index), from, to);
+    };
+    auto gathering = gatherEach<CalendarEvent>(std::move(calendars.shown), CalendarsAtOnce, eventsOf,
+                                               GatherMode::StopAtFirstError);
+    Gathered<CalendarEvent> gathered = co_await std::move(gathering);
     if (gathered.firstError) {
         group.cancel();
         std::rethrow_exception(gathered.firstError);
@@ -144,7 +149,7 @@ QCoro::Task<QList<CalendarEvent>> CalendarModel::fetchCurrent(GoogleCalendarAPI 
     const CancelFlag cancel = api.options().cancel;
     for (;;) {
         const quint64 writes = m_writesEnded;
-        QList<CalendarEvent> events = co_await fetch(api, visibleCalendars(), from, to);
+        QList<CalendarEvent> events = co_await fetch(api, shownCalendars(), from, to);
         if (!self)
             throw Cancelled();
         cancel.check();
@@ -218,7 +223,7 @@ QCoro::Task<> CalendarModel::reload(bool refreshCalendars, bool force)
             setLoading(false);
             co_return;
         }
-        Perf::log(u"google.week total(%1 calendars, parallel)"_s.arg(visibleCalendars().size()), t0);
+        Perf::log(u"google.week total(%1 calendars, parallel)"_s.arg(shownCalendars().shown.size()), t0);
         const double t2 = Perf::now();
         const qsizetype count = events.size();
         const QList<CalendarEvent> loaded = events;

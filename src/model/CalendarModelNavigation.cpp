@@ -101,10 +101,14 @@ QCoro::Task<> CalendarModel::runSearch(QString query, CancelFlag task)
     const QDateTime to = now.addYears(1);
     const LinkedCancel stop({session, task});
     const GoogleCalendarAPI api = this->api().withCancel(stop.flag());
-    std::vector<QCoro::Task<QList<CalendarEvent>>> requests;
-    for (const CalendarInfo& calendar : visibleCalendars())
-        requests.push_back(api.events(calendar, from, to, query));
-    Gathered<CalendarEvent> found = co_await gatherLists(std::move(requests), GatherMode::WaitForAll);
+    // (Named apart from the co_await: GCC 12 mishandles temporaries with
+    // destructors across a suspension.)
+    const ShownCalendars calendars = shownCalendars();
+    const auto search = [api, all = calendars.all, from, to, query](qsizetype index) {
+        return api.events(all.at(index), from, to, query);
+    };
+    auto gathering = gatherEach<CalendarEvent>(calendars.shown, CalendarsAtOnce, search, GatherMode::WaitForAll);
+    Gathered<CalendarEvent> found = co_await std::move(gathering);
     if (!self || task.isCancelled() || !isCurrent(session))
         co_return;
 

@@ -88,6 +88,14 @@ QList<NotificationRequest> DeliveryRetries::takeDue(const QDateTime& now, quint6
     return due;
 }
 
+QList<NotificationRequest> DeliveryRetries::requests() const
+{
+    QList<NotificationRequest> out;
+    for (const Entry& entry : m_entries)
+        out.append(entry.request);
+    return out;
+}
+
 QDateTime DeliveryRetries::next() const
 {
     QDateTime next;

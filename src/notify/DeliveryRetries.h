@@ -43,6 +43,9 @@ public:
     // When the next try is due by the clock; invalid when none is.
     QDateTime next() const;
     bool isEmpty() const { return m_entries.isEmpty(); }
+    // The requests waiting for another try (or being tried), in the order
+    // they failed.
+    QList<NotificationRequest> requests() const;
 
 private:
     struct Entry {

@@ -5,7 +5,9 @@
 #include "notify/FreedesktopNotifications.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 
@@ -46,15 +48,32 @@ void NotificationCenter::add(const NotificationRequest& request)
     rearm();
 }
 
+void NotificationCenter::add(const QList<NotificationRequest>& requests)
+{
+    if (requests.isEmpty())
+        return;
+    // The last of one identifier wins, as when added one by one.
+    QHash<QString, qsizetype> last;
+    for (qsizetype i = 0; i < requests.size(); ++i)
+        last.insert(requests.at(i).identifier, i);
+    m_pending.removeIf([&](const NotificationRequest& r) { return last.contains(r.identifier); });
+    for (qsizetype i = 0; i < requests.size(); ++i)
+        if (last.value(requests.at(i).identifier) == i)
+            m_pending.append(requests.at(i));
+    rearm();
+}
+
 void NotificationCenter::remove(const QStringList& identifiers)
 {
-    if (m_pending.removeIf([&](const NotificationRequest& r) { return identifiers.contains(r.identifier); }) > 0)
+    const QSet<QString> gone(identifiers.cbegin(), identifiers.cend());
+    if (m_pending.removeIf([&](const NotificationRequest& r) { return gone.contains(r.identifier); }) > 0)
         rearm();
 }
 
-void NotificationCenter::handOver(const QStringList& leftOut)
+void NotificationCenter::handOver(const QStringList& given, const QString& digest)
 {
-    m_leftOut = leftOut;
+    m_given = QSet<QString>(given.cbegin(), given.cend());
+    m_setDigest = digest;
     Q_EMIT handedOver();
 }
 
@@ -102,7 +121,7 @@ void NotificationCenter::deliverDue()
         return true;
     });
     if (m_handedOff)
-        due.removeIf([&](const NotificationRequest& r) { return !m_leftOut.contains(r.identifier); });
+        due.removeIf([&](const NotificationRequest& r) { return m_given.contains(r.identifier); });
     std::stable_sort(due.begin(), due.end(), byFireTime);
     if (m_delivered) {
         // Claimed before it is shown: at most once, whoever comes to it.

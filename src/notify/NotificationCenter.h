@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <chrono>
@@ -26,10 +27,10 @@ class DeliveredLog;
 // RecheckInterval; a request whose time passed meanwhile is shown once, late.
 // The schedule lives in memory: every start builds it afresh.
 //
-// While the reminder agent runs, it shows the requests (from the pending
-// set the notifier writes) and the center is handed off: requests that come
-// due are let go without being shown (except those the agent was not given,
-// handOver()). Otherwise the center shows them itself
+// While the reminder agent holds the pending set the notifier wrote last, it
+// shows the requests in it and the center is handed off: those that come due
+// are let go without being shown; the center still shows every request the
+// agent was not given (handOver()). Otherwise the center shows them itself
 // and claims each in the delivered log first, so the agent, started later or
 // coming to it at the same moment, does not show it again. One the
 // notification server did not show is tried again (DeliveryRetries), also
@@ -49,17 +50,25 @@ public:
     // The requests still to be shown, in the order they were added.
     QList<NotificationRequest> pending() const { return m_pending; }
     void add(const NotificationRequest& request);
+    // Adds them all (in this order) at once.
+    void add(const QList<NotificationRequest>& requests);
     void remove(const QStringList& identifiers);
 
     QCoro::Task<NotificationPresenter::Authorisation> authorisation();
 
-    // Whether the reminder agent shows the requests instead.
+    // Whether the reminder agent shows the requests of the set instead.
     void setHandedOff(bool handedOff) { m_handedOff = handedOff; }
     bool isHandedOff() const { return m_handedOff; }
-    // The notifier wrote a new pending set for the agent. `leftOut`: the
-    // requests the agent was not given (the set had no room for them, or
-    // could not be written), shown here also while handed off.
-    void handOver(const QStringList& leftOut);
+    // The notifier wrote a new pending set for the agent: `given`, the
+    // requests in it (the others, which the set had no room for, are shown
+    // here also while handed off), and its digest (PendingSet::digest(),
+    // empty when it could not be written).
+    void handOver(const QStringList& given, const QString& digest);
+    // The digest of the set written last; empty when none was.
+    QString setDigest() const { return m_setDigest; }
+    // The agent should be given the set again (it started anew, or holds
+    // another set): the notifier writes it.
+    void wantSet() { Q_EMIT setWanted(); }
     // Where the center notes what it showed itself (not owned); none by
     // default.
     void setDeliveredLog(DeliveredLog* log) { m_delivered = log; }
@@ -69,6 +78,7 @@ Q_SIGNALS:
     void responded(const tessaly::NotificationResponse& response);
     // A new pending set waits for the agent (handOver()).
     void handedOver();
+    void setWanted();
 
 private:
     void rearm();
@@ -82,7 +92,8 @@ private:
     QList<NotificationRequest> m_outbox;
     bool m_sending = false;
     bool m_handedOff = false;
-    QStringList m_leftOut;
+    QSet<QString> m_given;
+    QString m_setDigest;
     DeliveryRetries m_retries{"tessaly"};
     DeliveredLog* m_delivered = nullptr;
     CancelFlag m_watch;

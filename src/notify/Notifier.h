@@ -29,11 +29,14 @@ class NotificationCenter;
 // Every rebuild also writes its requests as the pending set
 // (PendingSet::path()), from which the reminder agent shows them at their
 // time whether the application runs or not; also when no notification
-// server answers at the moment (the agent waits for one). The set holds
-// every coming reminder, not only the ReminderStage::Limit that fire first
-// which the application's own schedule keeps (MaxAdditions in all); those
-// the set has no room for (logged) are shown by the application while it
-// runs, as far as its own schedule holds them.
+// server answers at the moment (the agent waits for one). The set and the
+// application's own schedule both hold every coming reminder: while the
+// agent holds the set, the schedule shows only those the set has no room
+// for (logged), so each is shown once, by one or the other. A set that left
+// some out is written again as its earliest reminders come due, so that
+// those come in while the application runs. What the set of the last run
+// had no room for and came due while the application was closed is shown
+// at the next start, while it is still of use (before its event ends).
 //
 // A click on a meeting reminder's "参加" opens the meeting (http or https
 // only) and hands it to Nurrel; a click on a notification itself brings the
@@ -42,7 +45,6 @@ class Notifier : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::seconds Debounce{1};
-    static constexpr int MaxAdditions = 50;
 
     Notifier(NotificationCenter& center, Clock& clock, QObject* parent = nullptr);
     ~Notifier() override;
@@ -65,8 +67,16 @@ Q_SIGNALS:
 private:
     QCoro::Task<> debounce(CancelFlag cancel);
     QCoro::Task<> rebuild();
+    // Removes the own requests still to come (those due are shown first).
     void removeOwn();
-    void handOver(const QList<NotificationRequest>& requests);
+    // Writes the set; `missedFrom` as PendingSet::write() takes it.
+    void handOver(const QList<NotificationRequest>& requests, const QDateTime& missedFrom = {});
+    // Rebuilds when the first of `kept` after now comes due.
+    QCoro::Task<> refillAt(QDateTime when, CancelFlag cancel);
+    // The reminders and digests of `from` on that came due by `now` while
+    // nothing showed them, still of use.
+    QList<NotificationRequest> missed(const QDateTime& from, const QDateTime& now, bool eventsOn,
+                                      bool duesOn) const;
 
     NotificationCenter& m_center;
     Clock& m_clock;
@@ -75,7 +85,13 @@ private:
     QPointer<GitHubModel> m_github;
     QList<QMetaObject::Connection> m_observers;
     CancelFlag m_pending;
+    CancelFlag m_refill;
     quint64 m_generation = 0;
+    // What the last run's set noted as missing from it (read at the first
+    // rebuild), until a rebuild over the loaded calendar has shown it.
+    bool m_missedRead = false;
+    QDateTime m_missedFrom;
+    bool m_listsSeen = false;
 };
 
 } // namespace tessaly

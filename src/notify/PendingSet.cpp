@@ -5,6 +5,7 @@
 #include "notify/ReminderStage.h"
 #include "platform/AppPaths.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -189,7 +190,12 @@ QByteArray PendingSet::encode(const QList<NotificationRequest>& requests)
     return encodeWithin(requests).bytes;
 }
 
-PendingSet::Encoded PendingSet::encodeWithin(const QList<NotificationRequest>& requests)
+QString PendingSet::digest(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+PendingSet::Encoded PendingSet::encodeWithin(const QList<NotificationRequest>& requests, const QDateTime& missedFrom)
 {
     struct Chunk {
         qsizetype index;
@@ -203,8 +209,9 @@ PendingSet::Encoded PendingSet::encodeWithin(const QList<NotificationRequest>& r
     // The budget goes to the requests that fire first.
     std::stable_sort(chunks.begin(), chunks.end(), [](const Chunk& a, const Chunk& b) { return a.fire < b.fire; });
     const QByteArray head = "{\"format\":" + QByteArray::number(Format) + ",\"requests\":[";
-    const QByteArray tail = "]}";
-    qint64 size = head.size() + tail.size();
+    // The closing brackets and the note of those left out, at its longest.
+    const qint64 tail = 64;
+    qint64 size = head.size() + tail;
     qsizetype kept = 0;
     for (; kept < chunks.size() && kept < MaxRequests; ++kept) {
         const qint64 more = chunks.at(kept).bytes.size() + (kept > 0 ? 1 : 0);
@@ -215,24 +222,39 @@ PendingSet::Encoded PendingSet::encodeWithin(const QList<NotificationRequest>& r
     chunks.resize(kept);
     // Written in the order they came.
     std::sort(chunks.begin(), chunks.end(), [](const Chunk& a, const Chunk& b) { return a.index < b.index; });
+    QList<bool> inSet(requests.size(), false);
+    for (const Chunk& chunk : std::as_const(chunks))
+        inSet[chunk.index] = true;
+    LeftOut leftOut;
+    leftOut.from = missedFrom;
+    for (qsizetype i = 0; i < requests.size(); ++i) {
+        if (inSet.at(i) || !ownIdentifier(requests.at(i).identifier))
+            continue;
+        leftOut.count += 1;
+        const QDateTime fire = requests.at(i).fireAt();
+        if (!leftOut.from.isValid() || fire < leftOut.from)
+            leftOut.from = fire;
+    }
+    QByteArray record;
+    if (leftOut.from.isValid())
+        record = ",\"leftOut\":{\"count\":" + QByteArray::number(leftOut.count)
+                 + ",\"from\":" + QByteArray::number(leftOut.from.toSecsSinceEpoch()) + "}";
     QByteArray bytes = head;
-    bytes.reserve(size);
+    bytes.reserve(size + record.size());
     for (qsizetype i = 0; i < chunks.size(); ++i) {
         if (i > 0)
             bytes += ',';
         bytes += chunks.at(i).bytes;
     }
-    bytes += tail;
+    bytes += ']' + record + '}';
     QStringList identifiers;
     for (const Chunk& chunk : std::as_const(chunks))
         identifiers << requests.at(chunk.index).identifier;
-    qsizetype own = 0;
-    for (const NotificationRequest& r : requests)
-        own += ownIdentifier(r.identifier) ? 1 : 0;
-    return {bytes, identifiers, int(own - chunks.size())};
+    return {bytes, identifiers, leftOut.count, leftOut};
 }
 
-std::optional<QList<NotificationRequest>> PendingSet::decode(const QByteArray& bytes, QString* problem)
+std::optional<QList<NotificationRequest>> PendingSet::decode(const QByteArray& bytes, QString* problem,
+                                                             LeftOut* leftOut)
 {
     const auto refuse = [&](const QString& why) -> std::optional<QList<NotificationRequest>> {
         if (problem)
@@ -252,6 +274,18 @@ std::optional<QList<NotificationRequest>> PendingSet::decode(const QByteArray& b
         return refuse(u"\"requests\" is not a list"_s);
     if (list.toArray().size() > MaxRequests)
         return refuse(u"more than %1 requests"_s.arg(MaxRequests));
+    LeftOut noted;
+    const QJsonValue left = root.value(u"leftOut"_s);
+    if (!left.isUndefined()) {
+        const QJsonValue count = left.toObject().value(u"count"_s);
+        const QJsonValue from = left.toObject().value(u"from"_s);
+        if (!left.isObject() || !count.isDouble() || count.toDouble() < 0 || count.toDouble() > 1e9
+            || count.toDouble() != std::floor(count.toDouble()) || !from.isDouble() || !std::isfinite(from.toDouble())
+            || std::abs(from.toDouble()) >= 1e11)
+            return refuse(u"\"leftOut\" is not a count and a time"_s);
+        noted.count = int(count.toDouble());
+        noted.from = QDateTime::fromSecsSinceEpoch(qint64(from.toDouble()), Qt::UTC);
+    }
     Reader reader;
     QList<NotificationRequest> requests;
     for (const QJsonValue& value : list.toArray()) {
@@ -260,28 +294,42 @@ std::optional<QList<NotificationRequest>> PendingSet::decode(const QByteArray& b
             return refuse(reader.problem);
         requests.append(*r);
     }
+    if (leftOut)
+        *leftOut = noted;
     return requests;
 }
 
 bool PendingSet::write(const QString& path, const QList<NotificationRequest>& requests, QStringList* written)
 {
+    Written into;
+    const bool ok = write(path, requests, &into);
+    if (written)
+        *written = into.kept;
+    return ok;
+}
+
+bool PendingSet::write(const QString& path, const QList<NotificationRequest>& requests, Written* written,
+                       const QDateTime& missedFrom)
+{
     if (path.isEmpty())
         return false;
-    const Encoded encoded = encodeWithin(requests);
+    const Encoded encoded = encodeWithin(requests, missedFrom);
     if (encoded.left > 0)
         qInfo("tessaly: %d of %d reminders left out of %s (more than %d, too large for it together, or an "
               "identifier too long); the agent has the %d that come first",
               encoded.left, int(encoded.left + encoded.kept.size()), qPrintable(path), MaxRequests,
               int(encoded.kept.size()));
     if (written)
-        *written = encoded.kept;
+        *written = {encoded.kept, encoded.left, digest(encoded.bytes)};
+    // The data folder may have gone (or been made anew) since the
+    // application started: made again, and told to whoever follows it (the
+    // application's lock), also when the set in it is the same.
+    if (!AppPaths::ensurePrivateFolder(QFileInfo(path).absolutePath()))
+        return false;
     // Only a file of ours counts as written: the agent refuses any other.
     QByteArray current;
     if (AppPaths::readOwnFile(path, MaxBytes, current) == AppPaths::OwnFile::Read && current == encoded.bytes)
         return true;
-    // The data folder may have gone since the application started.
-    if (!AppPaths::ensurePrivateFolder(QFileInfo(path).absolutePath()))
-        return false;
     return AppPaths::writeAtomically(path, encoded.bytes);
 }
 
@@ -303,7 +351,8 @@ std::optional<QByteArray> PendingSet::readBytes(const QString& path, QString* pr
     return bytes;
 }
 
-std::optional<QList<NotificationRequest>> PendingSet::read(const QString& path, QString* problem, bool* missing)
+std::optional<QList<NotificationRequest>> PendingSet::read(const QString& path, QString* problem, bool* missing,
+                                                           LeftOut* leftOut)
 {
     bool gone = false;
     const std::optional<QByteArray> bytes = readBytes(path, problem, &gone);
@@ -313,7 +362,7 @@ std::optional<QList<NotificationRequest>> PendingSet::read(const QString& path, 
         return std::nullopt;
     if (gone)
         return QList<NotificationRequest>();
-    return decode(*bytes, problem);
+    return decode(*bytes, problem, leftOut);
 }
 
 } // namespace tessaly

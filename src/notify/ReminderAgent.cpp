@@ -10,21 +10,38 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <optional>
 #include <utility>
+#include <malloc.h>
 #include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
 
 namespace tessaly {
 
+namespace {
+
+std::optional<std::pair<quint64, quint64>> folderIdentity(const QString& folder)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return std::pair(quint64(st.st_dev), quint64(st.st_ino));
+}
+
+} // namespace
+
 ReminderAgent::ReminderAgent(NotificationPresenter& presenter, WallClockAlarm& clock, QString pendingPath,
-                             QString deliveredPath, QObject* parent)
+                             QString deliveredPath, QObject* parent, QString showingPath)
     : QObject(parent)
     , m_presenter(presenter)
     , m_clock(clock)
     , m_pendingPath(std::move(pendingPath))
     , m_delivered(std::move(deliveredPath))
+    , m_showing(std::move(showingPath))
 {
     connect(&m_clock, &WallClockAlarm::rang, this, &ReminderAgent::ring);
     // A server that starts or takes over gets what failed at once.
@@ -43,34 +60,46 @@ void ReminderAgent::start()
     AppPaths::ensurePrivateFolder(folder);
     // What a write cut short by a kill left beside the set.
     AppPaths::removeLeftovers(m_pendingPath);
+    // A run that ended while it showed reminders: they are noted as shown
+    // (so never shown twice), but the server may never have had them.
+    const QList<ShowingList::Entry> left = m_showing.take();
+    if (!left.isEmpty()) {
+        m_delivered.reload();
+        for (const ShowingList::Entry& entry : left)
+            if (m_delivered.contains(entry.identifier))
+                qWarning("tessaly-reminders: %s (\"%s\") was being shown when the agent last ended; it may not have "
+                         "been shown",
+                         qPrintable(entry.identifier), qPrintable(entry.title));
+    }
     reload();
 }
 
 bool ReminderAgent::follow()
 {
-    const auto identity = [](const QString& folder) -> std::optional<std::pair<quint64, quint64>> {
-        struct stat st {};
-        if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return std::nullopt;
-        return std::pair(quint64(st.st_dev), quint64(st.st_ino));
-    };
     // A folder may go (or come) between the look and the watch: looked at
     // again until the watch is on what is there.
     for (int attempt = 0; attempt < 8; ++attempt) {
         // The set's folder, or while it is missing the nearest folder above
         // it, where it will be made again.
         QString folder = QFileInfo(m_pendingPath).absolutePath();
-        std::optional<std::pair<quint64, quint64>> found = identity(folder);
+        std::optional<std::pair<quint64, quint64>> found = folderIdentity(folder);
         while (!found) {
             const QString parent = QFileInfo(folder).absolutePath();
             if (parent == folder)
                 break;
             folder = parent;
-            found = identity(folder);
+            found = folderIdentity(folder);
         }
         if (!found)
             break;
-        if (m_watcher && folder == m_followed && *found == m_followedFile && !m_watcher->directories().isEmpty())
+        // The folder above it too: the followed folder renamed away (or
+        // removed while a file in it is open) and another put in its place
+        // changes that one.
+        const QString above = QFileInfo(folder).absolutePath();
+        const std::optional<std::pair<quint64, quint64>> aboveFound
+            = above != folder ? folderIdentity(above) : std::nullopt;
+        if (m_watcher && folder == m_followed && *found == m_followedFile && aboveFound == m_followedParent
+            && !m_watcher->directories().isEmpty())
             return attempt > 0;
         if (m_watcher) {
             // It may be the one reporting this change.
@@ -78,10 +107,13 @@ bool ReminderAgent::follow()
             m_watcher->deleteLater();
         }
         m_watcher = new QFileSystemWatcher(this);
-        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &ReminderAgent::reload);
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &ReminderAgent::reloadSoon);
         m_followed = folder;
         m_followedFile = *found;
-        if (m_watcher->addPath(folder) && identity(folder) == found)
+        m_followedParent = aboveFound;
+        if (aboveFound)
+            m_watcher->addPath(above);
+        if (m_watcher->addPath(folder) && folderIdentity(folder) == found)
             return true;
     }
     qWarning("tessaly-reminders: cannot follow the folder of %s; changes of the reminders are read at the next "
@@ -92,11 +124,11 @@ bool ReminderAgent::follow()
 
 void ReminderAgent::ring()
 {
-    // The folder may have been made again unseen: what it holds is read.
+    // The folder may have been made again unseen: what it holds is read
+    // (when it is another file than the one read last).
     if (follow())
         readSet();
-    else
-        check();
+    check();
 }
 
 void ReminderAgent::setRefusal(const QString& refusal)
@@ -115,11 +147,35 @@ void ReminderAgent::reload()
     readSet();
 }
 
+void ReminderAgent::reloadSoon()
+{
+    if (m_reloadQueued)
+        return;
+    m_reloadQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_reloadQueued = false;
+        reload();
+        Q_EMIT reloaded();
+    });
+}
+
 void ReminderAgent::readSet()
 {
+    // The same file as last time, unchanged: nothing to read. (Without the
+    // file there is no stamp, and nothing to read either.)
+    std::optional<Stamp> stamp;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(m_pendingPath).constData(), &st) == 0)
+        stamp = Stamp{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+                      qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                      qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+    if (stamp && stamp == m_lookedAt)
+        return;
     QString problem;
     bool missing = false;
-    const std::optional<QByteArray> bytes = PendingSet::readBytes(m_pendingPath, &problem, &missing);
+    std::optional<QByteArray> bytes = PendingSet::readBytes(m_pendingPath, &problem, &missing);
+    // Looked at: whatever it held, the same file is not read again.
+    m_lookedAt = missing ? std::nullopt : stamp;
     // The folder changes at every delivery (the delivered list is written
     // there): the set is decoded only when its bytes changed.
     const QByteArray digest
@@ -129,8 +185,15 @@ void ReminderAgent::readSet()
         return;
     }
     std::optional<QList<NotificationRequest>> read;
+    PendingSet::LeftOut leftOut;
     if (bytes)
-        read = missing ? QList<NotificationRequest>() : PendingSet::decode(*bytes, &problem);
+        read = missing ? QList<NotificationRequest>() : PendingSet::decode(*bytes, &problem, &leftOut);
+    // What a set of up to 256 KiB took to read and decode goes back to the
+    // system now, not when the heap happens to shrink.
+    const bool large = bytes && bytes->size() >= 64 * 1024;
+    bytes.reset();
+    if (large)
+        ::malloc_trim(0);
     // While it is missing, what was read last stays the last read; a file
     // refused before its bytes were read is read again next time.
     if (!missing)
@@ -156,6 +219,13 @@ void ReminderAgent::readSet()
     m_hasLoaded = true;
     m_takenDigest = digest;
     m_pending = *read;
+    m_leftOut = leftOut;
+    m_leftOutTold = false;
+    const QString held = digest.isEmpty() ? QString() : QString::fromLatin1(digest.toHex());
+    if (held != m_held) {
+        m_held = held;
+        Q_EMIT heldChanged(held);
+    }
     check();
 }
 
@@ -179,6 +249,9 @@ void ReminderAgent::check()
         return true;
     });
     std::stable_sort(due.begin(), due.end(), byFireTime);
+    // Noted before they are claimed: a kill from here on leaves them noted.
+    if (!due.isEmpty())
+        noteShowing(due);
     for (const NotificationRequest& request : std::as_const(due)) {
         // Claimed before it is shown: at most once, whoever comes to it.
         switch (m_delivered.claim(request.identifier)) {
@@ -194,9 +267,27 @@ void ReminderAgent::check()
         m_outbox.append(request);
     }
     m_outbox += m_retries.takeDue(now, m_presenter.server());
+    noteShowing();
     if (!m_outbox.isEmpty() && !m_sending)
         detach(send());
+    // The set is done: what it had no room for only the application shows.
+    if (m_pending.isEmpty() && m_leftOut.count > 0 && !m_leftOutTold) {
+        m_leftOutTold = true;
+        qWarning("tessaly-reminders: the last reminder of the set has come; %d more from %s on were left out of it "
+                 "(too many, or too large together) and are shown by Tessaly while it runs, or when it next runs "
+                 "while they are still of use",
+                 m_leftOut.count, qPrintable(m_leftOut.from.toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s)));
+    }
     setAlarm();
+}
+
+void ReminderAgent::noteShowing(const QList<NotificationRequest>& more)
+{
+    QList<NotificationRequest> showing = m_outbox + more;
+    if (m_inFlight)
+        showing.prepend(*m_inFlight);
+    showing += m_retries.requests();
+    m_showing.set(showing);
 }
 
 void ReminderAgent::setAlarm()
@@ -217,15 +308,18 @@ QCoro::Task<> ReminderAgent::send()
     bool failed = false;
     while (!m_outbox.isEmpty()) {
         const NotificationRequest next = m_outbox.takeFirst();
+        m_inFlight = next;
         const NotificationPresenter::Delivery delivery = co_await m_presenter.present(next);
         if (!self)
             co_return;
+        m_inFlight.reset();
         if (delivery.outcome == NotificationPresenter::Delivery::Outcome::Shown) {
             m_retries.shown(next.identifier);
         } else {
             m_retries.failed(next, delivery, m_clock.now());
             failed = true;
         }
+        noteShowing();
     }
     m_sending = false;
     // The next try is on the alarm too.

@@ -49,7 +49,11 @@ ReminderAgentLink::ReminderAgentLink(QDBusConnection bus, NotificationCenter& ce
     , m_bus(std::move(bus))
     , m_center(center)
 {
-    connect(&m_center, &NotificationCenter::handedOver, this, &ReminderAgentLink::askReload);
+    connect(&m_center, &NotificationCenter::handedOver, this, [this] {
+        // Another set: the agent shows it once it says it holds it.
+        handOff();
+        askReload();
+    });
 }
 
 QString ReminderAgentLink::agentProgram()
@@ -122,20 +126,25 @@ void ReminderAgentLink::start()
         return;
     m_watcher = new QDBusServiceWatcher(serviceName, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            [this](const QString&, const QString&, const QString& owner) { ownerChanged(!owner.isEmpty()); });
+            [this](const QString&, const QString&, const QString& owner) { ownerChanged(owner); });
     m_bus.connect(serviceName, ReminderAgentService::objectPath, ReminderAgentService::interfaceName,
                   u"RefusalChanged"_s, this, SLOT(refusalChanged(QString)));
-    QDBusMessage hasOwner = QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
-                                                           u"org.freedesktop.DBus"_s, u"NameHasOwner"_s);
-    hasOwner << serviceName;
-    const QDBusMessage reply = m_bus.call(hasOwner, QDBus::Block, CallTimeoutMs);
-    const bool running = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
-                         && reply.arguments().first().toBool();
+    m_bus.connect(serviceName, ReminderAgentService::objectPath, ReminderAgentService::interfaceName,
+                  u"HeldChanged"_s, this, SLOT(heldChanged(QString)));
+    QDBusMessage getOwner = QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
+                                                           u"org.freedesktop.DBus"_s, u"GetNameOwner"_s);
+    getOwner << serviceName;
+    const QDBusMessage reply = m_bus.call(getOwner, QDBus::Block, CallTimeoutMs);
+    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+        m_owner = reply.arguments().first().toString();
+    const bool running = !m_owner.isEmpty();
     setRunning(running);
-    if (running)
+    if (running) {
         askRefusal();
-    else if (remindersOn())
+        askHeld();
+    } else if (remindersOn()) {
         launchAgent();
+    }
 }
 
 void ReminderAgentLink::settingsChanged()
@@ -145,15 +154,25 @@ void ReminderAgentLink::settingsChanged()
         launchAgent();
 }
 
-void ReminderAgentLink::ownerChanged(bool running)
+void ReminderAgentLink::ownerChanged(const QString& owner)
 {
-    // Another agent reads the set afresh.
+    m_owner = owner;
+    const bool running = !owner.isEmpty();
+    // Another agent: it holds no set of this application's until it says
+    // so. It may have found none (the data folder made anew, the set
+    // removed): the set is written again, and told to it.
     m_refusal.clear();
+    m_held.clear();
+    m_askedFor.clear();
+    m_reloading = 0;
     setRunning(running);
-    if (running)
+    if (running) {
         askRefusal();
-    else if (remindersOn())
+        askHeld();
+        m_center.wantSet();
+    } else if (remindersOn()) {
         restartAgent();
+    }
 }
 
 void ReminderAgentLink::setRunning(bool running)
@@ -167,7 +186,8 @@ void ReminderAgentLink::setRunning(bool running)
 
 void ReminderAgentLink::handOff()
 {
-    m_center.setHandedOff(m_running && m_refusal.isEmpty());
+    const QString written = m_center.setDigest();
+    m_center.setHandedOff(m_running && !written.isEmpty() && m_held == written);
 }
 
 void ReminderAgentLink::askRefusal()
@@ -175,24 +195,47 @@ void ReminderAgentLink::askRefusal()
     askAgent(u"Refusal"_s);
 }
 
-void ReminderAgentLink::askReload()
+void ReminderAgentLink::askHeld()
 {
-    if (m_running)
-        askAgent(u"Reload"_s);
+    askAgent(u"Held"_s);
 }
 
-// Both answer the agent's refusal of the set it has now.
+void ReminderAgentLink::askReload()
+{
+    if (!m_running)
+        return;
+    ++m_reloading;
+    askAgent(u"Reload"_s);
+}
+
+// Refusal() answers why the agent refused a set; Held() and Reload() which
+// set it holds (Reload() after reading the set again). An agent that cannot
+// tell (an older one) holds none as far as is known: the application shows
+// its reminders itself.
 void ReminderAgentLink::askAgent(const QString& method)
 {
     const QDBusMessage call = QDBusMessage::createMethodCall(serviceName, ReminderAgentService::objectPath,
                                                              ReminderAgentService::interfaceName, method);
     auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(call, CallTimeoutMs), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this, [this, pending] {
+    // An answer of an agent that has since been replaced says nothing.
+    const QString owner = m_owner;
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this, pending, method, owner] {
         pending->deleteLater();
+        if (owner != m_owner)
+            return;
+        const bool reload = method == u"Reload"_s;
+        if (reload)
+            m_reloading = std::max(m_reloading - 1, 0);
         const QDBusMessage reply = pending->reply();
-        // An agent that cannot tell (an older one) took it, as far as is known.
-        if (m_running && reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-            setRefusal(reply.arguments().first().toString());
+        const bool answered = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
+        if (!m_running)
+            return;
+        if (method == u"Refusal"_s) {
+            if (answered)
+                setRefusal(reply.arguments().first().toString());
+            return;
+        }
+        setHeld(answered ? reply.arguments().first().toString() : QString());
     });
 }
 
@@ -200,6 +243,27 @@ void ReminderAgentLink::refusalChanged(const QString& refusal)
 {
     if (m_running)
         setRefusal(refusal);
+}
+
+void ReminderAgentLink::heldChanged(const QString& digest)
+{
+    if (m_running)
+        setHeld(digest);
+}
+
+void ReminderAgentLink::setHeld(const QString& digest)
+{
+    m_held = digest;
+    handOff();
+    const QString written = m_center.setDigest();
+    if (written.isEmpty() || digest == written || m_reloading > 0 || digest == m_askedFor)
+        return;
+    // The agent holds another set than the one written last, with no
+    // reading of it still to come: the set at its place is not this
+    // application's (replaced, restored). Written again, once for each.
+    m_askedFor = digest;
+    qInfo("tessaly: the reminder agent holds other reminders than Tessaly wrote last; writing them again");
+    m_center.wantSet();
 }
 
 void ReminderAgentLink::setRefusal(const QString& refusal)
@@ -211,6 +275,8 @@ void ReminderAgentLink::setRefusal(const QString& refusal)
         qWarning("tessaly: the reminder agent refused the pending reminders (%s); Tessaly shows them itself until "
                  "the agent takes them again",
                  qPrintable(refusal));
+        // Written again at once, in case it was damaged after it was written.
+        m_center.wantSet();
         Q_EMIT agentRefused(refusal);
     }
 }

@@ -25,14 +25,19 @@ class NotificationCenter;
 // - keeps an autostart entry of the desktop session for it exactly while
 //   reminders or digests are on ("notifyEvents", "notifyDues");
 // - tells it each time the notifier has written a pending set (its
-//   Reload(), which answers whether it took the set), so that it reads the
-//   set also where it could not see it written (a data folder made again);
-// - follows whether it runs (its name on the session bus) and whether it
-//   took the last pending set (its Refusal()/RefusalChanged): while it runs
-//   and took the set, the application's notification center is handed off
-//   and the agent shows everything; otherwise (no session bus, no agent, a
-//   set the agent refuses) the application shows its reminders itself while
-//   it runs.
+//   Reload(), which answers with the digest of the set it holds then), so
+//   that it reads the set also where it could not see it written (a data
+//   folder made again);
+// - follows whether it runs (its name on the session bus) and which set it
+//   holds (Held()/HeldChanged): while it runs and holds the set the
+//   notifier wrote last, the application's notification center is handed
+//   off and the agent shows what the set holds; otherwise (no session bus,
+//   no agent, an agent that started anew and holds no set yet, a set it
+//   refuses or another set) the application shows its reminders itself;
+// - has the set written again when an agent starts anew (a new owner of its
+//   name: it may have found none, its folder removed meanwhile), when it
+//   refuses the set, and when it holds another set than the one written
+//   last (the file was replaced by someone else).
 class ReminderAgentLink : public QObject {
     Q_OBJECT
 public:
@@ -69,15 +74,18 @@ Q_SIGNALS:
 
 private Q_SLOTS:
     void refusalChanged(const QString& refusal);
+    void heldChanged(const QString& digest);
 
 private:
     void settingsChanged();
-    void ownerChanged(bool running);
+    void ownerChanged(const QString& owner);
     void setRunning(bool running);
     void setRefusal(const QString& refusal);
     void askRefusal();
+    void askHeld();
     void askReload();
     void askAgent(const QString& method);
+    void setHeld(const QString& digest);
     void handOff();
     void restartAgent();
     void launchAgent();
@@ -86,8 +94,18 @@ private:
     NotificationCenter& m_center;
     QDBusServiceWatcher* m_watcher = nullptr;
     bool m_running = false;
+    // The agent's unique name on the bus; empty when none runs.
+    QString m_owner;
     bool m_started = false;
     QString m_refusal;
+    // The digest of the set the agent holds, as it said last.
+    QString m_held;
+    // Reload() calls not yet answered: a set held meanwhile may be older
+    // than the one written last.
+    int m_reloading = 0;
+    // The set it held when the set was last asked for because of it: not
+    // asked for again for the same one.
+    QString m_askedFor;
     // When the agent was started after it ended (monotonic milliseconds).
     QList<qint64> m_restarts;
     QElapsedTimer m_since;

@@ -6,6 +6,7 @@
 #include "notify/PendingSet.h"
 #include "notify/ReminderAgent.h"
 #include "notify/ReminderAgentService.h"
+#include "notify/ShowingList.h"
 #include "notify/WallClockAlarm.h"
 
 #include <QCoreApplication>
@@ -64,8 +65,11 @@ int ReminderAgentProcess::run(QCoreApplication& app)
         return 1;
     }
     FreedesktopNotifications presenter(bus);
-    const std::unique_ptr<WallClockAlarm> clock = WallClockAlarm::system();
-    ReminderAgent agent(presenter, *clock, pending, DeliveredLog::defaultPath());
+    // Tests of the whole agent move its clock through a file.
+    const QString clockFile = qEnvironmentVariable("TESSALY_REMINDERS_CLOCK");
+    const std::unique_ptr<WallClockAlarm> clock
+        = clockFile.isEmpty() ? WallClockAlarm::system() : WallClockAlarm::fromFile(clockFile);
+    ReminderAgent agent(presenter, *clock, pending, DeliveredLog::defaultPath(), nullptr, ShowingList::defaultPath());
     agent.setActivate(&ReminderAgentProcess::startTessaly);
     agent.setHandOff(&ReminderAgentProcess::startHandOff);
     // There before the name: whoever sees the name can ask it at once.

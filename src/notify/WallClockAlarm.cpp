@@ -1,5 +1,8 @@
 #include "notify/WallClockAlarm.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -62,11 +65,64 @@ private:
     QSocketNotifier* m_notifier = nullptr;
 };
 
+// The time a test writes into a file; its folder is watched, so a file
+// replaced by a rename is seen as well as one written in place.
+class FileClock final : public WallClockAlarm {
+public:
+    explicit FileClock(const QString& path)
+        : m_path(QFileInfo(path).absoluteFilePath())
+    {
+        read();
+        m_rung = m_now;
+        m_watcher.addPath(QFileInfo(m_path).absolutePath());
+        connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+            // Rings for every time set, also one a look has read already.
+            read();
+            if (m_now != m_rung) {
+                m_rung = m_now;
+                Q_EMIT rang();
+            }
+        });
+    }
+
+    // Read at every look, not only when the folder reports a change: the
+    // agent is never behind the time the test has set.
+    QDateTime now() const override
+    {
+        read();
+        return m_now;
+    }
+    void setAlarm(const QDateTime&) override {}
+
+private:
+    // The time in the file; the last one read while it cannot be read.
+    void read() const
+    {
+        QFile file(m_path);
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        bool ok = false;
+        const qint64 ms = file.read(32).trimmed().toLongLong(&ok);
+        if (ok)
+            m_now = QDateTime::fromMSecsSinceEpoch(ms);
+    }
+
+    QString m_path;
+    QFileSystemWatcher m_watcher;
+    mutable QDateTime m_now = QDateTime::currentDateTime();
+    QDateTime m_rung;
+};
+
 } // namespace
 
 std::unique_ptr<WallClockAlarm> WallClockAlarm::system()
 {
     return std::make_unique<RealTimeAlarm>();
+}
+
+std::unique_ptr<WallClockAlarm> WallClockAlarm::fromFile(const QString& path)
+{
+    return std::make_unique<FileClock>(path);
 }
 
 } // namespace tessaly

@@ -24,6 +24,10 @@ public:
     virtual void setAlarm(const QDateTime& when) = 0;
 
     static std::unique_ptr<WallClockAlarm> system();
+    // For tests of the whole agent: the wall-clock time is the one written
+    // in the file at `path` (milliseconds since 1970, as text), and every
+    // change of it counts as the clock being set (the alarm rings).
+    static std::unique_ptr<WallClockAlarm> fromFile(const QString& path);
 
 Q_SIGNALS:
     // The alarm's time came, or the clock was set: look at the clock.

@@ -34,8 +34,10 @@ CalendarToggleList::CalendarToggleList(std::function<void(const CalendarInfo&)> 
 void CalendarToggleList::setCalendars(QList<CalendarInfo> calendars, std::vector<bool> visible)
 {
     bool same = calendars.size() == m_calendars.size();
+    // (Read through at(): the lists are shared with the model's, and
+    // operator[] would copy all of them first.)
     for (qsizetype i = 0; same && i < calendars.size(); ++i)
-        same = calendars[i].id == m_calendars[i].id;
+        same = calendars.at(i).id == m_calendars.at(i).id;
     const bool resized = calendars.size() != m_calendars.size();
     m_calendars = std::move(calendars);
     m_visible = std::move(visible);
@@ -92,7 +94,7 @@ qsizetype CalendarToggleList::rowAt(const QPoint& point) const
 
 QString CalendarToggleList::toolTipOf(qsizetype row) const
 {
-    return CalendarToggleRow::helpText(m_calendars[row], m_visible[size_t(row)]);
+    return CalendarToggleRow::helpText(m_calendars.at(row), m_visible[size_t(row)]);
 }
 
 QSize CalendarToggleList::sizeHint() const
@@ -126,9 +128,9 @@ const CalendarToggleList::Keys& CalendarToggleList::keys() const
         made.keys.reserve(m_calendars.size());
         made.index.reserve(m_calendars.size());
         for (qsizetype i = 0; i < m_calendars.size(); ++i) {
-            QString key = m_calendars[i].id;
+            QString key = m_calendars.at(i).id;
             for (int n = 2; made.index.contains(key); ++n)
-                key = m_calendars[i].id + u'\n' + QString::number(n);
+                key = m_calendars.at(i).id + u'\n' + QString::number(n);
             made.index.insert(key, int(i));
             made.keys.append(key);
         }
@@ -149,7 +151,7 @@ int CalendarToggleList::accessibleItemIndex(const QString& key) const
 
 AccessibleItem CalendarToggleList::accessibleItem(int index) const
 {
-    const CalendarInfo& calendar = m_calendars[index];
+    const CalendarInfo& calendar = m_calendars.at(index);
     const bool visible = m_visible[size_t(index)];
     AccessibleItem item;
     item.role = QAccessible::CheckBox;
@@ -186,7 +188,7 @@ void CalendarToggleList::paintEvent(QPaintEvent* event)
     const qsizetype last = std::min<qsizetype>(m_calendars.size() - 1, area.bottom() / m_rowHeight);
     const bool ring = FocusRing::shown(this);
     for (qsizetype row = first; row <= last; ++row)
-        CalendarToggleRow::paint(painter, rowRect(row), m_font, m_calendars[row], m_visible[size_t(row)],
+        CalendarToggleRow::paint(painter, rowRect(row), m_font, m_calendars.at(row), m_visible[size_t(row)],
                                  ring && row == m_current);
 }
 
@@ -263,7 +265,7 @@ bool CalendarToggleList::event(QEvent* event)
 
 void CalendarToggleList::click(qsizetype row)
 {
-    const CalendarInfo calendar = m_calendars[row]; // the toggle may change the list
+    const CalendarInfo calendar = m_calendars.at(row); // the toggle may change the list
     if (m_toggle)
         m_toggle(calendar);
 }

@@ -7,6 +7,7 @@
 
 namespace tessaly {
 
+struct CalendarInfo;
 class CalendarModel;
 class CalendarToggleList;
 class MiniMonth;

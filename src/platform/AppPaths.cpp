@@ -77,7 +77,7 @@ bool ensurePrivateFolder(const QString& folder)
     return true;
 }
 
-bool writeAtomically(const QString& path, const QByteArray& bytes)
+bool writeAtomically(const QString& path, const QByteArray& bytes, Lasting lasting)
 {
     // QSaveFile would follow a symbolic link at `path` and replace (and
     // chmod) the file it points to. Here the new file is renamed over the
@@ -91,12 +91,13 @@ bool writeAtomically(const QString& path, const QByteArray& bytes)
     // Held until the file is in place: removeLeftovers() passes over a file
     // that is still being written.
     ::flock(fd, LOCK_EX);
-    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool durable = lasting == Lasting::PowerFailure;
+    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && writeAll(fd, bytes) && (!durable || ::fsync(fd) == 0);
     ok = ok && ::rename(temporary.constData(), target.constData()) == 0;
     if (!ok)
         ::unlink(temporary.constData());
     ::close(fd);
-    if (ok)
+    if (ok && durable)
         syncFolder(QFile::encodeName(QFileInfo(path).absolutePath()));
     return ok;
 }

@@ -18,9 +18,13 @@ bool ensurePrivateFolder(const QString& folder);
 // (DataFolderLock) takes itself again in a folder made anew. None at first.
 using FolderHook = void (*)(const QString& folder);
 void setFolderHook(FolderHook hook);
+// How long a write must last: across a power failure (the file and the
+// rename synced to the disk), or only across the end of the program (a note
+// that is of use only until the next start, written often).
+enum class Lasting { PowerFailure, ProgramEnd };
 // Replaces `path` with `bytes` atomically; the file is 0600. A symbolic link
 // at `path` is replaced by the file, never written through. False on failure.
-bool writeAtomically(const QString& path, const QByteArray& bytes);
+bool writeAtomically(const QString& path, const QByteArray& bytes, Lasting lasting = Lasting::PowerFailure);
 // What `readOwnFile` found.
 enum class OwnFile { Read, Missing, Refused };
 // Reads `path` when it is a regular file of this user that no one else may

@@ -57,10 +57,29 @@ QCoro::Task<Result> fetch(QUrl url, QString path, qint64 signedSize, std::functi
         qint64 written = 0;
         bool tooLong = false;
         bool writeFailed = false;
+        // The length the answer announced, when it was less than the
+        // signed size.
+        std::optional<qint64> shortLength;
     };
     auto flow = std::make_shared<Flow>();
+    // An answer that announces less than the signed size cannot hold the
+    // archive: it ends as its head arrives, not after trickling on to the
+    // deadline. (One that announces more stops once the signed size has
+    // come, below. Qt gives no length for an answer it unpacks, whose
+    // announced one is that of its compressed form.)
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, flow, signedSize] {
+        if (flow->shortLength || raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+            return;
+        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (!length.isValid())
+            return;
+        if (length.toLongLong() < signedSize) {
+            flow->shortLength = length.toLongLong();
+            raw->abort();
+        }
+    });
     const auto drain = [raw, file, flow, signedSize] {
-        while (raw->bytesAvailable() > 0 && !flow->tooLong && !flow->writeFailed) {
+        while (raw->bytesAvailable() > 0 && !flow->tooLong && !flow->writeFailed && !flow->shortLength) {
             const QByteArray piece = raw->read(64 * 1024);
             if (flow->written + piece.size() > signedSize) {
                 flow->tooLong = true;
@@ -105,6 +124,8 @@ QCoro::Task<Result> fetch(QUrl url, QString path, qint64 signedSize, std::functi
     Result result{true, {}};
     if (cancel.isCancelled())
         result = {false, {}};
+    else if (flow->shortLength)
+        result = {false, failedMessage(UpdateNetworkText::announcedSize(*flow->shortLength, signedSize, raw->url()))};
     else if (flow->tooLong)
         result = {false, tamperedMessage()};
     else if (tooSlow)

@@ -2,6 +2,8 @@
 
 #include "core/AnswerOrigin.h"
 
+#include <QLocale>
+
 using namespace Qt::StringLiterals;
 
 namespace tessaly::UpdateNetworkText {
@@ -49,6 +51,13 @@ QString deadline(const QUrl& url)
 QString tooLarge(const QUrl& url)
 {
     return where(url) + u"の答えが大きすぎます"_s;
+}
+
+QString announcedSize(qint64 announced, qint64 signedSize, const QUrl& url)
+{
+    const QLocale numbers(QLocale::Japanese, QLocale::Japan);
+    return where(url) + u"が送ると告げた大きさ（"_s + numbers.toString(announced) + u" バイト）が、知らせの大きさ（"_s
+         + numbers.toString(signedSize) + u" バイト）と違います"_s;
 }
 
 QString status(int status, const QUrl& url)

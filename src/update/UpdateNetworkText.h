@@ -20,6 +20,9 @@ QString detail(QNetworkReply::NetworkError code, const QUrl& url);
 QString deadline(const QUrl& url);
 // The answer was larger than allowed.
 QString tooLarge(const QUrl& url);
+// The host announced an archive of `announced` bytes, less than the
+// `signedSize` of the release record.
+QString announcedSize(qint64 announced, qint64 signedSize, const QUrl& url);
 // The host answered with an HTTP status that was not the one wanted.
 QString status(int status, const QUrl& url);
 // The host answered 200 with something that is not a release record.

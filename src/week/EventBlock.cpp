@@ -30,6 +30,39 @@ namespace {
 constexpr qreal padLeft = 8;
 constexpr qreal padRight = 5;
 constexpr qreal padTop = 4;
+// A block narrower than this (side by side with others in a narrow day
+// column) keeps less margin, so that its title keeps a character or two.
+constexpr qreal narrowWidth = 36;
+constexpr qreal narrowPadLeft = EventBlock::barWidth + 2;
+constexpr qreal narrowPadRight = 2;
+
+qreal leadingPad(qreal frameWidth)
+{
+    return frameWidth < narrowWidth ? narrowPadLeft : padLeft;
+}
+
+qreal trailingPad(qreal frameWidth)
+{
+    return frameWidth < narrowWidth ? narrowPadRight : padRight;
+}
+
+// A title line for `width`: cut with an ellipsis while that leaves some of
+// the title; else as many of its first characters as fit, at least the
+// first (cut at the edge), rather than an ellipsis alone.
+QString titleLine(const QString& line, const QString& elided, const QFont& font, qreal width)
+{
+    const QString ellipsis(QChar(0x2026));
+    if (!line.isEmpty() && (elided.isEmpty() || elided == ellipsis)) {
+        const QFontMetricsF metrics(font);
+        qsizetype count = 1;
+        while (count < line.size() && metrics.horizontalAdvance(line.left(count + 1)) <= width)
+            ++count;
+        if (count < line.size() && line[count - 1].isHighSurrogate())
+            ++count;
+        return line.left(count);
+    }
+    return elided;
+}
 constexpr qreal rowSpacing = 1;
 constexpr qreal placeIconGap = 4;
 constexpr qreal detailPixels = 11;
@@ -264,14 +297,15 @@ void EventBlock::prepare(const QSizeF& frame) const
     m_preparedFor = frame;
     m_rows.clear();
     const Fonts& f = fonts();
-    const qreal width = std::max(frame.width() - padLeft - padRight, qreal(1));
+    const qreal width = std::max(frame.width() - leadingPad(frame.width()) - trailingPad(frame.width()), qreal(1));
     const auto add = [&](const QString& line, const QFont& font, bool place = false) {
         m_rows.append(Row{staticText(line, font), line, rowHeight(font), textTop(font), place});
     };
     if (m_preview)
         add(QFontMetricsF(f.preview).elidedText(previewText(*m_preview), Qt::ElideRight, width), f.preview);
-    for (const QString& line : BlockText::wrapped(m_event.title, f.title, width, titleLineLimit()))
-        add(line, f.title);
+    const QStringList title = BlockText::wrapped(m_event.title, f.title, width, titleLineLimit());
+    for (qsizetype i = 0; i < title.size(); ++i)
+        add(i == 0 ? titleLine(m_event.title, title[i], f.title, width) : title[i], f.title);
     if (showsTimeLine())
         add(QFontMetricsF(f.detail).elidedText(timeLine(), Qt::ElideRight, width), f.detail);
     if (showsPlace()) {
@@ -429,27 +463,61 @@ void EventBlock::drawShapes(QPainter& painter, const QRectF& frame) const
         SelectionRing::paint(painter, frame);
 }
 
-void EventBlock::drawText(QPainter& painter, const QRectF& frame, qreal opacity) const
+EventBlock::Placement EventBlock::place(const QRectF& frame) const
 {
     prepare(frame.size());
+    Placement placed;
     const int leading = m_preview ? 1 : 0; // the preview row
-    const int titleRows = int(m_rows.size()) - leading - (showsTimeLine() ? 1 : 0) - (showsPlace() ? 1 : 0);
+    placed.titleRows = int(m_rows.size()) - leading - (showsTimeLine() ? 1 : 0) - (showsPlace() ? 1 : 0);
     // The top of each row that starts within the card. Title lines follow
     // each other without the row spacing.
-    std::array<qreal, 8> tops{};
-    int shown = 0;
-    bool crosses = false; // a shown row reaches below the card
     qreal y = frame.top() + padTop;
-    for (int index = 0; index < int(m_rows.size()) && shown < int(tops.size()); ++index) {
+    for (int index = 0; index < int(m_rows.size()) && placed.shown < int(placed.tops.size()); ++index) {
         if (y >= frame.bottom())
             break;
         const Row& row = m_rows[index];
-        tops[size_t(shown++)] = y;
-        crosses = crosses || y + row.offset + row.text.size().height() > frame.bottom();
-        const bool isTitle = index >= leading && index < leading + titleRows;
-        const bool nextIsTitle = isTitle && index + 1 < leading + titleRows;
+        placed.tops[size_t(placed.shown++)] = y;
+        placed.crosses = placed.crosses || y + row.offset + row.text.size().height() > frame.bottom();
+        const bool isTitle = index >= leading && index < leading + placed.titleRows;
+        const bool nextIsTitle = isTitle && index + 1 < leading + placed.titleRows;
         y += row.height + (nextIsTitle ? 0 : rowSpacing);
     }
+    // A block too short for its one line and the margins above and below
+    // it (a quarter of an hour): the line in its middle, whole.
+    if (placed.shown == 1 && placed.crosses) {
+        const Row& row = m_rows.first();
+        const qreal text = row.text.size().height();
+        const qreal top = frame.top() + (frame.height() - text) / 2 - row.offset;
+        placed.tops[0] = top;
+        placed.crosses = top + row.offset + text > frame.bottom() || top + row.offset < frame.top();
+    }
+    return placed;
+}
+
+QList<QRectF> EventBlock::rowBoxes(const QRectF& frame) const
+{
+    const Placement placed = place(frame);
+    QList<QRectF> boxes;
+    const qreal x = frame.left() + leadingPad(frame.width());
+    for (int index = 0; index < placed.shown; ++index) {
+        const Row& row = m_rows[index];
+        qreal left = x;
+        if (row.place)
+            left += Symbol::size(u"mappin.and.ellipse"_s, detailPixels).width() + placeIconGap;
+        const QSizeF size = row.text.size();
+        boxes.append(QRectF(left, placed.tops[size_t(index)] + row.offset, size.width(), size.height()));
+    }
+    return boxes;
+}
+
+void EventBlock::drawText(QPainter& painter, const QRectF& frame, qreal opacity) const
+{
+    const Placement placed = place(frame);
+    const int leading = m_preview ? 1 : 0; // the preview row
+    const int titleRows = placed.titleRows;
+    const auto& tops = placed.tops;
+    const int shown = placed.shown;
+    const bool crosses = placed.crosses;
     if (shown == 0)
         return;
 
@@ -473,7 +541,7 @@ void EventBlock::drawText(QPainter& painter, const QRectF& frame, qreal opacity)
         const qreal top = tops[size_t(index)];
         const bool isPreview = m_preview && index == 0;
         const bool isTitle = !isPreview && index < leading + titleRows;
-        qreal x = frame.left() + padLeft;
+        qreal x = frame.left() + leadingPad(frame.width());
         if (isPreview) {
             painter.setFont(f.preview);
             painter.setPen(preview);

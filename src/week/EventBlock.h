@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+
 #include <optional>
 
 class QPainter;
@@ -18,7 +20,10 @@ namespace tessaly {
 // The face of one timed event in a day column: a rounded card tinted with
 // the event's colour, a coloured bar on its leading edge, and as much of
 // the event as its height allows (title, then time, then place). The day
-// column gives it its frame; the block only draws itself into it.
+// column gives it its frame; the block only draws itself into it. A narrow
+// block keeps less margin and shows the first characters of its title
+// rather than an ellipsis alone; a block too short for its line and
+// margins shows the line whole in its middle.
 //
 // Keep a block between repaints: it caches its laid-out text for the last
 // frame size, so a repaint that changes neither costs only the drawing.
@@ -57,8 +62,10 @@ public:
     // The drag preview's date and time: 12/9(水) 9:30.
     static QString previewText(const QDateTime& at);
 
-    // The text rows as they would be drawn into a frame (for tests).
+    // The text rows as they would be drawn into a frame (for tests), and
+    // where each that is drawn lies (its text's box).
     QStringList rows(const QSizeF& frame) const;
+    QList<QRectF> rowBoxes(const QRectF& frame) const;
 
     // Draws the block into `frame` (column coordinates, as DayColumn gives),
     // over a shadow of `shadowOpacity` (none at 0). The card (its shadow,
@@ -93,6 +100,14 @@ private:
         bool place = false;
     };
     void prepare(const QSizeF& frame) const;
+    // Where the rows go in a frame: the top of each row drawn.
+    struct Placement {
+        std::array<qreal, 8> tops{};
+        int shown = 0;
+        int titleRows = 0;
+        bool crosses = false; // a shown row reaches below the card
+    };
+    Placement place(const QRectF& frame) const;
     void drawShapes(QPainter& painter, const QRectF& frame) const;
     // The text rows, their colours at `opacity`.
     void drawText(QPainter& painter, const QRectF& frame, qreal opacity = 1) const;

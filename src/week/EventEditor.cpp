@@ -33,6 +33,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace tessaly {
@@ -45,6 +47,32 @@ constexpr int labelSpacing = 5;
 constexpr int buttonSpacing = 8;
 constexpr int notesMinimumHeight = 110;
 
+// The form's scroll area, as tall as the form while there is room for it:
+// the buttons under it follow the form, and stay on screen when the room
+// runs short and the form scrolls instead.
+class FormScroll : public QScrollArea {
+public:
+    QSize sizeHint() const override
+    {
+        QSize hint = QScrollArea::sizeHint();
+        if (const QWidget* form = widget()) {
+            // At the width it has: wrapped texts take more lines when narrow.
+            const int width = std::max(viewport()->width(), form->minimumSizeHint().width());
+            const int height = form->hasHeightForWidth() ? form->heightForWidth(width) : form->sizeHint().height();
+            hint.setHeight(height + 2 * frameWidth());
+        }
+        return hint;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The form grew or shrank (a row shown, a message): so does this.
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
 
 } // namespace
 
@@ -69,7 +97,7 @@ EventEditor::EventEditor(CalendarModel& model, QWidget* parent)
     header->addWidget(m_header, 1, Qt::AlignVCenter);
     header->addWidget(m_close, 0, Qt::AlignVCenter);
 
-    m_scroll = new QScrollArea;
+    m_scroll = new FormScroll;
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setFocusPolicy(Qt::ClickFocus); // it only scrolls: no Tab stop
     m_scroll->setWidgetResizable(true);
@@ -78,11 +106,25 @@ EventEditor::EventEditor(CalendarModel& model, QWidget* parent)
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->widget()->setAutoFillBackground(false);
 
+    m_scroll->widget()->installEventFilter(m_scroll);
+
+    // The buttons under the form, outside its scrolling: on screen however
+    // short the panel is.
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(inset, 0, inset, inset);
+    buttons->setSpacing(buttonSpacing);
+    buttons->addWidget(m_save, 0, Qt::AlignVCenter);
+    buttons->addWidget(m_cancel, 0, Qt::AlignVCenter);
+    buttons->addWidget(m_progress, 0, Qt::AlignVCenter);
+    buttons->addStretch(1);
+
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addLayout(header);
-    column->addWidget(m_scroll, 1);
+    column->addWidget(m_scroll);
+    column->addLayout(buttons);
+    column->addStretch(1);
 
     // Wherever the focus is in the window while the editor is shown; a
     // dialog or a picker's popup keeps its own keys.
@@ -171,13 +213,6 @@ QWidget* EventEditor::buildForm(const Clock& clock)
     }
     m_progress = new BusyIndicator;
     m_progress->hide();
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(buttonSpacing);
-    buttons->addWidget(m_save, 0, Qt::AlignVCenter);
-    buttons->addWidget(m_cancel, 0, Qt::AlignVCenter);
-    buttons->addWidget(m_progress, 0, Qt::AlignVCenter);
-    buttons->addStretch(1);
 
     auto* rows = new QVBoxLayout(form);
     rows->setContentsMargins(inset, inset, inset, inset);
@@ -195,8 +230,6 @@ QWidget* EventEditor::buildForm(const Clock& clock)
     rows->addWidget(m_goneLabel);
     rows->addWidget(m_failureLabel);
     rows->addWidget(m_copyDetail, 0, Qt::AlignLeft);
-    rows->addLayout(buttons);
-    rows->addStretch(1);
     return form;
 }
 

@@ -18,6 +18,7 @@
 #include "app/Toolbar.h"
 #include "design/FocusRing.h"
 #include "design/FocusWatch.h"
+#include "design/IconButton.h"
 #include "design/OrbanaToolsDesign.h"
 #include "family/ConsentGate.h"
 #include "family/FeedbackWorld.h"
@@ -48,7 +49,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>

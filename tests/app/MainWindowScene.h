@@ -34,7 +34,8 @@ struct MainWindowScene {
         h.stop();
     }
 
-    bool open(const QString& tab, const std::function<void(ModelTestBed&)>& events, bool githubReady)
+    bool open(const QString& tab, const std::function<void(ModelTestBed&)>& events, bool githubReady,
+              QSize size = QSize(1180, 760))
     {
         UserDefaults::standard().setValue(QStringLiteral("mainTab"), tab);
         if (!h.start())
@@ -53,7 +54,7 @@ struct MainWindowScene {
         if (githubReady)
             h.signIn(); // the calendar's bed made a keyring of its own
         view = new MainView(*bed->model, *github, &window);
-        window.resize(1180, 760);
+        window.resize(size);
         view->resize(window.size());
         window.show();
         QApplication::setActiveWindow(&window);

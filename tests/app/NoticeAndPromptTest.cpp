@@ -55,6 +55,8 @@ void NoticeAndPromptTest::noticeRowFollowsTheModel()
     QVERIFY(row->bar()->undoButton()->isVisible());
     QCOMPARE(row->bar()->undoButton()->text(), u"元に戻す（Ctrl+Z）"_s);
 
+    // Pressed once the user has seen it.
+    bed.clock.advance(std::chrono::milliseconds(500));
     QTest::mouseClick(row->bar()->closeButton(), Qt::LeftButton);
     QVERIFY(!model.changeNotice());
     QVERIFY(!row->isVisible());
@@ -82,6 +84,7 @@ void NoticeAndPromptTest::noticeUndoRunsTheLastStep()
                                   co_return;
                               }});
     model.announce(u"予定を動かしました"_s);
+    bed.clock.advance(std::chrono::milliseconds(500));
     QTest::mouseClick(row->bar()->undoButton(), Qt::LeftButton);
     QCOMPARE(undone, 1);
     QVERIFY(model.undoStack().isEmpty());

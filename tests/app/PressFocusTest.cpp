@@ -9,6 +9,7 @@
 #include "app/MainTab.h"
 #include "app/MainWindowScene.h"
 #include "design/FocusRing.h"
+#include "design/IconButton.h"
 #include "github_ui/IssueListView.h"
 #include "github_ui/IssueRows.h"
 #include "issues/views/DueChip.h"

@@ -17,14 +17,15 @@
 #include "model/ModelTestBed.h"
 #include "support/TestHome.h"
 #include "update/UpdateWorld.h"
+#include "week/TimeField.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QHash>
+#include <QInputMethodEvent>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimeEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -95,6 +96,9 @@ private Q_SLOTS:
     void defaultTemplateIsTheNineLines();
     void switchesStoreAndHideTheirCards();
     void pickersStoreTheirValues();
+    void typedTimeIsKeptAsTyped_data();
+    void typedTimeIsKeptAsTyped();
+    void arrowsStepThePartUnderTheCursor();
     void weekStartGoesThroughTheModel();
     void resetRestoresTheDefaultTemplate();
     void blankTemplateIsStoredAsItIs();
@@ -126,6 +130,7 @@ void SettingsViewTest::firstStartShowsTheDefaults()
     QVERIFY(!view.dayBeforeSwitch()->isChecked());
     QCOMPARE(view.minutesPicker()->currentText(), u"10分前"_s);
     QCOMPARE(view.dueTimePicker()->time(), QTime(9, 0));
+    QCOMPARE(view.dueTimePicker()->text(), u"9:00"_s);
     QCOMPARE(view.templateEditor()->toPlainText(), defaultLines.join(u'\n'));
     QCOMPARE(view.weekStartPicker()->value(), 1);
     QVERIFY(view.weekStartPicker()->segment(0)->isChecked());
@@ -200,7 +205,12 @@ void SettingsViewTest::pickersStoreTheirValues()
     SettingsView view(model);
     view.show();
 
-    view.dueTimePicker()->setTime(QTime(7, 30));
+    // Typed and taken with Return.
+    TimeField* time = view.dueTimePicker();
+    time->setFocus();
+    QTest::keyClick(time, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(time, u"7:30"_s);
+    QTest::keyClick(time, Qt::Key_Return);
     QCOMPARE(defaults().integer(u"notifyDueHour"_s), std::optional<qint64>(7));
     QCOMPARE(defaults().integer(u"notifyDueMinute"_s), std::optional<qint64>(30));
     QCOMPARE(defaults().value(u"notifyDueHour"_s).type(), QJsonValue::Double);
@@ -217,6 +227,126 @@ void SettingsViewTest::pickersStoreTheirValues()
     SettingsView again(model);
     QCOMPARE(again.minutesPicker()->currentText(), u"1日前"_s);
     QCOMPARE(again.dueTimePicker()->time(), QTime(7, 30));
+}
+
+void SettingsViewTest::typedTimeIsKeptAsTyped_data()
+{
+    QTest::addColumn<bool>("clearByKeys"); // End and Backspace ×5, else Ctrl+A
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("leave");     // "tab", "return" or "close" (the window)
+    QTest::addColumn<int>("hour");          // what the settings keep
+    QTest::addColumn<int>("minute");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("7:15") << false << u"7:15"_s << u"tab"_s << 7 << 15 << false;
+    QTest::newRow("8:30") << false << u"8:30"_s << u"tab"_s << 8 << 30 << false;
+    QTest::newRow("23:59") << false << u"23:59"_s << u"tab"_s << 23 << 59 << false;
+    QTest::newRow("8:30 by Return") << false << u"8:30"_s << u"return"_s << 8 << 30 << false;
+    QTest::newRow("8:30, window closed") << false << u"8:30"_s << u"close"_s << 8 << 30 << false;
+    QTest::newRow("7:5") << false << u"7:5"_s << u"tab"_s << 7 << 5 << false;
+    QTest::newRow("full-width 8：30") << false << u"８：３０"_s << u"tab"_s << 8 << 30 << false;
+    QTest::newRow("cleared by Backspace, 7:15") << true << u"7:15"_s << u"tab"_s << 7 << 15 << false;
+    QTest::newRow("24:00") << false << u"24:00"_s << u"tab"_s << 6 << 45 << true;
+    QTest::newRow("24:00 by Return") << false << u"24:00"_s << u"return"_s << 6 << 45 << true;
+    QTest::newRow("letters") << false << u"abc"_s << u"tab"_s << 6 << 45 << true;
+    QTest::newRow("7:61") << false << u"7:61"_s << u"tab"_s << 6 << 45 << true;
+}
+
+void SettingsViewTest::typedTimeIsKeptAsTyped()
+{
+    QFETCH(bool, clearByKeys);
+    QFETCH(QString, typed);
+    QFETCH(QString, leave);
+    QFETCH(int, hour);
+    QFETCH(int, minute);
+    QFETCH(bool, refused);
+
+    defaults().setValue(u"notifyDueHour"_s, 6);
+    defaults().setValue(u"notifyDueMinute"_s, 45);
+    ModelTestBed bed(ModelTestBed::Start::NotConfigured);
+    CalendarModel& model = bed.makeModel();
+    SettingsView view(model);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+
+    // The user clicks into the field and types over its value.
+    QAbstractSpinBox* field = view.dueTimePicker();
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(8, field->height() / 2));
+    QTRY_VERIFY(field->hasFocus());
+    if (clearByKeys) {
+        QTest::keyClick(field, Qt::Key_End);
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(field, Qt::Key_Backspace);
+    } else {
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    }
+    bool ascii = true;
+    for (QChar c : typed)
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii) {
+        QTest::keyClicks(field, typed); // a key at a time
+    } else {
+        // Full-width forms come from an input method, committed at once.
+        QInputMethodEvent commit;
+        commit.setCommitString(typed);
+        QApplication::sendEvent(QApplication::focusWidget(), &commit);
+    }
+    if (leave == u"tab"_s)
+        QTest::keyClick(field, Qt::Key_Tab);
+    else if (leave == u"return"_s)
+        QTest::keyClick(field, Qt::Key_Return);
+    else
+        view.close();
+
+    QCOMPARE(defaults().integer(u"notifyDueHour"_s), std::optional<qint64>(hour));
+    QCOMPARE(defaults().integer(u"notifyDueMinute"_s), std::optional<qint64>(minute));
+    if (!refused && leave == u"tab"_s)
+        QCOMPARE(field->text(), QString::number(hour) + u':' + QString::number(minute).rightJustified(2, u'0'));
+    if (refused) {
+        // Said where the user looks, in words.
+        QVERIFY(view.dueTimeRefusal());
+        QVERIFY(view.dueTimeRefusal()->isVisible());
+        QVERIFY(view.dueTimeRefusal()->text().contains(u"0:00"_s));
+        if (leave == u"tab"_s)
+            QCOMPARE(field->text(), u"6:45"_s);
+    } else if (view.dueTimeRefusal()) {
+        QVERIFY(!view.dueTimeRefusal()->isVisible());
+    }
+    // The page opened again shows what is kept.
+    SettingsView again(model);
+    QCOMPARE(again.dueTimePicker()->text(), QString::number(hour) + u':' + QString::number(minute).rightJustified(2, u'0'));
+}
+
+void SettingsViewTest::arrowsStepThePartUnderTheCursor()
+{
+    defaults().setValue(u"notifyDueHour"_s, 8);
+    defaults().setValue(u"notifyDueMinute"_s, 59);
+    ModelTestBed bed(ModelTestBed::Start::NotConfigured);
+    SettingsView view(bed.makeModel());
+    view.show();
+    QApplication::setActiveWindow(&view);
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    TimeField* field = view.dueTimePicker();
+    field->setFocus();
+    // In the minutes: one minute, on into the next hour.
+    QTest::keyClick(field, Qt::Key_End);
+    QTest::keyClick(field, Qt::Key_Up);
+    QCOMPARE(field->text(), u"9:00"_s);
+    QCOMPARE(defaults().integer(u"notifyDueHour"_s), std::optional<qint64>(9));
+    QCOMPARE(defaults().integer(u"notifyDueMinute"_s), std::optional<qint64>(0));
+    // In the hours: an hour.
+    QTest::keyClick(field, Qt::Key_Home);
+    QTest::keyClick(field, Qt::Key_Down);
+    QCOMPARE(field->text(), u"8:00"_s);
+    QCOMPARE(defaults().integer(u"notifyDueHour"_s), std::optional<qint64>(8));
+    // A typed time counts before the step.
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, u"7:15"_s);
+    QTest::keyClick(field, Qt::Key_Up);
+    QCOMPARE(field->text(), u"7:16"_s);
+    QCOMPARE(defaults().integer(u"notifyDueHour"_s), std::optional<qint64>(7));
+    QCOMPARE(defaults().integer(u"notifyDueMinute"_s), std::optional<qint64>(16));
 }
 
 void SettingsViewTest::weekStartGoesThroughTheModel()

@@ -37,7 +37,7 @@
 #include <QPlainTextEdit>
 #include <QProcessEnvironment>
 #include <QScrollArea>
-#include <QTimeEdit>
+#include "week/TimeField.h"
 #include <QtTest>
 
 using namespace tessaly;

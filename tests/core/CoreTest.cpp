@@ -34,6 +34,7 @@ private Q_SLOTS:
     void answerFailuresNameServiceAndHost();
     void manualSleepEndsOnAdvanceInOrder();
     void cancelEndsSleepEarly();
+    void cancelRunsWhatIsNotForgottenInOrder();
     void systemSleepWaits();
     void endpointsFollowEnvironment();
     void joinKeepsOneSlash();
@@ -180,6 +181,39 @@ void CoreTest::cancelEndsSleepEarly()
     QCoreApplication::processEvents();
     QVERIFY(cancelled);
     QCOMPARE(clock.pendingSleeps(), 0);
+}
+
+// A flag that many waiting requests registered with: those that ended
+// took their callbacks back, the others run once each, in the order they
+// came; after the cancel, a new callback runs at once.
+void CoreTest::cancelRunsWhatIsNotForgottenInOrder()
+{
+    CancelFlag flag;
+    QList<int> ran;
+    QList<int> ids;
+    for (int i = 0; i < 3000; ++i)
+        ids.append(flag.onCancel([&ran, i] { ran.append(i); }));
+    QList<int> expected;
+    for (int i = 0; i < 3000; ++i) {
+        if (i % 3 == 1 || i > 2900)
+            flag.forget(ids[i]);
+        else
+            expected.append(i);
+    }
+    // Forgotten twice, or never given: nothing.
+    flag.forget(ids[1]);
+    flag.forget(-1);
+    flag.forget(999999);
+    QVERIFY(ran.isEmpty());
+    flag.cancel();
+    QCOMPARE(ran, expected);
+    flag.cancel();
+    QCOMPARE(ran, expected);
+    bool late = false;
+    QCOMPARE(flag.onCancel([&late] { late = true; }), -1);
+    QVERIFY(late);
+    flag.forget(ids[0]);
+    QCOMPARE(ran, expected);
 }
 
 void CoreTest::systemSleepWaits()

@@ -6,9 +6,11 @@
 
 #include <QApplication>
 #include <QNetworkAccessManager>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 using namespace tessaly;
@@ -65,6 +67,15 @@ qsizetype repliesMade()
     return network().findChildren<QNetworkReply*>().size();
 }
 
+// The replies Qt holds for `server` that have not ended.
+qsizetype repliesInFlightTo(const QUrl& server)
+{
+    qsizetype count = 0;
+    for (const QNetworkReply* reply : network().findChildren<QNetworkReply*>())
+        count += !reply->isFinished() && reply->url().port() == server.port();
+    return count;
+}
+
 // "サーバ（127.0.0.1:port）"
 QString serverAt(const QUrl& url)
 {
@@ -86,6 +97,11 @@ private Q_SLOTS:
     void answerCutShortIsAConnectionFailure();
     void burstOfRequestsIsHandedOverAFewAPass();
     void requestCancelledWhileItWaitsItsTurn();
+    void fewRequestsAreInFlightToOneServerInTheOrderAsked();
+    void cancelledAndFailedRequestsGiveTheirPlaceBack();
+    void requestThatCreatesIsSentOnce_data();
+    void requestThatCreatesIsSentOnce();
+    void requestThatCreatesAndNeverWentOutIsNoUnknown();
 };
 
 // Qt signals finished() twice for a reply aborted before its request was
@@ -358,6 +374,188 @@ void HttpTest::requestCancelledWhileItWaitsItsTurn()
     QVERIFY(!asked.contains(u"/r"_s + QString::number(Burst - 1)));
     for (int i = 0; i + 1 < Burst; ++i)
         QCOMPARE(sent[size_t(i)].status, 200);
+}
+
+// Thousands of requests to one server (a calendar list of thousands of
+// selected calendars): a few at a time are in flight, each batch the next
+// ones asked, while a request to another server goes out at once; each is
+// sent once and answered.
+void HttpTest::fewRequestsAreInFlightToOneServerInTheOrderAsked()
+{
+    QStringList asked;
+    RawHttpServer server([&](const RawRequest& request) {
+        asked << request.path();
+        return RawReply::json(200, "{}");
+    });
+    QVERIFY(server.listen());
+    RawHttpServer other([](const RawRequest&) { return RawReply::json(200, "{}"); });
+    QVERIFY(other.listen());
+    constexpr int Many = 40;
+    constexpr int Few = 6;
+    server.hold();
+    std::vector<Sent> sent(Many);
+    for (int i = 0; i < Many; ++i)
+        get(QNetworkRequest(QUrl(server.url().toString() + u"/r"_s + QString::number(i))), {}, &sent[size_t(i)]);
+    QVERIFY(waitUntil([&] { return server.heldCount() == Few; }));
+    QTest::qWait(100);
+    QCOMPARE(server.heldCount(), Few);
+    QCOMPARE(repliesInFlightTo(server.url()), Few);
+
+    Sent elsewhere;
+    get(QNetworkRequest(QUrl(other.url().toString() + u"/elsewhere"_s)), {}, &elsewhere);
+    QVERIFY(waitUntil([&] { return elsewhere.ended; }));
+    QCOMPARE(elsewhere.status, 200);
+
+    for (int first = 0; first < Many; first += Few) {
+        const int batch = std::min(Few, Many - first);
+        QVERIFY(waitUntil([&] { return server.heldCount() == batch; }));
+        QVERIFY(repliesInFlightTo(server.url()) <= Few);
+        const qsizetype seen = asked.size();
+        server.release();
+        server.hold();
+        QCOMPARE(asked.size(), seen + batch);
+        QStringList got = asked.mid(seen);
+        QStringList expected;
+        for (int i = first; i < first + batch; ++i)
+            expected << u"/r"_s + QString::number(i);
+        got.sort();
+        expected.sort();
+        QCOMPARE(got, expected);
+    }
+    server.release();
+    QVERIFY(waitUntil([&] { return std::all_of(sent.begin(), sent.end(), [](const Sent& s) { return s.ended; }); }));
+    for (const Sent& s : sent)
+        QCOMPARE(s.status, 200);
+    QCOMPARE(asked.size(), Many);
+}
+
+// Requests that end without an answer (cancelled while they wait or while
+// they run, or refused by the server) leave no place taken: the server
+// takes a new burst as before.
+void HttpTest::cancelledAndFailedRequestsGiveTheirPlaceBack()
+{
+    QStringList asked;
+    RawHttpServer server([&](const RawRequest& request) {
+        asked << request.path();
+        return RawReply::json(200, "{}");
+    });
+    QVERIFY(server.listen());
+    const auto burst = [&](const QString& base, int count, const CancelFlag& cancel) {
+        auto sent = std::make_unique<std::vector<Sent>>(size_t(count));
+        for (int i = 0; i < count; ++i)
+            get(QNetworkRequest(QUrl(base + u"/r"_s + QString::number(i))), cancel, &(*sent)[size_t(i)]);
+        return sent;
+    };
+    const auto allEnded = [](const std::vector<Sent>& sent) {
+        return std::all_of(sent.begin(), sent.end(), [](const Sent& s) { return s.ended; });
+    };
+
+    server.hold();
+    CancelFlag stop;
+    const auto cancelled = burst(server.url().toString(), 20, stop);
+    QVERIFY(waitUntil([&] { return server.heldCount() == 6; }));
+    stop.cancel();
+    QVERIFY(waitUntil([&] { return allEnded(*cancelled); }));
+    for (const Sent& s : *cancelled)
+        QVERIFY(s.cancelled);
+
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 refusing = closed.serverPort();
+    closed.close();
+    const auto refused = burst(u"http://127.0.0.1:"_s + QString::number(refusing), 20, {});
+    QVERIFY(waitUntil([&] { return allEnded(*refused); }));
+    for (const Sent& s : *refused)
+        QCOMPARE(s.status, 0);
+
+    server.release();
+    QTest::qWait(50);
+    const qsizetype before = asked.size();
+    const auto later = burst(server.url().toString(), 20, {});
+    QVERIFY(waitUntil([&] { return allEnded(*later); }));
+    for (const Sent& s : *later)
+        QCOMPARE(s.status, 200);
+    QCOMPARE(asked.size() - before, 20);
+}
+
+// A request that makes something (a comment, a meeting, an event) whose
+// connection closes before any answer has reached the server: Qt would send
+// it again on a new connection, and the server would make a second one.
+// It goes out once, and the user is told that it may have been made.
+void HttpTest::requestThatCreatesIsSentOnce_data()
+{
+    QTest::addColumn<bool>("keptAlive"); // a connection an earlier answer left open
+    QTest::addColumn<QString>("end");    // how the server ends the connection
+    for (const bool kept : {false, true}) {
+        const QString connection = kept ? u"kept-alive connection, "_s : u"new connection, "_s;
+        QTest::newRow(qPrintable(connection + u"closed"_s)) << kept << u"close"_s;
+        QTest::newRow(qPrintable(connection + u"reset"_s)) << kept << u"reset"_s;
+        QTest::newRow(qPrintable(connection + u"head cut short"_s)) << kept << u"head"_s;
+    }
+}
+
+void HttpTest::requestThatCreatesIsSentOnce()
+{
+    QFETCH(bool, keptAlive);
+    QFETCH(QString, end);
+    int made = 0;
+    RawHttpServer server([&](const RawRequest& request) {
+        if (request.path() == u"/warm"_s)
+            return RawReply::json(200, "{}");
+        ++made;
+        RawReply reply;
+        if (end == u"reset"_s)
+            reply.drop = true;
+        else if (end == u"head"_s)
+            reply.raw = "HTTP/1.1 201 Created\r\nContent-Ty"_ba;
+        else
+            reply.raw = QByteArray();
+        return reply;
+    });
+    QVERIFY(server.listen());
+    if (keptAlive)
+        QCOMPARE(test::await(httpSend(QNetworkRequest(QUrl(server.url().toString() + u"/warm"_s)), "GET"_ba, {})).status,
+                 200);
+
+    const QString told = u"メモが作られたかもしれません。"_s;
+    HttpOptions options;
+    options.service = u"メモ帳"_s;
+    options.unknownOutcome = told;
+    const auto error = awaitError<NetworkError>(
+        httpSend(bearerRequest(QUrl(server.url().toString() + u"/memos"_s)), "POST"_ba, R"({"text":"x"})", {}, options));
+    QVERIFY(error);
+    QTest::qWait(100); // a request sent again would have come by now
+    QCOMPARE(made, 1);
+    QVERIFY(error->outcomeUnknown());
+    const Problem problem = problemFrom(std::make_exception_ptr(*error));
+    QCOMPARE(problem.message, u"メモ帳のサーバ（127.0.0.1:"_s + QString::number(server.port())
+                                  + u"）から答えが届く前に接続が切れました。"_s + told);
+    QVERIFY2(!problem.message.contains(u"接続できませんでした"_s), qPrintable(problem.message));
+
+    // The host is not spoiled for what comes next.
+    const HttpResponse next
+        = test::await(httpSend(QNetworkRequest(QUrl(server.url().toString() + u"/warm"_s)), "GET"_ba, {}));
+    QCOMPARE(next.status, 200);
+}
+
+// A request that could not reach the server made nothing: that is said as
+// for any other request.
+void HttpTest::requestThatCreatesAndNeverWentOutIsNoUnknown()
+{
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close(); // nothing listens there now
+    HttpOptions options;
+    options.service = u"メモ帳"_s;
+    options.unknownOutcome = u"メモが作られたかもしれません。"_s;
+    const auto error = awaitError<NetworkError>(httpSend(
+        bearerRequest(QUrl(u"http://127.0.0.1:%1/memos"_s.arg(port))), "POST"_ba, R"({"text":"x"})", {}, options));
+    QVERIFY(error);
+    QVERIFY(!error->outcomeUnknown());
+    QCOMPARE(error->code(), QNetworkReply::ConnectionRefusedError);
+    const QString message = problemFrom(std::make_exception_ptr(*error)).message;
+    QVERIFY2(message.endsWith(u"インターネットにつながっているか確かめてください。"_s), qPrintable(message));
 }
 
 TESSALY_TEST_MAIN(HttpTest)

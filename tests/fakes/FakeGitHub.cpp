@@ -88,6 +88,7 @@ FakeGitHub::Milestone& FakeGitHub::addMilestone(const QString& repo, const QStri
     }
     m.title = title;
     m.dueOn = std::move(dueOn);
+    m.updatedAt = stamp();
     m_milestones.append(m);
     return m_milestones.last();
 }
@@ -105,6 +106,15 @@ FakeGitHub::Issue* FakeGitHub::issue(const QString& id)
 {
     auto it = std::find_if(m_issues.begin(), m_issues.end(), [&](const Issue& i) { return i.id == id; });
     return it == m_issues.end() ? nullptr : &*it;
+}
+
+void FakeGitHub::reopen(const QString& issueId)
+{
+    Issue* target = issue(issueId);
+    Q_ASSERT(target);
+    target->closed = false;
+    target->updatedAt = stamp();
+    target->reopenedAt.append(target->updatedAt);
 }
 
 FakeGitHub::Issue* FakeGitHub::issue(const QString& repo, int number)
@@ -162,6 +172,23 @@ void FakeGitHub::scriptNext(const QString& path, RawReply reply)
     m_scripted[path].append(std::move(reply));
 }
 
+void FakeGitHub::alterNext(Pick which, std::function<void(RawReply&)> alter)
+{
+    m_alterations.append({std::move(which), std::move(alter)});
+}
+
+FakeGitHub::Pick FakeGitHub::mutation(const QString& field)
+{
+    return [field](const Logged& logged) {
+        return logged.query.startsWith(u"mutation"_s) && logged.query.contains(field + u"(input:"_s);
+    };
+}
+
+FakeGitHub::Pick FakeGitHub::path(const QString& path)
+{
+    return [path](const Logged& logged) { return logged.path == path; };
+}
+
 QList<FakeGitHub::Logged> FakeGitHub::requests(const QString& path) const
 {
     if (path.isEmpty())
@@ -183,7 +210,8 @@ RawReply FakeGitHub::handle(const RawRequest& request)
     logged.path = request.path();
     RawReply reply;
     auto scripted = m_scripted.find(logged.path);
-    if (scripted != m_scripted.end() && !scripted->isEmpty()) {
+    const bool standIn = scripted != m_scripted.end() && !scripted->isEmpty();
+    if (standIn) {
         // A scripted answer stands in for GitHub: nothing changes here.
         reply = scripted->takeFirst();
         const QJsonObject body = QJsonDocument::fromJson(request.body).object();
@@ -199,6 +227,14 @@ RawReply FakeGitHub::handle(const RawRequest& request)
         reply = restReply(logged);
     } else {
         reply = jsonReply(404, {{"message"_L1, u"Not Found"_s}});
+    }
+    // GitHub has done its part; the answer may still be lost on its way.
+    for (qsizetype i = 0; i < m_alterations.size() && !standIn; ++i) {
+        if (m_alterations[i].first(logged)) {
+            const auto alter = m_alterations.takeAt(i).second;
+            alter(reply);
+            break;
+        }
     }
     if (logged.form.isEmpty())
         readForm(logged);
@@ -370,7 +406,9 @@ RawReply FakeGitHub::restReply(Logged& logged)
         m->title = *title;
     if (dueOn)
         m->dueOn = *dueOn;
+    m->updatedAt = stamp();
     return jsonReply(200, {
+        {"updated_at"_L1, IsoDate::format(m->updatedAt)},
         {"node_id"_L1, m->id},
         {"number"_L1, m->number},
         {"title"_L1, m->title},

@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace tessaly::test {
@@ -54,6 +55,8 @@ public:
         // public repository): closeIssue is refused.
         bool closeRefused = false;
         QDateTime updatedAt;
+        // When it was reopened, oldest first: its REOPENED_EVENT items.
+        QList<QDateTime> reopenedAt;
         QStringList labels;
         std::optional<int> milestone;                // its number in the repository
         // A project the token cannot see is none: GitHub lists its item as
@@ -69,6 +72,7 @@ public:
         std::optional<QString> description;
         std::optional<QDateTime> dueOn;
         bool closed = false;
+        QDateTime updatedAt;
     };
     struct Repo {
         QString nameWithOwner;
@@ -125,6 +129,8 @@ public:
                         std::optional<QString> author = QStringLiteral("mika"));
     Issue* issue(const QString& id);
     Issue* issue(const QString& repo, int number);
+    // Someone reopens the closed issue on GitHub's site.
+    void reopen(const QString& issueId);
     Milestone* milestone(const QString& id);
     Milestone* milestone(const QString& repo, int number);
     const QList<Repo>& repos() const { return m_repos; }
@@ -168,6 +174,21 @@ public:
     void scriptNext(const QString& path, RawReply reply);
     void clearScripts() { m_scripted.clear(); }
     int delayMs = 0;
+
+    // The next request that `which` picks is carried out as usual (GitHub
+    // stores the comment, changes the body), and then its answer is
+    // changed by `alter` on its way back: a gateway's 502 in its place,
+    // the connection closed without it (`drop`), the answer late
+    // (`delayMs`) or kept until releaseKeptAnswers() (`kept`), also past a
+    // restart of the client. Alterations apply in the order given.
+    using Pick = std::function<bool(const Logged&)>;
+    void alterNext(Pick which, std::function<void(RawReply&)> alter);
+    // Picks the GraphQL mutation of this field ("addComment"), or the
+    // requests to this path.
+    static Pick mutation(const QString& field);
+    static Pick path(const QString& path);
+    // Sends the answers kept by an alteration (or a held listing).
+    void releaseKeptAnswers() { m_server.releaseKept(); }
 
     // A slow GitHub: while held, requests stay on their way (GitHub has
     // neither seen nor logged them) until release(), which lets them arrive
@@ -227,6 +248,9 @@ private:
     std::optional<QJsonObject> batchEnvelope(const QString& query, const QJsonObject& variables, Logged& logged);
     std::optional<QJsonObject> nodeEnvelope(const QString& query, const QJsonObject& variables);
     std::optional<QJsonObject> mutationEnvelope(const QString& query, const QJsonObject& variables);
+    // An issue's newest comments, a page back from a cursor, with the
+    // time it was last reopened.
+    QJsonObject latestCommentsEnvelope(int last, const QJsonObject& variables);
     // One issue node; `path` is where it stands in the answer, for the
     // errors of items the token may not see.
     QJsonObject issueNode(const Issue& issue, int labels, int projects, const QJsonArray& path,
@@ -252,6 +276,7 @@ private:
     QHash<QString, QList<RawReply>> m_scripted;
     QList<Logged> m_log;
     QList<QJsonArray> m_forbidden;
+    QList<QPair<Pick, std::function<void(RawReply&)>>> m_alterations;
     QSet<Listing> m_heldListings;
     int m_pointsUsed = 0;
 };

@@ -90,6 +90,8 @@ QJsonObject FakeGitHub::issueNode(const Issue& issue, int labels, int projects, 
 
 std::optional<QJsonObject> FakeGitHub::viewerEnvelope(const QString& text, const QJsonObject& variables)
 {
+    if (text == "query { viewer { login } }"_L1)
+        return QJsonObject{{"data"_L1, QJsonObject{{"viewer"_L1, QJsonObject{{"login"_L1, login}}}}}};
     static const QRegularExpression shape = exact(uR"re(query\(\$cursor: String\) \{ viewer \{ login repositories\(first: (\d+), after: \$cursor, isArchived: false, affiliations: \[OWNER, COLLABORATOR, ORGANIZATION_MEMBER\], ownerAffiliations: \[OWNER, COLLABORATOR, ORGANIZATION_MEMBER\], orderBy: \{field: PUSHED_AT, direction: DESC\}\) \{ pageInfo \{ hasNextPage endCursor \} nodes \{ nameWithOwner url pushedAt issues\(states: OPEN\) \{ totalCount \} milestones\(states: OPEN\) \{ totalCount \} \} \} \} \})re"_s);
     const auto m = shape.match(text);
     if (!m.hasMatch())
@@ -160,7 +162,7 @@ std::optional<QJsonObject> FakeGitHub::batchEnvelope(const QString& text, const 
         uR"re((r\d+): repository\(owner: \$(\w+), name: \$(\w+)\) \{ nameWithOwner issues\(first: (\d+)(?:, after: \$(\w+))?, states: \[(OPEN|OPEN, CLOSED)\], (?:filterBy: \{since: "([^"]*)"\}, )?orderBy: \{field: UPDATED_AT, direction: DESC\}\) \{ pageInfo \{ hasNextPage endCursor \} )re"_s
         + issueNodes + uR"re( \} \})re"_s);
     static const QRegularExpression milestonePiece = exact(
-        uR"re((r\d+): repository\(owner: \$(\w+), name: \$(\w+)\) \{ nameWithOwner milestones\(first: (\d+), states: OPEN\) \{ nodes \{ id number title description dueOn url issues\(states: OPEN\) \{ totalCount \} \} \} \})re"_s);
+        uR"re((r\d+): repository\(owner: \$(\w+), name: \$(\w+)\) \{ nameWithOwner milestones\(first: (\d+), states: OPEN\) \{ nodes \{ id number title description dueOn url updatedAt issues\(states: OPEN\) \{ totalCount \} \} \} \})re"_s);
 
     const auto h = header.match(text);
     if (!h.hasMatch() || !h.captured(2).startsWith("r0: repository("_L1))
@@ -226,6 +228,7 @@ std::optional<QJsonObject> FakeGitHub::batchEnvelope(const QString& text, const 
                     {"description"_L1, ms->description ? QJsonValue(*ms->description) : QJsonValue()},
                     {"dueOn"_L1, isoOrNull(ms->dueOn)},
                     {"url"_L1, url().toString() + u'/' + ms->repo + u"/milestone/"_s + QString::number(ms->number)},
+                    {"updatedAt"_L1, IsoDate::format(ms->updatedAt)},
                     {"issues"_L1, QJsonObject{{"totalCount"_L1, openIssues}}},
                 });
             }

@@ -21,10 +21,15 @@ std::optional<QJsonObject> FakeGitHub::nodeEnvelope(const QString& text, const Q
         uR"re(query\(\$id: ID!\) \{ node\(id: \$id\) \{ \.\.\. on Issue \{ body comments\(first: (\d+)\) \{ totalCount nodes \{ id body createdAt url author \{ login \} \} \} \} \} \})re"_s);
     static const QRegularExpression body = exact(
         uR"re(query\(\$id: ID!\) \{ node\(id: \$id\) \{ \.\.\. on Issue \{ body \} \} \})re"_s);
+    static const QRegularExpression latest = exact(
+        uR"re(query\(\$id: ID!, \$before: String\) \{ node\(id: \$id\) \{ \.\.\. on Issue \{ comments\(last: (\d+), before: \$before\) \{ pageInfo \{ hasPreviousPage startCursor \} nodes \{ body createdAt viewerDidAuthor \} \} timelineItems\(last: 1, itemTypes: \[REOPENED_EVENT\]\) \{ nodes \{ \.\.\. on ReopenedEvent \{ createdAt \} \} \} \} \} \})re"_s);
 
     const auto mi = milestoneIssues.match(text);
     const auto de = detail.match(text);
     const auto bo = body.match(text);
+    const auto la = latest.match(text);
+    if (la.hasMatch())
+        return latestCommentsEnvelope(la.captured(1).toInt(), variables);
     if (!mi.hasMatch() && !de.hasMatch() && !bo.hasMatch())
         return std::nullopt;
     if (mi.hasMatch() && !mi.captured(3).isEmpty() && mi.captured(1).isEmpty())
@@ -96,6 +101,47 @@ std::optional<QJsonObject> FakeGitHub::nodeEnvelope(const QString& text, const Q
                  {"comments"_L1, QJsonObject{{"totalCount"_L1, foundIssue->comments.size()}, {"nodes"_L1, comments}}}});
 }
 
+QJsonObject FakeGitHub::latestCommentsEnvelope(int last, const QJsonObject& variables)
+{
+    const Declared vars = declared(u"$id: ID!, $before: String"_s, variables);
+    if (vars.failure)
+        return *vars.failure;
+    const QString id = vars.values.value(u"id"_s);
+    const Issue* found = issue(id);
+    if (!found)
+        return QJsonObject{{"data"_L1, QJsonObject{{"node"_L1, QJsonValue()}}},
+                           {"errors"_L1, QJsonArray{error(u"Could not resolve to a node with the global id of '"_s + id
+                                                              + u"'"_s,
+                                                          QJsonArray{u"node"_s}, u"NOT_FOUND"_s)}}};
+    // The `last` comments before the cursor (an offset into the issue's
+    // comments, oldest first), as GitHub pages backwards.
+    int end = static_cast<int>(found->comments.size());
+    if (vars.values.contains(u"before"_s)) {
+        const auto parsed = offsetOf(vars.values.value(u"before"_s));
+        if (!parsed)
+            return errorsOnly(error(u"`"_s + vars.values.value(u"before"_s) + u"` does not appear to be a valid cursor."_s,
+                                    QJsonArray{u"node"_s, u"comments"_s}, u"INVALID_CURSOR_ARGUMENTS"_s));
+        end = std::min(end, *parsed);
+    }
+    const int start = std::max(0, end - last);
+    QJsonArray nodes;
+    for (int i = start; i < end; ++i) {
+        const Comment& c = found->comments[i];
+        nodes.append(QJsonObject{{"body"_L1, c.body},
+                                 {"createdAt"_L1, IsoDate::format(c.createdAt)},
+                                 {"viewerDidAuthor"_L1, c.author == login}});
+    }
+    QJsonArray reopened;
+    if (!found->reopenedAt.isEmpty())
+        reopened.append(QJsonObject{{"createdAt"_L1, IsoDate::format(found->reopenedAt.last())}});
+    const QJsonObject pageInfo{{"hasPreviousPage"_L1, start > 0},
+                               {"startCursor"_L1, end > start ? QJsonValue(cursorFor(start)) : QJsonValue()}};
+    return QJsonObject{{"data"_L1, QJsonObject{{"node"_L1, QJsonObject{
+        {"comments"_L1, QJsonObject{{"pageInfo"_L1, pageInfo}, {"nodes"_L1, nodes}}},
+        {"timelineItems"_L1, QJsonObject{{"nodes"_L1, reopened}}},
+    }}}}};
+}
+
 std::optional<QJsonObject> FakeGitHub::mutationEnvelope(const QString& text, const QJsonObject& variables)
 {
     static const QRegularExpression update = exact(
@@ -103,7 +149,7 @@ std::optional<QJsonObject> FakeGitHub::mutationEnvelope(const QString& text, con
     static const QRegularExpression comment = exact(
         uR"re(mutation\(\$id: ID!, \$body: String!\) \{ addComment\(input: \{subjectId: \$id, body: \$body\}\) \{ clientMutationId \} \})re"_s);
     static const QRegularExpression close = exact(
-        uR"re(mutation\(\$id: ID!\) \{ closeIssue\(input: \{issueId: \$id, stateReason: COMPLETED\}\) \{ clientMutationId \} \})re"_s);
+        uR"re(mutation\(\$id: ID!\) \{ closeIssue\(input: \{issueId: \$id, stateReason: COMPLETED\}\) \{ issue \{ updatedAt \} \} \})re"_s);
 
     QString field;
     QString declarations = u"$id: ID!, $body: String!"_s;
@@ -145,9 +191,12 @@ std::optional<QJsonObject> FakeGitHub::mutationEnvelope(const QString& text, con
     }
     if (target->closeRefused)
         return refused(u"Resource not accessible by integration"_s, u"FORBIDDEN"_s);
-    target->closed = true;
-    target->updatedAt = stamp();
-    return done(QJsonObject{{"clientMutationId"_L1, QJsonValue()}});
+    // Closing a closed issue changes nothing, as on GitHub.
+    if (!target->closed) {
+        target->closed = true;
+        target->updatedAt = stamp();
+    }
+    return done(QJsonObject{{"issue"_L1, QJsonObject{{"updatedAt"_L1, IsoDate::format(target->updatedAt)}}}});
 }
 
 } // namespace tessaly::test

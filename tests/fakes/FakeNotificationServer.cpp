@@ -63,7 +63,7 @@ uint FakeNotificationServer::Notify(const QString& appName, uint replacesId, con
     if (hang || hangNotify)
         message.setDelayedReply(true);
     const uint id = m_nextId++;
-    notifications.append({id, appName, replacesId, icon, summary, body, actions, hints, expireTimeout});
+    notifications.append({id, appName, replacesId, icon, summary, body, actions, hints, expireTimeout, message.service()});
     return id;
 }
 

@@ -28,6 +28,8 @@ public:
         QStringList actions;
         QVariantMap hints;
         int expireTimeout = 0;
+        // The unique bus name of the one who asked.
+        QString sender;
     };
 
     QStringList capabilities{QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("body-markup")};

@@ -218,15 +218,17 @@ void MorvikFeedbackTest::closedPortSaysToCheckTheNetwork()
 void MorvikFeedbackTest::slowServiceGivesUp()
 {
     // An answer that never comes ends the post at its deadline (20 seconds
-    // for the client) with the network sentence, instead of hanging the
-    // form.
+    // for the client), instead of hanging the form. The service has the
+    // item by then: the user is told that it may have arrived, not asked
+    // to check the network and send it again.
     w->service.script(u"/v1/feedback"_s, {.delay = 30s});
     QElapsedTimer timer;
     timer.start();
     const FeedbackPostResult result = await(
         MorvikFeedbackService::post(w->service.url(u"/v1/feedback"_s), QJsonObject{{u"app"_s, u"tessaly"_s}}, {}, 300ms));
     QVERIFY(!result.accepted());
-    QCOMPARE(result.message, offlineText + u"要望・不具合の受付（127.0.0.1:"_s
+    QCOMPARE(result.message, u"届いたかどうか分かりません。二度届いてもかまわなければ、もう一度送ってください（"_s
+                                 + u"要望・不具合の受付（127.0.0.1:"_s
                                  + QString::number(w->service.url(u"/v1/feedback"_s).port())
                                  + u"）への要求がタイムアウトになりました）"_s);
     QVERIFY(timer.elapsed() >= 250); // coarse timers may fire a little early

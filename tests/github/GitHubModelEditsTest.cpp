@@ -63,6 +63,8 @@ private Q_SLOTS:
     void retryAfterAFailedClosePostsTheMemoOnce();
     void memoPostedBeforeARestartIsNotPostedAgain_data();
     void memoPostedBeforeARestartIsNotPostedAgain();
+    void memoIsLookedForBeforeItGoesOutAgain_data();
+    void memoIsLookedForBeforeItGoesOutAgain();
     void closeUnderWayIsSentOnce_data();
     void closeUnderWayIsSentOnce();
     void sessionEndStopsTheCloseUnderWay();
@@ -423,6 +425,61 @@ void GitHubModelEditsTest::memoPostedBeforeARestartIsNotPostedAgain()
     h.fake->clearLog();
     test::await(m_model->close(listed(m_plan), retried));
     QCOMPARE(mutationsSent(*h.fake), (QStringList{u"addComment"_s, u"closeIssue"_s}));
+}
+
+// A close whose memo GitHub took and whose close failed is tried again:
+// GitHub is asked first, and the memo goes out again only when the user's
+// comment of it since the try is not there.
+void GitHubModelEditsTest::memoIsLookedForBeforeItGoesOutAgain_data()
+{
+    QTest::addColumn<QString>("since"); // what became of the comment
+    QTest::addColumn<QStringList>("sent");
+    const QStringList closeOnly{u"closeIssue"_s};
+    const QStringList both{u"addComment"_s, u"closeIssue"_s};
+    QTest::newRow("there as sent") << QString() << closeOnly;
+    QTest::newRow("there with other line ends and without its blanks") << u"kept"_s << closeOnly;
+    QTest::newRow("there, behind a hundred newer comments") << u"buried"_s << closeOnly;
+    QTest::newRow("deleted") << u"deleted"_s << both;
+    QTest::newRow("the same text from someone else") << u"other"_s << both;
+    QTest::newRow("the same text from long before the try") << u"older"_s << both;
+    QTest::newRow("the issue closed and reopened since") << u"reopened"_s << both;
+}
+
+void GitHubModelEditsTest::memoIsLookedForBeforeItGoesOutAgain()
+{
+    QFETCH(QString, since);
+    QFETCH(QStringList, sent);
+    const QString memo = u"  1.2 で直した\n二行目\n"_s;
+    FakeGitHub::Issue& plan = *h.fake->issue(m_plan);
+    plan.closeRefused = true;
+    QVERIFY(awaitError<GitHubError>(m_model->close(listed(m_plan), memo)));
+    QCOMPARE(plan.comments.size(), 1);
+    plan.closeRefused = false;
+
+    FakeGitHub::Comment& comment = h.fake->issue(m_plan)->comments[0];
+    if (since == u"kept"_s) {
+        comment.body = u"1.2 で直した\r\n二行目"_s;
+    } else if (since == u"buried"_s) {
+        for (int i = 0; i < 120; ++i)
+            h.fake->addComment(m_plan, u"+1"_s, u"someone"_s);
+    } else if (since == u"deleted"_s) {
+        h.fake->issue(m_plan)->comments.clear();
+    } else if (since == u"other"_s) {
+        comment.author = u"someone"_s;
+    } else if (since == u"older"_s) {
+        comment.createdAt = comment.createdAt.addDays(-2);
+    } else if (since == u"reopened"_s) {
+        h.pass(std::chrono::hours(2));
+        h.fake->issue(m_plan)->closed = true;
+        h.fake->reopen(m_plan);
+    }
+    const int before = int(h.fake->issue(m_plan)->comments.size());
+    h.fake->clearLog();
+    test::await(m_model->close(listed(m_plan), memo));
+    QCOMPARE(mutationsSent(*h.fake), sent);
+    QCOMPARE(h.graphQLCount(u"comments(last: 100"_s), since == u"buried"_s ? 2 : 1);
+    QCOMPARE(int(h.fake->issue(m_plan)->comments.size()), before + (sent.size() == 2 ? 1 : 0));
+    QVERIFY(h.fake->issue(m_plan)->closed);
 }
 
 void GitHubModelEditsTest::closeUnderWayIsSentOnce_data()

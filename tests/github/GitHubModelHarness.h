@@ -2,7 +2,7 @@
 
 // What the GitHubModel tests share: a fake GitHub, a manual clock that
 // starts at the fake's "now" (2026-12-09 09:00 in Tokyo, 00:00 UTC), a fresh
-// keyring and no cache file.
+// keyring, no cache file and no records of posted memos.
 #include "fakes/FakeGitHub.h"
 #include "github/GitHubAuth.h"
 #include "github/GitHubModel.h"
@@ -75,6 +75,7 @@ public:
         AppInfo::setForTesting({{QStringLiteral("TessalyGitHubClientID"), QString::fromLatin1(clientID)}});
         Keychain::setStore(std::make_unique<MemorySecretStore>());
         QFile::remove(GitHubModel::cachePath());
+        QFile::remove(PostedMemos::defaultPath());
         return true;
     }
 

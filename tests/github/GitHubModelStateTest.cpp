@@ -72,6 +72,8 @@ private Q_SLOTS:
     void cacheFormsThatAreRead();
     void cacheWithRepeatedIdsKeepsTheFirst();
     void cacheIsReadAfterTheModelIsMade();
+    void leftoversOfTheMemoRecordsGoAtStart_data();
+    void leftoversOfTheMemoRecordsGoAtStart();
     void heldCacheIsShownAfterTheRelease();
     void sessionEndedWhileTheCacheIsReadShowsNothing_data();
     void sessionEndedWhileTheCacheIsReadShowsNothing();
@@ -266,6 +268,34 @@ void GitHubModelStateTest::cacheWithRepeatedIdsKeepsTheFirst()
 
 // The file is read and decoded on a worker thread: the model is there at
 // once, and shows the cache when it has been decoded, then syncs.
+// A kill while the records of posted memos were written leaves a
+// temporary file beside them; the next start removes it, whether or not a
+// close follows.
+void GitHubModelStateTest::leftoversOfTheMemoRecordsGoAtStart_data()
+{
+    QTest::addColumn<bool>("signedIn");
+    QTest::newRow("signed in") << true;
+    QTest::newRow("signed out") << false;
+}
+
+void GitHubModelStateTest::leftoversOfTheMemoRecordsGoAtStart()
+{
+    QFETCH(bool, signedIn);
+    const QString records = PostedMemos::defaultPath();
+    const QString killed = records + u".tmp-k1Ll3d"_s;
+    {
+        QFile file(killed);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"([{"issue":"I_1","acc)");
+    }
+    if (signedIn)
+        h.signIn();
+    auto m = h.model();
+    QVERIFY(!QFileInfo::exists(killed));
+    if (signedIn)
+        QVERIFY(h.settle(*m));
+}
+
 void GitHubModelStateTest::cacheIsReadAfterTheModelIsMade()
 {
     h.fake->delayMs = 60000;

@@ -3,11 +3,14 @@
 #include "design/OrbanaAppearance.h"
 #include "github_ui/GitHubNavigator.h"
 #include "github_ui/GitHubSidebar.h"
+#include "issues/views/CloseIssueSheet.h"
 #include "model/CalendarModel.h"
 #include "platform/UserDefaults.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QtTest>
@@ -32,6 +35,7 @@ private Q_SLOTS:
     void milestoneDay_data();
     void milestoneDay();
     void keyboardScopeIsScrolledIntoView();
+    void closedIssueLeavesAtOnce();
 
 private:
     void show();
@@ -207,6 +211,40 @@ void GitHubSidebarTest::keyboardScopeIsScrolledIntoView()
     QVERIFY(waitUntil([&] { return bar->value() > 0; }));
     const QRect row = m_sidebar->rowOf(m_nav->scope())->rect;
     QVERIFY(waitUntil([&] { return row.bottom() < bar->value() + m_sidebar->scrollArea()->viewport()->height(); }));
+}
+
+// An issue closed from its sheet leaves the sidebar's counts at once, and a
+// repository whose last open issue it was leaves the sidebar: GitHub's
+// counts of the repositories and milestones are not waited for.
+void GitHubSidebarTest::closedIssueLeavesAtOnce()
+{
+    h.fake->addRepo(u"acme/widgets"_s);
+    h.fake->addRepo(u"acme/tools"_s);
+    h.fake->addMilestone(u"acme/widgets"_s, u"v1"_s, QDateTime(QDate(2026, 12, 20), QTime(7, 0), Qt::UTC));
+    h.fake->addIssue(u"acme/widgets"_s, u"a"_s).milestone = 1;
+    h.fake->addIssue(u"acme/widgets"_s, u"b"_s);
+    const QString tool = h.fake->addIssue(u"acme/tools"_s, u"c"_s).id;
+    show();
+    QCOMPARE(rows(), (QStringList{u"期日あり|0"_s, u"すべて|3"_s, u"v1|12/20"_s, u"widgets|2"_s, u"tools|1"_s}));
+    QCOMPARE(m_github->milestones().value(0).openIssues, 1);
+
+    const auto close = [&](const QString& id) {
+        CloseIssueSheet sheet(*m_github, *m_github->issue(id));
+        sheet.show();
+        sheet.memoEditor()->setPlainText(u"done"_s);
+        QTest::mouseClick(sheet.closeButton(), Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return !sheet.isVisible(); }));
+    };
+    h.fake->clearLog();
+    close(tool);
+    QCOMPARE(rows(), (QStringList{u"期日あり|0"_s, u"すべて|2"_s, u"v1|12/20"_s, u"widgets|2"_s}));
+    QCOMPARE(m_sidebar->titles(Kind::Header), (QStringList{u"マイルストーン（1）"_s, u"リポジトリ（1）"_s}));
+
+    close(h.fake->issue(u"acme/widgets"_s, 1)->id);
+    QCOMPARE(rows(), (QStringList{u"期日あり|0"_s, u"すべて|1"_s, u"v1|12/20"_s, u"widgets|1"_s}));
+    QCOMPARE(m_github->milestones().value(0).openIssues, 0);
+    // Nothing was asked of GitHub but the memos and the closes.
+    QCOMPARE(h.fake->requestCount(u"/graphql"_s), 4);
 }
 
 TESSALY_TEST_MAIN(GitHubSidebarTest)

@@ -1,5 +1,5 @@
+#include "app/TessalyApp.h"
 #include "core/Perf.h"
-#include "platform/AppPaths.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
@@ -19,6 +19,8 @@ private Q_SLOTS:
         qputenv("TESSALY_PERF", "");
         QVERIFY(Perf::enabled());
         QVERIFY(!Perf::bench());
+        // The application hands the log its folder as it starts.
+        TessalyApp::configure(*qApp);
     }
 
     void lineFormat_data()

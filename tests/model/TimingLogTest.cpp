@@ -3,6 +3,7 @@
 
 #include "model/ModelTestBed.h"
 #include "core/Perf.h"
+#include "platform/AppPaths.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
@@ -58,6 +59,7 @@ void TimingLogTest::initTestCase()
     qputenv("TESSALY_BENCH", "");
     QVERIFY(Perf::enabled());
     QVERIFY(Perf::bench());
+    Perf::setFolder(&AppPaths::supportFolder);
 }
 
 void TimingLogTest::init()

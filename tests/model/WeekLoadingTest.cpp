@@ -2,14 +2,18 @@
 // lists, the weeks around, failures, and loads that end too late.
 
 #include "core/Detach.h"
+#include "core/Http.h"
 #include "fakes/FakeBrowser.h"
 #include "google/GoogleError.h"
 #include "model/ModelTestBed.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QtTest>
 
+#include <algorithm>
 #include <ctime>
 
 using namespace tessaly;
@@ -38,6 +42,27 @@ public:
 private:
     QByteArray m_previous;
 };
+
+// The requests Qt holds to `server` that have not been answered.
+qsizetype inFlightTo(const QUrl& server)
+{
+    qsizetype count = 0;
+    for (const QNetworkReply* reply : network().findChildren<QNetworkReply*>())
+        count += !reply->isFinished() && reply->url().port() == server.port();
+    return count;
+}
+
+// `count` selected calendars besides the bed's, each with a meeting on the
+// bed's Wednesday at 10:00 titled by its number ("会議 007").
+void addSelectedCalendars(ModelTestBed& bed, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const QString id = u"c%1@group.calendar.google.com"_s.arg(i);
+        bed.google.calendar().addCalendar(
+            {{u"id"_s, id}, {u"summary"_s, u"予定 %1"_s.arg(i)}, {u"selected"_s, true}});
+        bed.addTimed(id, u"会議 %1"_s.arg(i, 3, 10, QLatin1Char('0')), at(wednesday, 10), at(wednesday, 11));
+    }
+}
 
 QStringList ids(const QList<CalendarEvent>& events)
 {
@@ -75,6 +100,8 @@ private Q_SLOTS:
     void daylightSavingWeeks();
     void loadEndingAfterDisconnectPublishesNothing();
     void loadEndingAfterNewConnectPublishesNothing();
+    void manySelectedCalendarsAreAskedAFewAtATime();
+    void disconnectEndsEveryWaitingRequest();
 };
 
 void WeekLoadingTest::firstLoadFillsTheWeekTodayAndUpcoming()
@@ -581,6 +608,67 @@ void WeekLoadingTest::loadEndingAfterNewConnectPublishesNothing()
     QCOMPARE(model.weekRange().start, at(thisSunday().addDays(21)));
     QVERIFY(!model.loading());
     QVERIFY(!model.problem());
+}
+
+// A calendar list of many selected calendars, answered slowly: a few
+// requests are in flight at a time, and every calendar's meeting comes into
+// the week, in the model's order.
+void WeekLoadingTest::manySelectedCalendarsAreAskedAFewAtATime()
+{
+    ModelTestBed bed;
+    constexpr int Many = 150;
+    addSelectedCalendars(bed, Many);
+    bed.google.holdAnswers(true);
+    bed.model = std::make_unique<CalendarModel>(bed.clock);
+    qsizetype most = 0;
+    QVERIFY(waitUntil(
+        [&] {
+            most = std::max(most, inFlightTo(bed.google.url()));
+            if (bed.google.heldAnswers() > 0)
+                bed.google.releaseAnswers();
+            return bed.model->weekEvents().size() == Many;
+        },
+        std::chrono::seconds(60)));
+    QVERIFY2(most > 0 && most <= 6, qPrintable(QString::number(most)));
+    QStringList expected;
+    for (int i = 0; i < Many; ++i)
+        expected << u"会議 %1"_s.arg(i, 3, 10, QLatin1Char('0'));
+    QCOMPARE(ModelTestBed::titles(bed.model->weekEvents()), expected);
+    bed.google.holdAnswers(false);
+    bed.google.releaseAnswers();
+    bed.settle();
+}
+
+// A disconnect while most of the calendars' requests still wait their turn:
+// none of them goes out after it, none is left in flight, and nothing is
+// published.
+void WeekLoadingTest::disconnectEndsEveryWaitingRequest()
+{
+    ModelTestBed bed;
+    constexpr int Many = 150;
+    addSelectedCalendars(bed, Many);
+    bed.google.holdAnswers(true);
+    bed.model = std::make_unique<CalendarModel>(bed.clock);
+    CalendarModel& model = *bed.model;
+    QVERIFY(waitUntil([&] {
+        if (bed.eventRequests().isEmpty() && bed.google.heldAnswers() > 0)
+            bed.google.releaseAnswers(); // the token and the calendar list
+        return bed.eventRequests().size() >= 6;
+    }));
+    model.disconnect();
+    QSignalSpy week(&model, &CalendarModel::weekEventsChanged);
+    QSignalSpy problem(&model, &CalendarModel::problemChanged);
+    const qsizetype asked = bed.eventRequests().size();
+    QVERIFY(asked < Many);
+    bed.google.holdAnswers(false);
+    bed.google.releaseAnswers();
+    QVERIFY(waitUntil([&] { return inFlightTo(bed.google.url()) == 0; }));
+    bed.settle();
+    QCOMPARE(bed.eventRequests().size(), asked);
+    QCOMPARE(week.count() + problem.count(), 0);
+    QVERIFY(model.weekEvents().isEmpty());
+    QVERIFY(!model.loading());
+    QCOMPARE(model.phase(), Phase::SignedOut);
 }
 
 TESSALY_TEST_MAIN(WeekLoadingTest)

@@ -23,6 +23,7 @@
 #include "support/Await.h"
 #include "support/ManualClock.h"
 #include "support/ReminderAgentRun.h"
+#include "support/RunningTessaly.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
@@ -30,6 +31,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -43,34 +45,24 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A reminder of an event that starts a minute after it, due `seconds` from
-// now (whole seconds, as the set holds them).
+// A reminder due `seconds` from now.
 NotificationRequest dueIn(const QString& id, int seconds)
 {
-    const QDateTime fire = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() + seconds);
-    NotificationRequest r;
-    r.identifier = u"event-"_s + id;
-    r.title = u"予定 "_s + id;
-    r.body = u"10:00–10:30・あと1分"_s;
-    r.category = u"event"_s;
-    r.fireDate = fire.date();
-    r.fireTime = fire.time();
-    r.lateUntil = fire.addSecs(1800);
-    return r;
+    return reminderDueAt(id, QDateTime::currentDateTime(), seconds);
 }
 
-QStringList summaries(const FakeNotificationServer& server)
+// Removes `folder` and all in it, as `rm -rf` does: a file that goes
+// meanwhile (the agent removes a note of its own) is no failure.
+bool removeFolder(const QString& folder)
 {
-    QStringList out;
-    for (const auto& n : server.notifications)
-        out << n.summary;
-    return out;
+    return waitUntil([&] { return QDir(folder).removeRecursively(); }, 2s);
 }
 
-// How the server receives a title of ours.
-QString shownTitle(const QString& title)
+// The digest of the set at `path`, as the agent gives it.
+QString fileDigest(const QString& path)
 {
-    return QChar(0x2068) + title + QChar(0x2069);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? PendingSet::digest(file.readAll()) : QString();
 }
 
 // Whether an agent other than the one of `pid` holds the name.
@@ -81,17 +73,33 @@ bool anotherAgent(qint64 pid)
 }
 
 // The application's side: its schedule shown through the same server, on a
-// clock of the test's own, and its link to the agent.
+// clock of the test's own, its link to the agent, and the set it writes as
+// the notifier does (again whenever the link asks for it, unless the test
+// says otherwise).
 struct App {
     ManualClock clock{QDateTime::currentDateTime()};
     FreedesktopNotifications presenter{QDBusConnection::sessionBus(), 2000};
     NotificationCenter center{presenter, clock};
     std::unique_ptr<ReminderAgentLink> link;
+    QList<NotificationRequest> set;
+    bool writesWhenAsked = true;
 
     App()
     {
+        QObject::connect(&center, &NotificationCenter::setWanted, &center, [this] {
+            if (writesWhenAsked)
+                write(set);
+        });
+        write({});
         link = std::make_unique<ReminderAgentLink>(QDBusConnection::sessionBus(), center);
         link->start();
+    }
+    void write(const QList<NotificationRequest>& requests)
+    {
+        set = requests;
+        PendingSet::Written written;
+        QVERIFY(PendingSet::write(PendingSet::path(), set, &written));
+        center.handOver(written.kept, written.digest);
     }
 };
 
@@ -103,10 +111,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(QDBusConnection::sessionBus().isConnected(), "needs a private session bus (dbus-run-session)");
-        qputenv("TESSALY_REMINDERS_PROGRAM", QFile::encodeName(reminderAgentProgram()));
-        qputenv("TESSALY_URL_OPENER", "/bin/true");
-        qputenv("TESSALY_APP_PROGRAM", "/bin/true");
-        QVERIFY(QFileInfo(reminderAgentProgram()).isExecutable());
+        QVERIFY(useTheBuiltAgent());
     }
 
     void init()
@@ -133,7 +138,7 @@ private Q_SLOTS:
         QVERIFY(agent.start());
 
         // Gone, then written by the application's next rebuild.
-        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(removeFolder(folder));
         QTest::qWait(200);
         QVERIFY(PendingSet::write(pending, {dueIn(u"a"_s, 2)}));
         QCOMPARE(QFileInfo(folder).permissions()
@@ -144,7 +149,7 @@ private Q_SLOTS:
         QCOMPARE(summaries(server), QStringList{shownTitle(u"予定 a"_s)});
 
         // Gone and made again by someone else, then written.
-        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(removeFolder(folder));
         QTest::qWait(200);
         QVERIFY(QDir().mkpath(folder));
         QTest::qWait(200);
@@ -160,72 +165,114 @@ private Q_SLOTS:
                                                  shownTitle(u"予定 c"_s)}));
     }
 
-    // The data folder emptied and removed while Tessaly runs: its open lock
-    // file keeps the removed folder alive, so nothing reports it gone. The
-    // next rebuild makes the folder again; the agent follows the set into
-    // it, and Tessaly holds its lock there again.
+    // The data folder removed or replaced while Tessaly runs and holds its
+    // lock there (the open lock keeps a removed folder alive, so the folder
+    // itself reports nothing), and Tessaly's next rebuild makes it again:
+    // - removed (its files, then itself): the folder above reports it, and
+    //   the agent follows the set into the folder made again;
+    // - moved away with the folders above it (a sync tool or a restore that
+    //   swaps the whole tree): nothing reports it; Tessaly tells the agent
+    //   (Reload()) once it has written its set there;
+    // - the same while Tessaly reaches no session bus (started from
+    //   elsewhere) and cannot tell the agent: the agent looks again at its
+    //   next alarm.
+    // Each reminder is shown once, by the agent, and Tessaly holds its lock
+    // in the folder as it is now.
+    void dataFolderRemovedUnderTheRunningApplication_data()
+    {
+        QTest::addColumn<bool>("wholeTree");
+        QTest::addColumn<bool>("tessalyOnTheBus");
+        QTest::newRow("removed") << false << true;
+        QTest::newRow("moved away, told by Tessaly") << true << true;
+        QTest::newRow("moved away, seen at the agent's alarm") << true << false;
+    }
     void dataFolderRemovedUnderTheRunningApplication()
     {
+        QFETCH(bool, wholeTree);
+        QFETCH(bool, tessalyOnTheBus);
         FakeNotificationServer server;
         QVERIFY(server.start());
         const QString folder = QFileInfo(PendingSet::path()).absolutePath();
-        const QDateTime now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
-        if (now.time() > QTime(23, 55))
-            QSKIP("too close to midnight for an event of today");
-        // Tessaly as it runs: its lock, its model, the notifier and the agent.
-        DataFolderLock lock;
-        QCOMPARE(lock.take(), DataFolderLock::Result::Taken);
-        ModelTestBed bed(ModelTestBed::Start::SignedIn, now);
-        bed.makeModel();
-        FreedesktopNotifications presenter(QDBusConnection::sessionBus(), 2000);
-        NotificationCenter center(presenter, bed.clock);
-        ReminderAgentLink link(QDBusConnection::sessionBus(), center);
-        link.start();
-        GitHubModel github(bed.clock);
-        Notifier notifier(center, bed.clock);
-        QSignalSpy rebuilt(&notifier, &Notifier::rebuilt);
-        notifier.start(*bed.model, github);
-        bed.clock.advance(1s);
-        QVERIFY(waitUntil([&] { return rebuilt.count() == 1 && center.isHandedOff(); }));
-        QVERIFY(QFileInfo::exists(PendingSet::path()));
+        const QString tree = QFileInfo(QFileInfo(folder).absolutePath()).absolutePath();
+        const QDateTime nine(wednesday, QTime(9, 0));
+        // The tree moved away is put back for the tests after this one, once
+        // Tessaly and the agent have ended.
+        const auto putBack = qScopeGuard([&] {
+            if (QFileInfo::exists(tree + u"-old"_s)) {
+                QDir(tree).removeRecursively();
+                QDir().rename(tree + u"-old"_s, tree);
+            }
+        });
+        {
+            ModelTestBed world(ModelTestBed::Start::SignedIn, nine);
+            // Reminders ten minutes before: at 09:30.
+            world.addTimed(ModelTestBed::Primary, u"朝会"_s, nine.addSecs(40 * 60), nine.addSecs(60 * 60));
+            AgentClock agentClock(nine);
+            // The agent of the session.
+            AgentChild agent;
+            QVERIFY(agent.start());
+            const QString agentName = agentOwner();
+            RunningTessaly tessaly(world,
+                                   tessalyOnTheBus ? QDBusConnection::sessionBus() : QDBusConnection(u"no-bus"_s));
+            world.clock.advance(1s);
+            QVERIFY(waitUntil([&] { return tessaly.rebuilt.count() == 1; }));
+            const QString firstSet = fileDigest(PendingSet::path());
+            QVERIFY(waitUntil([&] { return agentAnswer(u"Held"_s) == firstSet; }));
+            QVERIFY(waitUntil([&] { return tessaly.center.isHandedOff() == tessalyOnTheBus; }));
+            // What the folder reported of that write has reached the agent
+            // (each report makes it look at the folder at the path again).
+            QTest::qWait(500);
 
-        // Its files first (the agent sees the set go), then the folder.
-        const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-        QVERIFY(files.contains(u"tessaly.lock"_s));
-        for (const QString& name : files)
-            QVERIFY(QFile::remove(folder + u"/"_s + name));
-        QTest::qWait(300);
-        QVERIFY(QDir().rmdir(folder));
-        QTest::qWait(200);
+            if (wholeTree) {
+                QVERIFY(QDir().rename(tree, tree + u"-old"_s));
+            } else {
+                const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+                QVERIFY(files.contains(u"tessaly.lock"_s));
+                for (const QString& name : files)
+                    QFile::remove(folder + u"/"_s + name);
+                QTest::qWait(200);
+                QVERIFY(QDir().rmdir(folder));
+            }
+            QTest::qWait(200);
 
-        // An event with a reminder a few seconds from now, and a reload.
-        const QDateTime fire = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() + 4);
-        bed.google.calendar().addEvent(
-            ModelTestBed::Primary,
-            {{u"summary"_s, u"戻ったフォルダ"_s},
-             {u"start"_s, QJsonObject{{u"dateTime"_s, RawEvent::iso(fire.addSecs(60))}}},
-             {u"end"_s, QJsonObject{{u"dateTime"_s, RawEvent::iso(fire.addSecs(1860))}}},
-             {u"reminders"_s, QJsonObject{{u"useDefault"_s, false},
-                                          {u"overrides"_s, QJsonArray{QJsonObject{{u"method"_s, u"popup"_s},
-                                                                                   {u"minutes"_s, 1}}}}}}});
-        bed.clock.setNow(QDateTime::currentDateTime());
-        bed.reload(false, true);
-        bed.clock.advance(1s);
-        QVERIFY(waitUntil([&] { return rebuilt.count() == 2; }));
-        QVERIFY(QFileInfo::exists(PendingSet::path()));
+            // Another event, its reminder at 09:45; the next rebuild makes the
+            // folder again and writes the set there.
+            world.addTimed(ModelTestBed::Primary, u"戻ったフォルダ"_s, nine.addSecs(55 * 60), nine.addSecs(75 * 60));
+            world.reload(false, true);
+            world.clock.advance(1s);
+            QVERIFY(waitUntil([&] { return tessaly.rebuilt.count() == 2; }));
+            QVERIFY(QFileInfo::exists(PendingSet::path()));
+            const QString secondSet = fileDigest(PendingSet::path());
+            QVERIFY(secondSet != firstSet);
+            if (tessalyOnTheBus) {
+                // Read at once, before anything rings its alarm.
+                QVERIFY2(waitUntil([&] { return agentAnswer(u"Held"_s) == secondSet; }), qPrintable(agent.log()));
+            } else {
+                // Nothing tells the agent until its alarm.
+                QTest::qWait(500);
+                QVERIFY2(agentAnswer(u"Held"_s) == firstSet, qPrintable(agent.log()));
+            }
 
-        QVERIFY(waitUntil([&] { return server.notifications.size() == 1; }, 15s));
-        QCOMPARE(summaries(server), QStringList{shownTitle(u"戻ったフォルダ"_s)});
-        QVERIFY(QDateTime::currentDateTime() >= fire);
-        QVERIFY(center.isHandedOff());
-        // One copy per data folder still: a second one is refused.
-        DataFolderLock second;
-        QCOMPARE(second.take(), DataFolderLock::Result::HeldElsewhere);
-        QCOMPARE(second.holder(), qint64(::getpid()));
+            moveClocks(world, agentClock, nine.addSecs(30 * 60));
+            QVERIFY2(waitUntil([&] { return server.notifications.size() == 1; }, 10s), qPrintable(agent.log()));
+            moveClocks(world, agentClock, nine.addSecs(45 * 60));
+            QVERIFY2(waitUntil([&] { return server.notifications.size() == 2; }, 10s), qPrintable(agent.log()));
+            QTest::qWait(300);
+            QCOMPARE(summaries(server), (QStringList{shownTitle(u"朝会"_s), shownTitle(u"戻ったフォルダ"_s)}));
+            for (const auto& shown : std::as_const(server.notifications))
+                QCOMPARE(shown.sender, agentName);
+            QCOMPARE(agentAnswer(u"Held"_s), fileDigest(PendingSet::path()));
+            QVERIFY(waitUntil([&] { return tessaly.center.isHandedOff() == tessalyOnTheBus; }));
+            // One copy per data folder still: a second one is refused.
+            DataFolderLock second;
+            QCOMPARE(second.take(), DataFolderLock::Result::HeldElsewhere);
+            QCOMPARE(second.holder(), qint64(::getpid()));
+        }
     }
 
-    // A set the agent refuses: the application learns it and shows the
-    // reminders itself, until the agent reads a good set again.
+    // A set the agent refuses (damaged when an agent starts anew): the
+    // application learns it and shows the reminders itself, until the agent
+    // holds its set again; and it writes the set again at once.
     void refusedSetIsShownByTheApplication()
     {
         FakeNotificationServer server;
@@ -234,21 +281,39 @@ private Q_SLOTS:
         QVERIFY(waitUntil([&] { return app.link->isAgentRunning(); }));
         QVERIFY(waitUntil([&] { return app.center.isHandedOff(); }));
 
+        // Damaged, and (for now) not written again. The agent that runs
+        // keeps the set it holds; the one started after it has none.
+        app.writesWhenAsked = false;
         const QString pending = PendingSet::path();
         QVERIFY(writeBytes(pending, "{\"format\":1,\"requests\":["));
-        QVERIFY(waitUntil([&] { return !app.center.isHandedOff(); }));
-        QVERIFY(app.link->isAgentRunning());
-        NotificationRequest request = dueIn(u"app"_s, 60);
-        app.center.add(request);
+        QVERIFY(waitUntil([] { return !agentAnswer(u"Refusal"_s).isEmpty(); }));
+        QVERIFY(app.center.isHandedOff());
+        const qint64 first = agentPid();
+        ::kill(pid_t(first), SIGKILL);
+        QVERIFY(waitUntil([&] { return anotherAgent(first); }));
+        QVERIFY(waitUntil([] { return !agentAnswer(u"Refusal"_s).isEmpty(); }));
+        QVERIFY(waitUntil([&] { return app.link->isAgentRunning(); }));
+        QVERIFY(!app.center.isHandedOff());
+        app.center.add(reminderDueAt(u"app"_s, app.clock.now(), 60));
         app.clock.advance(61s);
         QVERIFY(waitUntil([&] { return server.notifications.size() == 1; }));
         QCOMPARE(summaries(server), QStringList{shownTitle(u"予定 app"_s)});
 
         // A good set again: the agent shows them, the application does not.
-        QVERIFY(PendingSet::write(pending, {dueIn(u"agent"_s, 2)}));
+        app.write({dueIn(u"agent"_s, 2)});
         QVERIFY(waitUntil([&] { return app.center.isHandedOff(); }));
         QVERIFY(waitUntil([&] { return server.notifications.size() == 2; }, 10s));
         QCOMPARE(summaries(server).last(), shownTitle(u"予定 agent"_s));
+
+        // Damaged again: the application writes its set again at once, and
+        // the agent holds it.
+        app.writesWhenAsked = true;
+        app.write({dueIn(u"later"_s, 600)});
+        QVERIFY(waitUntil([&] { return app.center.isHandedOff(); }));
+        QVERIFY(writeBytes(pending, "{\"format\":1,\"requests\":["));
+        QVERIFY(waitUntil([&] { return PendingSet::read(pending).has_value(); }));
+        QVERIFY(waitUntil([&] { return app.center.isHandedOff(); }));
+        QCOMPARE(agentAnswer(u"Refusal"_s), QString());
     }
 
     // No notification server when a reminder comes due (the desktop's has
@@ -314,7 +379,7 @@ private Q_SLOTS:
         ::kill(pid_t(first), SIGKILL);
         QVERIFY(waitUntil([&] { return anotherAgent(first); }));
         QVERIFY(waitUntil([&] { return app.center.isHandedOff(); }));
-        QVERIFY(PendingSet::write(PendingSet::path(), {dueIn(u"after"_s, 2)}));
+        app.write({dueIn(u"after"_s, 2)});
         QVERIFY(waitUntil([&] { return server.notifications.size() == 1; }));
 
         UserDefaults::standard().setValue(u"notifyEvents"_s, false);

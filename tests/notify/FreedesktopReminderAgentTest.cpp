@@ -71,16 +71,24 @@ bool installNurrel()
 }
 
 // Starts the agent as the application does at its start, and waits until it
-// holds its name (the application then hands off its own schedule).
+// holds its name and the set the application wrote last (the application
+// then hands off its own schedule).
 bool startAgentAsTheAppDoes()
 {
     ManualClock clock;
     RecordingPresenter presenter;
     NotificationCenter center(presenter, clock);
+    QFile set(PendingSet::path());
+    if (!set.open(QIODevice::ReadOnly))
+        return false;
+    QStringList written;
+    for (const NotificationRequest& r : PendingSet::read(PendingSet::path()).value_or(QList<NotificationRequest>()))
+        written << r.identifier;
+    center.handOver(written, PendingSet::digest(set.readAll()));
     ReminderAgentLink link(QDBusConnection::sessionBus(), center);
     link.start();
     const bool running = waitUntil([&] { return link.isAgentRunning(); });
-    return running && center.isHandedOff();
+    return running && waitUntil([&] { return center.isHandedOff(); });
 }
 
 } // namespace

@@ -44,6 +44,8 @@ private Q_SLOTS:
         NotificationCenter center(presenter, clock);
         DeliveredLog log(DeliveredLog::defaultPath());
         center.setDeliveredLog(&log);
+        // The agent holds the set that has both.
+        center.handOver({u"event-a"_s, u"event-b"_s}, u"d1"_s);
         center.setHandedOff(true);
         center.add(requestAt(u"event-a"_s, 9, 1));
         center.add(requestAt(u"event-b"_s, 9, 2));

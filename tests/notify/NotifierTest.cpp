@@ -206,10 +206,9 @@ private Q_SLOTS:
         QCOMPARE(all.size(), 20);
         bed.clock.setNow(at(wednesday, 16));
         bed.clock.advance(30s);
-        QTest::qWait(10);
         for (const QString& id : std::as_const(withAgent))
             all.removeAll(id);
-        QCOMPARE(presenter.shown, all);
+        QTRY_COMPARE_WITH_TIMEOUT(presenter.shown, all, 5000);
     }
 
     // What a kill between writing and renaming left beside the set is gone

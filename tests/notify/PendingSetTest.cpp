@@ -188,9 +188,25 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression(u"^tessaly: 20 of 520 reminders left out of "_s
                                                            + QRegularExpression::escape(path) + u" .*"_s));
         QVERIFY(PendingSet::write(path, requests));
-        const std::optional<QList<NotificationRequest>> read = PendingSet::read(path);
+        PendingSet::LeftOut leftOut;
+        const std::optional<QList<NotificationRequest>> read = PendingSet::read(path, nullptr, nullptr, &leftOut);
         QVERIFY(read);
         QCOMPARE(idsOf(*read), idsOf(requests.mid(0, 500)));
+        // The set notes how many it has no room for, and from when on.
+        QCOMPARE(leftOut.count, 20);
+        QCOMPARE(leftOut.from, requests.at(500).fireAt());
+        // An earlier time carried over from a set before it comes first.
+        const QDateTime before = requests.first().fireAt().addSecs(-3600);
+        PendingSet::Written written;
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(u"^tessaly: 20 of 520 reminders left out of .*"_s));
+        QVERIFY(PendingSet::write(path, requests, &written, before));
+        QCOMPARE(written.left, 20);
+        QVERIFY(PendingSet::read(path, nullptr, nullptr, &leftOut));
+        QCOMPARE(leftOut, (PendingSet::LeftOut{20, before}));
+        // All in it: nothing noted.
+        QVERIFY(PendingSet::write(path, requests.mid(0, 10)));
+        QVERIFY(PendingSet::read(path, nullptr, nullptr, &leftOut));
+        QCOMPARE(leftOut, PendingSet::LeftOut());
     }
 
     // The set whole when it fits: nothing is dropped or cut for nothing.

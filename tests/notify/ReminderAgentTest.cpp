@@ -176,7 +176,8 @@ private Q_SLOTS:
 
     // A busy week, Tessaly closed after its last rebuild: each of the 60
     // coming reminders is shown by the agent, once, at its time. Tessaly's
-    // own schedule, while it ran, held the 40 that fire first.
+    // own schedule, while it ran, held them all too (it shows those the
+    // agent does not hold).
     void aBusyWeekIsShownWholeWithTessalyClosed()
     {
         ModelTestBed world;
@@ -210,10 +211,10 @@ private Q_SLOTS:
             notifier.start(*world.model, github);
             world.clock.advance(1s);
             QVERIFY(QTest::qWaitFor([&] { return rebuilt.count() == 1; }, 2000));
-            QStringList firstForty;
-            for (const Expected& e : expected.mid(0, 40))
-                firstForty << e.identifier;
-            QCOMPARE(agentIds(center.pending()), firstForty);
+            QStringList all;
+            for (const Expected& e : std::as_const(expected))
+                all << e.identifier;
+            QCOMPARE(agentIds(center.pending()), all);
         }
         world.model.reset();
 
@@ -365,6 +366,14 @@ private Q_SLOTS:
         QByteArray textStart = PendingSet::encode({agentReminder(u"x"_s, dec9(9, 1), dec9(10, 30))});
         textStart.replace("\"sound\":true", "\"sound\":\"yes\"");
         QTest::newRow("sound as text") << textStart;
+        // What a set notes of the reminders it had no room for: a count and
+        // a time, nothing else.
+        const QByteArray noted = good.left(good.size() - 1);
+        QTest::newRow("left out: not an object") << noted + ",\"leftOut\":3}";
+        QTest::newRow("left out: a count below zero") << noted + ",\"leftOut\":{\"count\":-1,\"from\":1796778000}}";
+        QTest::newRow("left out: a count not whole") << noted + ",\"leftOut\":{\"count\":1.5,\"from\":1796778000}}";
+        QTest::newRow("left out: no time") << noted + ",\"leftOut\":{\"count\":2}}";
+        QTest::newRow("left out: a time out of reach") << noted + ",\"leftOut\":{\"count\":2,\"from\":1e300}}";
         // No more than the 500 the delivered log remembers.
         QList<NotificationRequest> many;
         for (int i = 0; i < 500; ++i)
@@ -502,10 +511,11 @@ private Q_SLOTS:
     }
 
     // The folder emptied and removed while a file in it stays open (the
-    // running application's lock): nothing reports it gone, nor the folder
-    // made again. The agent looks again at its next alarm and reads the set
-    // written there meanwhile.
-    void readsASetInAFolderMadeAgainUnseenAtItsAlarm()
+    // running application's lock): the folder itself does not report it
+    // gone, nor the folder made again; the folder above it does, and the
+    // agent reads the set written there at once (the application left the
+    // first reminder out of it).
+    void readsASetInAFolderMadeAgainAtOnce()
     {
         AgentBed bed;
         bed.write({agentReminder(u"a"_s, dec9(9, 1), dec9(10, 30)), agentReminder(u"b"_s, dec9(9, 5), dec9(10, 30))});
@@ -520,13 +530,42 @@ private Q_SLOTS:
         bed.settle();
         QVERIFY(QDir().mkpath(folder));
         bed.write({agentReminder(u"c"_s, dec9(9, 2), dec9(10, 30)), agentReminder(u"b"_s, dec9(9, 5), dec9(10, 30))});
+        QVERIFY(QTest::qWaitFor(
+            [&] { return agentIds(bed.agent->pending()) == (QStringList{u"event-c"_s, u"event-b"_s}); }, 2000));
+        QCOMPARE(bed.clock.alarm, dec9(9, 2));
+        bed.clock.moveTo(dec9(9, 2));
         bed.settle();
+        QCOMPARE(bed.presenter.shown, QStringList{u"event-c"_s});
+    }
+
+    // A folder further up renamed away with the data folder in it (a sync
+    // tool or a restore that swaps the whole tree), and the data folder made
+    // again in its place: nothing reports that, neither the folder nor the
+    // one above it (both moved along). The agent looks again at its next
+    // alarm and reads the set written there meanwhile.
+    void readsASetInAFolderMadeAgainUnseenAtItsAlarm()
+    {
+        AgentBed bed;
+        bed.write({agentReminder(u"a"_s, dec9(9, 1), dec9(10, 30)), agentReminder(u"b"_s, dec9(9, 5), dec9(10, 30))});
+        const QString folder = QFileInfo(bed.pendingPath).absolutePath();
+        const QString above = QFileInfo(folder).absolutePath();
+        const QString further = QFileInfo(above).absolutePath();
+        bed.startAgent();
+        QVERIFY(QDir().rename(further, further + u"-old"_s));
+        bed.settle();
+        QVERIFY(QDir().mkpath(folder));
+        bed.write({agentReminder(u"c"_s, dec9(9, 2), dec9(10, 30)), agentReminder(u"b"_s, dec9(9, 5), dec9(10, 30))});
+        bed.settle();
+        QCOMPARE(agentIds(bed.agent->pending()), (QStringList{u"event-a"_s, u"event-b"_s}));
         bed.clock.moveTo(dec9(9, 1));
         bed.settle();
         QCOMPARE(bed.clock.alarm, dec9(9, 2));
         bed.clock.moveTo(dec9(9, 2));
         bed.settle();
         QCOMPARE(bed.presenter.shown, (QStringList{u"event-a"_s, u"event-c"_s}));
+        bed.agent.reset();
+        QVERIFY(QDir(further).removeRecursively());
+        QVERIFY(QDir().rename(further + u"-old"_s, further));
     }
 
     // No notification server when it came due: tried again once one starts,

@@ -80,6 +80,7 @@ private Q_SLOTS:
     void setupRunAgainCallsNeitherThePackageManagerNorSudo();
     void setupNamesOnlyPackagesThatDpkgReportsInstalled();
     void demoPutsTheReminderAgentBesideTessaly();
+    void runDemoAndTestConfigureTheOneDevelopmentTreeAlike();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -97,6 +98,7 @@ void ScriptsTest::init()
     QVERIFY(QDir().mkpath(m_stubs));
     QVERIFY(copyScript(u"run"_s, m_tree));
     QVERIFY(copyScript(u"setup"_s, m_tree));
+    QVERIFY(copyScript(u"lib/build-tree.sh"_s, m_tree));
 }
 
 void ScriptsTest::runWithoutAGoogleClientFileStartsTheDemo()
@@ -287,6 +289,49 @@ void ScriptsTest::demoPutsTheReminderAgentBesideTessaly()
     QFile builds(built);
     QVERIFY(builds.open(QIODevice::ReadOnly));
     QVERIFY(builds.readAll().contains("tessaly-reminders"));
+}
+
+// The application a user starts is the one the tests ran on: scripts/run,
+// scripts/demo and scripts/test configure .build/ with the same options,
+// whatever the tree was configured with before (an option left out keeps
+// its cached value, which hid a file that built only inside a unity group
+// from every check). Each configure is recorded by a cmake stand-in that
+// stops the script at its first build.
+void ScriptsTest::runDemoAndTestConfigureTheOneDevelopmentTreeAlike()
+{
+    QVERIFY(copyScript(u"demo"_s, m_tree));
+    QVERIFY(copyScript(u"test"_s, m_tree));
+    QVERIFY(writeProgram(m_tree + u"/scripts/setup"_s, "#!/bin/sh\nexit 0\n"));
+    QVERIFY(writeProgram(m_tree + u"/google-oauth.local.json"_s, "{}\n"));
+    const QString calls = m_dir->filePath(u"cmake-calls"_s);
+    QVERIFY(writeProgram(m_stubs + u"/cmake"_s,
+                         "#!/bin/sh\n"
+                         "case \"$1\" in --build) exit 3 ;; esac\n"
+                         "echo \"$SCRIPT: $*\" >> '" + calls.toUtf8() + "'\n"
+                         "exit 0\n"));
+
+    for (const QString& script : {u"run"_s, u"demo"_s, u"test"_s}) {
+        QProcessEnvironment extra;
+        extra.insert(u"SCRIPT"_s, script);
+        const Run run = runScript(m_tree, script, m_stubs, {}, extra);
+        QVERIFY2(run.status != 0, qPrintable(script + u" went on past a failed build"_s));
+    }
+    QFile file(calls);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    QStringList developmentTree;
+    for (const QString& line : lines) {
+        if (line.contains(u"-B .build "_s))
+            developmentTree += line.section(u": "_s, 1);
+    }
+    QVERIFY2(developmentTree.size() == 3, qPrintable(lines.join(u'\n')));
+    QCOMPARE(developmentTree[1], developmentTree[0]);
+    QCOMPARE(developmentTree[2], developmentTree[0]);
+    // The options the test tree was once configured with by hand are named,
+    // not left to the cache.
+    QVERIFY(developmentTree[0].contains(u"-DTESSALY_SOURCE_GROUPS=ON"_s));
+    QVERIFY(developmentTree[0].contains(u"-DTESSALY_TEST_GROUPS=ON"_s));
+    QVERIFY(developmentTree[0].contains(u"-DCMAKE_BUILD_TYPE=RelWithDebInfo"_s));
 }
 
 TESSALY_TEST_MAIN(ScriptsTest)

@@ -5,6 +5,8 @@
 
 #include "ShotApp.h"
 
+#include <QCursor>
+
 #include "design/OrbanaAppearance.h"
 #include "family/FeedbackFormState.h"
 #include "family/FeedbackWorld.h"
@@ -54,6 +56,9 @@ QJsonObject item(const QString& id, const QString& kind, const QString& text, do
 int main(int argc, char** argv)
 {
     TESSALY_SHOT_APPLICATION(argc, argv);
+    // The pointer away from the windows: a window keeps its size while the
+    // pointer is over it, and the pictures show each page at its own.
+    QCursor::setPos(0, 0);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"docs/screenshots"_s;
     QDir().mkpath(folder);
     OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Light);

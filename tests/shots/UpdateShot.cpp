@@ -13,6 +13,7 @@
 #include "family/views/MorvikUpdateWindow.h"
 #include "update/UpdateWorld.h"
 
+#include <QCursor>
 #include <QScrollArea>
 
 #include <cstdio>
@@ -40,6 +41,9 @@ int saveUpdateShot(QWidget* window, const QString& path)
 int main(int argc, char** argv)
 {
     TESSALY_SHOT_APPLICATION(argc, argv);
+    // The pointer away from the windows: a window keeps its size while the
+    // pointer is over it, and the pictures show each page at its own.
+    QCursor::setPos(0, 0);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"docs/screenshots"_s;
     QDir().mkpath(folder);
     OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Light);

@@ -102,10 +102,13 @@ void MorvikUpdateSettingsTest::lastCheckedFromTheFirstReply()
     section.show();
     QVERIFY(QTest::qWaitForWindowExposed(&section));
     const int twoRows = section.sizeHint().height();
+    QVERIFY(!section.lastCheckedLabel()->isVisible());
     QVERIFY(w->checkAndWait());
     QVERIFY(section.lastCheckedLabel()->isVisible());
     QCOMPARE(section.lastCheckedLabel()->text(), u"最後に確かめた：2026/12/13 9:05"_s);
-    QVERIFY(section.sizeHint().height() > twoRows);
+    // The third row stood in its place, empty, from the start: what lies
+    // below the section does not move when it shows.
+    QCOMPARE(section.sizeHint().height(), twoRows);
 }
 
 void MorvikUpdateSettingsTest::switchWritesAndReschedules()

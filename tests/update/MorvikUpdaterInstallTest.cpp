@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>

@@ -39,6 +39,10 @@ const QString unpackFailed = u"新しい版を広げられませんでした"_s;
 const QString otherApp = u"新しい版が、別のアプリでした。入れ替えません"_s;
 const QString otherBuild = u"新しい版の番号が知らせと違います。入れ替えません"_s;
 const QString badExecutable = u"新しい版の署名が、いまのアプリと違います。入れ替えません"_s;
+// The archive's host ({feed}) announced fewer bytes ({served}) than the
+// record signed ({signed}).
+const QString announcedLess = u"新しい版を取ってこられませんでした（更新の配信元（{feed}）が送ると告げた大きさ（{served} バイト）"
+                              u"が、知らせの大きさ（{signed} バイト）と違います）"_s;
 // The archive's host ({feed}: the fake feed's) answered with a status
 // other than 200.
 QString notFetched(int status)
@@ -106,6 +110,9 @@ private Q_SLOTS:
     void lockThatCannotBeTakenIsNamed();
     void archiveRedirectedToAnotherHost();
     void trickleIsCutAtTheDeadline();
+    void lessThanSignedEndsAtOnce_data();
+    void lessThanSignedEndsAtOnce();
+    void compressedAnswerIsNotJudgedByItsLength();
     void silenceAfterARedirectTimesOut();
     void downloadFailuresSayWhatHappened_data();
     void downloadFailuresSayWhatHappened();
@@ -313,10 +320,10 @@ void MorvikUpdaterStageTest::failures_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("message");
-    QTest::newRow("one byte more than signed") << u"size+1"_s << tampered;
+    QTest::newRow("one byte more than signed") << u"size+1"_s << announcedLess;
     QTest::newRow("size 0") << u"size0"_s << tampered;
     QTest::newRow("served longer than signed") << u"longer"_s << tampered;
-    QTest::newRow("served shorter than signed") << u"shorter"_s << tampered;
+    QTest::newRow("served shorter than signed") << u"shorter"_s << announcedLess;
     QTest::newRow("hash in upper case") << u"upper"_s << tampered;
     QTest::newRow("hash of other bytes") << u"otherHash"_s << tampered;
     QTest::newRow("archive missing on the host") << u"404"_s << notFetched(404);
@@ -446,6 +453,10 @@ void MorvikUpdaterStageTest::failures()
         w->feed.putFile(u"11.zip"_s, bytes + QByteArray(64 * 1024, 'z'));
     if (fault == "shorter"_L1)
         w->feed.putFile(u"11.zip"_s, bytes.left(bytes.size() - 1));
+    if (fault == "size+1"_L1 || fault == "shorter"_L1) {
+        message.replace(u"{served}"_s, QString::number(fault == "shorter"_L1 ? bytes.size() - 1 : bytes.size()));
+        message.replace(u"{signed}"_s, QString::number(r.size));
+    }
     if (fault == "404"_L1)
         r.url = w->feed.url(u"/files/missing.zip"_s).toString();
     if (fault == "500"_L1 || fault == "401"_L1)
@@ -623,6 +634,69 @@ void MorvikUpdaterStageTest::trickleIsCutAtTheDeadline()
     // The next check runs.
     QVERIFY(w->checkAndWait(false));
     QCOMPARE(w->updater().state().kind, Kind::Available);
+}
+
+void MorvikUpdaterStageTest::lessThanSignedEndsAtOnce_data()
+{
+    QTest::addColumn<qint64>("announced");
+    QTest::addColumn<qint64>("signedSize");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("1,000 bytes of 30 MB") << qint64(1000) << qint64(30 * 1024 * 1024)
+                                         << u"が送ると告げた大きさ（1,000 バイト）が、知らせの大きさ（31,457,280 バイト）と違います"_s;
+    QTest::newRow("one byte less") << qint64(1000) << qint64(1001)
+                                   << u"が送ると告げた大きさ（1,000 バイト）が、知らせの大きさ（1,001 バイト）と違います"_s;
+}
+
+// The archive's host announces less than the record signed, and sends its
+// bytes slowly: the download ends as the answer's head arrives, naming the
+// host, rather than at the deadline or once the bytes have come.
+void MorvikUpdaterStageTest::lessThanSignedEndsAtOnce()
+{
+    QFETCH(qint64, announced);
+    QFETCH(qint64, signedSize);
+    QFETCH(QString, detail);
+    RawHttpServer slow([announced](const RawRequest&) {
+        RawReply reply;
+        reply.body = QByteArray(announced, 'x');
+        reply.contentType = "application/zip";
+        reply.trickleMs = 100;
+        return reply;
+    });
+    QVERIFY(slow.listen());
+    MorvikRelease r = w->release(11, w->archive(11).bytes());
+    r.size = signedSize;
+    r.url = slow.url().toString() + u"/files/11.zip"_s;
+    w->publish(w->sign(r));
+    QVERIFY(w->checkAndWait());
+    w->updater().download();
+    QVERIFY(waitUntil([&] { return w->updater().state().kind != Kind::Downloading; }, std::chrono::seconds(5)));
+    QCOMPARE(w->updater().state(), UpdateState::failed(u"新しい版を取ってこられませんでした（更新の配信元（127.0.0.1:"_s
+                                                       + QString::number(slow.port()) + u"）"_s + detail + u"）"_s));
+    QCOMPARE(archivesIn(w->tmp()), QStringList());
+}
+
+// An archive sent compressed (Content-Encoding) announces the length of its
+// compressed form: it is judged by what it unpacks to, as any other.
+void MorvikUpdaterStageTest::compressedAnswerIsNotJudgedByItsLength()
+{
+    const QByteArray bytes = w->archive(11, "#!/bin/sh\n" + QByteArray(8192, '#') + "\n").bytes();
+    // A zlib stream: qCompress's output without its length in front.
+    const QByteArray deflated = qCompress(bytes, 9).mid(4);
+    QVERIFY(deflated.size() < bytes.size());
+    RawHttpServer host([deflated](const RawRequest&) {
+        RawReply reply;
+        reply.body = deflated;
+        reply.contentType = "application/zip";
+        reply.headers = {{"Content-Encoding", "deflate"}};
+        return reply;
+    });
+    QVERIFY(host.listen());
+    MorvikRelease r = w->release(11, bytes);
+    r.url = host.url().toString() + u"/files/11.zip"_s;
+    r = w->sign(r);
+    w->publish(r);
+    QVERIFY(w->downloadAndWait());
+    QCOMPARE(w->updater().state(), UpdateState::ready(r));
 }
 
 // The release host sends the download on to a host that takes the

@@ -1,6 +1,7 @@
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "support/TestHome.h"
+#include "week/DayColumn.h"
 #include "week/EventBlock.h"
 
 #include <QApplication>
@@ -72,6 +73,8 @@ private Q_SLOTS:
     void textFollowsThePaintersOpacity();
     void blocksOfOneLookAtEveryHeight_data();
     void blocksOfOneLookAtEveryHeight();
+    void narrowColumnsShowTheTitle_data();
+    void narrowColumnsShowTheTitle();
 };
 
 void EventBlockTest::rowsByHeight_data()
@@ -415,6 +418,69 @@ void EventBlockTest::blocksOfOneLookAtEveryHeight()
                 if (!blockNear(direct.pixelColor(x, y), painted.pixelColor(x, y)))
                     ++differing;
         QCOMPARE(differing, 0);
+    }
+}
+
+void EventBlockTest::narrowColumnsShowTheTitle_data()
+{
+    QTest::addColumn<qreal>("columnWidth");
+    QTest::addColumn<int>("sideBySide"); // events at the same time
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<QString>("title");
+
+    // A day column of a week on a 1024-wide screen, and one a little wider.
+    for (const qreal width : {55.0, 64.0})
+        for (const int count : {1, 2})
+            for (const int minutes : {15, 30, 60})
+                for (const QString& title : {u"顧客との打ち合わせ"_s, u"Design review"_s})
+                    QTest::addRow("%g wide, %d side by side, %d min, %s", width, count, minutes, qPrintable(title))
+                        << width << count << minutes << title;
+}
+
+void EventBlockTest::narrowColumnsShowTheTitle()
+{
+    QFETCH(qreal, columnWidth);
+    QFETCH(int, sideBySide);
+    QFETCH(int, minutes);
+    QFETCH(QString, title);
+
+    const QDateTime day(QDate(2026, 3, 10), QTime(0, 0));
+    QList<CalendarEvent> events;
+    for (int i = 0; i < sideBySide; ++i) {
+        CalendarEvent e = sample();
+        e.id = u"primary/e"_s + QString::number(i);
+        e.title = title;
+        e.start = day.addSecs(10 * 3600);
+        e.end = e.start.addSecs(minutes * 60);
+        events << e;
+    }
+    DayColumn column;
+    column.day = day;
+    column.width = columnWidth;
+    const QList<DayColumn::Placed> placed = DayColumn::layout(events, day);
+    const QList<DayColumn::Block> blocks = column.arrange(placed);
+    QCOMPARE(blocks.size(), placed.size());
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        const EventBlock block(placed[i].event, placed[i].height, false, false);
+        const QRectF frame = blocks[i].frame;
+        const QStringList rows = block.rows(frame.size());
+        const QList<QRectF> boxes = block.rowBoxes(frame);
+        QVERIFY(!rows.isEmpty() && !boxes.isEmpty());
+        // Something of the title to read: its first characters, not an
+        // ellipsis alone, whole within the card.
+        const QString first = rows.first();
+        QVERIFY2(!first.isEmpty() && first != QString(QChar(0x2026)) && title.startsWith(first.left(1)),
+                 qPrintable(first + u" in "_s + QDebug::toString(frame)));
+        const QRectF box = boxes.first();
+        const QString describe = QDebug::toString(box) + u" in "_s + QDebug::toString(frame);
+        // (The line's box, the CJK face's leading included, may reach a
+        // pixel past the card.)
+        QVERIFY2(box.left() > frame.left() + EventBlock::barWidth && box.top() >= frame.top() - 1
+                     && box.bottom() <= frame.bottom() + 1,
+                 qPrintable(describe));
+        // At least one character shows whole.
+        const QFont font = OrbanaToolsDesign::font(12.5, QFont::DemiBold);
+        QVERIFY2(box.left() + QFontMetricsF(font).horizontalAdvance(title.left(1)) <= frame.right(), qPrintable(describe));
     }
 }
 

@@ -285,8 +285,8 @@ void EventEditorSaveTest::failedSaveComesIntoView()
     CalendarModel& model = bed.makeModel();
     model.newEvent(at(wednesday, 15), at(wednesday, 16));
     Shown s(model);
-    // A panel too short for the whole form: the buttons and what lies above
-    // them are below the fold.
+    // A panel too short for the whole form: its end is below the fold,
+    // while the buttons stand under it, in sight.
     s.window.resize(320, 420);
     EventEditor& editor = *s.editor;
     QScrollArea* scroll = editor.findChild<QScrollArea*>();
@@ -296,7 +296,9 @@ void EventEditorSaveTest::failedSaveComesIntoView()
         const QRect r(w->mapTo(scroll->viewport(), QPoint()), w->size());
         return scroll->viewport()->rect().contains(r);
     };
-    QVERIFY(!inView(editor.saveButton()));
+    QVERIFY(!inView(editor.notesField()));
+    QVERIFY(editor.rect().contains(QRect(editor.saveButton()->mapTo(&editor, QPoint()), editor.saveButton()->size())));
+    QCOMPARE(editor.saveButton()->visibleRegion().boundingRect(), editor.saveButton()->rect());
     bed.google.script(ModelTestBed::eventsPath(ModelTestBed::Primary), {.status = 500, .method = "POST"_ba});
 
     // Return in the title saves; the failure is scrolled into view.

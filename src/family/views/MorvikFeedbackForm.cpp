@@ -46,6 +46,8 @@ MorvikFeedbackForm::MorvikFeedbackForm(MorvikFeedback& client, QWidget* parent)
     m_done = makeDonePage();
     column->addWidget(m_editing);
     column->addWidget(m_done);
+    // In a window kept taller than the content, the content keeps to its top.
+    column->addStretch(1);
     setAutoFillBackground(true);
     const auto applyColours = [this] {
         QPalette p = palette();

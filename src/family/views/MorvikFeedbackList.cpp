@@ -83,6 +83,8 @@ MorvikFeedbackList::MorvikFeedbackList(MorvikFeedback& client, QWidget* parent)
     m_scroll->viewport()->setAutoFillBackground(false);
     m_rows->setAutoFillBackground(false);
     column->addWidget(m_scroll);
+    // In a window kept taller than the content, the content keeps to its top.
+    column->addStretch(1);
 
     setAutoFillBackground(true);
     const auto applyColours = [this] {

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 namespace tessaly {
 
@@ -21,10 +22,25 @@ MorvikFeedbackWindow::~MorvikFeedbackWindow()
     delete m_window.data();
 }
 
+void MorvikFeedbackWindow::setOwner(QWidget* owner)
+{
+    m_owner = owner;
+}
+
 void MorvikFeedbackWindow::show()
 {
     if (!m_window)
         make();
+    // A window of the owner's: the desktop keeps it above the owner, so a
+    // click on the main window does not bury it (whether the user opened
+    // it or the application did by itself). Without the owner on screen
+    // (closed while the settings keep the application running) it stands
+    // alone.
+    if (m_owner) {
+        m_window->winId();
+        if (QWindow* handle = m_window->windowHandle())
+            handle->setTransientParent(m_owner->isVisible() ? m_owner->windowHandle() : nullptr);
+    }
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
@@ -55,17 +71,34 @@ void MorvikFeedbackWindow::make()
 
 void MorvikFeedbackWindow::fitContent()
 {
-    const QSize size = m_window->sizeHint();
-    if (size.isValid())
-        m_window->setFixedSize(size);
+    QSize size = m_window->sizeHint();
+    if (!size.isValid())
+        return;
+    // Never smaller under the pointer: what lies under it stays where it
+    // is (the content keeps to the top), and the second click of a double
+    // click lands in the window, not on the one behind. The window takes
+    // its content's size once the pointer has left it.
+    if (m_window->isVisible() && m_window->underMouse())
+        size = size.expandedTo(m_window->size());
+    m_window->setFixedSize(size);
 }
 
 bool MorvikFeedbackWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    // The content changed what it holds (another page, more rows): the
-    // window takes its new size.
-    if (watched == m_window && event->type() == QEvent::LayoutRequest)
-        fitContent();
+    if (watched == m_window) {
+        switch (event->type()) {
+        // The content changed what it holds (another page, more rows): the
+        // window takes its new size. The pointer left, or the window went:
+        // a size kept for the pointer's sake is given up.
+        case QEvent::LayoutRequest:
+        case QEvent::Leave:
+        case QEvent::Hide:
+            fitContent();
+            break;
+        default:
+            break;
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 

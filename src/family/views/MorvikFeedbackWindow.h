@@ -17,12 +17,16 @@ namespace tessaly {
 // The content is built once, at the first show(), and becomes the window
 // itself: titled and closable only (no minimize, no maximize, no resizing),
 // as large as the content asks (its sizeHint(), followed whenever its layout
-// changes), centred on the screen once, when it is made. Closing only hides
-// it, so the content and whatever state it keeps survive until the next
-// show(), at the place where the user left it. Every show() raises and
-// activates the window. Ctrl+W and Escape close it as its content's closing
-// button does (CloseKeys; a content that names none closes as the window's
-// close button does). The host owns the window; it goes with the host.
+// changes; but never smaller while the pointer is over it, so that nothing
+// moves away under a click: it shrinks once the pointer has left), centred
+// on the screen once, when it is made. Closing only hides it, so the
+// content and whatever state it keeps survive until the next show(), at
+// the place where the user left it. Every show() raises and activates the
+// window, in front of the owner's window, which the desktop keeps it above
+// (also after a click on that window). Ctrl+W and Escape close it as its
+// content's closing button does (CloseKeys; a content that names none
+// closes as the window's close button does). The host owns the window; it
+// goes with the host.
 //
 // Main thread only.
 class MorvikFeedbackWindow : public QObject {
@@ -37,6 +41,10 @@ public:
 
     void show();
 
+    // The application's main window, which this window stands above (the
+    // desktop keeps it in front of that window, never lost behind it).
+    void setOwner(QWidget* owner);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -47,6 +55,7 @@ private:
     QString m_title;
     std::function<QWidget*()> m_content;
     QPointer<QWidget> m_window;
+    QPointer<QWidget> m_owner;
 };
 
 } // namespace tessaly

@@ -20,4 +20,10 @@ MorvikFeedbackWindows::MorvikFeedbackWindows(MorvikFeedback& client, QObject* pa
 
 MorvikFeedbackWindows::~MorvikFeedbackWindows() = default;
 
+void MorvikFeedbackWindows::setOwner(QWidget* owner)
+{
+    m_form->setOwner(owner);
+    m_list->setOwner(owner);
+}
+
 } // namespace tessaly

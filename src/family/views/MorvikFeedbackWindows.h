@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+class QWidget;
+
 namespace tessaly {
 
 class MorvikFeedback;
@@ -19,6 +21,8 @@ public:
 
     MorvikFeedbackWindow& form() const { return *m_form; }
     MorvikFeedbackWindow& list() const { return *m_list; }
+    // The main window both stand above (MorvikFeedbackWindow::setOwner()).
+    void setOwner(QWidget* owner);
 
 private:
     MorvikFeedbackWindow* m_form;

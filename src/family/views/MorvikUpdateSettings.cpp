@@ -55,7 +55,12 @@ MorvikUpdateSettings::MorvikUpdateSettings(MorvikUpdater& updater, QWidget* pare
     m_installFailure->hide();
     column->addWidget(m_installFailure);
 
-    m_lastChecked = mutedLabel({}, 11);
+    // Its place is kept from the start: the first check's answer, which
+    // may come while the pointer rests on a button below, moves nothing.
+    m_lastChecked = mutedLabel(u"最後に確かめた："_s, 11);
+    QSizePolicy keep = m_lastChecked->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_lastChecked->setSizePolicy(keep);
     column->addWidget(m_lastChecked);
 
     connect(&m_updater, &MorvikUpdater::automaticChanged, this, &MorvikUpdateSettings::follow);

@@ -158,6 +158,8 @@ MorvikUpdateView::MorvikUpdateView(MorvikUpdater& updater, QWidget* parent)
     for (QPushButton* b : {m_close, m_later, m_atQuit, m_retry, m_update, m_restart})
         row->addWidget(b, 0, Qt::AlignVCenter);
     column->addWidget(m_buttons);
+    // In a window kept taller than the content, the content keeps to its top.
+    column->addStretch(1);
 
     // The window this view is in, whatever window it is.
     connect(m_close, &QPushButton::clicked, this, [this] { window()->close(); });

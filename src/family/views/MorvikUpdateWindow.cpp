@@ -44,6 +44,11 @@ bool MorvikUpdateWindow::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+void MorvikUpdateWindow::setOwner(QWidget* owner)
+{
+    m_host->setOwner(owner);
+}
+
 void MorvikUpdateWindow::close()
 {
     if (QWidget* w = m_host->window())

@@ -26,6 +26,8 @@ public:
     void show();
     // Hides the window when there is one.
     void close();
+    // The main window it stands above (MorvikFeedbackWindow::setOwner()).
+    void setOwner(QWidget* owner);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

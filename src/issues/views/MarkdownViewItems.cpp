@@ -4,6 +4,7 @@
 #include "issues/markdown/MarkdownInline.h"
 
 #include <QAccessibleActionInterface>
+#include <QLayout>
 
 using namespace Qt::StringLiterals;
 
