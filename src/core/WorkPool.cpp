@@ -1,7 +1,6 @@
 #include "core/WorkPool.h"
 
 #include <QCoreApplication>
-#include <QThread>
 
 #include <algorithm>
 
@@ -19,6 +18,9 @@ namespace {
 // want the same processor.
 constexpr int workerNiceness = 10;
 
+// The threads of workPool().
+constexpr int workThreads = 2;
+
 } // namespace
 
 QThreadPool& workPool()
@@ -27,7 +29,12 @@ QThreadPool& workPool()
     static QThreadPool* const pool = [] {
         auto* made = new QThreadPool;
         made->setObjectName(QStringLiteral("tessaly-work"));
-        made->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        // Two threads, whatever the processors: glibc gives each thread
+        // that allocates a heap of its own (an arena), and each keeps the
+        // memory its largest jobs freed; with a thread for every processor
+        // a day's jobs spread over eight heaps and the process kept some
+        // 30 MB more, freed but resident.
+        made->setMaxThreadCount(workThreads);
         // The jobs end before the application object does, as the global
         // pool's do.
         qAddPostRoutine([] { workPool().waitForDone(); });

@@ -17,8 +17,10 @@ namespace tessaly {
 // Its threads run at a lower priority than the GUI thread (on Linux a
 // higher nice value, which the kernel keeps per thread), so that on a busy
 // or a single processor the GUI thread and Qt's painting threads go first.
-// At least two threads: a long job never keeps a short one waiting for all
-// of it. The pool waits for its jobs when the application object goes.
+// Two threads: a long job never keeps a short one waiting for all of it,
+// and the jobs' freed memory stays in two threads' heaps, not in one for
+// every processor. The pool waits for its jobs when the application object
+// goes.
 QThreadPool& workPool();
 
 // Which threads a job runs on: any of workPool()'s, or the one thread kept
