@@ -406,6 +406,83 @@ def check_search_results(app, keys):
     return checks
 
 
+def focused_one(app):
+    """The one object that reports the focus, or None (with none or more)."""
+    now = focused_nodes(app)
+    return now[0] if len(now) == 1 else None
+
+
+EVENT_BLOCK = r"、\d+月\d+日\(.\) \d+:\d\d–"
+
+
+def check_focus_after_actions(app, keys):
+    """Where the focus goes after an action, by the keyboard alone: back on
+    the week's event when its detail closes, on the first control of the
+    mini window and of the main window again, on a new event in the week,
+    which the acting keys then move and delete; one object focused each
+    time."""
+    checks = []
+    on_event = None
+    for _ in range(60):
+        keys.press("Tab")
+        node = focused_one(app)
+        if node is not None and node.getRoleName() == "push button" and re.search(EVENT_BLOCK, node.name or ""):
+            on_event = node
+            break
+    checks.append(("Tab reaches the week's events, one object focused", on_event is not None))
+    keys.press("Down")
+    chosen = focused_one(app)
+    chosen_name = named(chosen)
+    print("the event chosen:", chosen_name)
+    keys.press("Tab")
+    inside = focused_one(app)
+    print("into its detail:", (inside.getRoleName(), named(inside)) if inside is not None else None)
+    keys.press("Escape")
+    time.sleep(0.5)
+    back = focused_one(app)
+    print("Escape:", (back.getRoleName(), named(back)) if back is not None else [(n.getRoleName(), n.name) for n in focused_nodes(app)])
+    checks.append(("Escape in an event's detail: the focus back on that event in the week, alone",
+                   back is not None and named(back) == chosen_name and re.search(EVENT_BLOCK, chosen_name or "") is not None))
+    keys.press("ctrl+shift+m")
+    time.sleep(1)
+    mini = focused_one(app)
+    print("Ctrl+Shift+M:", (mini.getRoleName(), named(mini)) if mini is not None else [(n.getRoleName(), n.name) for n in focused_nodes(app)])
+    checks.append(("the mini window: its first control has the focus, alone",
+                   mini is not None and named(mini).startswith("いつもの画面に戻す")))
+    keys.press("ctrl+shift+m")
+    time.sleep(1)
+    main = focused_one(app)
+    print("Ctrl+Shift+M again:", (main.getRoleName(), named(main)) if main is not None else [(n.getRoleName(), n.name) for n in focused_nodes(app)])
+    checks.append(("the main window again: its first control has the focus, alone",
+                   main is not None and named(main).startswith("前の週")))
+
+    # A new event: Ctrl+N, a title, Return; the keyboard on it in the week.
+    keys.press("ctrl+n")
+    time.sleep(0.5)
+    keys.press("m", "e", "m", "o", "Return")
+    time.sleep(1.5)
+    made = focused_one(app)
+    made_name = named(made)
+    print("Ctrl+N, memo, Return:", (made.getRoleName(), made_name) if made is not None else [(n.getRoleName(), n.name) for n in focused_nodes(app)])
+    checks.append(("a new event: the focus on it in the week, alone",
+                   made is not None and made_name.startswith("memo、") and re.search(EVENT_BLOCK, made_name) is not None))
+    # Keys that act on an event act on the one the keyboard is on.
+    keys.press("alt+Down")
+    time.sleep(1)
+    moved = focused_one(app)
+    moved_name = named(moved)
+    print("Alt+↓:", (moved.getRoleName(), moved_name) if moved is not None else [(n.getRoleName(), n.name) for n in focused_nodes(app)])
+    checks.append(("Alt+↓ moves the event the keyboard is on, the focus staying on it, alone",
+                   moved is not None and moved_name.startswith("memo、") and moved_name != made_name))
+    keys.press("Delete")
+    time.sleep(1.5)
+    after = focused_nodes(app)
+    print("Delete:", [(n.getRoleName(), n.name) for n in after])
+    checks.append(("Delete deletes it: one object keeps the focus, none of them the event",
+                   len(after) == 1 and not named(after[0]).startswith("memo、")))
+    return checks
+
+
 def check_reopened_settings(app, keys):
     """The settings window, Tab to a control, Ctrl+W, the window again: it
     starts as the first time, and Space presses nothing unseen."""
@@ -451,7 +528,7 @@ def report(checks):
 
 def focus_paths(app):
     keys = Keyboard()
-    checks = check_search_results(app, keys) + check_reopened_settings(app, keys)
+    checks = check_search_results(app, keys) + check_focus_after_actions(app, keys) + check_reopened_settings(app, keys)
     failed = report(checks)
     print(f"{len(checks)} focus path checks, {failed} failed")
     return 1 if failed else 0

@@ -87,14 +87,21 @@ void ChangeNoticeBar::setText(const QString& text)
     m_label->setText(text);
 }
 
+void ChangeNoticeBar::tellRenamed()
+{
+    if (!accessibilityActive())
+        return;
+    QAccessibleEvent name(this, QAccessible::NameChanged);
+    tellAccessibility(&name);
+}
+
 void ChangeNoticeBar::announce()
 {
     if (!accessibilityActive())
         return;
     // The name first (a screen reader keeps the one it read), then the
     // alert showing, which it speaks.
-    QAccessibleEvent name(this, QAccessible::NameChanged);
-    tellAccessibility(&name);
+    tellRenamed();
     QAccessibleEvent shown(this, QAccessible::ObjectShow);
     tellAccessibility(&shown);
 }

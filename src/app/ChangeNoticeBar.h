@@ -41,6 +41,9 @@ public:
     // Tells a screen reader of the notice shown now, as an alert that
     // appears.
     void announce();
+    // Tells a screen reader that the text changed (before the bar shows
+    // again with it).
+    void tellRenamed();
 
     QAccessible::Role accessibleRole() const override { return QAccessible::AlertMessage; }
     QStringList accessibleActions() const override { return {}; }

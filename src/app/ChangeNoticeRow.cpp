@@ -65,7 +65,12 @@ void ChangeNoticeRow::appeared()
 void ChangeNoticeRow::follow()
 {
     const auto& notice = m_model.changeNotice();
+    const bool renamed = notice && m_bar->text() != *notice;
     m_bar->setText(notice.value_or(QString()));
+    // A bar shown before, with another text: renamed before it shows again
+    // (a screen reader keeps the name it read, and would say the old one).
+    if (renamed)
+        m_bar->tellRenamed();
     m_bar->setCanUndo(!m_model.undoStack().isEmpty());
     // Without a parent, showing would make the row a window of its own: it
     // shows with the parent it is put into.

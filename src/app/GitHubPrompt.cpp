@@ -1,5 +1,6 @@
 #include "app/GitHubPrompt.h"
 
+#include "design/FocusPlaces.h"
 #include "design/FocusWatch.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/PrimaryButtonStyle.h"
@@ -64,6 +65,15 @@ GitHubPrompt::GitHubPrompt(GitHubModel& github, PanelFactory waitingForCode, QWi
     outer->addStretch(1);
 
     connect(&m_github, &GitHubModel::phaseChanged, this, &GitHubPrompt::follow);
+    FocusPlaces::setNext(this, [this](const QWidget*) -> QWidget* {
+        if (!m_waiting)
+            return m_connect;
+        for (QWidget* stop : FocusWatch::readingOrder(m_waiting))
+            if (FocusPlaces::canHold(stop))
+                return stop;
+        // Nothing to press yet: the sign-in holds it until its code comes.
+        return m_waiting;
+    });
     follow();
 }
 
@@ -81,24 +91,23 @@ void GitHubPrompt::follow()
 {
     const auto phase = m_github.phase();
     const bool waiting = phase == GitHubModel::Phase::WaitingForCode;
-    // A pressed "GitHub に接続" hides: the focus goes on to the waiting
-    // panel that takes its place, not to whatever control Qt finds next.
-    const bool handOver = waiting && m_connect->hasFocus();
-    if (handOver)
-        setFocus(Qt::OtherFocusReason);
-    m_note->setHidden(phase != GitHubModel::Phase::NotConfigured);
-    m_connect->setHidden(phase == GitHubModel::Phase::NotConfigured || waiting);
+    // The part that comes is shown before the one that goes hides: a
+    // pressed "GitHub に接続" hands the focus on to the waiting panel, the
+    // panel's buttons back to "GitHub に接続" (the next place, above).
     if (waiting && !m_waiting && m_waitingFactory) {
         m_waiting = m_waitingFactory(m_github);
         if (m_waiting) {
             static_cast<QVBoxLayout*>(m_column->layout())->addWidget(m_waiting);
             m_waiting->show();
-            if (handOver)
-                FocusWatch::focusInto(m_waiting);
         }
-    } else if (!waiting && m_waiting) {
-        m_waiting->deleteLater();
+    }
+    m_note->setHidden(phase != GitHubModel::Phase::NotConfigured);
+    m_connect->setHidden(phase == GitHubModel::Phase::NotConfigured || waiting);
+    if (!waiting && m_waiting) {
+        QWidget* gone = m_waiting;
         m_waiting = nullptr;
+        gone->hide();
+        gone->deleteLater();
     }
 }
 

@@ -7,14 +7,17 @@
 #include "app/MoveKeys.h"
 #include "app/OrbanaStatusBar.h"
 #include "app/SlidingPanel.h"
+#include "app/TabButton.h"
 #include "app/Toolbar.h"
 #include "app/ZoomSignInRow.h"
+#include "design/FocusPlaces.h"
 #include "design/FocusRing.h"
 #include "design/FocusWatch.h"
 #include "design/LayoutBeforePaint.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaPanelDivider.h"
 #include "design/OrbanaToolsDesign.h"
+#include "design/PressGuard.h"
 #include "design/ProblemBanner.h"
 #include "design/WrapLabel.h"
 #include "core/Detach.h"
@@ -170,6 +173,10 @@ MainView::MainView(CalendarModel& calendar, GitHubModel& github, ZoomModel* zoom
     m_centreRow->setSpacing(0);
     centreStack->addLayout(m_centreRow, 0, 0);
     m_mainRow->addWidget(centreBox, 1);
+    // A banner that comes or goes above moves the page: a press on it in
+    // that moment was aimed at what stood there before.
+    PressGuard::holdStill(m_sidebarBox);
+    PressGuard::holdStill(centreBox);
 
     auto* leading = new QWidget;
     auto* leadingRow = new QHBoxLayout(leading);
@@ -200,6 +207,9 @@ MainView::MainView(CalendarModel& calendar, GitHubModel& github, ZoomModel* zoom
     updateSummary();
 
     m_dialogs = new ConfirmationDialogs(m_calendar, this);
+    // What no part of the window names a place for goes to the work in the
+    // centre, never to the toolbar's first button.
+    FocusPlaces::setNext(this, [this](const QWidget*) { return workPlace(); });
     m_milestoneCount = m_github.milestones().size();
 
     QObject::connect(&m_calendar, &CalendarModel::problemChanged, this, &MainView::rebuildBanners);
@@ -226,11 +236,22 @@ MainView::MainView(CalendarModel& calendar, GitHubModel& github, ZoomModel* zoom
             return;
         }
         m_shownTab = now;
+        // The keyboard in the tab that goes goes on in the one that comes
+        // (its work: the week, the issue list), held meanwhile by the tab's
+        // button in the toolbar.
+        QWidget* const focus = window()->focusWidget();
+        auto* toolbar = findChild<Toolbar*>();
+        const bool handOn = focus && focus != window() && isAncestorOf(focus) && toolbar && !toolbar->isAncestorOf(focus);
+        if (handOn)
+            (now == MainTab::calendar() ? static_cast<QWidget*>(toolbar->calendarTab()) : toolbar->githubTab())
+                ->setFocus(Qt::OtherFocusReason);
         // The right panel first, so that the tab's centre shows at its final
         // width: a list of thousands of rows lays them all out again at a
         // new width.
         followRightPanel(false);
         showTab();
+        if (handOn)
+            FocusPlaces::handTo(workPlace());
     });
     QObject::connect(&m_calendar, &CalendarModel::accountChanged, this, &MainView::rebuildStatusBar);
     QObject::connect(&m_github, &GitHubModel::loginChanged, this, &MainView::rebuildStatusBar);
@@ -282,6 +303,11 @@ QWidget* MainView::makeRightPanel()
 {
     auto* rightPanel = new RightPanel(m_calendar, m_github);
     rightPanel->setEventActions(EventActions::withNurrel());
+    // An event saved in the editor: the work goes on with it in the week.
+    rightPanel->setSavedPlace([this]() -> QWidget* {
+        auto* grid = qobject_cast<WeekGrid*>(m_weekGrid.data());
+        return grid && grid->isVisible() ? grid->keyboardPlace() : nullptr;
+    });
     rightPanel->setDetailPanel(new DetailPanel(m_calendar, m_github, EventActions::withNurrel()));
     // The id of the selected due item, if a due item is selected.
     CalendarModel& calendar = m_calendar;
@@ -333,6 +359,19 @@ bool MainView::navigate(KeyMonitor::NavKey key)
     if (list && list->isVisible())
         FocusWatch::focusByKey(list);
     return true;
+}
+
+QWidget* MainView::workPlace()
+{
+    if (auto* grid = qobject_cast<WeekGrid*>(m_centre.data()); grid && grid->isVisible())
+        return grid->keyboardPlace();
+    if (auto* issues = qobject_cast<IssueListView*>(m_centre.data()); issues && FocusPlaces::canHold(issues->rows()))
+        return issues->rows();
+    if (m_centre)
+        for (QWidget* stop : FocusWatch::readingOrder(m_centre))
+            if (FocusPlaces::canHold(stop))
+                return stop;
+    return nullptr;
 }
 
 // State ----------------------------------------------------------------------
@@ -462,9 +501,11 @@ void MainView::showTab()
     const bool calendar = m_shownTab == MainTab::calendar();
     const bool ready = m_github.phase() == GitHubModel::Phase::Ready;
     // The GitHub tab's centre is the list once GitHub is ready, the prompt
-    // before: made again when that changes, and only when shown.
+    // before: made again when that changes, and only when shown. The one
+    // that goes goes once the new one is there, which takes its keyboard.
+    QPointer<QWidget> stale;
     if (m_githubCentre && m_centreReady != ready)
-        drop(m_githubCentre);
+        stale = std::exchange(m_githubCentre, nullptr);
 
     QPointer<QWidget>& sidebar = calendar ? m_calendarSidebar : m_githubSidebar;
     if (!sidebar) {
@@ -503,6 +544,11 @@ void MainView::showTab()
     // The calendar's notices show with the calendar, over its top.
     m_notice->setCalendarShown(calendar);
     m_notice->raise();
+    if (stale) {
+        if (!calendar)
+            FocusPlaces::leave(stale);
+        drop(stale);
+    }
 }
 
 void MainView::followRightPanel(bool animate)

@@ -61,6 +61,11 @@ public:
     // and on the GitHub tab while something is selected or drafted.
     bool rightPanelShown() const;
 
+    // Where the keyboard goes when the work goes on in the centre: the
+    // week's events (or its day titles), the issue list's rows, else the
+    // centre's first control; null while none can take it.
+    QWidget* workPlace();
+
     // "今週の予定 3件・締め切り 5件".
     static QString summary(qsizetype events, qsizetype dues);
     // "Google：" and the account, or "接続中" while it is not known.

@@ -4,6 +4,8 @@
 #include "app/MainView.h"
 #include "app/MiniView.h"
 #include "app/WidgetWindowFrame.h"
+#include "design/FocusPlaces.h"
+#include "design/FocusWatch.h"
 #include "design/OrbanaAppearance.h"
 #include "design/ScreenFit.h"
 #include "design/OrbanaToolsDesign.h"
@@ -84,13 +86,21 @@ void RootView::update_()
     if (m_built && page == m_page)
         return;
     const bool wasOnboarding = !m_built || m_page == Page::Onboarding;
+    const Page before = m_page;
+    const bool replacing = m_built && m_content;
     m_built = true;
     m_page = page;
+    // The keyboard of the leaving content (or of nothing in the window)
+    // goes on in the content that comes.
+    QWidget* const window = this->window();
+    QWidget* const focus = window->focusWidget();
+    const bool handOn = replacing && (!focus || focus == window || m_content->isAncestorOf(focus));
     if (m_content) {
         // A focused control of the leaving content would keep the keys
-        // (Return, Escape) from reaching the new one until it is deleted.
-        if (QWidget* focus = QApplication::focusWidget(); focus && m_content->isAncestorOf(focus))
-            focus->clearFocus();
+        // (Return, Escape) from reaching the new one until it is deleted:
+        // the window holds the focus until the new content takes it.
+        if (handOn && focus && focus != window)
+            window->setFocus(Qt::OtherFocusReason);
         layout()->removeWidget(m_content);
         m_content->hide();
         m_content->deleteLater();
@@ -110,10 +120,49 @@ void RootView::update_()
         break;
     }
     layout()->addWidget(m_content);
+    if (handOn)
+        handFocusTo(m_content, before);
     // The content is first shown now when the onboarding gives way; the
     // first show of the window covers the start without onboarding.
     if (!onboarding && wasOnboarding && isVisible())
         startServices();
+}
+
+QWidget* RootView::placeIn(QWidget* content, Page before) const
+{
+    // Signed in (the connect screen, the first-run pages): the work starts
+    // in the week. Otherwise, the first control of the content shown.
+    if (auto* main = qobject_cast<MainView*>(content); main && before != Page::Mini)
+        if (QWidget* work = main->workPlace(); FocusPlaces::canHold(work))
+            return work;
+    for (QWidget* stop : FocusWatch::readingOrder(content))
+        if (FocusPlaces::canHold(stop))
+            return stop;
+    return nullptr;
+}
+
+void RootView::handFocusTo(QWidget* content, Page before)
+{
+    // Once it is shown and laid out (its layout comes with the next turn).
+    QPointer<QWidget> shown(content);
+    QMetaObject::invokeMethod(
+        this,
+        [this, shown, before] {
+            if (!shown || shown != m_content)
+                return;
+            QWidget* const window = this->window();
+            QWidget* const focus = window->focusWidget();
+            // Something of the new content took it already, or the user went on.
+            if (focus && focus != window && !m_content->isAncestorOf(focus) && focus->isVisible())
+                return;
+            if (focus && m_content->isAncestorOf(focus) && focus != m_content)
+                return;
+            // Its controls where they will be seen.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            if (QWidget* place = placeIn(m_content, before))
+                place->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
 }
 
 QSize RootView::onScreen(QSize minimum) const

@@ -80,6 +80,10 @@ protected:
 
 private:
     void update_();
+    // The new content takes the keyboard of the one it replaced (from the
+    // page `before`): the week once signed in, else its first control.
+    void handFocusTo(QWidget* content, Page before);
+    QWidget* placeIn(QWidget* content, Page before) const;
     void followEditing();
     void consent();
 

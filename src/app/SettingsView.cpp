@@ -2,6 +2,7 @@
 
 #include "app/OrbanaToolsFooter.h"
 #include "design/CloseKeys.h"
+#include "design/ComboAccessible.h"
 #include "design/DestructiveButtonStyle.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaPanelDivider.h"
@@ -183,6 +184,8 @@ SettingsView::SettingsView(CalendarModel& model, MorvikFeedback* feedback, Morvi
     items->addWidget(row(u"予定の前に知らせる"_s, u"会議の URL がある予定は、通知の「参加」から会議に入れます"_s,
                          m_notifyEvents));
     m_minutes = new QComboBox;
+    // Named before its first entry: Qt makes its interface as it tells of it.
+    ComboAccessible::name(m_minutes, u"いつもの通知"_s);
     for (int minutes : minuteChoices())
         m_minutes->addItem(EventReminders::label(minutes), minutes);
     m_minutes->setSizeAdjustPolicy(QComboBox::AdjustToContents);

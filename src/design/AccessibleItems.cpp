@@ -92,7 +92,14 @@ void AccessibleItems::accessibleItemFocused(int index)
 {
     if (!accessibilityActive() || index < 0 || index >= accessibleItemCount())
         return;
+    // Only the object that has the focus is spoken as focused: the item the
+    // keyboard is on, while its widget has the keyboard focus. (A selection
+    // made elsewhere, a rename while the keys are in another control, tell
+    // their own notices.)
+    if (!m_self->hasFocus() || !m_self->isActiveWindow() || index != accessibleFocusItem())
+        return;
     if (QAccessibleInterface* item = itemInterface(index)) {
+        m_toldFocus = accessibleItemKey(index);
         QAccessibleEvent event(item, QAccessible::Focus);
         tellAccessibility(&event);
     }
@@ -102,11 +109,15 @@ void AccessibleItems::accessibleFocusArrived()
 {
     if (!accessibilityActive())
         return;
+    m_toldFocus.clear();
     QMetaObject::invokeMethod(
         m_self,
         [this] {
-            if (m_self->hasFocus())
-                accessibleItemFocused(accessibleFocusItem());
+            // Told already since the focus came (a click on an item tells
+            // of it as it lands there): once is enough.
+            const int focus = accessibleFocusItem();
+            if (m_self->hasFocus() && (focus < 0 || accessibleItemKey(focus) != m_toldFocus))
+                accessibleItemFocused(focus);
         },
         Qt::QueuedConnection);
 }

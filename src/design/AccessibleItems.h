@@ -84,7 +84,8 @@ protected:
     // The item's text or states changed.
     void accessibleItemChanged(int index);
     // The keyboard moved to the item (the drawn focus, or where the keys
-    // act): a screen reader speaks it.
+    // act): a screen reader speaks it. Told only while the widget has the
+    // keyboard focus and the item is its accessibleFocusItem().
     void accessibleItemFocused(int index);
     // The selection moved from one item to another (-1 for none).
     void accessibleSelectionMoved(int from, int to);
@@ -99,6 +100,7 @@ private:
 
     QWidget* m_self;
     WidgetAccessible* m_interface = nullptr; // while Qt keeps one for the widget
+    QString m_toldFocus;                     // the key of the item last told as focused
 };
 
 } // namespace tessaly

@@ -1,6 +1,7 @@
 #include "design/FocusWatch.h"
 
 #include "design/AccessibleControl.h"
+#include "design/FocusPlaces.h"
 #include "design/FocusRing.h"
 #include "design/ScreenFit.h"
 #include "design/WidgetAccessible.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -37,6 +39,7 @@ bool keyboardReason(Qt::FocusReason reason)
 }
 
 constexpr const char* controlsFirstProperty = "tessalyControlsFirst";
+constexpr const char* controlsAfterProperty = "tessalyControlsAfter";
 
 bool isTabStop(const QWidget* widget)
 {
@@ -181,6 +184,9 @@ void visitOwn(QWidget* widget, Walk& walk)
         if (widget->property(controlsFirstProperty).toBool())
             visitChildren(widget, walk);
         walk.add(widget, true);
+        // A list with the buttons of its chosen row over it: those after it.
+        if (widget->property(controlsAfterProperty).toBool())
+            visitChildren(widget, walk);
         return;
     }
     walk.add(widget, false);
@@ -261,6 +267,22 @@ bool isReturnKey(const QKeyEvent* key)
 bool isSpaceKey(const QKeyEvent* key)
 {
     return key->key() == Qt::Key_Space && !(key->modifiers() & ~Qt::KeypadModifier);
+}
+
+// Shift+F10, the keyboard's other way to the context menu (as the menu key).
+bool isMenuKey(const QKeyEvent* key)
+{
+    return key->key() == Qt::Key_F10 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
+}
+
+// The focused control's context menu, as the menu key opens it (the
+// control places it at its keyboard item); whether one took the event.
+bool openContextMenu(QWidget* focus)
+{
+    const QPoint at = focus->rect().center();
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, focus->mapToGlobal(at));
+    QApplication::sendEvent(focus, &menu);
+    return menu.isAccepted();
 }
 
 // A control that a key presses (a button, a check box, a closed list, one
@@ -362,6 +384,9 @@ protected:
                     showRings(static_cast<QWidget*>(watched));
                     return true;
                 }
+            } else if (isMenuKey(key) && watched == QApplication::focusWidget()) {
+                if (openContextMenu(static_cast<QWidget*>(watched)))
+                    return true;
             } else if (isSpaceKey(key) && unseenControl(watched)) {
                 // The key shows where the focus is; the next one presses.
                 showRings(static_cast<QWidget*>(watched));
@@ -496,11 +521,17 @@ void FocusWatch::install()
         return;
     watch = new Watch(qApp);
     qApp->installEventFilter(watch);
+    FocusPlaces::install();
 }
 
 void FocusWatch::setControlsFirst(QWidget* stop)
 {
     stop->setProperty(controlsFirstProperty, true);
+}
+
+void FocusWatch::setControlsAfter(QWidget* stop)
+{
+    stop->setProperty(controlsAfterProperty, true);
 }
 
 void FocusWatch::focusByKey(QWidget* widget)

@@ -32,6 +32,8 @@ namespace tessaly {
 //   default action. Space, and Return on a control that handles it itself,
 //   never act on a control whose focus is not shown: the key shows the
 //   ring, and the next one acts.
+// - Shift+F10 opens the focused control's context menu, as the menu key
+//   does.
 // - Escape with a list or menu open closes only that: the window's own
 //   Escape (CloseKeys, an editor's) waits for the next press.
 // - A popup laid over a window's other controls (the search results) comes
@@ -52,6 +54,10 @@ public:
     // its own (child widgets) above them: Tab reaches those first, then the
     // items. (The parts of any other stop, a spin box's field, go with it.)
     static void setControlsFirst(QWidget* stop);
+    // `stop` is one Tab stop for the items it draws, and has controls of
+    // its own over them (the buttons of a list's chosen row): Tab reaches
+    // the items first, then those.
+    static void setControlsAfter(QWidget* stop);
 
     // The Tab stops of `root` (its descendants, not in other windows) in
     // reading order, hidden and disabled ones included in their places.

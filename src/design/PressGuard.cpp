@@ -1,18 +1,42 @@
 #include "design/PressGuard.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QList>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStyleHints>
 #include <QWidget>
 
+#include <optional>
+
 namespace tessaly {
 
 namespace {
 
+// How long a press on an area that moved is taken as aimed at what stood
+// there before.
+constexpr qint64 StillMs = 500;
+
 class PressWatch : public QObject {
 public:
-    using QObject::QObject;
+    explicit PressWatch(QObject* parent)
+        : QObject(parent)
+    {
+        m_clock.start();
+    }
+
+    void holdStill(QWidget* area)
+    {
+        m_still.removeIf([](const Still& still) { return still.area.isNull(); });
+        for (const Still& still : m_still) {
+            if (still.area == area)
+                return;
+        }
+        Still still;
+        still.area = area;
+        m_still.append(still);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -30,9 +54,26 @@ protected:
                 return true;
             }
             return false;
+        case QEvent::Show:
+            for (Still& still : m_still) {
+                if (still.area == watched)
+                    still.shownAt = m_clock.elapsed();
+            }
+            return false;
+        case QEvent::Move:
+            for (Still& still : m_still) {
+                // The first layout of an area just shown is no move under
+                // the pointer.
+                const qint64 now = m_clock.elapsed();
+                if (still.area == watched && still.shownAt && still.area->isVisible()
+                    && now - *still.shownAt >= StillMs)
+                    still.movedAt = now;
+            }
+            if (watched == m_window && m_window)
+                changed(event);
+            return false;
         case QEvent::Hide:
         case QEvent::Resize:
-        case QEvent::Move:
             if (watched == m_window && m_window)
                 changed(event);
             return false;
@@ -66,15 +107,27 @@ private:
             && press.timestamp - m_lastPress <= interval && m_gone.contains(press.global)
             && !(m_changed && m_changed->isVisible() && m_changed->frameGeometry().contains(press.global));
         m_press = press;
-        m_dropping = stray;
+        m_dropping = stray || movedUnder(widget);
         m_gone = QRect();
         m_changed = nullptr;
-        if (stray)
+        if (m_dropping)
             return true;
         // What the next press is measured against.
         m_lastPress = press.timestamp;
         m_window = window;
         m_frame = window->frameGeometry();
+        return false;
+    }
+
+    // Whether `widget` lies in an area held still that moved a moment ago.
+    bool movedUnder(const QWidget* widget) const
+    {
+        const qint64 now = m_clock.elapsed();
+        for (const Still& still : m_still) {
+            if (still.area && still.movedAt && now - *still.movedAt < StillMs
+                && (still.area == widget || still.area->isAncestorOf(widget)))
+                return true;
+        }
         return false;
     }
 
@@ -102,6 +155,15 @@ private:
     // That window changed since: the place it covered at the press.
     QPointer<QWidget> m_changed;
     QRect m_gone;
+    // The areas held still, when each was last shown and last moved (on
+    // m_clock).
+    struct Still {
+        QPointer<QWidget> area;
+        std::optional<qint64> shownAt;
+        std::optional<qint64> movedAt;
+    };
+    QList<Still> m_still;
+    QElapsedTimer m_clock;
 };
 
 QPointer<PressWatch>& thePressWatch()
@@ -119,6 +181,13 @@ void PressGuard::install()
         return;
     watch = new PressWatch(qApp);
     qApp->installEventFilter(watch);
+}
+
+void PressGuard::holdStill(QWidget* area)
+{
+    install();
+    if (QPointer<PressWatch>& watch = thePressWatch())
+        watch->holdStill(area);
 }
 
 } // namespace tessaly

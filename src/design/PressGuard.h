@@ -1,5 +1,7 @@
 #pragma once
 
+class QWidget;
+
 namespace tessaly {
 
 // Presses that land where a window of the application stood a moment ago.
@@ -18,6 +20,12 @@ public:
     // Watches the presses of the whole application (the first call; the
     // later ones do nothing).
     static void install();
+
+    // `area` holds still under the pointer: when it moves within its window
+    // (a problem banner that comes or goes above it pushes it down or up),
+    // a press landing on it in the next half second is dropped with the
+    // rest of its click, as it was aimed at what stood there before.
+    static void holdStill(QWidget* area);
 };
 
 } // namespace tessaly

@@ -2,9 +2,12 @@
 
 #include "design/AccessibleControl.h"
 #include "design/AccessibleItems.h"
+#include "design/ComboAccessible.h"
 #include "design/ItemAccessible.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
 #include <QWidget>
 
 namespace tessaly {
@@ -47,9 +50,15 @@ QAccessibleInterface* widgetFactory(const QString& key, QObject* object)
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget)
         return nullptr;
+    // A combo box named by what it sets.
+    if (auto* combo = qobject_cast<QComboBox*>(widget); combo && givenRole(combo))
+        return new ComboAccessible(combo);
     auto* control = dynamic_cast<AccessibleControl*>(widget);
     auto* items = dynamic_cast<AccessibleItems*>(widget);
-    if (!control && !items && !givenRole(widget))
+    // A plain part that hands its focus on (a text box's viewport) is not a
+    // second focused object beside the control that has it.
+    const bool proxied = widget->metaObject() == &QWidget::staticMetaObject && widget->focusProxy();
+    if (!control && !items && !givenRole(widget) && !proxied)
         return nullptr;
     return new WidgetAccessible(widget, control, items);
 }
@@ -97,6 +106,12 @@ void WidgetAccessible::setRole(QWidget* widget, QAccessible::Role role, const QS
     if (!givenRoles().contains(widget))
         QObject::connect(widget, &QObject::destroyed, [](QObject* gone) { givenRoles().remove(gone); });
     givenRoles().insert(widget, {role, name});
+}
+
+QString WidgetAccessible::givenName(const QWidget* widget)
+{
+    const GivenRole* given = givenRole(widget);
+    return given ? given->name : QString();
 }
 
 int WidgetAccessible::interfaces()
@@ -208,6 +223,13 @@ QAccessible::State WidgetAccessible::state() const
     QAccessible::State s = QAccessibleWidget::state();
     if (m_control && isValid())
         m_control->addAccessibleState(s);
+    // Qt reports the focus of a widget's focus proxy as its own.
+    if (s.focused && isValid() && widget()->focusProxy() && QApplication::focusWidget() != widget())
+        s.focused = false;
+    // The item the keyboard is on is the focused object; the widget that
+    // draws it is its place, not a second focused one.
+    if (s.focused && m_items && isValid() && m_items->accessibleFocusItem() >= 0)
+        s.focused = false;
     return s;
 }
 

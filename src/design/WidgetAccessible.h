@@ -49,6 +49,8 @@ public:
     // has Qt make the widget's interface at once to tell of the change,
     // this makes nothing until an assistive technology asks.
     static void setRole(QWidget* widget, QAccessible::Role role, const QString& name = {});
+    // The name given with setRole(), or "".
+    static QString givenName(const QWidget* widget);
 
     AccessibleItems* items() const { return m_items; }
     // The items' interface of `index`, made or found by its key.

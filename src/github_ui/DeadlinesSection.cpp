@@ -1,5 +1,6 @@
 #include "github_ui/DeadlinesSection.h"
 
+#include "design/FocusPlaces.h"
 #include "design/FocusWatch.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/SectionLabel.h"
@@ -9,8 +10,8 @@
 #include "github_ui/WaitingForCode.h"
 #include "issues/views/DuesList.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -77,6 +78,17 @@ DeadlinesSection::DeadlinesSection(GitHubModel& github, std::optional<QString> s
     column->addLayout(m_contentBox);
 
     connect(&m_github, &GitHubModel::phaseChanged, this, &DeadlinesSection::follow);
+    // What takes the place of content that had the focus takes the focus:
+    // its first control, else the section's nearest one.
+    FocusPlaces::setNext(this, [this](const QWidget*) -> QWidget* {
+        if (!m_content)
+            return nullptr;
+        for (QWidget* stop : FocusWatch::readingOrder(m_content))
+            if (FocusPlaces::canHold(stop))
+                return stop;
+        // A sign-in with nothing to press yet holds it until its code comes.
+        return m_waiting;
+    });
     follow();
 }
 
@@ -121,16 +133,7 @@ void DeadlinesSection::follow()
 {
     if (m_dormancy.miss(1))
         return;
-    // A pressed "GitHub に接続" goes with its content: the focus goes on to
-    // what takes its place, not to whatever control Qt finds next.
-    QWidget* focus = QApplication::focusWidget();
-    const bool handOver = m_content && focus && m_content->isAncestorOf(focus);
-    if (handOver)
-        setFocus(Qt::OtherFocusReason);
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
-    }
+    QPointer<QWidget> old = m_content;
     m_connect = nullptr;
     m_waiting = nullptr;
     m_list = nullptr;
@@ -165,9 +168,14 @@ void DeadlinesSection::follow()
     }
     m_content = content;
     m_contentBox->addWidget(content);
-    if (handOver) {
-        content->show();
-        FocusWatch::focusInto(content);
+    if (old) {
+        // A focus in the content that goes (a pressed "GitHub に接続", the
+        // sign-in's buttons) goes on to what takes its place.
+        if (isVisible())
+            content->show();
+        FocusPlaces::leave(old);
+        old->hide();
+        old->deleteLater();
     }
 }
 

@@ -67,8 +67,9 @@ public:
         , m_owner(owner)
     {
         setMouseTracking(true);
-        // A click takes the keyboard from a text field, so the arrows walk the scopes.
-        setFocusPolicy(Qt::ClickFocus);
+        // One Tab stop (a click takes the keyboard from a text field too),
+        // the arrows walk the scopes.
+        setFocusPolicy(Qt::StrongFocus);
         FocusWatch::install();
     }
 
@@ -155,10 +156,13 @@ protected:
     }
     void focusInEvent(QFocusEvent* event) override
     {
+        // Taken by Tab, it is the column the keys walk.
+        if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+            m_owner->m_nav.setColumn(GitHubNavigator::Column::Sidebar);
         QWidget::focusInEvent(event);
-        // The widget's focus told, then the scope it stands on.
-        if (accessibilityActive())
-            accessibleItemFocused(accessibleFocusItem());
+        // The widget's focus told (Qt does so after this), then the scope
+        // it stands on.
+        accessibleFocusArrived();
     }
     bool event(QEvent* event) override
     {

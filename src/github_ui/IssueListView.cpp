@@ -138,6 +138,11 @@ IssueListView::IssueListView(CalendarModel& model, GitHubModel& github, GitHubNa
                                    if (!issue.url.isEmpty() && url.isValid())
                                        UrlOpener::open(url);
                                },
+                               // The list taken by Tab is the column the keys walk.
+                               [this](Qt::FocusReason reason) {
+                                   if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+                                       m_nav.setColumn(GitHubNavigator::Column::List);
+                               },
                            });
     auto* progressRow = new QHBoxLayout(m_progressBox);
     progressRow->addWidget(m_progress, 0, Qt::AlignLeft | Qt::AlignVCenter);

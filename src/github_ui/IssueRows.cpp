@@ -1,7 +1,9 @@
 #include "github_ui/IssueRows.h"
 
 #include "design/BusyIndicator.h"
+#include "design/FocusPlaces.h"
 #include "design/FocusRing.h"
+#include "design/FocusWatch.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/PlainToolTip.h"
@@ -13,6 +15,8 @@
 #include "issues/views/ScrivelButton.h"
 #include "panels/GitHubLinkButton.h"
 
+#include <QAbstractButton>
+#include <QFocusEvent>
 #include <QHelpEvent>
 #include <QLocale>
 #include <QMouseEvent>
@@ -143,6 +147,27 @@ QString IssueRows::Entry::id() const
     return {};
 }
 
+// The chosen row's due chip, for the keyboard: over the drawn chip, it
+// draws only its focus ring, and is pressed as the chip is clicked.
+class IssueRows::ChipKey : public QAbstractButton {
+public:
+    explicit ChipKey(QWidget* parent)
+        : QAbstractButton(parent)
+    {
+        setFocusPolicy(Qt::TabFocus);
+        FocusWatch::install();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!FocusRing::shown(this))
+            return;
+        QPainter painter(this);
+        FocusRing::paint(painter, QRectF(rect()), 4);
+    }
+};
+
 // The view ------------------------------------------------------------------------
 
 IssueRows::IssueRows(const Clock& clock, Actions actions, QWidget* parent)
@@ -154,15 +179,28 @@ IssueRows::IssueRows(const Clock& clock, Actions actions, QWidget* parent)
     , m_scrivel(new ScrivelButton(GitHubIssue(), this))
     , m_close(textButton(u"イシューを閉じる…"_s, ButtonLook::Secondary))
     , m_closeProgress(new BusyIndicator(BusyIndicator::Size::Mini, this))
+    , m_chipKey(new ChipKey(this))
 {
     m_close->setParent(this);
+    m_chipKey->hide();
+    connect(m_chipKey, &QAbstractButton::clicked, this, [this] {
+        const qsizetype i = indexOf(m_selection);
+        if (i >= 0 && m_entries[i].issue && m_actions.editDue)
+            m_actions.editDue(*m_entries[i].issue);
+    });
     m_link->hide();
     m_scrivel->hide();
     m_close->hide();
     m_closeProgress->hide();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    // A click takes the keyboard from the search field, so the arrows walk the rows.
-    setFocusPolicy(Qt::ClickFocus);
+    // One Tab stop (a click takes the keyboard from the search field too),
+    // the arrows walk the rows; Tab goes on to the chosen row's chip and
+    // buttons.
+    setFocusPolicy(Qt::StrongFocus);
+    FocusWatch::setControlsAfter(this);
+    // The row's buttons that go (with the row, or closed) leave the
+    // keyboard on the list.
+    FocusPlaces::setNext(this, [this](const QWidget* going) -> QWidget* { return going == this ? nullptr : this; });
     connect(m_close, &QPushButton::clicked, this, [this] {
         const qsizetype i = indexOf(m_selection);
         if (i >= 0 && m_entries[i].issue && m_actions.close)
@@ -201,6 +239,7 @@ std::optional<QString> IssueRows::monthDay(const std::optional<QString>& day)
 
 void IssueRows::setEntries(QList<Entry> entries, Lists lists)
 {
+    const qsizetype selectedAt = indexOf(m_selection);
     // The widths measured for a list held before and handed in again stay.
     std::vector<std::vector<float>> advances(size_t(lists.issues.size()));
     for (qsizetype l = 0; l < lists.issues.size(); ++l) {
@@ -234,6 +273,50 @@ void IssueRows::setEntries(QList<Entry> entries, Lists lists)
     placeButtons();
     update();
     accessibleItemsChanged();
+    if (selectedAt >= 0 && indexOf(m_selection) < 0) {
+        m_goneAt = selectedAt;
+        selectInPlaceOf(selectedAt);
+    }
+}
+
+bool IssueRows::holdsKeyboard() const
+{
+    // The keyboard's, not a click's: a row closed by the mouse stays chosen
+    // (its detail shows it closed).
+    const QWidget* focus = window()->focusWidget();
+    return m_focused && focus && (focus == this || isAncestorOf(focus))
+        && window()->testAttribute(Qt::WA_KeyboardFocusChange);
+}
+
+void IssueRows::selectInPlaceOf(qsizetype index)
+{
+    // The selected row went (closed, moved out by a change) with the
+    // keyboard on the list: the row that took its place is selected, as ↓
+    // would, once the list has settled.
+    if (!holdsKeyboard())
+        return;
+    const std::optional<QString> gone = m_selection;
+    QMetaObject::invokeMethod(
+        this,
+        [this, index, gone] {
+            if (m_selection != gone || indexOf(m_selection) >= 0 || !holdsKeyboard())
+                return;
+            const auto selectable = [this](qsizetype i) { return m_entries[i].issue || m_entries[i].milestone; };
+            qsizetype to = -1;
+            for (qsizetype i = std::min(index, m_entries.size() - 1); i < m_entries.size() && to < 0; ++i)
+                if (i >= 0 && selectable(i))
+                    to = i;
+            for (qsizetype i = std::min(index, m_entries.size()) - 1; i >= 0 && to < 0; --i)
+                if (selectable(i))
+                    to = i;
+            if (to < 0)
+                return;
+            if (const auto& issue = m_entries[to].issue; issue && m_actions.selectIssue)
+                m_actions.selectIssue(*issue);
+            else if (const auto& milestone = m_entries[to].milestone; milestone && m_actions.selectMilestone)
+                m_actions.selectMilestone(*milestone);
+        },
+        Qt::QueuedConnection);
 }
 
 qreal IssueRows::issueAdvance(const GitHubIssue* issue)
@@ -284,6 +367,8 @@ void IssueRows::setSelectionID(std::optional<QString> id)
     m_selection = std::move(id);
     m_selectedEntry = m_selection ? findEntry(*m_selection) : -1;
     const qsizetype after = m_selectedEntry;
+    if (after >= 0)
+        m_goneAt = -1;
     refit({before, after});
     followSelection(before);
 }
@@ -354,13 +439,19 @@ void IssueRows::setFocused(bool focused)
         accessibleItemFocused(accessibleFocusItem());
 }
 
-void IssueRows::focusInEvent(QFocusEvent*)
+void IssueRows::focusInEvent(QFocusEvent* event)
 {
+    if (m_actions.focused)
+        m_actions.focused(event->reason());
+    // Back from the detail of a row that went (closed there): the row
+    // that took its place.
+    if (m_goneAt >= 0 && indexOf(m_selection) < 0 && event->reason() != Qt::MouseFocusReason)
+        selectInPlaceOf(m_goneAt);
     // The selected row shows the ring; the others look the same.
     update(entryRect(indexOf(m_selection)));
-    // The widget's focus told, then the row it stands on.
-    if (accessibilityActive())
-        accessibleItemFocused(accessibleFocusItem());
+    // The widget's focus told (Qt does so after this), then the row it
+    // stands on.
+    accessibleFocusArrived();
 }
 
 void IssueRows::focusOutEvent(QFocusEvent*)
@@ -497,6 +588,11 @@ QString IssueRows::toolTipAt(const QPoint& point) const
 QPushButton* IssueRows::closeButton() const
 {
     return m_linkShown && !m_close->isHidden() ? m_close : nullptr;
+}
+
+QAbstractButton* IssueRows::chipButton() const
+{
+    return m_linkShown ? m_chipKey : nullptr;
 }
 
 BusyIndicator* IssueRows::closeProgress() const
@@ -647,6 +743,7 @@ void IssueRows::placeButtons()
     const bool show = i >= 0 && m_entries[i].issue;
     m_linkShown = show;
     if (!show) {
+        m_chipKey->hide();
         m_link->hide();
         m_scrivel->hide();
         m_close->hide();
@@ -654,6 +751,12 @@ void IssueRows::placeButtons()
         return;
     }
     const GitHubIssue& issue = *m_entries[i].issue;
+    // The chip: said as the day it shows ("期日を付ける" where it shows "＋ 期日").
+    const QString chip = chipText(i);
+    m_chipKey->setText(chip == u"＋ 期日"_s ? u"期日を付ける"_s : chip);
+    PlainToolTip::set(m_chipKey, issue.due ? u"期日を変える"_s : u"期日を付ける"_s);
+    m_chipKey->setGeometry(chipRect(i));
+    m_chipKey->show();
     // Beside the title, centred on the row's content; or on their own line
     // under it, at the same trailing edge.
     QRect r = contentRect(i);

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+class QAbstractButton;
 class QPushButton;
 
 namespace tessaly {
@@ -84,6 +85,8 @@ public:
         std::function<void(const GitHubIssue&)> close;
         std::function<void(const GitHubIssue&)> editDue;
         std::function<void(const GitHubIssue&)> open;
+        // The list took the keyboard (by Tab, a click…).
+        std::function<void(Qt::FocusReason)> focused = {};
     };
 
     // `clock` gives today and must outlive the rows.
@@ -125,6 +128,8 @@ public:
     GitHubLinkButton* linkButton() const { return m_linkShown ? m_link : nullptr; }
     ScrivelButton* scrivelButton() const { return m_linkShown ? m_scrivel : nullptr; }
     QPushButton* closeButton() const;
+    // The chosen issue's due chip for the keyboard, while there is one.
+    QAbstractButton* chipButton() const;
     // The busy indicator of the selected row's close under way, else null.
     BusyIndicator* closeProgress() const;
 
@@ -169,6 +174,9 @@ protected:
 private:
     // Layout of the entries: each one's top and height.
     void layOut();
+    // Whether the keyboard is on the list (or one of its row's buttons).
+    bool holdsKeyboard() const;
+    void selectInPlaceOf(qsizetype index);
     // The heights of a title line and a small line, measured once for a
     // pass over all rows (asking the font database for each row's fonts
     // costs more than the rest of the row's layout).
@@ -243,6 +251,10 @@ private:
     ScrivelButton* m_scrivel;
     QPushButton* m_close;
     BusyIndicator* m_closeProgress;
+    class ChipKey;
+    ChipKey* m_chipKey;
+    // Where the chosen row stood when it went, until another is chosen.
+    qsizetype m_goneAt = -1;
     bool m_linkShown = false;
     std::function<bool(const QString&)> m_underWay;
     mutable std::optional<QList<int>> m_itemStarts;

@@ -6,6 +6,7 @@
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/TextButton.h"
+#include "design/WidgetAccessible.h"
 #include "design/WrapLabel.h"
 #include "github/GitHubModel.h"
 
@@ -85,6 +86,9 @@ WaitingForCode::WaitingForCode(GitHubModel& github, QWidget* parent)
     column->setSpacing(8);
     column->addWidget(m_waitingRow);
     column->addWidget(m_codePart);
+
+    // Holding the focus until the code comes, it is read as what it does.
+    WidgetAccessible::setRole(this, QAccessible::Grouping, u"GitHub に接続"_s);
 
     connect(&m_github, &GitHubModel::deviceCodeChanged, this, &WaitingForCode::follow);
     connect(&m_github, &GitHubModel::verificationPageFailedChanged, this, &WaitingForCode::follow);

@@ -443,6 +443,9 @@ Q_SIGNALS:
     void askNotifyChanged();
     void draftChanged();
     void draftEdited();
+    // The editor's draft was saved and the week loaded again: the event as
+    // it now stands in the week (its id), when Google gave one.
+    void saved(const QString& id);
     void confirmDeleteChanged();
     void pendingEditChanged();
     void showSidebarChanged();

@@ -217,6 +217,8 @@ QCoro::Task<> CalendarModel::save(EventDraft draft)
         }
         closeEditor();
         co_await reload(false, true);
+        if (self && id)
+            Q_EMIT saved(draft.calendarID + u'/' + *id);
         co_return;
     }
 
@@ -254,10 +256,11 @@ QCoro::Task<> CalendarModel::save(EventDraft draft)
                                     [&](const CalendarEvent& e) { return e.id == original.id; });
     if (found == m_weekEvents.cend())
         co_return;
-    const CalendarEvent saved = *found;
-    setSelected(Selected(saved));
+    const CalendarEvent event = *found;
+    setSelected(Selected(event));
+    Q_EMIT saved(event.id);
     if (draft.addZoom)
-        co_await addZoom(saved);
+        co_await addZoom(event);
 }
 
 QJsonObject CalendarModel::snapshot(const CalendarEvent& event, const QStringList& keys)

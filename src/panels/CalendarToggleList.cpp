@@ -246,7 +246,8 @@ void CalendarToggleList::focusInEvent(QFocusEvent* event)
 {
     reveal();
     QWidget::focusInEvent(event); // repaints the rows, the key's ring with them
-    accessibleItemFocused(int(m_current));
+    // The list is told first (Qt does so after this), then its row.
+    accessibleFocusArrived();
 }
 
 bool CalendarToggleList::event(QEvent* event)

@@ -1,6 +1,7 @@
 #include "panels/IssueDetail.h"
 
 #include "design/BusyIndicator.h"
+#include "design/FocusPlaces.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/TextButton.h"
@@ -150,6 +151,19 @@ IssueDetail::IssueDetail(GitHubModel& github, GitHubIssue issue, std::function<v
     editColumn->addWidget(detailview::label(editorNote(), 11.5, QFont::Normal, [] { return OrbanaToolsDesign::muted(); }));
     connect(m_bodyArea, &IssueBodyArea::clicked, this, [this] { startEditing(); });
     connect(m_bodyArea, &IssueBodyArea::pressedByKeys, this, [this] { startEditing(true); });
+    // The body and its editor take each other's place, and the focus with
+    // it; Escape in the editor ends the edit (and only that).
+    FocusPlaces::setNext(this, [this](const QWidget* going) -> QWidget* {
+        if (going != m_bodyArea && going != m_editBox && !(going && m_editBox->isAncestorOf(going)))
+            return nullptr;
+        return m_editing ? static_cast<QWidget*>(m_editor) : m_bodyArea;
+    });
+    FocusPlaces::setEscape(m_editor, [this] {
+        if (!m_editing)
+            return false;
+        commitBody();
+        return true;
+    });
 
     // 7. The comments.
     m_commentsColumn->addWidget(detailview::insetTop(m_commentsHeading, 4));
@@ -325,8 +339,15 @@ void IssueDetail::showBody()
     m_loading->setVisible(!loaded && !m_loadFailure);
     m_loadFailureLabel->setVisible(!loaded && m_loadFailure);
     m_loadFailureLabel->setText(m_loadFailure.value_or(QString()));
-    m_editBox->setVisible(loaded && m_editing);
-    m_bodyArea->setVisible(loaded && !m_editing);
+    // The one that comes first, then the one that goes (its focus goes to
+    // the one that came: see the next place).
+    if (loaded && !m_editing) {
+        m_bodyArea->setVisible(true);
+        m_editBox->setVisible(false);
+    } else {
+        m_editBox->setVisible(loaded && m_editing);
+        m_bodyArea->setVisible(false);
+    }
     m_commentsBox->setVisible(loaded);
     if (!loaded || m_shownBody == m_original)
         return;

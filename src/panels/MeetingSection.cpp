@@ -1,6 +1,7 @@
 #include "panels/MeetingSection.h"
 
 #include "design/BusyIndicator.h"
+#include "design/FocusPlaces.h"
 #include "design/FocusRing.h"
 #include "design/FocusWatch.h"
 #include "design/OrbanaAppearance.h"
@@ -151,6 +152,8 @@ MeetingSection::MeetingSection(CalendarModel& model, const CalendarEvent& event,
     m_menuButton->setMenu(m_menu);
     m_menuButton->setAutoRaise(true);
     PlainToolTip::set(m_menuButton, u"会議の URL を変える"_s);
+    // It shows a drawn mark only: named by what its menu does.
+    m_menuButton->setAccessibleName(u"会議の URL を変える"_s);
     m_menu->setFont(OrbanaToolsDesign::font(13));
     m_reissue = m_menu->addAction(u"Zoom の URL を再発行する"_s, this,
                                   [this] { start([this] { return m_model->reissueZoom(m_event); }); });
@@ -203,6 +206,12 @@ MeetingSection::MeetingSection(CalendarModel& model, const CalendarEvent& event,
     inviteLayout->addWidget(m_invite);
     column->insertWidget(column->indexOf(m_url) + 1, m_inviteBox);
     column->addWidget(m_fieldRow);
+
+    // A control that turns off or hides with the focus (Zoom を足す while
+    // the meeting is made, the add row when the meeting has come, the URL
+    // field when it is entered) hands it to the meeting's join button when
+    // there is one, else to the section's nearest control.
+    FocusPlaces::setNext(this, [this](const QWidget*) -> QWidget* { return m_join; });
 
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, &MeetingSection::refresh);
     refresh();

@@ -1,5 +1,6 @@
 #include "panels/RightPanel.h"
 
+#include "design/FocusPlaces.h"
 #include "design/FocusWatch.h"
 
 #include "core/Clock.h"
@@ -59,6 +60,7 @@ RightPanel::RightPanel(CalendarModel& model, GitHubModel& github, QWidget* paren
     connect(&m_model, &CalendarModel::todayEventsChanged, this, &RightPanel::showTodayEvents);
     connect(&m_github, &GitHubModel::phaseChanged, this, &RightPanel::showGitHubPhase);
     showGitHubPhase();
+    FocusPlaces::setNext(this, [this](const QWidget*) { return nextPlace(); });
     choose();
 }
 
@@ -131,72 +133,78 @@ void RightPanel::setDetailPanel(QWidget* panel)
 void RightPanel::choose()
 {
     const auto& draft = m_model.draft();
+    const State state = draft ? State::Editing : m_model.selected() ? State::Detail : State::Overview;
+    QWidget* const incoming = state == State::Editing ? m_editorPage : state == State::Detail ? m_detailPage : m_overview;
+    QWidget* const outgoing = m_pages->currentWidget();
+    QWidget* const focus = QApplication::focusWidget();
+    // A detail or an editor shown for what the user chose outside the panel
+    // (or in its overview): the focus goes back to where the work was (the
+    // week's event, a due row, a search result, the button that asked for
+    // it) when it goes.
+    if (incoming != m_overview && focus && !focus->isWindow() && focus->window() == window()
+        && (!isAncestorOf(focus) || (incoming != outgoing && m_overview->isAncestorOf(focus))))
+        m_origin = focus;
+
     // The editor of an ended or replaced editing pass goes. Later, not now:
     // this may run inside one of its own buttons' handlers.
-    bool handBack = false;
-    QPointer<QWidget> back;
     if (m_editor && (!draft || m_editor->draft().id != draft->id)) {
-        QWidget* focus = QApplication::focusWidget();
-        handBack = !draft && focus && m_editor->isAncestorOf(focus);
-        // Where the work was before the editor came, if it is still there.
-        if (!draft)
-            back = std::exchange(m_beforeEditor, nullptr);
-        if (back && (back == this || back->window() != window() || !back->isEnabled()))
-            back = nullptr;
-        // It takes the focus before the editor hides (else Qt would move
-        // it on to whatever control comes next); a place on a page not
-        // shown yet, once shown, the panel holding it meanwhile.
-        if (handBack)
-            (back && back->isVisible() ? back.data() : static_cast<QWidget*>(this))->setFocus(Qt::OtherFocusReason);
+        // Saved: the work goes on with the saved event.
+        m_saved = !draft && m_editor->isSaving();
+        if (incoming != m_editorPage)
+            incoming->show();
+        FocusPlaces::leave(m_editor);
+        m_saved = false;
         QObject::disconnect(&m_model, nullptr, m_editor, nullptr);
         m_editor->hide();
         m_editor->deleteLater();
         m_editor = nullptr;
     }
     if (draft && !m_editor) {
-        if (!m_beforeEditor || !m_editorPage->isVisible())
-            m_beforeEditor = QApplication::focusWidget();
         m_editor = new EventEditor(m_model, m_editorPage);
         m_editorPage->layout()->addWidget(m_editor);
     }
 
-    const State state = draft ? State::Editing : m_model.selected() ? State::Detail : State::Overview;
-    QWidget* const incoming = state == State::Editing ? m_editorPage : state == State::Detail ? m_detailPage : m_overview;
-    // The keyboard on a page that goes (a due row pressed, the detail
-    // closed) goes straight to the page that comes: Qt would hand it on
-    // from the hidden control as if Tab had been pressed, through the
-    // toolbar first. The editor takes it itself (its title).
-    QWidget* const outgoing = m_pages->currentWidget();
-    const QWidget* focus = QApplication::focusWidget();
-    if (!handBack && incoming != outgoing && incoming != m_editorPage && focus && outgoing->isAncestorOf(focus))
-        handOn(incoming);
-    m_pages->setCurrentWidget(incoming);
-    if (handBack && !(back && back->hasFocus())) {
-        if (back && back->isVisible())
-            back->setFocus(Qt::OtherFocusReason);
-        else
-            window()->setFocus(Qt::OtherFocusReason);
-    } else if (!draft) {
-        m_beforeEditor = nullptr;
+    if (incoming != outgoing) {
+        // Shown before the page that goes hides, so that the focus there can
+        // go to it (Qt's stack would hand it on by itself otherwise).
+        incoming->show();
+        FocusPlaces::leave(outgoing);
+        m_pages->setCurrentWidget(incoming);
     }
+    if (state == State::Overview)
+        m_origin = nullptr;
     if (state == m_state)
         return;
     m_state = state;
     Q_EMIT stateChanged();
 }
 
-void RightPanel::handOn(QWidget* page)
+QWidget* RightPanel::nextPlace() const
 {
-    // Shown before the page that goes hides, it can take the focus first.
-    page->show();
-    // The overview's control that had the keyboard when it went (the due
-    // row that opened the detail), else the page's first control (the
-    // detail's close button).
-    QWidget* before = page->focusWidget();
-    if (page == m_overview && before && before != page && before->isVisible() && before->isEnabled())
-        before->setFocus(Qt::OtherFocusReason);
-    else
-        FocusWatch::focusInto(page);
+    if (m_saved && m_savedPlace)
+        if (QWidget* place = m_savedPlace(); FocusPlaces::canHold(place))
+            return place;
+    if (m_origin && m_origin != this && FocusPlaces::canHold(m_origin))
+        return m_origin;
+    // The page shown now: the control of the overview that had the
+    // keyboard when it went, else its first control.
+    QWidget* page = m_pages->currentWidget();
+    for (QWidget* p : {m_overview, m_detailPage, m_editorPage})
+        if (p->isVisible() && p != page)
+            page = p;
+    if (page == m_overview) {
+        if (QWidget* before = page->focusWidget(); before && before != page && FocusPlaces::canHold(before))
+            return before;
+    }
+    for (QWidget* stop : FocusWatch::readingOrder(page))
+        if (FocusPlaces::canHold(stop))
+            return stop;
+    return nullptr;
+}
+
+void RightPanel::setSavedPlace(std::function<QWidget*()> place)
+{
+    m_savedPlace = std::move(place);
 }
 
 void RightPanel::setDormant(bool dormant)

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -32,13 +34,13 @@ class TodayRest;
 //    placeholder while GitHub is not connected), scrolling.
 // A draft always wins over a selection.
 //
-// When an editor that has the keyboard focus goes (saved, or left with
-// Escape), the focus goes back to where it was when the editor came (the
-// week, the detail's edit button), if that is still shown; else the window
-// keeps it, and Tab starts at its first control. When another page takes
-// the place of one that has the focus (a due row pressed, the detail
-// closed), the focus goes straight to it: to the overview's control that
-// had it before, else the page's first control.
+// When a page that has the keyboard focus goes (the detail closed, the
+// editor left with Escape), the focus goes back to where the work was when
+// the detail or the editor came (the week's event, a due row, the button
+// that asked for it), if that can still take it; an editor that goes with
+// its save hands it to the saved event's place (setSavedPlace()). Else it
+// goes to the page shown now: to the overview's control that had it
+// before, else the page's first control (FocusPlaces).
 class RightPanel : public QWidget {
     Q_OBJECT
 public:
@@ -79,6 +81,11 @@ public:
     // block has its own.
     void setDormant(bool dormant);
 
+    // Where the focus goes when an editor goes with its save (the saved
+    // event in the week); null or a place that cannot take it: as any page
+    // that goes.
+    void setSavedPlace(std::function<QWidget*()> place);
+
     static constexpr int panelWidth = 320;
 
 Q_SIGNALS:
@@ -87,8 +94,8 @@ Q_SIGNALS:
 private:
     QWidget* buildOverview();
     void choose();
-    // Gives the keyboard to `page`, which is about to be shown.
-    void handOn(QWidget* page);
+    // Where the focus goes when what has it in the panel goes.
+    QWidget* nextPlace() const;
     void showTodayEvents();
     void showGitHubPhase();
 
@@ -102,7 +109,9 @@ private:
     QWidget* m_detailPage;
     QWidget* m_overview = nullptr;
     QPointer<EventEditor> m_editor;
-    QPointer<QWidget> m_beforeEditor; // where the focus was when the editor came
+    QPointer<QWidget> m_origin; // where the focus was when the detail or the editor came
+    bool m_saved = false;       // the editor going now went with its save
+    std::function<QWidget*()> m_savedPlace;
     QPointer<QWidget> m_detail;
     NextEventCard* m_card = nullptr;
     TodayRest* m_today = nullptr;

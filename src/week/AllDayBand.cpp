@@ -352,13 +352,6 @@ void AllDayBand::focusInEvent(QFocusEvent* event)
     accessibleFocusArrived();
 }
 
-bool AllDayBand::announceSelection()
-{
-    const int selected = selectedItem();
-    accessibleItemFocused(selected);
-    return selected >= 0;
-}
-
 // ---------------------------------------------------------------- painting
 
 void AllDayBand::paintChip(QPainter& painter, const CalendarEvent& event, const QRectF& chip) const

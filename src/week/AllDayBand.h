@@ -93,8 +93,6 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-    // Speaks the selected event's first chip, if any; whether it did.
-    bool announceSelection();
 
     // The week's keyboard place when it is one of this band's chips.
     void setKeyPlace(std::optional<WeekKeys::Place> place);

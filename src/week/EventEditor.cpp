@@ -1,6 +1,8 @@
 #include "week/EventEditor.h"
 
+#include "design/FocusPlaces.h"
 #include "design/BusyIndicator.h"
+#include "design/ComboAccessible.h"
 #include "design/DetailCopyButton.h"
 #include "design/IconButton.h"
 #include "design/LineLabel.h"
@@ -91,6 +93,9 @@ EventEditor::EventEditor(CalendarModel& model, QWidget* parent)
     m_header->setFont(OrbanaToolsDesign::font(12, QFont::DemiBold));
     m_header->setColour([] { return OrbanaToolsDesign::muted(); });
     m_close = new IconButton(u"xmark"_s, u"やめる（Esc）"_s, [this] { cancel(); });
+    // A control that hides or turns off with the focus (the save button
+    // while saving) hands it to the editor's nearest control.
+    FocusPlaces::setNext(this, nullptr);
     auto* header = new QHBoxLayout;
     header->setContentsMargins(inset, 8, 8, 0);
     header->setSpacing(0);
@@ -174,6 +179,8 @@ QWidget* EventEditor::buildForm(const Clock& clock)
     m_when = new WhenPicker(m_draft.start, m_draft.end, m_draft.isAllDay, clock);
 
     m_calendar = new QComboBox;
+    // Named before its first entry: Qt makes its interface as it tells of it.
+    ComboAccessible::name(m_calendar, u"カレンダー"_s);
     m_calendar->setFont(OrbanaToolsDesign::font(13));
     m_calendar->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_calendar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

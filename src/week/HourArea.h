@@ -153,8 +153,6 @@ public:
     // The spoken name of an event's block in the column of `day`, as
     // AccessibleItems gives it: "朝会、3月9日(月) 9:00–9:30、会議室A".
     static QString spokenName(const CalendarEvent& event, const QDateTime& day, const QString& timeLine);
-    // Speaks the selected block, if this week shows it; whether it did.
-    bool announceSelection();
 
     // The week's keyboard place when it is one of this area's blocks.
     void setKeyPlace(std::optional<WeekKeys::Place> place);

@@ -174,11 +174,4 @@ void HourArea::announceKeyPlace()
     accessibleItemFocused(keyItem());
 }
 
-bool HourArea::announceSelection()
-{
-    const int selected = selectedItem().first;
-    accessibleItemFocused(selected);
-    return selected >= 0;
-}
-
 } // namespace tessaly

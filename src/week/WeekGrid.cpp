@@ -16,6 +16,7 @@
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -110,6 +111,7 @@ WeekGrid::WeekGrid(CalendarModel& model, GitHubModel& github, QWidget* parent)
     connect(&m_model, &CalendarModel::selectedChanged, this, &WeekGrid::refreshSelection);
     connect(&m_model, &CalendarModel::draftChanged, this, &WeekGrid::refreshDraft);
     connect(&m_model, &CalendarModel::draftEdited, this, &WeekGrid::refreshDraft);
+    connect(&m_model, &CalendarModel::saved, this, &WeekGrid::keyToSaved);
     connect(&m_github, &GitHubModel::phaseChanged, this, &WeekGrid::githubChanged);
     connect(&m_github, &GitHubModel::issuesChanged, this, &WeekGrid::githubChanged);
     connect(&m_github, &GitHubModel::milestonesChanged, this, &WeekGrid::githubChanged);
@@ -247,24 +249,15 @@ void WeekGrid::refreshWeek()
     m_allDayBand->setVisible(m_allDayBand->hasChips());
     refreshKeys();
     refreshDues();
-    // A new week: a screen reader speaks the selected item in it, else the
-    // week's first day, and the selected item once the week's events come.
+    // A new week with the keyboard in its day titles: the day the keyboard
+    // is on in it is spoken (in the events, the keys' place speaks as it
+    // moves, above).
     const QDateTime first = days.isEmpty() ? QDateTime() : days.first();
     if (first != m_shownWeek) {
         m_shownWeek = first;
-        m_announcePending = false;
-        if (accessibilityActive() && isVisible() && !announceSelection()) {
-            m_header->announceDay(0);
-            m_announcePending = true;
-        }
-    } else if (m_announcePending && accessibilityActive() && isVisible() && announceSelection()) {
-        m_announcePending = false;
+        if (accessibilityActive() && m_header->hasFocus())
+            m_header->announceDay(m_header->accessibleFocusItem());
     }
-}
-
-bool WeekGrid::announceSelection()
-{
-    return m_hours->announceSelection() || m_allDayBand->announceSelection();
 }
 
 void WeekGrid::githubChanged()
@@ -299,7 +292,6 @@ void WeekGrid::refreshSelection()
 {
     if (m_dormancy.miss(MissedSelection))
         return;
-    m_announcePending = false; // a selection speaks for itself
     const std::optional<QString> id = selectedID();
     // The keyboard follows a selection made elsewhere (a search result, the
     // model); a click has put it on the chip or block clicked already.
@@ -345,8 +337,20 @@ void WeekGrid::refreshKeys()
     const bool lost = focused && !place;
     if (lost)
         place = entryPlace(m_keyDay);
+    const bool moved = focused && place && m_keyPlace && *place != *m_keyPlace;
     m_keyPlace.reset();
     setKeyPlace(place);
+    if (moved && !lost) {
+        // Its event moved to another day (by Alt and an arrow): the
+        // keyboard went along, and speaks it there.
+        QWidget* owner = keyOwner(*place);
+        if (owner != focused)
+            owner->setFocus(Qt::OtherFocusReason);
+        else if (owner == m_hours)
+            m_hours->announceKeyPlace();
+        else
+            m_allDayBand->announceKeyPlace();
+    }
     if (lost && place) {
         QWidget* owner = keyOwner(*place);
         if (owner != focused)
@@ -517,7 +521,61 @@ bool WeekGrid::eventFilter(QObject* watched, QEvent* event)
     if ((watched == m_hours || watched == m_allDayBand) && event->type() == QEvent::FocusIn && !m_keyPlace
         && static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason)
         setKeyPlace(entryPlace());
+    // A key that acts on the selected event (Delete, Alt and an arrow) acts
+    // on the event the keyboard is on: it is selected first.
+    if ((watched == m_hours || watched == m_allDayBand) && event->type() == QEvent::ShortcutOverride
+        && actsOnEvent(*static_cast<QKeyEvent*>(event)))
+        selectKeyPlace();
     return QWidget::eventFilter(watched, event);
+}
+
+bool WeekGrid::actsOnEvent(const QKeyEvent& key)
+{
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    switch (key.key()) {
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        return modifiers == Qt::NoModifier;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        return modifiers == Qt::AltModifier;
+    default:
+        return false;
+    }
+}
+
+void WeekGrid::selectKeyPlace()
+{
+    if (!m_keyPlace || !m_keys.contains(*m_keyPlace))
+        return;
+    const std::optional<QString> selected = selectedID();
+    if (selected && *selected == m_keyPlace->id)
+        return;
+    if (const std::optional<CalendarEvent> event = eventAt(*m_keyPlace))
+        m_model.setSelected(Selected(*event));
+}
+
+QWidget* WeekGrid::keyboardPlace()
+{
+    // The events' stop, the keyboard on its place (or where it starts);
+    // the day titles in a week without events.
+    if (!m_keyPlace)
+        setKeyPlace(entryPlace());
+    if (m_keyPlace)
+        return keyOwner(*m_keyPlace);
+    return m_header;
+}
+
+void WeekGrid::keyToSaved(const QString& id)
+{
+    // The keyboard, handed to the week when the editor went, goes on to the
+    // event just saved, now that the week shows it.
+    if (m_dormancy.dormant() || !(m_hours->hasFocus() || m_allDayBand->hasFocus()))
+        return;
+    if (const std::optional<WeekKeys::Place> place = m_keys.firstOf(id))
+        keyTo(*place);
 }
 
 void WeekGrid::showEvent(QShowEvent* event)

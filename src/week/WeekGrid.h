@@ -16,6 +16,8 @@
 
 class QScrollArea;
 
+class QKeyEvent;
+
 namespace tessaly {
 
 class AllDayBand;
@@ -103,6 +105,10 @@ public:
     // The keyboard's place among the week's events, none before the
     // keyboard or a click reached one (or after it went).
     const std::optional<WeekKeys::Place>& keyPlace() const { return m_keyPlace; }
+    // The widget that takes the week's keyboard (the work goes on in the
+    // week): the events' stop with the keyboard on its place, or where the
+    // keys start; the day titles in a week without events.
+    QWidget* keyboardPlace();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -120,8 +126,6 @@ private:
     bool isToday(const QDateTime& day) const;
     std::optional<QString> selectedID() const;
     void deselect();
-    // Speaks the selected event's block or chip, if the week shows it.
-    bool announceSelection();
 
     // The keyboard among the events.
     void refreshKeys();
@@ -130,6 +134,9 @@ private:
     // `day` (today's when none is given), else the week's first.
     std::optional<WeekKeys::Place> entryPlace(std::optional<int> day = std::nullopt) const;
     bool keyPressed(RovingFocus::Key key);
+    static bool actsOnEvent(const QKeyEvent& key);
+    void selectKeyPlace();
+    void keyToSaved(const QString& id);
     void keyTo(const WeekKeys::Place& place);
     void clickedAt(const WeekKeys::Place& place);
     QWidget* keyOwner(const WeekKeys::Place& place) const;
@@ -153,7 +160,6 @@ private:
     QTimer m_minute;
     QDate m_today;
     QDateTime m_shownWeek; // the first day of the week last shown
-    bool m_announcePending = false; // the selected event is to be spoken when it comes
     bool m_scrollPending = false;
     // What the due band was last given for: the week's days and today,
     // none after the GitHub model has changed.

@@ -16,7 +16,9 @@
 #include "app/SettingsView.h"
 #include "app/TessalyApp.h"
 #include "app/Toolbar.h"
+#include "app/WholeAppScene.h"
 #include "design/FocusRing.h"
+#include "design/IconButton.h"
 #include "design/FocusWatch.h"
 #include "design/IconButton.h"
 #include "design/OrbanaToolsDesign.h"
@@ -35,6 +37,7 @@
 #include "panels/RightPanel.h"
 #include "support/AccessibleTree.h"
 #include "support/Await.h"
+#include "support/KeyboardWalk.h"
 #include "support/Pixels.h"
 #include "support/TestHome.h"
 #include "support/Typing.h"
@@ -107,41 +110,7 @@ struct KeyedMain : MainWindowScene {
 };
 
 // The application with its settings window, the updater on the fake feed.
-struct KeyedApp {
-    FeedbackWorld feedback;
-    UpdateWorld update;
-    std::unique_ptr<ConsentGate> gate;
-    TessalyApp app;
-
-    KeyedApp()
-    {
-        QProcessEnvironment environment;
-        environment.insert(u"TESSALY_SKIP_ONBOARDING"_s, u"1"_s);
-        gate = std::make_unique<ConsentGate>(UserDefaults::standard(), environment);
-        app.start(gate.get(), &feedback.client(), &update.updater());
-    }
-    ~KeyedApp()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w != app.mainWindow())
-                w->hide();
-    }
-
-    // The settings window, shown and active.
-    SettingsView* settings()
-    {
-        app.showSettings();
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* view = qobject_cast<SettingsView*>(w)) {
-                view->activateWindow();
-                if (!waitUntil([view] { return QApplication::activeWindow() == view; }))
-                    return nullptr;
-                return view;
-            }
-        }
-        return nullptr;
-    }
-};
+using KeyedApp = WholeAppScene;
 
 // Whether `widget` lies under the shown results (and is not one of theirs).
 bool underResults(const QWidget* widget, const Toolbar* bar)
@@ -152,18 +121,6 @@ bool underResults(const QWidget* widget, const Toolbar* bar)
     const QWidget* window = panel->window();
     const QRect results = panel->contentRect().translated(panel->mapTo(window, QPoint()));
     return results.intersects(QRect(widget->mapTo(window, QPoint()), widget->size()));
-}
-
-// Tab until `target` has the focus; false after a round without it.
-bool tabTo(QWidget* target, int limit = 80)
-{
-    for (int i = 0; i < limit; ++i) {
-        if (QApplication::focusWidget() == target)
-            return true;
-        QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : QApplication::activeWindow(), Qt::Key_Tab);
-    }
-    return QApplication::focusWidget() == target;
 }
 
 } // namespace

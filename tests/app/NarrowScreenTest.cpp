@@ -18,6 +18,8 @@
 #include "family/views/MorvikFeedbackWindow.h"
 #include "family/views/MorvikFeedbackWindows.h"
 #include "family/views/MorvikUpdateSettings.h"
+#include "github/GitHubModel.h"
+#include "github_ui/GitHubNavigator.h"
 #include "github_ui/IssueListView.h"
 #include "github_ui/IssueRows.h"
 #include "issues/views/ScrivelButton.h"
@@ -151,6 +153,7 @@ private Q_SLOTS:
     void noticeLeavesTheGitHubSearchFieldInPlace();
     void noticeLeavesTheWeekInPlace();
     void noticeButtonsTakeNoPressAsTheyAppear();
+    void bannerThatPushesTheListTakesNoPressAsItComes();
 
     void selectedIssueKeepsItsTitleReadable();
 
@@ -260,6 +263,41 @@ void NarrowScreenTest::noticeButtonsTakeNoPressAsTheyAppear()
     QTRY_COMPARE(deletes(*w.bed), 1);
     w.bed->settle();
     QVERIFY(w.model().undoStack().isEmpty());
+}
+
+// A problem banner stays until it is closed, so it cannot stand over the
+// page; it pushes the page down as it comes. A press on the page in the
+// moment it moved was aimed at what stood there before: it does nothing.
+void NarrowScreenTest::bannerThatPushesTheListTakesNoPressAsItComes()
+{
+    NarrowWindow w;
+    QVERIFY(w.open(u"github"_s));
+    QTRY_VERIFY(w.issues());
+    IssueRows* rows = w.issues()->rows();
+    QTRY_VERIFY(rows->isVisible());
+    // An issue below another: pushed down, the one above comes under the
+    // pointer.
+    qsizetype second = -1;
+    for (qsizetype i = 1; i < rows->entries().size() && second < 0; ++i) {
+        if (rows->entries()[i].issue && rows->entries()[i - 1].issue)
+            second = i;
+    }
+    QVERIFY(second > 0);
+    const QPoint aimed = rows->mapToGlobal(rows->entryRect(second).center());
+    restPointerAt(&w.window, aimed);
+    QTest::qWait(600);
+    const std::optional<QString> before = GitHubNavigator::selectionID(w.model());
+
+    w.github->setProblem(Problem{u"GitHub に接続できませんでした。"_s, std::nullopt, std::nullopt});
+    QTRY_VERIFY(rows->mapToGlobal(rows->entryRect(second).center()) != aimed);
+    clickAt(&w.window, aimed);
+    QCOMPARE(GitHubNavigator::selectionID(w.model()), before);
+
+    // Once the page has stood still a moment, a press goes where it lands.
+    QTest::qWait(600);
+    const QPoint now = rows->mapToGlobal(rows->entryRect(second).center());
+    clickAt(&w.window, now);
+    QCOMPARE(GitHubNavigator::selectionID(w.model()), rows->entries()[second].id());
 }
 
 void NarrowScreenTest::selectedIssueKeepsItsTitleReadable()
@@ -428,9 +466,12 @@ void NarrowScreenTest::updateWindowOpenedByItselfStaysReachable()
     QVERIFY(update);
     QTRY_VERIFY(update->isVisible());
     QTRY_COMPARE(QApplication::activeWindow(), update);
-    // It belongs to the main window, which the desktop keeps it above.
+    // It belongs to the main window, which the desktop keeps it above: on
+    // X11 the owner reaches the window manager (WM_TRANSIENT_FOR) only for
+    // a dialog's type, never for a plain window's.
     QVERIFY(update->windowHandle());
     QCOMPARE(update->windowHandle()->transientParent(), main->windowHandle());
+    QCOMPARE(update->windowHandle()->type(), Qt::Dialog);
 
     // A click on the main window leaves it above and shown.
     clickAt(main, main->mapToGlobal(QPoint(main->width() - 20, main->height() / 2)));

@@ -8,6 +8,7 @@
 
 #include "app/MainTab.h"
 #include "app/MainWindowScene.h"
+#include "design/IconButton.h"
 #include "design/FocusRing.h"
 #include "design/IconButton.h"
 #include "github_ui/IssueListView.h"
@@ -111,7 +112,7 @@ const QString dueYesterday = u"tessaly#4 通知の時刻がずれる、12月8日
 const QString dueYesterdayToday = u"tessaly#4 通知の時刻がずれる、12月9日(水)"_s;
 const QString dueToday = u"widgets#1 Fix the login page、12月9日(水)"_s;
 const QString dueFriday = u"tessaly#1 週表示で終日予定が重なる、12月11日(金)"_s;
-const QString sprintSaturday = u"widgets Sprint 7、12月12日(土)"_s;
+const QString sprintSaturday = u"widgets マイルストーン Sprint 7、12月12日(土)"_s;
 
 } // namespace
 

@@ -100,13 +100,15 @@ void SpokenTruthTest::movedEventIsToldByItsNewTime()
     }));
     AccessibleEvents events;
     w.model().setSelected(Selected(w.model().weekEvents().first()));
-    // The screen reader has read the block.
+    // The screen reader has read the block, the keyboard on it.
+    w.grid()->hourArea()->setFocus(Qt::TabFocusReason);
     QCOMPARE(namesWith(accessibleOf(w.grid()->hourArea()), u"資料作成"_s),
              QStringList{u"資料作成、12月9日(水) 10:30–12:00"_s});
+    QTest::qWait(20);
     events.clear();
 
     // Alt+↓: the block is renamed, then spoken under its new name.
-    QTest::keyClick(&w.window, Qt::Key_Down, Qt::AltModifier);
+    QTest::keyClick(w.grid()->hourArea(), Qt::Key_Down, Qt::AltModifier);
     const QString moved = u"資料作成、12月9日(水) 10:45–12:15"_s;
     QVERIFY(waitUntil([&] { return told(events, QAccessible::Focus, moved) >= 0; }));
     const qsizetype renamed = told(events, QAccessible::NameChanged, moved);
@@ -156,8 +158,8 @@ void SpokenTruthTest::dueChipsSayTheirDayNotTheirFlag()
     // says which.
     QVERIFY2(names.contains(u"tessaly#4 通知の時刻がずれる、12月8日(火)"_s), qPrintable(names.join(u'\n')));
     QVERIFY2(names.contains(u"tessaly#4 通知の時刻がずれる、12月9日(水)"_s), qPrintable(names.join(u'\n')));
-    // A milestone's flag is drawn, not said.
-    QVERIFY2(names.contains(u"widgets Sprint 7、12月12日(土)"_s), qPrintable(names.join(u'\n')));
+    // A milestone's flag is drawn: what it means is said.
+    QVERIFY2(names.contains(u"widgets マイルストーン Sprint 7、12月12日(土)"_s), qPrintable(names.join(u'\n')));
     for (const QString& name : names)
         QVERIFY2(!name.contains(u"⚑"_s), qPrintable(name));
 }

@@ -11,7 +11,9 @@
 #include "support/TestHome.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <memory>
@@ -202,12 +204,28 @@ void AccessibleItemsTest::childAtFindsTheDrawnItem()
 void AccessibleItemsTest::keyboardAndSelectionAreTold()
 {
     AccessibleEvents on;
-    Words words({u"a"_s, u"b"_s, u"c"_s});
-    words.show();
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* field = new QLineEdit;
+    column->addWidget(field);
+    auto* list = new Words({u"a"_s, u"b"_s, u"c"_s});
+    Words& words = *list;
+    words.setFocusPolicy(Qt::StrongFocus);
+    column->addWidget(list);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    field->setFocus(Qt::TabFocusReason);
+    // Without the keyboard the selection is told, and nothing as focused.
     words.choose(1);
+    QCOMPARE(on.named(QAccessible::Focus), QStringList());
+    QCOMPARE(on.named(QAccessible::SelectionAdd), QStringList{u"b"_s});
+    // With it, the item the keyboard is on is spoken.
+    words.setFocus(Qt::TabFocusReason);
+    on.clear();
     words.choose(2);
-    QCOMPARE(on.named(QAccessible::Focus), (QStringList{u"b"_s, u"c"_s}));
-    QCOMPARE(on.named(QAccessible::SelectionAdd), (QStringList{u"b"_s, u"c"_s}));
+    QCOMPARE(on.named(QAccessible::Focus), QStringList{u"c"_s});
+    QCOMPARE(on.named(QAccessible::SelectionAdd), QStringList{u"c"_s});
     QCOMPARE(on.named(QAccessible::SelectionRemove), QStringList{u"b"_s});
     QAccessibleInterface* c = accessibleOf(&words)->child(2);
     QCOMPARE(accessibleStates(c), u"selectable selected"_s);

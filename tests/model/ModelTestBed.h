@@ -137,6 +137,15 @@ public:
                                                        {u"end"_s, QJsonObject{{u"dateTime"_s, RawEvent::iso(end)}}}});
     }
 
+    // A timed event with a Google Meet link.
+    QJsonObject addMeeting(const QString& calendarId, const QString& title, const QDateTime& start, const QDateTime& end)
+    {
+        return google.calendar().addEvent(calendarId, {{u"summary"_s, title},
+                                                       {u"start"_s, QJsonObject{{u"dateTime"_s, RawEvent::iso(start)}}},
+                                                       {u"end"_s, QJsonObject{{u"dateTime"_s, RawEvent::iso(end)}}},
+                                                       {u"hangoutLink"_s, u"https://meet.google.com/abc-defg-hij"_s}});
+    }
+
     QJsonObject addAllDay(const QString& calendarId, const QString& title, const QDate& first, const QDate& next)
     {
         return google.calendar().addEvent(calendarId,

@@ -185,8 +185,13 @@ private Q_SLOTS:
 
     void oneAgentPerSession()
     {
-        if (!agentRuns())
+        // Whatever ran before (the test above skips itself near midnight):
+        // the application writes its set before it starts the agent.
+        if (!agentRuns()) {
+            if (!QFileInfo::exists(PendingSet::path()))
+                QVERIFY(PendingSet::write(PendingSet::path(), {}));
             QVERIFY(startAgentAsTheAppDoes());
+        }
         const qint64 first = agentPid();
         QProcess second;
         second.start(QString::fromLocal8Bit(qgetenv("TESSALY_REMINDERS_PROGRAM")), {});

@@ -232,15 +232,22 @@ void WeekAccessibilityTest::aSelectionIsSpoken()
     AccessibleEvents screenReader;
     SpokenWeek w;
     QVERIFY(w.start());
+    // Made elsewhere (a search result, the model) while the keyboard is not
+    // in the week: the selection is told, and nothing is spoken as focused.
     w.model().setSelected(Selected(*w.event(u"定例"_s)));
-    QCOMPARE(screenReader.named(QAccessible::Focus), QStringList{u"定例、12月9日(水) 10:00–11:00、会議室A"_s});
+    QCOMPARE(screenReader.named(QAccessible::Focus), QStringList());
     QCOMPARE(screenReader.named(QAccessible::SelectionAdd),
              QStringList{u"定例、12月9日(水) 10:00–11:00、会議室A"_s});
+    // With the keyboard in the events, the selection is where it is.
+    w.grid->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.grid.get()));
+    w.grid->hourArea()->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(screenReader.named(QAccessible::Focus), QStringList{u"定例、12月9日(水) 10:00–11:00、会議室A"_s});
     screenReader.clear();
     w.model().setSelected(Selected(*w.event(u"合宿"_s)));
     QCOMPARE(screenReader.named(QAccessible::SelectionRemove),
              QStringList{u"定例、12月9日(水) 10:00–11:00、会議室A"_s});
-    QCOMPARE(screenReader.named(QAccessible::Focus), QStringList{u"合宿、12月7日(月) 終日"_s});
+    QCOMPARE(screenReader.named(QAccessible::SelectionAdd), QStringList{u"合宿、12月7日(月) 終日"_s});
     QCOMPARE(accessibleOf(w.grid->allDayBand())->focusChild()->text(QAccessible::Name), u"合宿、12月7日(月) 終日"_s);
 }
 
@@ -250,6 +257,11 @@ void WeekAccessibilityTest::aMoveByKeysIsSpoken()
     SpokenWeek w;
     QVERIFY(w.start());
     w.model().setSelected(Selected(*w.event(u"定例"_s)));
+    // The keyboard on the event.
+    w.grid->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.grid.get()));
+    w.grid->hourArea()->setFocus(Qt::TabFocusReason);
+    QTest::qWait(20);
     screenReader.clear();
     // What Alt+↓ does: 15 minutes later, at once on screen.
     w.model().moveSelected(15, 0);
@@ -268,22 +280,27 @@ void WeekAccessibilityTest::aNewWeekIsSpoken()
     AccessibleEvents screenReader;
     SpokenWeek w;
     QVERIFY(w.start());
+    // The keyboard in the week's day titles.
+    w.grid->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.grid.get()));
+    w.grid->header()->setFocus(Qt::TabFocusReason);
+    QTest::qWait(20);
+    screenReader.clear();
     // Nothing selected: the new week's first day.
     w.model().move(1);
     w.bed.settle();
     QCOMPARE(screenReader.named(QAccessible::Focus).value(0), u"2026年12月13日 日曜日"_s);
     w.model().move(-1);
     w.bed.settle();
-    // The selected event, when the week shows it.
+    // Back in this week: the day the keyboard is on (today), once; an event
+    // selected meanwhile is not spoken, the keyboard not being on it.
     w.model().setSelected(Selected(*w.event(u"朝会"_s)));
     w.model().move(1);
     w.bed.settle();
     screenReader.clear();
     w.model().move(-1);
     w.bed.settle();
-    // The week's first day at once, the event as soon as the week's events come.
-    QCOMPARE(screenReader.named(QAccessible::Focus),
-             (QStringList{u"2026年12月6日 日曜日"_s, u"朝会、12月10日(木) 9:00–9:30"_s}));
+    QCOMPARE(screenReader.named(QAccessible::Focus), QStringList{u"2026年12月9日 水曜日、今日"_s});
 }
 
 void WeekAccessibilityTest::dueChipsTakeTheKeyboard()

@@ -586,7 +586,7 @@ void WeekGridTest::dueOverflowIsToldWithoutFlags()
     QCOMPARE(more->text(), u"ほか1件"_s);
     QCOMPARE(more->toolTip(), u"⚑ gadgets 版 4"_s);
     AccessibleEvents listening;
-    QCOMPARE(accessibleOf(more)->text(QAccessible::Description), u"gadgets 版 4"_s);
+    QCOMPARE(accessibleOf(more)->text(QAccessible::Description), u"gadgets マイルストーン 版 4"_s);
 }
 
 // Stepping between weeks whose days hold different numbers of items: each

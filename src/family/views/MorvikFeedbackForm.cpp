@@ -1,10 +1,12 @@
 #include "family/views/MorvikFeedbackForm.h"
 
+#include "design/FocusPlaces.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
 #include "design/SegmentedPicker.h"
 #include "design/SymbolMark.h"
 #include "design/TextButton.h"
+#include "design/WidgetAccessible.h"
 #include "design/WrapLabel.h"
 #include "family/FeedbackFormState.h"
 #include "family/MorvikFeedback.h"
@@ -57,6 +59,14 @@ MorvikFeedbackForm::MorvikFeedbackForm(MorvikFeedback& client, QWidget* parent)
     applyColours();
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, applyColours);
 
+    // The keyboard of a page that goes goes to the page that comes: the
+    // thank-you page's "閉じる", the form's text. A button that turns off
+    // while sending hands it to the form's nearest control.
+    FocusPlaces::setNext(this, [this](const QWidget* going) -> QWidget* {
+        if (going == m_editing || going == m_done)
+            return m_state.done() ? static_cast<QWidget*>(m_close) : m_text;
+        return nullptr;
+    });
     for (auto signal : {&FeedbackFormState::kindChanged, &FeedbackFormState::textChanged,
                         &FeedbackFormState::nameChanged, &FeedbackFormState::sendingChanged,
                         &FeedbackFormState::problemChanged, &FeedbackFormState::doneChanged,
@@ -129,6 +139,8 @@ QWidget* MorvikFeedbackForm::makeEditingPage()
 QWidget* MorvikFeedbackForm::makeDonePage()
 {
     auto* page = new QWidget;
+    // What a screen reader says as it appears: the sent state.
+    WidgetAccessible::setRole(page, QAccessible::AlertMessage, u"送りました"_s);
     QVBoxLayout* column = pageLayout(page);
     column->addWidget(new SymbolMark(u"checkmark.circle.fill"_s, 34, [] { return OrbanaToolsDesign::accent(); }, 40),
                       0, Qt::AlignLeft);
@@ -165,9 +177,16 @@ void MorvikFeedbackForm::follow()
 {
     const bool done = m_state.done();
     if (m_editing->isHidden() != done || m_done->isHidden() == done) {
-        m_editing->setVisible(!done);
-        m_done->setVisible(done);
+        // The page that comes first, then the one that goes (whose focus
+        // goes to the one that came, the next place above).
+        QWidget* comes = done ? m_done : m_editing;
+        QWidget* goes = done ? m_editing : m_done;
+        comes->show();
+        goes->hide();
         updateGeometry();
+        // Sent: the thank-you page is told as it appears.
+        if (done)
+            tellShown(m_done);
     }
     {
         const QSignalBlocker block(m_kind);

@@ -49,7 +49,11 @@ void MorvikFeedbackWindow::show()
 void MorvikFeedbackWindow::make()
 {
     QWidget* window = m_content();
-    window->setParent(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+    // A dialog to the desktop: X11 window managers keep only dialogs (and
+    // tools) above the window they belong to; Qt's X11 platform names the
+    // owner (WM_TRANSIENT_FOR) for those types alone, so a plain window
+    // went behind the main window at the first click there.
+    window->setParent(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                                    | Qt::WindowCloseButtonHint);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->setWindowTitle(m_title);

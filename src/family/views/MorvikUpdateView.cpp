@@ -1,6 +1,7 @@
 #include "family/views/MorvikUpdateView.h"
 
 #include "design/BusyIndicator.h"
+#include "design/FocusPlaces.h"
 #include "design/FocusRing.h"
 #include "design/OrbanaAppearance.h"
 #include "design/OrbanaToolsDesign.h"
@@ -182,6 +183,17 @@ MorvikUpdateView::MorvikUpdateView(MorvikUpdater& updater, QWidget* parent)
     applyColours();
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, applyColours);
 
+    // A button that goes with the focus hands it to the one Return
+    // presses, else to the first that can be pressed; without any, the
+    // window keeps it (no button it cannot see is pressed by Space).
+    FocusPlaces::setNext(this, [this](const QWidget*) -> QWidget* {
+        if (FocusPlaces::canHold(m_default))
+            return m_default;
+        for (QPushButton* b : shownButtons())
+            if (FocusPlaces::canHold(b))
+                return b;
+        return nullptr;
+    });
     connect(&m_updater, &MorvikUpdater::stateChanged, this, &MorvikUpdateView::follow);
     follow();
 }
@@ -241,9 +253,6 @@ void MorvikUpdateView::follow()
     if (state.kind == Kind::Downloading)
         m_progress->setValue(int(std::lround(std::clamp(state.progress, 0.0, 1.0) * progressSteps)));
 
-    for (QPushButton* b : {m_close, m_later, m_atQuit, m_retry, m_update, m_restart})
-        b->setVisible(buttons.contains(b));
-    m_buttons->setHidden(buttons.isEmpty());
     // Return never stops a download.
     m_default = buttons.isEmpty() || state.kind == Kind::Downloading ? nullptr : buttons.last();
     // A build tree, or a folder that is not an installed application, is
@@ -255,6 +264,18 @@ void MorvikUpdateView::follow()
     m_refusal->setHidden(!refusal);
     if (refusal && m_default == m_restart)
         m_default = nullptr;
+    // The state's buttons come before the others go, so that a focused
+    // button that goes hands the keyboard to one that is there (the next
+    // place, above).
+    if (!buttons.isEmpty())
+        m_buttons->show();
+    for (QPushButton* b : {m_close, m_later, m_atQuit, m_retry, m_update, m_restart})
+        if (buttons.contains(b))
+            b->show();
+    for (QPushButton* b : {m_close, m_later, m_atQuit, m_retry, m_update, m_restart})
+        if (!buttons.contains(b))
+            b->hide();
+    m_buttons->setHidden(buttons.isEmpty());
     // "閉じる" is the main action when it is the only one.
     const bool closeIsMain = buttons == QList<QPushButton*>{m_close};
     if (closeIsMain != m_closeIsMain) {

@@ -203,9 +203,9 @@ QString DueChip::toolTipText(const Deadline& deadline)
 
 QString DueChip::spokenLabel(const Deadline& deadline)
 {
-    // A milestone's flag is drawn, not said.
+    // A milestone's flag is drawn; what it means is said.
     const GitHubMilestone* milestone = deadline.milestone();
-    return milestone ? milestone->repoName() : deadline.label();
+    return milestone ? milestone->repoName() + u" マイルストーン"_s : deadline.label();
 }
 
 std::optional<QString> DueChip::dateText() const

@@ -6,7 +6,6 @@
 #include "design/OrbanaToolsDesign.h"
 #include "design/RovingFocus.h"
 #include "design/TextButton.h"
-#include "design/WidgetAccessible.h"
 #include "design/WrapLabel.h"
 #include "github/DueMarker.h"
 #include "github/GitHubModel.h"
@@ -47,7 +46,6 @@ DueEditor::DueEditor(GitHubModel& github, DueEditing editing, const DayPickerFac
     setMaximumHeight(560);
     resize(600, 560);
     setWindowTitle(u"期日"_s);
-    WidgetAccessible::setRole(this, QAccessible::Dialog);
     if (m_editing.day && m_editing.day->isValid())
         m_day = m_editing.day->toLocalTime().date().startOfDay();
 

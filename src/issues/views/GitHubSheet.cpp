@@ -2,6 +2,7 @@
 
 #include "design/BusyIndicator.h"
 #include "design/OrbanaToolsDesign.h"
+#include "design/WidgetAccessible.h"
 #include "design/WrapLabel.h"
 #include "core/Cancel.h"
 #include "core/Detach.h"
@@ -25,6 +26,8 @@ GitHubSheet::GitHubSheet(GitHubModel& github, QWidget* parent)
     m_failureLabel->hide();
     m_progress->hide();
     CloseKeys::install(this);
+    // Read by a screen reader as the dialog it is (named by its title).
+    WidgetAccessible::setRole(this, QAccessible::Dialog);
 }
 
 WrapLabel* GitHubSheet::sheetLabel(const QString& text, qreal pixels, QFont::Weight weight,

@@ -61,6 +61,8 @@ InviteMessageBox::InviteMessageBox(const CalendarEvent& event, QWidget* parent)
 {
     m_heading->setFont(OrbanaToolsDesign::font(12, QFont::DemiBold));
     m_heading->setColour([] { return OrbanaToolsDesign::muted(); });
+    // The text box is read by the heading above it.
+    m_editor->setAccessibleName(u"参加者に送るメッセージ"_s);
 
     m_reset->setAutoDefault(false);
     m_reset->setFont(OrbanaToolsDesign::font(11.5));
