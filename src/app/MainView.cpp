@@ -281,11 +281,24 @@ QWidget* MainView::makeGitHubSidebar()
     return new GitHubSidebar(m_github, *static_cast<GitHubNavigator*>(m_navigator));
 }
 
+EventActions::Failed MainView::joinFailure(CalendarModel& calendar)
+{
+    return [model = QPointer<CalendarModel>(&calendar)](const QString& message) {
+        if (model)
+            model->setProblem(Problem{message, std::nullopt, std::nullopt});
+    };
+}
+
+EventActions MainView::eventActions() const
+{
+    return EventActions::withNurrel(joinFailure(m_calendar));
+}
+
 QWidget* MainView::makeWeekGrid()
 {
     auto* grid = new WeekGrid(m_calendar, m_github);
     grid->setReduceMotion(DesktopMotion::reduced());
-    grid->setEventActions(EventActions::withNurrel());
+    grid->setEventActions(eventActions());
     return grid;
 }
 
@@ -302,13 +315,13 @@ QWidget* MainView::makeGitHubPrompt()
 QWidget* MainView::makeRightPanel()
 {
     auto* rightPanel = new RightPanel(m_calendar, m_github);
-    rightPanel->setEventActions(EventActions::withNurrel());
+    rightPanel->setEventActions(eventActions());
     // An event saved in the editor: the work goes on with it in the week.
     rightPanel->setSavedPlace([this]() -> QWidget* {
         auto* grid = qobject_cast<WeekGrid*>(m_weekGrid.data());
         return grid && grid->isVisible() ? grid->keyboardPlace() : nullptr;
     });
-    rightPanel->setDetailPanel(new DetailPanel(m_calendar, m_github, EventActions::withNurrel()));
+    rightPanel->setDetailPanel(new DetailPanel(m_calendar, m_github, eventActions()));
     // The id of the selected due item, if a due item is selected.
     CalendarModel& calendar = m_calendar;
     const auto selectedDue = [&calendar]() -> std::optional<QString> {

@@ -5,6 +5,7 @@
 #include "design/ProblemBanner.h"
 #include "core/Problem.h"
 #include "github/GitHubMilestone.h"
+#include "week/EventActions.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -74,6 +75,9 @@ public:
     // title contains `wanted`.
     static std::optional<GitHubMilestone> milestoneFor(const QList<GitHubMilestone>& milestones,
                                                       const QString& wanted);
+    // Where a join that could not open its meeting is said: the calendar's
+    // problem banner (EventActions::failed).
+    static EventActions::Failed joinFailure(CalendarModel& calendar);
 
     // The parts on screen now (null when absent), for tests.
     ProblemBanner* calendarBanner() const { return m_calendarBanner; }
@@ -114,6 +118,9 @@ protected:
     // the keyboard focus, in its ring, in the list whose selection moved.
     QObject* makeNavigator();
     bool navigate(KeyMonitor::NavKey key);
+    // What the event views of this window do beyond the model: the meeting
+    // hand-off, and a failed join said in the banner.
+    EventActions eventActions() const;
 
 private:
     void rebuildBanners();

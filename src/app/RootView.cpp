@@ -220,7 +220,7 @@ void RootView::startServices()
 QWidget* RootView::makeMiniView()
 {
     auto* mini = new MiniView(m_calendar, m_github);
-    mini->setEventActions(EventActions::withNurrel());
+    mini->setEventActions(EventActions::withNurrel(MainView::joinFailure(m_calendar)));
     CalendarModel& calendar = m_calendar;
     mini->setDuesFactory([&calendar](GitHubModel& github) {
         auto* list = new DuesList(github, true, std::nullopt, {}, calendar.clock());

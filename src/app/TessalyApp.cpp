@@ -1,5 +1,6 @@
 #include "app/TessalyApp.h"
 
+#include "app/QuitGuard.h"
 #include "app/RootView.h"
 #include "app/SettingsView.h"
 #include "core/FreedMemory.h"
@@ -21,6 +22,7 @@
 #include "notify/ReminderAgentLink.h"
 #include "platform/AppPaths.h"
 #include "platform/SingleInstance.h"
+#include "platform/TerminationSignal.h"
 #include "update/MorvikUpdater.h"
 
 #include <QApplication>
@@ -28,6 +30,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSessionManager>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -133,6 +136,25 @@ void TessalyApp::start(ConsentGate* consent, MorvikFeedback* feedback, MorvikUpd
     m_root->setUpdater(m_updater);
     m_window->setCentralWidget(m_root);
     m_window->resize(DefaultWidth, DefaultHeight);
+    // Nothing the user did is left behind at the end: the window's close,
+    // the menu's quit, the session's end and a termination signal send it
+    // first.
+    m_quitGuard = new QuitGuard(*m_calendar, m_window.get());
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(gui, &QGuiApplication::commitDataRequest, m_quitGuard, [guard = m_quitGuard](QSessionManager& manager) {
+            if (!guard->sessionEnding([&manager] { return manager.allowsInteraction(); }))
+                manager.cancel();
+            manager.release();
+        });
+    }
+    // Ending with another window last (the settings): what still waits.
+    connect(qApp, &QCoreApplication::aboutToQuit, m_quitGuard, [guard = m_quitGuard] { guard->sessionEnding(false); });
+    auto* termination = new TerminationSignal(this);
+    connect(termination, &TerminationSignal::received, this, [this] {
+        if (m_quitGuard)
+            m_quitGuard->sessionEnding(false);
+        QCoreApplication::quit();
+    });
     m_window->show();
     // The tool family's windows stand above the main window.
     m_feedbackWindows->setOwner(m_window.get());
@@ -175,6 +197,14 @@ void TessalyApp::showSettings()
     m_settings->activateWindow();
 }
 
+void TessalyApp::quit()
+{
+    if (m_quitGuard)
+        m_quitGuard->quit();
+    else
+        QApplication::closeAllWindows();
+}
+
 void TessalyApp::activate()
 {
     if (!m_window)
@@ -209,8 +239,14 @@ void TessalyApp::buildMenus(QMenuBar* bar, TessalyApp* tessaly)
     else
         update->setEnabled(false);
     app->addSeparator();
-    QAction* quit = app->addAction(u"TESSALY を終了"_s, qApp, &QApplication::closeAllWindows);
-    quit->setShortcut(QKeySequence::Quit);
+    QAction* quit = app->addAction(u"TESSALY を終了"_s);
+    if (tessaly)
+        QObject::connect(quit, &QAction::triggered, tessaly, &TessalyApp::quit);
+    else
+        QObject::connect(quit, &QAction::triggered, qApp, &QApplication::closeAllWindows);
+    // Ctrl+Q on every desktop (the standard key is empty where a platform
+    // names none).
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     QMenu* help = bar->addMenu(u"ヘルプ"_s);
     QAction* sendFeedback = help->addAction(u"要望・不具合を送る…"_s);

@@ -19,6 +19,7 @@ class MorvikFeedback;
 class MorvikFeedbackWindows;
 class MorvikUpdateWindow;
 class MorvikUpdater;
+class QuitGuard;
 class RootView;
 class SingleInstance;
 class ZoomModel;
@@ -75,6 +76,12 @@ public:
     QWidget* makeSettingsWindow();
     void showSettings();
 
+    // "TESSALY を終了": every window closes once what the user did has
+    // reached Google (QuitGuard), as at the main window's close, the
+    // session's end and a termination signal.
+    void quit();
+    QuitGuard* quitGuard() const { return m_quitGuard; }
+
     // Brings the main window to the front: shown again when it was closed
     // while another window kept the application running, restored when
     // minimised, raised and activated.
@@ -93,6 +100,7 @@ private:
     std::unique_ptr<ZoomModel> m_zoom;
     std::unique_ptr<QMainWindow> m_window;
     RootView* m_root = nullptr;
+    QuitGuard* m_quitGuard = nullptr;
     ConsentGate* m_consent = nullptr;
     QPointer<QWidget> m_settings;
 };

@@ -39,6 +39,10 @@ struct CalendarEvent {
     // The event's own id at Google, which write requests need: `id` without
     // the calendar id and the "/" in front of it.
     QString googleEventID() const;
+    // The notes as an editor shows them to be changed: the description
+    // exactly as stored when it is plain text, else `notes`
+    // (RawEvent::editableText()); empty when there are none.
+    QString editableNotes() const;
 
     bool operator==(const CalendarEvent&) const = default;
 };

@@ -182,12 +182,10 @@ QCoro::Task<QByteArray> GoogleCalendarAPI::send(GoogleCalendarAPI api, QByteArra
             throw GoogleError::eventGone(GoogleAPIFailure(reply.status, reply.body, reply.url));
         co_return reply.body;
     }
-    if (kind != EventWrite::None && (reply.status == 404 || reply.status == 410)) {
-        const GoogleAPIFailure failure(reply.status, reply.body, reply.url);
-        if (kind == EventWrite::Deletion)
-            throw GoogleError::eventAlreadyDeleted(failure);
-        throw GoogleError::eventGone(failure);
-    }
+    // A deletion answered 404 is Google's failure like any other: it says
+    // nothing of whether the event is there.
+    if (kind == EventWrite::Change && (reply.status == 404 || reply.status == 410))
+        throw GoogleError::eventGone(GoogleAPIFailure(reply.status, reply.body, reply.url));
     throw GoogleError::api(GoogleAPIFailure(reply.status, reply.body, reply.url));
 }
 
@@ -329,6 +327,13 @@ QCoro::Task<> GoogleCalendarAPI::patch(QString calendarID, QString eventID, QJso
                  EventWrite::Change);
 }
 
+QCoro::Task<QByteArray> GoogleCalendarAPI::patchReply(QString calendarID, QString eventID, QJsonObject body,
+                                                      bool notify) const
+{
+    return send(*this, "PATCH"_ba, url(eventPath(calendarID, eventID), notifyItem(notify)), std::move(body), {200},
+                EventWrite::Change);
+}
+
 QCoro::Task<> GoogleCalendarAPI::patch(CalendarEvent event, QJsonObject body, bool notify) const
 {
     return patch(event.calendarID, event.googleEventID(), std::move(body), notify);
@@ -337,13 +342,13 @@ QCoro::Task<> GoogleCalendarAPI::patch(CalendarEvent event, QJsonObject body, bo
 QCoro::Task<> GoogleCalendarAPI::deleteEvent(QString calendarID, QString eventID) const
 {
     return write(*this, "DELETE"_ba, url(eventPath(calendarID, eventID), notifyItem(false)), std::nullopt,
-                 {200, 204, 410}, EventWrite::Deletion);
+                 {200, 204, 410}, EventWrite::None);
 }
 
 QCoro::Task<> GoogleCalendarAPI::deleteEvent(CalendarEvent event, bool notify) const
 {
     return write(*this, "DELETE"_ba, url(eventPath(event.calendarID, event.googleEventID()), notifyItem(notify)),
-                 std::nullopt, {200, 204, 410}, EventWrite::Deletion);
+                 std::nullopt, {200, 204, 410}, EventWrite::None);
 }
 
 QCoro::Task<> GoogleCalendarAPI::move(CalendarEvent event, QDateTime start, QDateTime end, bool notify) const

@@ -31,9 +31,9 @@ namespace tessaly {
 // once. Failures:
 // - GoogleError::eventGone when a change of an existing event finds it gone:
 //   404 or 410, or a 200 whose event is "cancelled" (a deleted event, which
-//   a patch does not bring back unless it sets the status);
-//   eventAlreadyDeleted when a deletion finds no such event (404). A
-//   deletion answered 410 (deleted already) succeeds: what was asked holds;
+//   a patch does not bring back unless it sets the status). A deletion
+//   answered 410 (deleted already) succeeds: what was asked holds; one
+//   answered 404 fails with GoogleError::api;
 // - GoogleError::api for a status the operation does not accept;
 // - whatever GoogleAuth::validAccessToken throws (GoogleError::notSignedIn...);
 // - NetworkError when there is no answer (60-second idle time-out);
@@ -90,9 +90,11 @@ public:
     QCoro::Task<> update(EventDraft draft, QString eventID, bool notify) const;
     QCoro::Task<> patch(QString calendarID, QString eventID, QJsonObject body, bool notify) const;
     QCoro::Task<> patch(CalendarEvent event, QJsonObject body, bool notify) const;
+    // As patch(), giving the event as Google answered it (its JSON text):
+    // the newest version, which the next change of it goes on from.
+    QCoro::Task<QByteArray> patchReply(QString calendarID, QString eventID, QJsonObject body, bool notify) const;
     // Deletes without notifying guests. An event deleted already (410) is
-    // deleted as asked; one Google does not know (404) fails with
-    // GoogleError::eventAlreadyDeleted.
+    // deleted as asked; a 404 fails as any other status would.
     QCoro::Task<> deleteEvent(QString calendarID, QString eventID) const;
     QCoro::Task<> deleteEvent(CalendarEvent event, bool notify) const;
     // Moves the event to [start, end); for an all-day event `end` is the
@@ -115,9 +117,9 @@ private:
     static QString eventPath(const QString& calendarID, const QString& eventID);
     static QueryItems notifyItem(bool notify);
 
-    // What a write does to an existing event, for the answers that say it
-    // is gone.
-    enum class EventWrite { None, Change, Deletion };
+    // Whether a write changes an existing event, for the answers that say
+    // it is gone.
+    enum class EventWrite { None, Change };
 
     // A GET answered 200; one repeat after a first 401.
     static QCoro::Task<HttpResponse> get(GoogleCalendarAPI api, QString path, QueryItems items);

@@ -35,14 +35,6 @@ GoogleError GoogleError::eventGone(const std::optional<GoogleAPIFailure>& reply)
     return GoogleError(Kind::EventGone, {}, reply ? reply->status : 0, reply.value_or(GoogleAPIFailure()));
 }
 
-GoogleError GoogleError::eventAlreadyDeleted(const GoogleAPIFailure& reply)
-{
-    GoogleError error(Kind::EventGone, {}, reply.status, reply);
-    error.m_deletion = true;
-    error.setWhat(error.message());
-    return error;
-}
-
 QString GoogleError::message() const
 {
     switch (m_kind) {
@@ -62,8 +54,6 @@ QString GoogleError::message() const
     case Kind::TokenNotStored:
         return tokenNotStoredMessage(u"Google"_s);
     case Kind::EventGone:
-        if (m_deletion)
-            return u"この予定は、すでに Google カレンダーから削除されていました（ほかの端末などで）。"_s;
         return u"この予定は Google カレンダーにもうありません（ほかの端末などで削除されています）。"
                "変更は保存されていません。"_s;
     }

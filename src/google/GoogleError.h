@@ -40,9 +40,6 @@ public:
     // Google, and a patch of one changes nothing the user sees). `reply`
     // holds the answer for the detail; none when nothing was sent.
     static GoogleError eventGone(const std::optional<GoogleAPIFailure>& reply = std::nullopt);
-    // A deletion of an event Google does not know (404; a 410, gone already,
-    // is a deletion done).
-    static GoogleError eventAlreadyDeleted(const GoogleAPIFailure& reply);
 
     Kind kind() const { return m_kind; }
     // Denied: the value of the "error" item.
@@ -54,8 +51,6 @@ public:
     QUrl server() const { return m_server; }
     // Api, EventGone: the decoded reply.
     const GoogleAPIFailure& failure() const { return m_failure; }
-    // EventGone: the write was a deletion.
-    bool isDeletion() const { return m_deletion; }
 
     QString message() const override;
     // Http: the reply body; Api, EventGone: the raw reply text.
@@ -71,7 +66,6 @@ private:
     QString m_text;
     int m_status = 0;
     GoogleAPIFailure m_failure;
-    bool m_deletion = false;
     QUrl m_server;
 };
 

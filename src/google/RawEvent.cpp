@@ -285,16 +285,18 @@ std::optional<QUrl> RawEvent::meetingURL() const
     return std::nullopt;
 }
 
-std::optional<QString> RawEvent::plainText(const std::optional<QString>& description)
+namespace {
+
+// Steps of plainText() before the trimming: breaks and tags out, the
+// entities it knows decoded, runs of blank lines made one.
+QString untrimmedPlainText(const QString& description)
 {
-    if (!description || description->isEmpty())
-        return std::nullopt;
     static const QRegularExpression breaks(u"<br\\s*/?>|</p>|</div>|</li>"_s,
                                            QRegularExpression::CaseInsensitiveOption
                                                | QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression blankLines(u"\n{3,}"_s);
 
-    QString text = *description;
+    QString text = description;
     text.replace(breaks, u"\n"_s);
     text = removeTags(text);
     // "&amp;" goes last, so an escaped entity ("&amp;lt;") stays the entity
@@ -306,10 +308,28 @@ std::optional<QString> RawEvent::plainText(const std::optional<QString>& descrip
     text.replace("&#39;"_L1, "'"_L1);
     text.replace("&amp;"_L1, "&"_L1);
     text.replace(blankLines, u"\n\n"_s);
-    text = text.trimmed();
+    return text;
+}
+
+} // namespace
+
+std::optional<QString> RawEvent::plainText(const std::optional<QString>& description)
+{
+    if (!description || description->isEmpty())
+        return std::nullopt;
+    const QString text = untrimmedPlainText(*description).trimmed();
     if (text.isEmpty())
         return std::nullopt;
     return text;
+}
+
+QString RawEvent::editableText(const std::optional<QString>& description)
+{
+    if (!description)
+        return {};
+    if (untrimmedPlainText(*description) == *description)
+        return *description;
+    return plainText(description).value_or(QString());
 }
 
 std::optional<QDateTime> RawEvent::date(const Time& time)

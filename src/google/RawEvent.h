@@ -86,6 +86,10 @@ struct RawEvent {
 
     // A description (plain or HTML) as plain text; nothing when it is empty.
     static std::optional<QString> plainText(const std::optional<QString>& description);
+    // A description as an editor shows it to be changed: exactly as stored
+    // when it is plain text (nothing in it that plainText() would change but
+    // the white space at its ends), else plainText() of it; empty for none.
+    static QString editableText(const std::optional<QString>& description);
 
     // The instant of a start or end: "dateTime" wins over "date"; an all-day
     // "date" gives local midnight of that day. Nothing when unreadable.

@@ -58,7 +58,17 @@ class GoogleAuth;
 // Loads and writes may overlap. Writes are counted as they end; a fetch
 // during which a write ended is made again, since Google may have answered
 // it from before the write. Moves not yet done at Google (in their pause,
-// asked about, or on their way) are laid over whatever a load publishes.
+// asked about, or on their way) lay their times over whatever a load
+// publishes; the rest of the event is what the load read.
+//
+// Each event has one line of writes: every write of it (an inline edit, a
+// time change, a move after its pause, a meeting added, replaced or issued
+// anew, an own URL, an undo, a saved draft, a deletion, the answer to a
+// question about the guests) waits its turn, and builds its request when
+// its turn comes from the newest version of the event: Google's answer to
+// the write before it, or the last load. Writes of one event never
+// overlap; each answer is shown at once (the lists and the selection take
+// it), so that what the user sees is what Google has.
 //
 // The operations are split by responsibility over several files:
 // CalendarModel.cpp (state, settings, notices, undo, activation and day
@@ -148,8 +158,10 @@ public:
     // send nothing, and deleting it only lets it go. It is no longer gone
     // once a load holds it again.
     bool isGone(const QString& id) const { return m_gone.contains(id); }
-    // The event as the selection or the lists hold it now (the version the
-    // last load read); else as given.
+    // The event as the lists hold it now (the last load, or the answer to
+    // the last write of it), else as the last write's answer or the
+    // selection has it; else as given. Moves not yet at Google show in its
+    // times.
     CalendarEvent current(const CalendarEvent& event) const;
 
     // Set by views.
@@ -249,9 +261,11 @@ public:
 
     // Writes ------------------------------------------------------------------
     //
-    // Every write goes: the request; on success an undo step whose label is
-    // also the change notice, the notice, a forced reload, and the edited
-    // event selected again. Meeting changes skip the undo step and the
+    // Every write goes: the request (in the event's line of writes, built
+    // from the newest version); on success Google's answer shown, an undo
+    // step whose label is also the change notice, the notice, a forced
+    // reload, and the edited event selected again when it is still the one
+    // selected. Meeting changes skip the undo step and the
     // notice; a deletion and a move correct the lists locally and empty the
     // week cache instead of reloading. Events with guests (an attendee that
     // is not the user) are written with `notify` (Google mails the guests);
@@ -314,15 +328,27 @@ public:
     //
     // One question per event: a further important change of an event whose
     // question is open joins it (its fields added to the waiting body, the
-    // newer value of a field winning), so that one answer sends them all in
-    // one request, or declines them all. Questions about other events wait
-    // their turn, oldest first; pendingEdit() is the first.
-    QCoro::Task<> applyEdit(CalendarEvent event, QJsonObject body, bool important);
-    // Sends the change with an undo step and a notice. When it is the edit
-    // of an open question (the answer), the question goes and the next one
-    // is asked; other questions stay open. Failures end in problem(), and
+    // newer value of a field winning), and so does a move of the event
+    // after its pause (and the question about a move is joined by an
+    // important change), so that one answer sends them all in one request,
+    // or declines them all. Questions about other events wait their turn,
+    // oldest first; pendingEdit() is the first.
+    //
+    // `base`: for the texts of `body` ("summary", "location",
+    // "description"), the text the field showed before the user changed it.
+    // The change then goes on top of what Google has when its turn comes
+    // (TextMerge; where both changed the same part, the user's text holds),
+    // and a text already as wanted is not sent again. A place taken from the
+    // notes ("location" beside "description", with no base of its own) goes
+    // only onto an event that has no meeting link nor place by then. Without
+    // a base a text is sent as it stands.
+    QCoro::Task<> applyEdit(CalendarEvent event, QJsonObject body, bool important, QJsonObject base = {});
+    // Sends the change, when its turn comes, with an undo step and a notice.
+    // When it is the edit of an open question (the answer), the question
+    // goes and the next one is asked; other questions stay open. Nothing is
+    // sent when nothing is left to change. Failures end in problem(), and
     // editFailed() hands the change back, so that what was typed is not lost.
-    QCoro::Task<> sendEdit(CalendarEvent event, QJsonObject body, bool notify);
+    QCoro::Task<> sendEdit(CalendarEvent event, QJsonObject body, bool notify, QJsonObject base = {});
     // The user declined an edit waiting in pendingEdit(): nothing is sent,
     // the question about the event goes (the next one is asked), and
     // editCancelled() tells the views holding the edit to show the event as
@@ -356,6 +382,33 @@ public:
         }
         EditScope(const EditScope&) = delete;
         EditScope& operator=(const EditScope&) = delete;
+
+    private:
+        QPointer<CalendarModel> m_model;
+        QString m_id;
+    };
+
+    // Held while a meeting operation of the event is on its way
+    // (meetingOnTheWay()).
+    class MeetingScope {
+    public:
+        MeetingScope(CalendarModel* model, QString id)
+            : m_model(model)
+            , m_id(std::move(id))
+        {
+            ++model->m_meetingsOnTheWay[m_id];
+            Q_EMIT model->writesChanged();
+        }
+        ~MeetingScope()
+        {
+            if (!m_model)
+                return;
+            if (--m_model->m_meetingsOnTheWay[m_id] <= 0)
+                m_model->m_meetingsOnTheWay.remove(m_id);
+            Q_EMIT m_model->writesChanged();
+        }
+        MeetingScope(const MeetingScope&) = delete;
+        MeetingScope& operator=(const MeetingScope&) = delete;
 
     private:
         QPointer<CalendarModel> m_model;
@@ -407,8 +460,11 @@ public:
     // only) or days; the shown week follows the event.
     void moveSelected(int minutes, int days);
 
-    // Takes back the newest change, tells the user and reloads. The step is
-    // used up even when its request fails (problem() then).
+    // Takes back the newest change, tells the user and reloads. An edit or a
+    // move is put back on top of the event as it is when its turn comes: a
+    // field changed again since (a meeting written into the notes) keeps that
+    // change where it can; where it cannot, nothing is sent and problem()
+    // says why. The step is used up even when it fails (problem() then).
     QCoro::Task<> undo();
 
     // The Delete key: deletes the selected event at once, or asks through
@@ -423,6 +479,24 @@ public:
     // user's own of it: such a view calls holdGone() with the id while it
     // handles eventGone(), keeps what was typed and sends nothing.
     void holdGone(const QString& id);
+
+    // Whether a meeting operation of the event (addZoom(), reissueZoom(),
+    // replaceMeetingURL()) is on its way: its meeting being made, or waiting
+    // to be written. A meeting block opened meanwhile offers no second one.
+    bool meetingOnTheWay(const QString& id) const { return m_meetingsOnTheWay.contains(id); }
+
+    // Quitting --------------------------------------------------------------------
+    //
+    // Whether anything of the user's has not reached Google yet: a write of
+    // some event running or waiting for its turn, a meeting operation, a
+    // move in its pause, or a question about the guests.
+    bool writesPending() const;
+    // The editors send what they hold (commitsRequested()) and the moves in
+    // their pause go now (asked about first when the event has guests).
+    void sendEverythingNow();
+    // Writes that failed since the model was made: a rise tells that one
+    // did not reach Google.
+    quint64 failedWrites() const { return m_failedWrites; }
 
 Q_SIGNALS:
     void phaseChanged();
@@ -465,6 +539,10 @@ Q_SIGNALS:
     void eventGone(const QString& id);
     // isGone() changed for some event.
     void goneChanged();
+    // writesPending() may have changed.
+    void writesChanged();
+    // Editors are to send what the user typed now (sendEverythingNow()).
+    void commitsRequested();
 
 private:
     struct CachedWeek {
@@ -540,6 +618,10 @@ private:
     // Publishes the loaded week of `range` with those moves laid over it,
     // in order.
     void publishWeek(QList<CalendarEvent> events, const DateInterval& range);
+    // reload()'s fetch of the week of `range` from Google (with the calendar
+    // list first when asked or missing), then today's and the upcoming
+    // lists and the weeks around.
+    QCoro::Task<> loadWeek(DateInterval range, bool refreshCalendars, bool force);
     QCoro::Task<> loadToday(GoogleCalendarAPI api, DateInterval range, bool force);
     void loadUpcoming(GoogleCalendarAPI api, bool force);
     QCoro::Task<> upcomingLoad(GoogleCalendarAPI api, CancelFlag task);
@@ -572,8 +654,63 @@ private:
     void askEdit(PendingEdit edit);
     // The question about the event leaves the line; the next one is asked.
     void dropEditQuestion(const QString& id);
-    // Selects the reloaded version of the event, when the week holds it.
+    // Selects the reloaded version of the event, when the week holds it
+    // and the event is still the one selected: a selection the user made
+    // meanwhile (another event, none) stands.
     void reselect(QString id);
+
+    // The line of writes of one event. A turn, copied freely, lets the next
+    // write of the event go on when its last copy goes (or at release()).
+    class WriteTurn {
+    public:
+        WriteTurn() = default;
+        WriteTurn(CalendarModel* model, QString id, CancelFlag session);
+        void release() { m_state.reset(); }
+
+    private:
+        struct State {
+            QPointer<CalendarModel> model;
+            QString id;
+            CancelFlag session;
+            ~State();
+        };
+        std::shared_ptr<State> m_state;
+    };
+    // Waits until the writes of the event before this one are over. Throws
+    // Cancelled when the session or the model ends meanwhile.
+    QCoro::Task<WriteTurn> takeTurn(QString id);
+    // The next write of the event goes on, if any waits.
+    void passTurn(const QString& id, const CancelFlag& session);
+    // The newest version of the event as Google has it: current(), with a
+    // move that has not reached Google yet put back to where it stood.
+    CalendarEvent newest(const CalendarEvent& event) const;
+    // Where the event stood before a move of it that waits in its pause or
+    // for an answer about the guests.
+    std::optional<DateInterval> unsentMoveOrigin(const QString& id) const;
+    // The new times of a move of the event not yet answered by Google.
+    std::optional<DateInterval> unansweredMove(const QString& id) const;
+    // Google's answer to a write of `written`: the event as it is now,
+    // shown at once in the lists and the selection (with a move not yet at
+    // Google laid over it); none when the answer could not be read.
+    std::optional<CalendarEvent> adoptAnswer(const CalendarEvent& written, const QByteArray& reply);
+    // The change to send to `now`: each text of `body` with a `base` put on
+    // top of `now`'s text (a text already as wanted left out); the other
+    // members as they are.
+    static QJsonObject onTopOf(const CalendarEvent& now, QJsonObject body, const QJsonObject& base);
+    // The editor's draft of an event on top of `now`: the fields the user
+    // changed in the editor (texts put on top of `now`'s), the others as
+    // `now` has them; its original is `now`.
+    static EventDraft onTopOf(const CalendarEvent& now, const EventDraft& draft);
+    // The text of the field `key` as an editor shows it.
+    static QString textOf(const CalendarEvent& event, const QString& key);
+    // The undo step of a change of `keys` from `before` to `after`.
+    static UndoStep revertStep(const QString& label, const CalendarEvent& before,
+                               const std::optional<CalendarEvent>& after, const QStringList& keys, bool notify);
+    // What undoing `revert` sends to `now`; throws WriteRefused when a key
+    // changed since cannot be put back on top of it.
+    static QJsonObject revertBody(const UndoStep::Revert& revert, const CalendarEvent& now);
+    // The newest version of the event `id`, when the model knows it.
+    std::optional<CalendarEvent> known(const QString& id) const;
     // Swaps the event's new value into the three lists and the selection.
     // The shown week's list holds it exactly when it lies in the shown
     // week: a move to another week takes it out, a move from another week
@@ -581,8 +718,12 @@ private:
     void replace(CalendarEvent event);
     // The meeting's text after the notes d (HTML or plain).
     static QString withMeetingText(const QString& d, const ZoomMeeting& meeting);
-    // Whether an inline edit of the event is on its way to Google or waits
-    // for the answer about the guests.
+    // Sends a meeting change of `now` in its turn, shows Google's answer,
+    // reloads and selects the event again. Throws.
+    QCoro::Task<> writeMeeting(CalendarEvent now, QJsonObject body, WriteTurn turn);
+    // Whether a change of the event is on its way to Google: an inline edit
+    // (sent, or waiting for the answer about the guests), or a move (in its
+    // pause, asked about, or sent).
     bool editsOnTheWay(const QString& id) const;
     // Waits until no inline edit of the event is on its way, then gives the
     // event as the model holds it after them (as given when there was none
@@ -663,6 +804,10 @@ private:
     std::optional<QRect> m_fullFrame;
     QDateTime m_lastLoaded;
     QHash<qint64, CachedWeek> m_weekCache;
+    // The week loads on their way, by week (cacheKey()), and the weeks
+    // around being fetched ahead.
+    QHash<qint64, SharedTask<void>> m_weekLoads;
+    QSet<qint64> m_prefetching;
     std::optional<QDateTime> m_todayLoadedAt;
     std::optional<QDateTime> m_upcomingLoadedAt;
     std::optional<CancelFlag> m_upcomingTask;
@@ -687,6 +832,19 @@ private:
     // Edits waiting for the guests answer, one per event, oldest first;
     // pendingEdit() shows the first.
     QList<PendingEdit> m_editQuestions;
+
+    // The lines of writes: one entry per event with a write holding its
+    // turn, and the writes waiting behind it, oldest first.
+    struct LineWait {
+        QPointer<QObject> waiter;
+        bool granted = false;
+    };
+    QHash<QString, QList<std::shared_ptr<LineWait>>> m_lines;
+    // Google's answer to the last write of each event written.
+    QHash<QString, CalendarEvent> m_answers;
+    quint64 m_failedWrites = 0;
+    // Meeting operations on their way, by event id.
+    QHash<QString, int> m_meetingsOnTheWay;
 
     // Lives as long as one write request at Google; its end (also by an
     // error or a cancel) counts the write as ended.

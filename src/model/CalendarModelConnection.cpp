@@ -49,6 +49,8 @@ void CalendarModel::renewSession()
     m_session.cancel();
     m_session = CancelFlag();
     m_calendarList = {};
+    m_weekLoads.clear();
+    m_prefetching.clear();
 
     // A running search ends with its session.
     if (m_searchTask) {
@@ -76,6 +78,11 @@ void CalendarModel::renewSession()
     // Undo steps patch the calendars of the account they were made in.
     setUndoStack({});
     m_written.clear();
+    // The lines of writes went with the session: its writes end without
+    // passing their turns on.
+    m_lines.clear();
+    m_answers.clear();
+    Q_EMIT writesChanged();
     if (!m_gone.isEmpty()) {
         m_gone.clear();
         Q_EMIT goneChanged();

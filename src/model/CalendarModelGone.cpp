@@ -62,7 +62,8 @@ void CalendarModel::noticeGone(const QList<CalendarEvent>& loaded, const DateInt
             || std::any_of(m_questions.cbegin(), m_questions.cend(),
                            [&](const PendingMove& m) { return m.id() == event.id; })
             || std::any_of(m_movesSent.cbegin(), m_movesSent.cend(),
-                           [&](const PendingMove& m) { return m.id() == event.id; });
+                           [&](const PendingMove& m) { return m.id() == event.id; })
+            || unsentMoveOrigin(event.id).has_value();
         const bool wasRead = std::any_of(read.shown.cbegin(), read.shown.cend(),
                                          [&](qsizetype i) { return read.all.at(i).id == event.calendarID; });
         if (!moving && wasRead && !m_written.contains(event.id) && liesIn(event, range) && !holds(loaded, event.id)
@@ -89,6 +90,7 @@ void CalendarModel::forgetGone(QString id)
     }
     for (CachedWeek& cached : m_weekCache)
         cached.events.removeIf([&](const CalendarEvent& e) { return e.id == id; });
+    m_answers.remove(id);
 
     // What waits on the event has nothing to go to.
     dropEditQuestion(id);

@@ -194,6 +194,32 @@ QCoro::Task<> CalendarModel::reload(bool refreshCalendars, bool force)
         }
     }
 
+    // One load of a week at a time: a reload that asks for nothing more than
+    // the one on its way (the first activation during the first load, say)
+    // waits for it instead of asking Google again.
+    const qint64 key = cacheKey(range.start);
+    if (!force && !refreshCalendars) {
+        const auto running = m_weekLoads.constFind(key);
+        if (running != m_weekLoads.cend() && running->isRunning()) {
+            const SharedTask<void> load = *running;
+            co_await load.result();
+            co_return;
+        }
+    }
+    const SharedTask<void> load(loadWeek(range, refreshCalendars, force));
+    m_weekLoads.insert(key, load);
+    co_await load.result();
+    if (!self)
+        co_return;
+    if (const auto done = m_weekLoads.find(key); done != m_weekLoads.end() && !done->isRunning())
+        m_weekLoads.erase(done);
+}
+
+QCoro::Task<> CalendarModel::loadWeek(DateInterval range, bool refreshCalendars, bool force)
+{
+    QPointer<CalendarModel> self(this);
+    const CancelFlag session = m_session;
+    const GoogleCalendarAPI api = this->api();
     setLoading(true);
     const double t0 = Perf::now();
     std::exception_ptr failure;
@@ -345,8 +371,13 @@ void CalendarModel::prefetch(DateInterval range, GoogleCalendarAPI api)
         const QDate first = range.start.toLocalTime().date().addDays(7 * offset);
         const QDateTime start = first.startOfDay();
         const QDateTime end = first.addDays(7).startOfDay();
-        if (!start.isValid() || !end.isValid() || m_weekCache.contains(cacheKey(start)))
+        // A week cached, or on its way (a load of it, another prefetch), is not asked for again.
+        const qint64 key = cacheKey(start);
+        const auto loading = m_weekLoads.constFind(key);
+        if (!start.isValid() || !end.isValid() || m_weekCache.contains(key) || m_prefetching.contains(key)
+            || (loading != m_weekLoads.cend() && loading->isRunning()))
             continue;
+        m_prefetching.insert(key);
         detach(prefetchWeek(api, start, end));
     }
 }
@@ -356,14 +387,17 @@ QCoro::Task<> CalendarModel::prefetchWeek(GoogleCalendarAPI api, QDateTime start
     QPointer<CalendarModel> self(this);
     const CancelFlag session = api.options().cancel;
     QList<CalendarEvent> events;
+    bool fetched = true;
     try {
         events = co_await fetchCurrent(api, start, end);
     } catch (...) {
-        co_return;
+        fetched = false;
     }
     if (!self || !isCurrent(session))
         co_return;
-    cacheWeek(start, std::move(events));
+    m_prefetching.remove(cacheKey(start));
+    if (fetched)
+        cacheWeek(start, std::move(events));
 }
 
 void CalendarModel::cacheWeek(const QDateTime& start, QList<CalendarEvent> events)

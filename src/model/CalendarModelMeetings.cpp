@@ -5,6 +5,7 @@
 #include "core/SleepWaiter.h"
 #include "google/GoogleError.h"
 #include "meetings/ZoomError.h"
+#include "model/WriteRefused.h"
 
 #include <QCoro/QCoroSignal>
 #include <QRegularExpression>
@@ -91,6 +92,19 @@ QString withoutMeetingLines(const QString& d, const QString& link, bool html)
     return lines.join(lineBreak);
 }
 
+// The link a place is made of, when it is one and nothing else (an own
+// meeting URL put in earlier).
+std::optional<QUrl> wholeLink(const QString& place)
+{
+    const QString text = place.trimmed();
+    if (text.isEmpty() || text.contains(QRegularExpression(u"\\s"_s)))
+        return std::nullopt;
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != u"http"_s && url.scheme() != u"https"_s) || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
 } // namespace
 
 QString CalendarModel::withMeetingText(const QString& d, const ZoomMeeting& meeting)
@@ -112,9 +126,10 @@ QString CalendarModel::withMeetingText(const QString& d, const ZoomMeeting& meet
 
 bool CalendarModel::editsOnTheWay(const QString& id) const
 {
-    return m_editsOnTheWay.contains(id)
-        || std::any_of(m_editQuestions.cbegin(), m_editQuestions.cend(),
-                       [&](const PendingEdit& e) { return e.id() == id; });
+    const auto same = [&](const auto& change) { return change.id() == id; };
+    return m_editsOnTheWay.contains(id) || std::any_of(m_editQuestions.cbegin(), m_editQuestions.cend(), same)
+        || std::any_of(m_questions.cbegin(), m_questions.cend(), same)
+        || std::any_of(m_movesSent.cbegin(), m_movesSent.cend(), same) || (m_waitingMove && same(*m_waitingMove));
 }
 
 void CalendarModel::wakeEditWaits()
@@ -136,25 +151,10 @@ void CalendarModel::noteEditFailed(const QString& id, const std::exception_ptr& 
     }
 }
 
-CalendarEvent CalendarModel::current(const CalendarEvent& event) const
-{
-    if (m_selected) {
-        if (const CalendarEvent* selected = m_selected->event(); selected && selected->id == event.id)
-            return *selected;
-    }
-    for (const QList<CalendarEvent>* list : std::array{&m_weekEvents, &m_todayEvents, &m_upcomingEvents}) {
-        const auto found = std::find_if(list->cbegin(), list->cend(),
-                                        [&](const CalendarEvent& e) { return e.id == event.id; });
-        if (found != list->cend())
-            return *found;
-    }
-    return event;
-}
-
 QCoro::Task<CalendarEvent> CalendarModel::afterEdits(CalendarEvent event)
 {
     if (!editsOnTheWay(event.id))
-        co_return event;
+        co_return current(event);
     QPointer<CalendarModel> self(this);
     const CancelFlag session = m_session;
     const auto wait = std::make_shared<EditWait>();
@@ -199,7 +199,10 @@ QCoro::Task<> CalendarModel::addZoom(CalendarEvent event)
     if (isGone(event.id))
         throw GoogleError::eventGone();
     QPointer<CalendarModel> self(this);
-    const GoogleCalendarAPI api = this->api();
+    const MeetingScope onItsWay(this, event.id);
+    // A move in its pause goes first: the meeting is for its new time.
+    if (m_waitingMove && m_waitingMove->id() == event.id)
+        flushWaitingMove();
     // The meeting is made for the event as the edits just sent leave it
     // (its title, its times)...
     event = co_await afterEdits(std::move(event));
@@ -209,31 +212,47 @@ QCoro::Task<> CalendarModel::addZoom(CalendarEvent event)
     const ZoomMeeting meeting = co_await zoom->createMeeting(event.title, event.start, event.end);
     if (!self)
         throw Cancelled();
-    // ...and written into it as edits sent meanwhile leave it.
     event = co_await afterEdits(std::move(event));
 
+    // ...and written into it, when its turn comes, as Google has it then.
+    WriteTurn turn = co_await takeTurn(event.id);
+    if (isGone(event.id))
+        throw GoogleError::eventGone();
+    const CalendarEvent now = newest(event);
     QJsonObject body;
-    if (event.location.value_or(QString()).isEmpty())
+    if (now.location.value_or(QString()).isEmpty())
         body.insert(u"location"_s, meeting.join_url);
-    body.insert(u"description"_s, withMeetingText(event.rawNotes.value_or(QString()), meeting));
+    body.insert(u"description"_s, withMeetingText(now.rawNotes.value_or(QString()), meeting));
+    co_await writeMeeting(now, body, std::move(turn));
+}
+
+QCoro::Task<> CalendarModel::writeMeeting(CalendarEvent now, QJsonObject body, WriteTurn turn)
+{
+    QPointer<CalendarModel> self(this);
+    const GoogleCalendarAPI api = this->api();
     std::exception_ptr failure;
+    QByteArray reply;
     try {
         const WriteScope write(this);
-        co_await api.patch(event, body, hasGuests(event));
+        reply = co_await api.patchReply(now.calendarID, now.googleEventID(), body, hasGuests(now));
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         throw Cancelled();
     if (failure) {
+        ++m_failedWrites;
         if (isEventGone(failure))
-            forgetGone(event.id);
+            forgetGone(now.id);
         std::rethrow_exception(failure);
     }
+    noteWritten(now.id);
+    adoptAnswer(now, reply);
+    turn.release();
     co_await reload(false, true);
     if (!self)
         throw Cancelled();
-    reselect(event.id);
+    reselect(now.id);
 }
 
 QCoro::Task<> CalendarModel::reissueZoom(CalendarEvent event)
@@ -246,6 +265,9 @@ QCoro::Task<> CalendarModel::reissueZoom(CalendarEvent event)
         throw GoogleError::eventGone();
     QPointer<CalendarModel> self(this);
     const CancelFlag session = m_session;
+    const MeetingScope onItsWay(this, event.id);
+    if (m_waitingMove && m_waitingMove->id() == event.id)
+        flushWaitingMove();
     event = co_await afterEdits(std::move(event));
     const QPointer<MeetingService> zoom = m_zoom;
     if (!zoom)
@@ -265,22 +287,30 @@ QCoro::Task<> CalendarModel::replaceMeetingURL(CalendarEvent event, QString url,
         throw GoogleError::notSignedIn();
     if (isGone(event.id))
         throw GoogleError::eventGone();
-    QPointer<CalendarModel> self(this);
-    const GoogleCalendarAPI api = this->api();
+    const MeetingScope onItsWay(this, event.id);
     // The new link goes into the place and notes as the edits just sent
-    // leave them.
+    // leave them, when its turn comes.
     event = co_await afterEdits(std::move(event));
+    WriteTurn turn = co_await takeTurn(event.id);
+    if (isGone(event.id))
+        throw GoogleError::eventGone();
+    const CalendarEvent now = newest(event);
     QJsonObject body;
 
-    const QString l = event.location.value_or(QString());
-    if (const auto old = linkIn(event.meetingURL, l))
+    // The meeting link in place; without one, a place that is a link
+    // itself (an own URL put in before) is the one replaced.
+    std::optional<QUrl> oldLink = now.meetingURL;
+    const QString l = now.location.value_or(QString());
+    if (!oldLink)
+        oldLink = wholeLink(l);
+    if (const auto old = linkIn(oldLink, l))
         body.insert(u"location"_s, QString(l).replace(*old, url));
     else if (l.isEmpty())
         body.insert(u"location"_s, url);
 
-    const QString d = event.rawNotes.value_or(QString());
+    const QString d = now.rawNotes.value_or(QString());
     const bool html = isHtml(d);
-    if (const auto old = linkIn(event.meetingURL, d, html)) {
+    if (const auto old = linkIn(oldLink, d, html)) {
         // Without a new meeting, the old one's text written here goes with it.
         QString d2 = meeting ? d : withoutMeetingLines(d, *old, html);
         d2.replace(*old, forDescription(url, html));
@@ -306,25 +336,20 @@ QCoro::Task<> CalendarModel::replaceMeetingURL(CalendarEvent event, QString url,
     } else if (meeting) {
         body.insert(u"description"_s, withMeetingText(d, *meeting));
     }
+    // No link to replace anywhere, and the place holds something of the
+    // user's own: it is not written over, and the URL would go nowhere.
+    if (body.isEmpty() && !l.isEmpty() && !l.contains(url))
+        throw WriteRefused(u"場所にほかの内容が入っているため、URL を入れませんでした。"
+                           "場所を空にするか、そこに URL だけを入れてから、もう一度入れてください。"_s);
 
-    std::exception_ptr failure;
-    try {
-        const WriteScope write(this);
-        co_await api.patch(event, body, hasGuests(event));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        throw Cancelled();
-    if (failure) {
-        if (isEventGone(failure))
-            forgetGone(event.id);
-        std::rethrow_exception(failure);
-    }
-    co_await reload(false, true);
-    if (!self)
-        throw Cancelled();
-    reselect(event.id);
+    // Nothing to change (the URL is in place already): nothing is sent.
+    if (body.value(u"location"_s) == QJsonValue(l))
+        body.remove(u"location"_s);
+    if (body.value(u"description"_s) == QJsonValue(d))
+        body.remove(u"description"_s);
+    if (body.isEmpty())
+        co_return;
+    co_await writeMeeting(now, body, std::move(turn));
 }
 
 } // namespace tessaly

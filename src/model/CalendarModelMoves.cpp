@@ -45,12 +45,10 @@ void CalendarModel::move(CalendarEvent event, QDateTime start)
     // origin is where the event stood before the first of them, also while
     // an earlier move of it waits for the guests answer.
     DateInterval origin{event.start, event.end};
-    const auto asked = std::find_if(m_questions.cbegin(), m_questions.cend(),
-                                    [&](const PendingMove& m) { return m.id() == event.id; });
     if (m_moveOrigin && m_moveOrigin->id == event.id)
         origin = m_moveOrigin->times;
-    else if (asked != m_questions.cend())
-        origin = asked->original;
+    else if (const auto asked = unsentMoveOrigin(event.id))
+        origin = *asked;
     m_moveOrigin = MoveOrigin{event.id, origin};
 
     CalendarEvent moved = event;
@@ -79,6 +77,7 @@ void CalendarModel::move(CalendarEvent event, QDateTime start)
     const CancelFlag task;
     m_sending = task;
     m_waitingMove = pending;
+    Q_EMIT writesChanged();
     detach(debounceMove(pending, task));
 }
 
@@ -92,7 +91,6 @@ QCoro::Task<> CalendarModel::debounceMove(PendingMove move, CancelFlag task)
     }
     if (!self || task.isCancelled() || !isCurrent(session))
         co_return;
-    m_waitingMove.reset();
     deliverMove(move);
 }
 
@@ -101,7 +99,6 @@ void CalendarModel::flushWaitingMove()
     if (!m_waitingMove)
         return;
     const PendingMove waiting = *m_waitingMove;
-    m_waitingMove.reset();
     if (m_sending)
         m_sending->cancel();
     deliverMove(waiting);
@@ -109,8 +106,33 @@ void CalendarModel::flushWaitingMove()
 
 void CalendarModel::deliverMove(PendingMove move)
 {
+    // The move leaves its pause only once it is sent or asked about, so that
+    // it counts as on its way throughout (writesPending()).
+    const auto leavePause = [this] {
+        m_waitingMove.reset();
+        wakeEditWaits();
+        Q_EMIT writesChanged();
+    };
     if (!hasGuests(move.event)) {
         detach(sendMove(move, false));
+        leavePause();
+        return;
+    }
+    // A change of the event asked about is joined by the move: one
+    // question, one request for both.
+    const auto edit = std::find_if(m_editQuestions.begin(), m_editQuestions.end(),
+                                   [&](const PendingEdit& e) { return e.id() == move.id(); });
+    if (edit != m_editQuestions.end()) {
+        const QJsonObject times = GoogleCalendarAPI::moveBody(move.event, move.event.start, move.event.end);
+        for (auto field = times.constBegin(); field != times.constEnd(); ++field)
+            edit->body.insert(field.key(), field.value());
+        if (!edit->moveOrigin)
+            edit->moveOrigin = move.original;
+        edit->event.start = move.event.start;
+        edit->event.end = move.event.end;
+        if (edit == m_editQuestions.begin())
+            setPendingEdit(*edit);
+        leavePause();
         return;
     }
     // One question at a time; a newer move of an event already asked about
@@ -121,11 +143,13 @@ void CalendarModel::deliverMove(PendingMove move)
         *same = move;
         if (same == m_questions.begin())
             setAskNotify(move);
+        leavePause();
         return;
     }
     m_questions.append(move);
     if (m_questions.size() == 1)
         setAskNotify(move);
+    leavePause();
 }
 
 void CalendarModel::dropQuestion(QString id)
@@ -163,28 +187,55 @@ QCoro::Task<> CalendarModel::sendMove(PendingMove move, bool notify)
         co_return;
     QPointer<CalendarModel> self(this);
     const GoogleCalendarAPI api = this->api();
-    // The answered question leaves the line; the next one is asked.
-    dropQuestion(move.id());
     // Until Google has answered, loads show the event at its new place.
     m_movesSent.append(move);
+    // The answered question leaves the line; the next one is asked.
+    dropQuestion(move.id());
+    wakeEditWaits();
+    const auto leave = [&] {
+        m_movesSent.removeOne(move);
+        wakeEditWaits();
+        Q_EMIT writesChanged();
+    };
 
-    std::exception_ptr failure;
+    WriteTurn turn;
     try {
-        const WriteScope write(this);
-        co_await api.move(move.event, move.event.start, move.event.end, notify);
+        turn = co_await takeTurn(move.id());
     } catch (const Cancelled&) {
         if (self)
-            m_movesSent.removeOne(move);
+            leave();
+        co_return;
+    }
+    if (isGone(move.id())) {
+        leave();
+        clearMoveOrigin(move.id());
+        refuseGone();
+        co_return;
+    }
+    // Google's version before the move, which its undo puts back.
+    const CalendarEvent before = newest(move.event);
+
+    std::exception_ptr failure;
+    QByteArray reply;
+    try {
+        const WriteScope write(this);
+        reply = co_await api.patchReply(before.calendarID, before.googleEventID(),
+                                        GoogleCalendarAPI::moveBody(move.event, move.event.start, move.event.end),
+                                        notify);
+    } catch (const Cancelled&) {
+        if (self)
+            leave();
         co_return;
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
-    m_movesSent.removeOne(move);
+    leave();
     clearMoveOrigin(move.id());
     if (failure) {
-        replace(at(move.event, move.original));
+        ++m_failedWrites;
+        replace(at(current(move.event), move.original));
         setProblem(problemFrom(failure));
         if (isEventGone(failure))
             forgetGone(move.id());
@@ -192,12 +243,10 @@ QCoro::Task<> CalendarModel::sendMove(PendingMove move, bool notify)
     }
 
     noteWritten(move.id());
+    const std::optional<CalendarEvent> after = adoptAnswer(before, reply);
+    turn.release();
     const QString text = u"「"_s + move.event.title + u"」を "_s + movedTo(move.event) + u" に動かしました"_s;
-    const QJsonObject body = snapshot(at(move.event, move.original), {u"start"_s, u"end"_s});
-    appendUndo({text,
-                [calendarID = move.event.calendarID, eventID = move.event.googleEventID(), body,
-                 notify](GoogleCalendarAPI api) { return api.patch(calendarID, eventID, body, notify); },
-                move.event.id});
+    appendUndo(revertStep(text, at(before, move.original), after, {u"start"_s, u"end"_s}, notify));
     announce(text);
     // The lists already show the new place; other weeks are asked afresh.
     m_weekCache.clear();
@@ -210,19 +259,36 @@ void CalendarModel::cancelMove(PendingMove move)
         return;
     dropQuestion(move.id());
     clearMoveOrigin(move.id());
-    replace(at(move.event, move.original));
+    replace(at(current(move.event), move.original));
 }
 
 bool CalendarModel::layMovesOver(QList<CalendarEvent>& events, const DateInterval& range) const
 {
     bool laid = false;
+    // The move's times over the event as loaded; the event as moved where
+    // the load does not hold it (it came from another week).
+    const auto lay = [&](const CalendarEvent& moved) {
+        CalendarEvent shown = moved;
+        const auto loaded = std::find_if(events.cbegin(), events.cend(),
+                                         [&](const CalendarEvent& e) { return e.id == moved.id; });
+        if (loaded != events.cend()) {
+            shown = *loaded;
+            shown.start = moved.start;
+            shown.end = moved.end;
+        }
+        laid = layOver(events, shown, range) || laid;
+    };
     // Oldest first, so that the newest move of an event wins.
     for (const PendingMove& move : m_movesSent)
-        laid = layOver(events, move.event, range) || laid;
+        lay(move.event);
     for (const PendingMove& move : m_questions)
-        laid = layOver(events, move.event, range) || laid;
+        lay(move.event);
+    for (const PendingEdit& edit : m_editQuestions) {
+        if (edit.moveOrigin)
+            lay(edit.event);
+    }
     if (m_waitingMove)
-        laid = layOver(events, m_waitingMove->event, range) || laid;
+        lay(m_waitingMove->event);
     return laid;
 }
 

@@ -20,10 +20,36 @@ QCoro::Task<> CalendarModel::undo()
     const UndoStep step = steps.takeLast();
     setUndoStack(std::move(steps));
 
+    // In the line of writes of its event.
+    WriteTurn turn;
+    if (!step.eventID.isEmpty()) {
+        try {
+            turn = co_await takeTurn(step.eventID);
+        } catch (const Cancelled&) {
+            co_return;
+        }
+    }
     std::exception_ptr failure;
     try {
-        const WriteScope write(this);
-        co_await step.undo(api);
+        if (step.revert) {
+            // Put back on top of the event as it is now: a change made after
+            // it stays.
+            const std::optional<CalendarEvent> now = known(step.eventID);
+            const UndoStep::Revert& revert = *step.revert;
+            const QJsonObject body = now ? revertBody(revert, *now) : revert.before;
+            if (!body.isEmpty()) {
+                QByteArray reply;
+                {
+                    const WriteScope write(this);
+                    reply = co_await api.patchReply(revert.calendarID, revert.googleEventID, body, revert.notify);
+                }
+                if (self && now)
+                    adoptAnswer(*now, reply);
+            }
+        } else {
+            const WriteScope write(this);
+            co_await step.undo(api);
+        }
     } catch (const Cancelled&) {
         co_return;
     } catch (...) {
@@ -31,7 +57,9 @@ QCoro::Task<> CalendarModel::undo()
     }
     if (!self)
         co_return;
+    turn.release();
     if (failure) {
+        ++m_failedWrites;
         setProblem(problemFrom(failure));
         if (isEventGone(failure) && !step.eventID.isEmpty())
             forgetGone(step.eventID);

@@ -7,6 +7,7 @@
 #include "google/GoogleError.h"
 #include "google/RawEvent.h"
 #include "meetings/ZoomError.h"
+#include "model/TextMerge.h"
 
 #include <QJsonValue>
 
@@ -69,6 +70,7 @@ void CalendarModel::setPendingEdit(std::optional<PendingEdit> edit)
     Q_EMIT pendingEditChanged();
     // A meeting operation may wait for the answer.
     wakeEditWaits();
+    Q_EMIT writesChanged();
 }
 
 void CalendarModel::askEdit(PendingEdit edit)
@@ -76,20 +78,63 @@ void CalendarModel::askEdit(PendingEdit edit)
     const auto same = std::find_if(m_editQuestions.begin(), m_editQuestions.end(),
                                    [&](const PendingEdit& e) { return e.id() == edit.id(); });
     if (same == m_editQuestions.end()) {
+        // A move of the event asked about is joined by the change: one
+        // question, one request for both.
+        const auto move = std::find_if(m_questions.cbegin(), m_questions.cend(),
+                                       [&](const PendingMove& m) { return m.id() == edit.id(); });
+        if (move != m_questions.cend()) {
+            const QJsonObject times = GoogleCalendarAPI::moveBody(move->event, move->event.start, move->event.end);
+            for (auto field = times.constBegin(); field != times.constEnd(); ++field) {
+                if (!edit.body.contains(field.key()))
+                    edit.body.insert(field.key(), field.value());
+            }
+            edit.moveOrigin = move->original;
+            edit.event.start = move->event.start;
+            edit.event.end = move->event.end;
+        }
         m_editQuestions.append(edit);
+        // The move's own question goes before the joint one is asked (it
+        // stays a change on its way throughout: writesPending()).
+        if (edit.moveOrigin)
+            dropQuestion(edit.id());
         if (m_editQuestions.size() == 1)
-            setPendingEdit(std::move(edit));
+            setPendingEdit(edit);
         return;
     }
     // A further change of the event joins its open question: one answer,
     // one request for all of it. Replaced, the change asked about first
-    // would be lost.
+    // would be lost. The text each field showed first is what it goes on
+    // from.
     QJsonObject body = same->body;
-    for (auto field = edit.body.constBegin(); field != edit.body.constEnd(); ++field)
-        body.insert(field.key(), field.value());
+    for (auto field = edit.body.constBegin(); field != edit.body.constEnd(); ++field) {
+        const QJsonValue asked = same->body.value(field.key());
+        const QJsonValue given = edit.base.value(field.key());
+        if (asked.isString() && given.isString() && field->isString()) {
+            // A text typed on top of another version than the one asked
+            // about (a detail opened anew shows Google's): both changes.
+            body.insert(field.key(), TextMerge::merge(given.toString(), field->toString(), asked.toString(),
+                                                      TextMerge::Conflicts::Mine)
+                                         .value_or(field->toString()));
+        } else {
+            body.insert(field.key(), field.value());
+        }
+    }
+    for (auto given = edit.base.constBegin(); given != edit.base.constEnd(); ++given) {
+        if (!same->base.contains(given.key()))
+            same->base.insert(given.key(), given.value());
+    }
     if (body == same->body)
         return;
+    const std::optional<DateInterval> moveOrigin = same->moveOrigin;
     same->event = std::move(edit.event);
+    if (moveOrigin) {
+        // The joined move's new times stay the event's.
+        const auto times = unansweredMove(same->id());
+        if (times) {
+            same->event.start = times->start;
+            same->event.end = times->end;
+        }
+    }
     same->body = std::move(body);
     if (same == m_editQuestions.begin())
         setPendingEdit(*same);
@@ -113,6 +158,9 @@ void CalendarModel::setAskNotify(std::optional<PendingMove> move)
 {
     m_askNotify = std::move(move);
     Q_EMIT askNotifyChanged();
+    // A meeting operation may wait for the answer.
+    wakeEditWaits();
+    Q_EMIT writesChanged();
 }
 
 // Rules ------------------------------------------------------------------------------
@@ -134,6 +182,10 @@ bool CalendarModel::canWrite(const CalendarEvent& event) const
 
 void CalendarModel::reselect(QString id)
 {
+    // Only the event still selected is refreshed: the user may have clicked
+    // elsewhere while the write and its reload ran.
+    if (!m_selected || !m_selected->event() || m_selected->event()->id != id)
+        return;
     const auto found = std::find_if(m_weekEvents.cbegin(), m_weekEvents.cend(),
                                     [&](const CalendarEvent& e) { return e.id == id; });
     if (found != m_weekEvents.cend())
@@ -226,25 +278,36 @@ QCoro::Task<> CalendarModel::save(EventDraft draft)
     // Nothing goes to an event that is gone; the editor keeps what was typed.
     if (isGone(original.id))
         throw GoogleError::eventGone();
-    const bool notify = hasGuests(original);
-    const QStringList keys = draft.body().keys();
+    WriteTurn turn = co_await takeTurn(original.id);
+    if (isGone(original.id))
+        throw GoogleError::eventGone();
+    // What the user changed in the editor, on top of the event as Google
+    // has it now; what the user left alone is taken from there.
+    const CalendarEvent now = newest(original);
+    const EventDraft sent = onTopOf(now, draft);
+    const bool notify = hasGuests(now);
+    const QJsonObject body = sent.body();
     std::exception_ptr failure;
+    QByteArray reply;
     try {
         const WriteScope write(this);
-        co_await api.update(draft, original.googleEventID(), notify);
+        reply = co_await api.patchReply(now.calendarID, now.googleEventID(), body, notify);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         throw Cancelled();
     if (failure) {
+        ++m_failedWrites;
         if (isEventGone(failure))
             forgetGone(original.id);
         std::rethrow_exception(failure);
     }
     noteWritten(original.id);
-    const QString label = edited(original.title);
-    appendUndo(patchBack(label, original, snapshot(original, keys), notify));
+    const std::optional<CalendarEvent> after = adoptAnswer(now, reply);
+    turn.release();
+    const QString label = edited(now.title);
+    appendUndo(revertStep(label, now, after, body.keys(), notify));
     announce(label);
     closeEditor();
     co_await reload(false, true);
@@ -261,6 +324,28 @@ QCoro::Task<> CalendarModel::save(EventDraft draft)
     Q_EMIT saved(event.id);
     if (draft.addZoom)
         co_await addZoom(event);
+}
+
+EventDraft CalendarModel::onTopOf(const CalendarEvent& now, const EventDraft& draft)
+{
+    EventDraft sent = draft;
+    const EventDraft was(*draft.original);
+    const EventDraft there(now);
+    sent.original = now;
+    const auto text = [](const QString& base, const QString& mine, const QString& theirs) {
+        return TextMerge::merge(base, mine, theirs, TextMerge::Conflicts::Mine).value_or(mine);
+    };
+    sent.title = text(was.title, draft.title, there.title);
+    sent.location = text(was.location, draft.location, there.location);
+    sent.notes = text(was.notes, draft.notes, there.notes);
+    if (draft.isAllDay == was.isAllDay && draft.start == was.start && draft.end == was.end) {
+        sent.isAllDay = there.isAllDay;
+        sent.start = there.start;
+        sent.end = there.end;
+    }
+    if (draft.reminderMinutes == was.reminderMinutes)
+        sent.reminderMinutes = there.reminderMinutes;
+    return sent;
 }
 
 QJsonObject CalendarModel::snapshot(const CalendarEvent& event, const QStringList& keys)
@@ -293,25 +378,36 @@ QJsonObject CalendarModel::snapshot(const CalendarEvent& event, const QStringLis
 
 // Inline edits --------------------------------------------------------------------------
 
-QCoro::Task<> CalendarModel::applyEdit(CalendarEvent event, QJsonObject body, bool important)
+QCoro::Task<> CalendarModel::applyEdit(CalendarEvent event, QJsonObject body, bool important, QJsonObject base)
 {
     if (body.isEmpty())
         co_return;
     // No question about the guests of an event that is gone: sendEdit() refuses it.
     if (important && hasGuests(event) && !isGone(event.id)) {
-        askEdit(PendingEdit{std::move(event), std::move(body)});
+        askEdit(PendingEdit{std::move(event), std::move(body), std::move(base)});
         co_return;
     }
-    co_await sendEdit(std::move(event), std::move(body), false);
+    co_await sendEdit(std::move(event), std::move(body), false, std::move(base));
 }
 
 void CalendarModel::cancelEdit(PendingEdit edit)
 {
+    // A move that joined the question goes back where it stood.
+    const auto asked = std::find_if(m_editQuestions.cbegin(), m_editQuestions.cend(),
+                                    [&](const PendingEdit& e) { return e.id() == edit.id(); });
+    const std::optional<DateInterval> origin = asked != m_editQuestions.cend() ? asked->moveOrigin : std::nullopt;
     dropEditQuestion(edit.id());
+    if (origin) {
+        clearMoveOrigin(edit.id());
+        CalendarEvent back = current(edit.event);
+        back.start = origin->start;
+        back.end = origin->end;
+        replace(back);
+    }
     Q_EMIT editCancelled(edit.event, edit.body);
 }
 
-QCoro::Task<> CalendarModel::sendEdit(CalendarEvent event, QJsonObject body, bool notify)
+QCoro::Task<> CalendarModel::sendEdit(CalendarEvent event, QJsonObject body, bool notify, QJsonObject base)
 {
     if (!m_auth)
         co_return;
@@ -321,38 +417,105 @@ QCoro::Task<> CalendarModel::sendEdit(CalendarEvent event, QJsonObject body, boo
     const EditScope editing(this, event.id);
     // The answer to the question about this edit: the next one is asked.
     // A question about another change (a notes edit goes out meanwhile
-    // without asking) stays open.
-    if (std::any_of(m_editQuestions.cbegin(), m_editQuestions.cend(),
-                    [&](const PendingEdit& e) { return e.id() == event.id && e.body == body; }))
+    // without asking) stays open. The question holds what joined it: the
+    // texts the fields went on from, a move.
+    std::optional<DateInterval> moveOrigin;
+    const auto asked = std::find_if(m_editQuestions.cbegin(), m_editQuestions.cend(),
+                                    [&](const PendingEdit& e) { return e.id() == event.id && e.body == body; });
+    if (asked != m_editQuestions.cend()) {
+        for (auto given = asked->base.constBegin(); given != asked->base.constEnd(); ++given) {
+            if (!base.contains(given.key()))
+                base.insert(given.key(), given.value());
+        }
+        moveOrigin = asked->moveOrigin;
+    }
+    // A move that joined is laid over the loads until Google has it.
+    const PendingMove joinedMove{current(event), moveOrigin.value_or(DateInterval{})};
+    if (moveOrigin)
+        m_movesSent.append(joinedMove);
+    if (asked != m_editQuestions.cend())
         dropEditQuestion(event.id);
-    if (isGone(event.id)) {
-        refuseGone();
-        noteEditFailed(event.id, std::make_exception_ptr(GoogleError::eventGone()));
+    const auto leaveMoves = [&] {
+        if (moveOrigin)
+            m_movesSent.removeOne(joinedMove);
+    };
+    // A failure: the move that joined goes back, and the change is handed
+    // back to whoever holds what was typed.
+    const auto failed = [&](const std::exception_ptr& failure) {
+        if (moveOrigin) {
+            clearMoveOrigin(event.id);
+            CalendarEvent back = current(event);
+            back.start = moveOrigin->start;
+            back.end = moveOrigin->end;
+            replace(back);
+        }
+        ++m_failedWrites;
+        noteEditFailed(event.id, failure);
         Q_EMIT editFailed(event, body);
+    };
+    if (isGone(event.id)) {
+        leaveMoves();
+        refuseGone();
+        failed(std::make_exception_ptr(GoogleError::eventGone()));
+        co_return;
+    }
+    WriteTurn turn;
+    try {
+        turn = co_await takeTurn(event.id);
+    } catch (const Cancelled&) {
+        co_return;
+    }
+    if (isGone(event.id)) {
+        leaveMoves();
+        refuseGone();
+        failed(std::make_exception_ptr(GoogleError::eventGone()));
+        co_return;
+    }
+    // The change on top of the event as Google has it now.
+    const CalendarEvent before = newest(event);
+    const QJsonObject change = onTopOf(before, body, base);
+    if (change.isEmpty()) {
+        // What was wanted is there already: the editor of the event is
+        // shown that version again, which holds it.
+        leaveMoves();
+        if (m_selected && m_selected->event() && m_selected->event()->id == event.id)
+            setSelected(Selected(current(event)));
         co_return;
     }
     std::exception_ptr failure;
+    QByteArray reply;
     try {
         const WriteScope write(this);
-        co_await api.patch(event, body, notify);
+        reply = co_await api.patchReply(before.calendarID, before.googleEventID(), change, notify);
     } catch (const Cancelled&) {
+        if (self)
+            leaveMoves();
         co_return;
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
+    leaveMoves();
     if (failure) {
         setProblem(problemFrom(failure));
-        noteEditFailed(event.id, failure);
-        Q_EMIT editFailed(event, body);
-        if (self && isEventGone(failure))
+        failed(failure);
+        if (isEventGone(failure))
             forgetGone(event.id);
         co_return;
     }
     noteWritten(event.id);
-    const QString label = edited(event.title);
-    appendUndo(patchBack(label, event, snapshot(event, body.keys()), notify));
+    CalendarEvent undone = before;
+    if (moveOrigin) {
+        // Put back, the joined move returns to where it stood.
+        undone.start = moveOrigin->start;
+        undone.end = moveOrigin->end;
+        clearMoveOrigin(event.id);
+    }
+    const std::optional<CalendarEvent> after = adoptAnswer(before, reply);
+    turn.release();
+    const QString label = edited(before.title);
+    appendUndo(revertStep(label, undone, after, change.keys(), notify));
     announce(label);
     co_await reload(false, true);
     if (self)
@@ -370,6 +533,15 @@ QCoro::Task<> CalendarModel::deleteEvent(CalendarEvent event, bool notify)
     setConfirmDelete(std::nullopt);
     // An event that Google's answers already showed deleted elsewhere is
     // deleted as asked: nothing to send, nothing to undo; it only leaves.
+    WriteTurn turn;
+    if (!isGone(event.id)) {
+        // After the writes of the event before it.
+        try {
+            turn = co_await takeTurn(event.id);
+        } catch (const Cancelled&) {
+            co_return;
+        }
+    }
     if (!isGone(event.id)) {
         std::exception_ptr failure;
         try {
@@ -383,17 +555,16 @@ QCoro::Task<> CalendarModel::deleteEvent(CalendarEvent event, bool notify)
         if (!self)
             co_return;
         if (failure) {
+            // The event stays: the failure says nothing of whether Google has it.
+            ++m_failedWrites;
             setProblem(problemFrom(failure));
-            // Google does not know the event (any more): no undo step would
-            // be honest, but it leaves the lists all the same.
-            if (isEventGone(failure))
-                forgetGone(event.id);
             co_return;
         }
         const QString label = removed(event.title);
         appendUndo(patchBack(label, event, QJsonObject{{u"status"_s, u"confirmed"_s}}, notify));
         announce(label);
     }
+    m_answers.remove(event.id);
 
     // No reload: the lists are corrected here, and every cached week goes so
     // that the next load asks Google.

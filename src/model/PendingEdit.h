@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/DateInterval.h"
 #include "google/CalendarEvent.h"
 
 #include <QJsonObject>
 #include <QString>
+
+#include <optional>
 
 namespace tessaly {
 
@@ -11,6 +14,13 @@ namespace tessaly {
 struct PendingEdit {
     CalendarEvent event;
     QJsonObject body; // the patch to send
+    // The texts the fields were given when the user changed them, by key of
+    // `body` ("summary", "location", "description"): the change goes on top
+    // of what Google has when it is sent (CalendarModel::sendEdit()).
+    QJsonObject base = {};
+    // When a move of the event joined the question (its new times are in
+    // `body`): where the event stood before the move.
+    std::optional<DateInterval> moveOrigin = std::nullopt;
 
     QString id() const { return event.id; }
 };

@@ -99,8 +99,14 @@ DetailPanel::DetailPanel(CalendarModel& model, GitHubModel& github, EventActions
     connect(&m_model, &CalendarModel::editFailed, this, &DetailPanel::keepUnsaved);
     connect(&m_model, &CalendarModel::eventGone, this, &DetailPanel::handOverGone);
     // Another account, or none: what was kept was typed for the last one.
-    connect(&m_model, &CalendarModel::accountChanged, this, [this] { m_unsaved.clear(); });
-    connect(&m_model, &CalendarModel::phaseChanged, this, [this] { m_unsaved.clear(); });
+    connect(&m_model, &CalendarModel::accountChanged, this, [this] {
+        m_unsaved.clear();
+        m_unsavedBases.clear();
+    });
+    connect(&m_model, &CalendarModel::phaseChanged, this, [this] {
+        m_unsaved.clear();
+        m_unsavedBases.clear();
+    });
     showSelection();
 }
 
@@ -171,9 +177,11 @@ void DetailPanel::showSelection()
         auto* detail = new EventDetail(m_model, *event, m_actions);
         showContent(detail);
         if (const auto kept = m_unsaved.constFind(event->id); kept != m_unsaved.cend()) {
-            // The editor holds it now, and sends it again when committed.
-            detail->restoreUnsaved(*kept);
+            // The editor holds it now, and sends it again when committed
+            // (unless a later change that went out holds it already).
+            detail->restoreUnsaved(*kept, m_unsavedBases.value(event->id));
             m_unsaved.erase(kept);
+            m_unsavedBases.remove(event->id);
         }
     } else
         showDeadline(*selected->deadline());
@@ -253,12 +261,17 @@ void DetailPanel::keepUnsaved(const CalendarEvent& event, const QJsonObject& bod
         return;
     // An editor of the event still open holds what was typed: it only says so.
     if (EventDetail* detail = eventDetail(); detail && detail->event().id == event.id) {
-        detail->markUnsaved();
+        detail->markUnsaved(texts);
         return;
     }
     QJsonObject& kept = m_unsaved[event.id];
-    for (auto it = texts.constBegin(); it != texts.constEnd(); ++it)
+    QJsonObject& bases = m_unsavedBases[event.id];
+    for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
         kept.insert(it.key(), it.value());
+        // What the field showed when the user typed it: the event as it was sent against.
+        if (!bases.contains(it.key()))
+            bases.insert(it.key(), EventDetail::textOf(event, it.key()));
+    }
     if (m_model.isGone(event.id))
         handOverGone(event.id);
 }
@@ -275,6 +288,7 @@ void DetailPanel::handOverGone(const QString& id)
         if (kept->value(key).isString())
             texts.append(kept->value(key).toString());
     m_unsaved.erase(kept);
+    m_unsavedBases.remove(id);
     Pasteboard::setText(texts.join(u"\n\n"_s));
     std::optional<Problem> problem = m_model.problem();
     if (problem) {

@@ -107,6 +107,8 @@ private:
     QPointer<QWidget> m_content;
     // Failed text edits by event id: "summary", "location", "description".
     QHash<QString, QJsonObject> m_unsaved;
+    // What those fields showed when the user typed into them, by event id.
+    QHash<QString, QJsonObject> m_unsavedBases;
 };
 
 } // namespace tessaly

@@ -136,12 +136,13 @@ EventDetail::EventDetail(CalendarModel& model, const CalendarEvent& event, Event
 
     // The copies into the fields (load), before any handler is connected:
     // opening an event sends nothing.
-    m_title->setText(m_copies.title);
     m_allDay->setChecked(m_copies.isAllDay);
-    m_location->setText(m_copies.location);
+    for (const auto& [key, text] : textKeys) {
+        Q_UNUSED(key);
+        showText(text, copy(text));
+    }
     // A long place (a meeting link) shows its beginning.
     m_location->setCursorPosition(0);
-    m_notes->setPlainText(m_copies.notes);
 
     connect(m_title, &TitleField::edited, this, [this](const QString& text) { m_copies.title = text; });
     connect(m_title, &TitleField::submitted, this, &EventDetail::commitTitle);
@@ -164,13 +165,15 @@ EventDetail::EventDetail(CalendarModel& model, const CalendarEvent& event, Event
     connect(m_meeting, &MeetingSection::failureChanged, this, &EventDetail::refreshFailure);
     // A meeting operation goes on from what the user typed: a field not
     // left yet (the menu takes no focus) and a time change still in its
-    // pause are sent first.
-    connect(m_meeting, &MeetingSection::operationStarting, this, [this] {
+    // pause are sent first. So at quitting.
+    const auto commitAll = [this] {
         commitTitle();
         commitLocation();
         sendTimeNow();
         commitNotes();
-    });
+    };
+    connect(m_meeting, &MeetingSection::operationStarting, this, commitAll);
+    connect(&model, &CalendarModel::commitsRequested, this, commitAll);
     connect(m_delete, &QPushButton::clicked, this, [this] {
         if (m_model)
             m_model->setConfirmDelete(m_event);
@@ -222,13 +225,13 @@ bool EventDetail::holdsOwnEdits() const
 {
     if (m_timeTask || unsavedShown())
         return true;
-    for (const EventEdits::Field field : {EventEdits::Field::Title, EventEdits::Field::Location,
-                                          EventEdits::Field::Time, EventEdits::Field::Reminders,
-                                          EventEdits::Field::Notes}) {
-        if (!EventEdits::unchanged(field, m_event, m_copies))
+    for (const auto& [key, text] : textKeys) {
+        Q_UNUSED(key);
+        if (typed(text))
             return true;
     }
-    return false;
+    return !EventEdits::unchanged(EventEdits::Field::Time, m_event, m_copies)
+        || !EventEdits::unchanged(EventEdits::Field::Reminders, m_event, m_copies);
 }
 
 bool EventDetail::goneShown() const

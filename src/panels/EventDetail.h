@@ -44,20 +44,30 @@ class WrapLabel;
 // the window, not when the window is deactivated or a popup (a menu, a
 // picker) opens, and when a meeting operation of the meeting block starts
 // (which then goes on from it; a time change waiting for its pause goes out
-// then too). The title, the place and the notes are committed once more
-// when the editor goes; a pending time change still goes out after that.
+// then too), and when the application quits (CalendarModel::
+// commitsRequested()). The title, the place and the notes are committed
+// once more when the editor goes; a pending time change still goes out
+// after that.
 // A text edit that fails to go out is not lost: the detail panel hands it
 // to the next editor of the event, which shows it with a red word that it
 // was not saved.
+//
+// A text field counts as typed into only while its text differs from the
+// text it was last given, compared exactly as the field shows it (white
+// space and line breaks included). What is sent is that text with the text
+// it was given (the base): the model puts the change on top of what Google
+// has when its turn comes, so that a meeting written meanwhile stays.
 //
 // The detail panel builds one editor per event id. A newer version of the
 // same event (after any write of the app's own: an edit, a meeting added,
 // re-issued or replaced, an undo, a move; or a reload) moves the baseline
 // of the comparisons; a field that holds no unsent change takes the new
-// value at once, also while it has the focus, so the next edit goes on from
-// what Google has and nothing undone is sent again. An edit the user
+// value at once, also while it has the focus, and so does a field whose
+// change the newer version holds already (it was sent), so the next edit
+// goes on from what Google has and nothing is sent again. An edit the user
 // declined to send (at the question about the guests) is dropped from the
-// fields.
+// fields. Notes that are plain text are shown exactly as Google holds them
+// (CalendarEvent::editableNotes()).
 //
 // An event gone from Google (CalendarModel::isGone()) is shown read-only
 // with a red word that it is gone: nothing is sent, and what the user typed
@@ -120,12 +130,19 @@ public:
 
     // Text edits of this event that Google did not take, after this editor
     // or an earlier one of the same event sent them: `fields` holds the
-    // request body's "summary", "location" and "description". Restoring
-    // puts them back into the fields (to be sent again when committed) and
-    // says that they were not saved; markUnsaved() only says so, the
-    // fields still holding what was typed.
-    void restoreUnsaved(const QJsonObject& fields);
-    void markUnsaved();
+    // request body's "summary", "location" and "description", `bases` what
+    // those fields showed when the user typed. Restoring puts each change
+    // back on top of the event as it is now (to be sent again when
+    // committed) and says that it was not saved; a change that a later
+    // write took to Google already is left out. markUnsaved() only says so,
+    // the fields still holding what was typed; it goes again once they hold
+    // nothing Google does not have.
+    void restoreUnsaved(const QJsonObject& fields, const QJsonObject& bases = {});
+    // The event's text for the field of the request body's `key`, as the
+    // field shows it.
+    static QString textOf(const CalendarEvent& event, const QString& key);
+    // `failed`: the body that failed; only its fields may be sent again.
+    void markUnsaved(const QJsonObject& failed);
     bool unsavedShown() const;
     static QString unsavedText();
 
@@ -135,22 +152,32 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // A text field's copy.
+    // A text field.
     enum class Text { Title, Location, Notes };
     // The request body's key of each text field.
     static constexpr std::pair<const char16_t*, Text> textKeys[] = {
         {u"summary", Text::Title}, {u"location", Text::Location}, {u"description", Text::Notes}};
+    static QString keyOf(Text text);
     QString& copy(Text text);
-    // The body last sent for a text field, until a newer version of the
-    // event comes or the send is said to have failed: committed again (the
-    // field losing the focus as the panel closes, then the editor going),
-    // the same change is not sent twice.
-    std::optional<QJsonObject>& sent(Text text);
-    void forgetSent();
+    // The text the field was last given, as it shows it.
+    QString& given(Text text);
+    // What the field shows now.
+    QString shown(Text text) const;
+    // Whether the user typed into the field: it shows other than it was given.
+    bool typed(Text text) const;
+    // The text last sent from a field, until the field takes a version of
+    // the event that holds it or the send is said to have failed: committed
+    // again (the field losing the focus as the panel closes, then the editor
+    // going), the same change is not sent twice.
+    std::optional<QString>& sent(Text text);
+    // The event's text for the field.
+    static QString valueOf(const CalendarEvent& event, Text text);
     QString baseline(Text text) const;
-    void showCopy(Text text);
+    // Puts `value` into the field (the cursor kept where it was while the
+    // field has the focus) and takes what the field shows as given.
+    void showText(Text text, const QString& value);
     void commit(Text text);
-    void send(const EventEdits::Edit& edit);
+    void send(const EventEdits::Edit& edit, const QJsonObject& base = {});
     QCoro::Task<> sendTimeLater(CancelFlag flag);
     // A time change waiting for its pause goes out now.
     void sendTimeNow();
@@ -169,9 +196,12 @@ private:
     EventCopies m_copies;
     bool m_ready = false;
     std::optional<CancelFlag> m_timeTask;
-    std::optional<QJsonObject> m_sentTitle;
-    std::optional<QJsonObject> m_sentLocation;
-    std::optional<QJsonObject> m_sentNotes;
+    std::optional<QString> m_sentTitle;
+    std::optional<QString> m_sentLocation;
+    std::optional<QString> m_sentNotes;
+    QString m_givenTitle;
+    QString m_givenLocation;
+    QString m_givenNotes;
 
     ColourBar* m_colourBar;
     TitleField* m_title;

@@ -7,6 +7,7 @@
 #include "design/WrapLabel.h"
 #include "core/Detach.h"
 #include "model/CalendarModel.h"
+#include "model/TextMerge.h"
 #include "panels/DetailLine.h"
 #include "panels/GuestList.h"
 #include "panels/TitleField.h"
@@ -36,21 +37,28 @@ void EventDetail::setEvent(const CalendarEvent& event)
     const CalendarEvent older = m_event;
     const EventCopies fresh = EventCopies::of(event);
     m_event = event;
-    forgetSent();
 
     // A text field the user has not typed into shows the new value at once,
     // also while it has the focus (the cursor stays where it was): what the
     // app itself wrote (a meeting put into the notes) or a reload brought is
-    // what the next edit goes on from. What the user typed stays.
-    const auto follow = [&](Text text, EventEdits::Field field) {
-        if (!EventEdits::unchanged(field, older, m_copies))
-            return;
-        copy(text) = baseline(text);
-        showCopy(text);
-    };
-    follow(Text::Title, EventEdits::Field::Title);
-    follow(Text::Location, EventEdits::Field::Location);
-    follow(Text::Notes, EventEdits::Field::Notes);
+    // what the next edit goes on from. So does a field whose change the new
+    // version holds already (it went out). What the user typed and Google
+    // does not have yet stays.
+    for (const auto& [key, text] : textKeys) {
+        Q_UNUSED(key);
+        const QString value = valueOf(event, text);
+        const QString now = shown(text);
+        const bool landed = !typed(text)
+            || TextMerge::merge(given(text), now, value, TextMerge::Conflicts::Mine) == value;
+        if (!landed)
+            continue;
+        sent(text).reset();
+        showText(text, value);
+    }
+    // What failed went out after all, or the field was given up.
+    if (unsavedShown() && std::none_of(std::begin(textKeys), std::end(textKeys),
+                                        [this](const auto& field) { return typed(field.second); }))
+        m_unsaved->hide();
 
     // The time, unless a change of it is waiting to be sent.
     if (!m_timeTask && EventEdits::unchanged(EventEdits::Field::Time, older, m_copies)) {
@@ -76,8 +84,7 @@ void EventDetail::discardChanges(const QJsonObject& declined)
         if (!declined.contains(QString::fromUtf16(key)))
             continue;
         sent(text).reset();
-        copy(text) = baseline(text);
-        showCopy(text);
+        showText(text, baseline(text));
     }
     // A newer change of the time, waiting for its pause, was not asked about.
     if ((declined.contains(u"start"_s) || declined.contains(u"end"_s)) && !m_timeTask) {
@@ -101,6 +108,15 @@ void EventDetail::showTime()
 
 // Text fields ---------------------------------------------------------------------------
 
+QString EventDetail::keyOf(Text text)
+{
+    for (const auto& [key, field] : textKeys) {
+        if (field == text)
+            return QString::fromUtf16(key);
+    }
+    return {};
+}
+
 QString& EventDetail::copy(Text text)
 {
     switch (text) {
@@ -114,7 +130,39 @@ QString& EventDetail::copy(Text text)
     return m_copies.notes;
 }
 
-std::optional<QJsonObject>& EventDetail::sent(Text text)
+QString& EventDetail::given(Text text)
+{
+    switch (text) {
+    case Text::Title:
+        return m_givenTitle;
+    case Text::Location:
+        return m_givenLocation;
+    case Text::Notes:
+        break;
+    }
+    return m_givenNotes;
+}
+
+QString EventDetail::shown(Text text) const
+{
+    switch (text) {
+    case Text::Title:
+        return m_title->text();
+    case Text::Location:
+        return m_location->text();
+    case Text::Notes:
+        break;
+    }
+    return m_notes->toPlainText();
+}
+
+bool EventDetail::typed(Text text) const
+{
+    const QString& was = text == Text::Title ? m_givenTitle : text == Text::Location ? m_givenLocation : m_givenNotes;
+    return shown(text) != was;
+}
+
+std::optional<QString>& EventDetail::sent(Text text)
 {
     switch (text) {
     case Text::Title:
@@ -127,72 +175,77 @@ std::optional<QJsonObject>& EventDetail::sent(Text text)
     return m_sentNotes;
 }
 
-void EventDetail::forgetSent()
+QString EventDetail::valueOf(const CalendarEvent& event, Text text)
 {
-    m_sentTitle.reset();
-    m_sentLocation.reset();
-    m_sentNotes.reset();
+    switch (text) {
+    case Text::Title:
+        return EventEdits::baselineTitle(event);
+    case Text::Location:
+        return event.location.value_or(QString());
+    case Text::Notes:
+        break;
+    }
+    return event.editableNotes();
 }
 
 QString EventDetail::baseline(Text text) const
 {
-    switch (text) {
-    case Text::Title:
-        return EventEdits::baselineTitle(m_event);
-    case Text::Location:
-        return m_event.location.value_or(QString());
-    case Text::Notes:
-        break;
-    }
-    return m_event.notes.value_or(QString());
+    return valueOf(m_event, text);
 }
 
-void EventDetail::showCopy(Text text)
+void EventDetail::showText(Text text, const QString& value)
 {
     switch (text) {
     case Text::Title:
-        m_title->setText(m_copies.title);
-        return;
+        m_title->setText(value);
+        break;
     case Text::Location:
-        if (m_location->text() != m_copies.location) {
+        if (m_location->text() != value) {
             // A long place (a meeting link) shows its beginning, unless the
             // user is in the field.
             const int position = m_location->hasFocus() ? m_location->cursorPosition() : 0;
-            m_location->setText(m_copies.location);
-            m_location->setCursorPosition(std::min(position, int(m_copies.location.size())));
+            m_location->setText(value);
+            m_location->setCursorPosition(std::min(position, int(value.size())));
         }
-        return;
+        break;
     case Text::Notes:
-        if (m_notes->toPlainText() != m_copies.notes) {
+        if (m_notes->toPlainText() != value) {
             const QSignalBlocker block(m_notes);
             const int position = m_notes->textCursor().position();
-            m_notes->setPlainText(m_copies.notes);
+            m_notes->setPlainText(value);
             if (m_notes->hasFocus()) {
                 QTextCursor cursor = m_notes->textCursor();
-                cursor.setPosition(std::min(position, int(m_copies.notes.size())));
+                cursor.setPosition(std::min(position, int(m_notes->toPlainText().size())));
                 m_notes->setTextCursor(cursor);
             }
         }
-        return;
+        break;
     }
+    // As the field shows it: a field may show a text otherwise than given.
+    given(text) = shown(text);
+    copy(text) = given(text);
 }
 
 void EventDetail::commit(Text text)
 {
-    if (!m_ready || !canWrite())
+    if (!m_ready || !canWrite() || !typed(text))
         return;
-    const EventEdits::Field field = text == Text::Title  ? EventEdits::Field::Title
-                                    : text == Text::Location ? EventEdits::Field::Location
-                                                             : EventEdits::Field::Notes;
-    if (const auto edit = EventEdits::edit(field, m_event, m_copies)) {
-        // Already on its way.
-        if (sent(text) == edit->body)
-            return;
-        sent(text) = edit->body;
-        // Sent again: said anew should it fail again.
-        m_unsaved->hide();
-        send(*edit);
+    const QString typedText = shown(text);
+    // Already on its way.
+    if (sent(text) == typedText)
+        return;
+    const QString key = keyOf(text);
+    QJsonObject body{{key, typedText}};
+    // Notes with a Zoom address, on an event without a meeting link nor a
+    // place, put the address into the place too.
+    if (text == Text::Notes && !m_event.meetingURL && shown(Text::Location).isEmpty()) {
+        if (const auto link = EventEdits::zoomLink(typedText))
+            body.insert(u"location"_s, *link);
     }
+    sent(text) = typedText;
+    // Sent again: said anew should it fail again.
+    m_unsaved->hide();
+    send(EventEdits::Edit{body, text != Text::Notes}, QJsonObject{{key, given(text)}});
 }
 
 void EventDetail::commitTitle()
@@ -218,14 +271,14 @@ void EventDetail::commitReminder()
         send(*edit);
 }
 
-void EventDetail::send(const EventEdits::Edit& edit)
+void EventDetail::send(const EventEdits::Edit& edit, const QJsonObject& base)
 {
     if (!m_model)
         return;
     if (edit.important)
-        detach(m_model->applyEdit(m_event, edit.body, true));
+        detach(m_model->applyEdit(m_event, edit.body, true, base));
     else
-        detach(m_model->sendEdit(m_event, edit.body, false));
+        detach(m_model->sendEdit(m_event, edit.body, false, base));
 }
 
 bool EventDetail::eventFilter(QObject* watched, QEvent* event)
@@ -253,25 +306,49 @@ QString EventDetail::unsavedText()
     return u"変更を Google カレンダーに保存できませんでした。入力した内容は残してあります。"_s;
 }
 
-void EventDetail::restoreUnsaved(const QJsonObject& fields)
+void EventDetail::restoreUnsaved(const QJsonObject& fields, const QJsonObject& bases)
 {
     bool any = false;
     for (const auto& [key, text] : textKeys) {
         const QJsonValue value = fields.value(QString::fromUtf16(key));
         if (!value.isString())
             continue;
-        copy(text) = value.toString();
-        showCopy(text);
+        const QString now = baseline(text);
+        QString shownText = value.toString();
+        const QJsonValue base = bases.value(QString::fromUtf16(key));
+        if (base.isString()) {
+            const auto merged = TextMerge::merge(base.toString(), shownText, now, TextMerge::Conflicts::Mine);
+            if (merged == now)
+                continue;
+            shownText = merged.value_or(shownText);
+        }
+        // Typed into the field again: it goes out when the field is left.
+        const QString was = given(text);
+        showText(text, shownText);
+        given(text) = was;
         any = true;
     }
     if (any)
-        markUnsaved();
+        markUnsaved(fields);
 }
 
-void EventDetail::markUnsaved()
+QString EventDetail::textOf(const CalendarEvent& event, const QString& key)
 {
-    // What failed may be sent again.
-    forgetSent();
+    for (const auto& [name, text] : textKeys) {
+        if (key == QString::fromUtf16(name))
+            return valueOf(event, text);
+    }
+    return {};
+}
+
+void EventDetail::markUnsaved(const QJsonObject& failed)
+{
+    // What failed may be sent again; a change of another field still on
+    // its way is not sent twice.
+    for (const auto& [key, text] : textKeys) {
+        if (failed.contains(QString::fromUtf16(key)))
+            sent(text).reset();
+    }
     m_unsaved->show();
 }
 

@@ -17,7 +17,7 @@ EventCopies EventCopies::of(const CalendarEvent& event)
     copies.start = event.start;
     copies.end = EventEdits::baselineEnd(event);
     copies.location = event.location.value_or(QString());
-    copies.notes = event.notes.value_or(QString());
+    copies.notes = event.editableNotes();
     copies.reminderMinutes = event.reminders.minutes();
     return copies;
 }
@@ -46,7 +46,7 @@ bool EventEdits::unchanged(Field field, const CalendarEvent& event, const EventC
     case Field::Reminders:
         return copies.reminderMinutes == event.reminders.minutes();
     case Field::Notes:
-        return copies.notes == event.notes.value_or(QString());
+        return copies.notes == event.editableNotes();
     }
     return true;
 }

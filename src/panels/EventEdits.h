@@ -19,7 +19,7 @@ struct EventCopies {
     QDateTime start;
     QDateTime end;    // all-day: the last day (inclusive), not the stored exclusive end
     QString location; // empty when the event has none
-    QString notes;    // the plain-text notes; empty when there are none
+    QString notes;    // the notes as the editor shows them (CalendarEvent::editableNotes())
     std::optional<QList<int>> reminderMinutes; // none: the calendar's usual reminders
 
     // The copies of `event` as the editor shows it when it opens.

@@ -110,6 +110,11 @@ QPushButton* secondaryButton(const QString& text)
 
 } // namespace
 
+bool MeetingSection::busy() const
+{
+    return m_running > 0 || (m_model && m_model->meetingOnTheWay(m_event.id));
+}
+
 bool MeetingSection::zoomOffered(const MeetingService* zoom)
 {
     return MeetingService::offered(zoom);
@@ -143,6 +148,12 @@ MeetingSection::MeetingSection(CalendarModel& model, const CalendarEvent& event,
     // A second press soon after a join is timed on the model's clock.
     if (!m_actions.clock)
         m_actions.clock = &model.clock();
+    // A join that could not open its meeting is said where the block's
+    // failures are.
+    m_actions.failed = [self = QPointer<MeetingSection>(this)](const QString& message) {
+        if (self)
+            self->showFailure(message);
+    };
     PrimaryButtonStyle::apply(m_join);
     m_join->setAutoDefault(false);
     m_join->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -214,6 +225,14 @@ MeetingSection::MeetingSection(CalendarModel& model, const CalendarEvent& event,
     FocusPlaces::setNext(this, [this](const QWidget*) -> QWidget* { return m_join; });
 
     connect(OrbanaAppearance::instance(), &OrbanaAppearance::changed, this, &MeetingSection::refresh);
+    // A meeting operation of the event started in a block shown before
+    // keeps this one's buttons disabled until it is over.
+    connect(&model, &CalendarModel::writesChanged, this, [this] {
+        const bool was = m_shownBusy;
+        refresh();
+        if (was != m_shownBusy)
+            Q_EMIT busyChanged();
+    });
     refresh();
 }
 
@@ -262,9 +281,18 @@ void MeetingSection::refresh()
     m_addZoom->setEnabled(!busy());
     m_addSpinner->setVisible(!hasURL && busy());
 
+    m_shownBusy = busy();
     m_fieldRow->setVisible(m_enteringURL);
     applyFieldPalette(m_field, true);
     m_accept->setEnabled(!busy() && m_field->text().trimmed().startsWith(u"http"_s));
+}
+
+void MeetingSection::showFailure(const QString& message)
+{
+    m_failure = message;
+    m_failureDetail.reset();
+    refresh();
+    Q_EMIT failureChanged();
 }
 
 void MeetingSection::enterURL()
@@ -313,19 +341,23 @@ void MeetingSection::run(QCoro::Task<> operation)
 QCoro::Task<> MeetingSection::follow(QCoro::Task<> operation)
 {
     QPointer<MeetingSection> self(this);
-    std::optional<QString> failure;
-    std::optional<QString> detail;
+    const QPointer<CalendarModel> model = m_model;
+    std::optional<Problem> problem;
     try {
         co_await std::move(operation);
     } catch (const Cancelled&) {
     } catch (...) {
-        const Problem problem = problemFrom(std::current_exception());
-        failure = problem.message;
-        detail = problem.detail;
+        problem = problemFrom(std::current_exception());
     }
-    // The operation goes on when the block is gone; then nothing is shown.
-    if (!self)
+    const std::optional<QString> failure = problem ? std::optional(problem->message) : std::nullopt;
+    const std::optional<QString> detail = problem ? problem->detail : std::nullopt;
+    // The operation goes on when the block is gone (the detail closed, another
+    // event shown); its failure is then said in the window's banner.
+    if (!self) {
+        if (problem && model)
+            model->setProblem(problem);
         co_return;
+    }
     --m_running;
     if (failure) {
         m_failure = failure;

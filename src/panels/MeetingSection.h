@@ -33,8 +33,10 @@ class WrapLabel;
 //
 // Meeting operations run one at a time: while one runs (busy()), every
 // button that starts one is disabled, so a double click cannot make two
-// meetings. Their failure is kept in failure() until the next one starts;
-// the editor shows it. An operation keeps running when the block goes.
+// meetings. Their failure, or that of a join that could not open the
+// meeting, is kept in failure() until the next operation starts; the editor
+// shows it. An operation keeps running when the block goes, and its failure
+// then goes to the calendar model's problem (the window's banner).
 // Just before one starts, operationStarting() lets the editor send what the
 // user typed into its fields, which the operation then waits for and goes
 // on from (CalendarModel::addZoom()).
@@ -47,7 +49,9 @@ public:
     // A newer version of the event, or a change of the right to write.
     void setEvent(const CalendarEvent& event, bool canWrite);
 
-    bool busy() const { return m_running > 0; }
+    // A meeting operation of the event runs, started here or in a block of
+    // the event shown before.
+    bool busy() const;
     const std::optional<QString>& failure() const { return m_failure; }
     // What "詳細をコピー" copies for that failure; empty when it has none.
     const std::optional<QString>& failureDetail() const { return m_failureDetail; }
@@ -93,6 +97,7 @@ private:
     void start(const std::function<QCoro::Task<>()>& operation);
     QCoro::Task<> follow(QCoro::Task<> operation);
     void setEnteringURL(bool entering);
+    void showFailure(const QString& message);
     void refresh();
 
     QPointer<CalendarModel> m_model;
@@ -100,6 +105,7 @@ private:
     bool m_canWrite;
     EventActions m_actions;
     int m_running = 0;
+    bool m_shownBusy = false;
     std::optional<QString> m_failure;
     std::optional<QString> m_failureDetail;
     bool m_enteringURL = false;

@@ -16,7 +16,12 @@ void EventActions::join(const CalendarEvent& event) const
     const double pause = std::chrono::duration<double>(RepeatPause).count();
     if (lastJoin && lastJoin->url == *event.meetingURL && time.monotonic() - lastJoin->at < pause)
         return;
-    UrlOpener::open(*event.meetingURL);
+    const auto openFailed = [report = failed] {
+        if (report)
+            report(joinFailedText());
+    };
+    if (!UrlOpener::open(*event.meetingURL, openFailed))
+        openFailed();
     if (handOff)
         handOff(event.title, event.start, event.end);
     // From the end of the hand-off: presses that waited for it are repeats.
@@ -24,10 +29,16 @@ void EventActions::join(const CalendarEvent& event) const
         *lastJoin = {*event.meetingURL, time.monotonic()};
 }
 
-EventActions EventActions::withNurrel()
+QString EventActions::joinFailedText()
+{
+    return QStringLiteral("会議の URL を開けませんでした。URL をコピーして、ブラウザで開いてください。");
+}
+
+EventActions EventActions::withNurrel(Failed failed)
 {
     EventActions actions;
     actions.handOff = &MeetingJoin::openNurrel;
+    actions.failed = std::move(failed);
     return actions;
 }
 

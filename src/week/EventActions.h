@@ -23,6 +23,13 @@ struct EventActions {
     using HandOff = std::function<void(const QString& title, const QDateTime& start, const QDateTime& end)>;
     HandOff handOff;
 
+    // Says that a join could not open its meeting (joinFailedText()), where
+    // the user looks: the owner's problem banner, the detail's failure line.
+    // Called at once, or later when the desktop's opener reports it; may be
+    // left empty.
+    using Failed = std::function<void(const QString& message)>;
+    Failed failed{};
+
     // The clock that times a repeated join (below): the owner's, when it
     // has one; the system's when none.
     const Clock* clock = nullptr;
@@ -42,13 +49,16 @@ struct EventActions {
 
     // Joins the event's meeting: opens the meeting URL with the user's
     // handler for it, then hands the meeting off. Nothing without a meeting
-    // URL, or when the same meeting was joined less than RepeatPause ago;
-    // a URL nobody handles is simply not opened.
+    // URL, or when the same meeting was joined less than RepeatPause ago.
+    // A URL that could not be opened (refused, nothing to open it with, or
+    // the opener reporting its failure later) goes to `failed`.
     void join(const CalendarEvent& event) const;
+    // "会議の URL を開けませんでした。…"
+    static QString joinFailedText();
 
     // The application's actions: joining hands the meeting to Nurrel
-    // (MeetingJoin::openNurrel).
-    static EventActions withNurrel();
+    // (MeetingJoin::openNurrel); a failed join goes to `failed`.
+    static EventActions withNurrel(Failed failed = {});
 
     // Clears the clipboard, then puts the meeting URL on it as plain text.
     static void copyMeetingURL(const CalendarEvent& event);

@@ -143,6 +143,8 @@ private Q_SLOTS:
     void meetingFromTheDetailPanel();
     void joinHandsTheMeetingToNurrel();
     void miniWindowHandsTheMeetingToNurrel();
+    void joinWithAFailingOpenerSaysSo_data();
+    void joinWithAFailingOpenerSaysSo();
     void cancellingTheSignInShowsNothing();
     void meetingFailureIsSeenAndHeard_data();
     void meetingFailureIsSeenAndHeard();
@@ -258,6 +260,76 @@ void ZoomInTheWindowTest::miniWindowHandsTheMeetingToNurrel()
     QTest::mouseClick(mini->nextEventCard()->joinButton(), Qt::LeftButton);
     QCOMPARE(s.browser.lastOpened(), *shown(s.model(), u"定例"_s).meetingURL);
     QCOMPARE(desktop.opened, (QList<QUrl>{MeetingJoin::nurrelUrl(u"定例"_s, at(wednesday, 10), at(wednesday, 11))}));
+}
+
+void ZoomInTheWindowTest::joinWithAFailingOpenerSaysSo_data()
+{
+    QTest::addColumn<QString>("where");   // "detail" or "mini"
+    QTest::addColumn<bool>("meet");       // a Meet link, else a Zoom meeting
+    QTest::addColumn<bool>("noOpener");   // nothing to hand it to, else xdg-open that finds no browser
+    for (const bool noOpener : {false, true}) {
+        const char* how = noOpener ? "no opener" : "no browser";
+        QTest::addRow("Zoom に参加する, %s", how) << u"detail"_s << false << noOpener;
+        QTest::addRow("Meet に参加, %s", how) << u"detail"_s << true << noOpener;
+        QTest::addRow("mini window, %s", how) << u"mini"_s << false << noOpener;
+    }
+}
+
+void ZoomInTheWindowTest::joinWithAFailingOpenerSaysSo()
+{
+    QFETCH(QString, where);
+    QFETCH(bool, meet);
+    QFETCH(bool, noOpener);
+    const QString failed = u"会議の URL を開けませんでした。URL をコピーして、ブラウザで開いてください。"_s;
+    ZoomScene s(true);
+    RecordingDesktop desktop;
+    if (meet) {
+        const CalendarEvent event = shown(s.model(), u"定例"_s);
+        QVERIFY(s.bed.google.calendar().changeEvent(ModelTestBed::Primary, event.googleEventID(),
+                                                    {{u"hangoutLink"_s, u"https://meet.google.com/abc-defg-hij"_s}}));
+        s.bed.reload(true, true);
+    }
+    s.show();
+    if (!meet) {
+        test::await(s.model().addZoom(shown(s.model(), u"定例"_s)));
+        s.bed.settle();
+    }
+    const CalendarEvent event = shown(s.model(), u"定例"_s);
+    QVERIFY(event.meetingURL);
+    std::optional<StandInXdgOpen> xdgOpen;
+    if (noOpener) {
+        UrlOpener::setHandlerForTesting([](const QUrl&) { return false; });
+    } else {
+        xdgOpen.emplace(3);
+        UrlOpener::setInstance(nullptr);
+    }
+
+    QPushButton* join = nullptr;
+    if (where == u"mini"_s) {
+        s.model().toggleMini();
+        QTRY_VERIFY(qobject_cast<MiniView*>(s.root->content()));
+        auto* mini = qobject_cast<MiniView*>(s.root->content());
+        QTRY_VERIFY(mini->nextEventCard()->joinButton());
+        join = mini->nextEventCard()->joinButton();
+    } else {
+        s.model().setSelected(Selected(event));
+        QTRY_VERIFY(s.meeting() && s.meeting()->joinButton()->isVisible());
+        join = s.meeting()->joinButton();
+        QCOMPARE(join->text(), meet ? u"Meet に参加"_s : u"Zoom に参加する"_s);
+    }
+    QTest::mouseClick(join, Qt::LeftButton);
+    if (where == u"mini"_s) {
+        // The window's banner says it.
+        QTRY_VERIFY(s.model().problem().has_value());
+        QCOMPARE(s.model().problem()->message, failed);
+    } else {
+        // Where the meeting's failures are shown.
+        QTRY_COMPARE(s.meeting()->failure().value_or(QString()), failed);
+        QTRY_COMPARE(s.view()->rightPanel()->findChild<EventDetail*>()->failureShown(), failed);
+    }
+    if (xdgOpen)
+        QCOMPARE(xdgOpen->opened(), QList<QUrl>{*event.meetingURL});
+    UrlOpener::setHandlerForTesting({});
 }
 
 void ZoomInTheWindowTest::cancellingTheSignInShowsNothing()

@@ -123,6 +123,8 @@ private Q_SLOTS:
     void writeOfAGoneEventFails();
     void deletingADeletedEventSucceeds_data();
     void deletingADeletedEventSucceeds();
+    void deletionAnswered404FailsWithTheApiError_data();
+    void deletionAnswered404FailsWithTheApiError();
     void patchThatRestoresADeletedEventSucceeds();
     void notifyChoosesSendUpdates();
     void moveSendsDatesOrDateTimes();
@@ -536,7 +538,6 @@ void GoogleCalendarAPITest::createWithUnreadableReplyStillSucceeds()
 void GoogleCalendarAPITest::writeOfAGoneEventFails_data()
 {
     QTest::addColumn<EventWriteCall>("write");
-    QTest::addColumn<bool>("deletion");
     QTest::addColumn<bool>("known"); // deleted at Google (kept cancelled), else never there
 
     const EventWriteCall patch = [](const GoogleCalendarAPI& api, const CalendarEvent& e) {
@@ -553,23 +554,12 @@ void GoogleCalendarAPITest::writeOfAGoneEventFails_data()
     const EventWriteCall move = [](const GoogleCalendarAPI& api, const CalendarEvent& e) {
         return api.move(e, e.start.addSecs(3600), e.end.addSecs(3600), false);
     };
-    const EventWriteCall remove = [](const GoogleCalendarAPI& api, const CalendarEvent& e) {
-        return api.deleteEvent(e, false);
-    };
-    const EventWriteCall removeById = [](const GoogleCalendarAPI& api, const CalendarEvent& e) {
-        return api.deleteEvent(e.calendarID, e.googleEventID());
-    };
     for (const bool known : {true, false}) {
         const char* state = known ? "deleted" : "unknown";
-        QTest::addRow("patch, %s", state) << patch << false << known;
-        QTest::addRow("patch by id, %s", state) << patchById << false << known;
-        QTest::addRow("update, %s", state) << update << false << known;
-        QTest::addRow("move, %s", state) << move << false << known;
-        // A deletion of an event deleted already did what was asked (below).
-        if (!known) {
-            QTest::addRow("delete, %s", state) << remove << true << known;
-            QTest::addRow("delete by id, %s", state) << removeById << true << known;
-        }
+        QTest::addRow("patch, %s", state) << patch << known;
+        QTest::addRow("patch by id, %s", state) << patchById << known;
+        QTest::addRow("update, %s", state) << update << known;
+        QTest::addRow("move, %s", state) << move << known;
     }
 }
 
@@ -579,7 +569,6 @@ void GoogleCalendarAPITest::writeOfAGoneEventFails()
     // 200 with that event or 410; an id it never had is 404. None of them
     // changed anything the user sees, so none is a success.
     QFETCH(EventWriteCall, write);
-    QFETCH(bool, deletion);
     QFETCH(bool, known);
     const GoogleCalendarAPI api(m_auth.get());
     QJsonObject raw = timedJson(u"a"_s, u"2024-05-01T01:00:00Z"_s, u"2024-05-01T02:00:00Z"_s);
@@ -595,19 +584,44 @@ void GoogleCalendarAPITest::writeOfAGoneEventFails()
     const auto error = test::awaitError<GoogleError>(write(api, *event));
     QVERIFY(error);
     QCOMPARE(error->kind(), GoogleError::Kind::EventGone);
-    QCOMPARE(error->isDeletion(), deletion);
-    QCOMPARE(error->message(),
-             deletion ? u"この予定は、すでに Google カレンダーから削除されていました（ほかの端末などで）。"_s
-                      : u"この予定は Google カレンダーにもうありません（ほかの端末などで削除されています）。"
-                        "変更は保存されていません。"_s);
+    QCOMPARE(error->message(), u"この予定は Google カレンダーにもうありません（ほかの端末などで削除されています）。"
+                               "変更は保存されていません。"_s);
     // What Google answered is there to copy.
     QVERIFY(error->detail());
-    QVERIFY(error->detail()->contains(known && !deletion ? u"cancelled"_s : known ? u"deleted"_s : u"notFound"_s));
+    QVERIFY(error->detail()->contains(known ? u"cancelled"_s : u"notFound"_s));
     // Exactly one request: a write is never repeated.
     QCOMPARE(m_google->count(eventsPath(primaryCalendar) + u"/"_s + event->googleEventID()), known ? 2 : 1);
     if (known)
         QCOMPARE(m_google->calendar().event(primaryCalendar, event->googleEventID())->value(u"status"_s).toString(),
                  u"cancelled"_s);
+}
+
+void GoogleCalendarAPITest::deletionAnswered404FailsWithTheApiError_data()
+{
+    QTest::addColumn<bool>("byId");
+    QTest::newRow("delete") << false;
+    QTest::newRow("delete by id") << true;
+}
+
+void GoogleCalendarAPITest::deletionAnswered404FailsWithTheApiError()
+{
+    // 404 is no word that the event was deleted (the answer may come from
+    // anything on the way): the API error of that status, with its text.
+    QFETCH(bool, byId);
+    const GoogleCalendarAPI api(m_auth.get());
+    QJsonObject raw = timedJson(u"a"_s, u"2024-05-01T01:00:00Z"_s, u"2024-05-01T02:00:00Z"_s);
+    raw.insert(u"id"_s, u"neverthere1"_s);
+    const std::optional<CalendarEvent> event = RawEvent::fromJson(JsonObject(raw)).event(calendar(primaryCalendar));
+    QVERIFY(event);
+    const auto error = test::awaitError<GoogleError>(byId ? api.deleteEvent(event->calendarID, event->googleEventID())
+                                                          : api.deleteEvent(*event, false));
+    QVERIFY(error);
+    QCOMPARE(error->kind(), GoogleError::Kind::Api);
+    QCOMPARE(error->status(), 404);
+    QCOMPARE(error->message(),
+             u"カレンダーが見つかりませんでした。Google カレンダーで、そのカレンダーが残っているか確かめてください。"_s);
+    QVERIFY(error->detail() && error->detail()->contains(u"notFound"_s));
+    QCOMPARE(m_google->count(eventsPath(primaryCalendar) + u"/"_s + event->googleEventID()), 1);
 }
 
 void GoogleCalendarAPITest::deletingADeletedEventSucceeds_data()

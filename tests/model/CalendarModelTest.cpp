@@ -42,6 +42,7 @@ private Q_SLOTS:
     void undoStackKeepsTheNewestThirty();
     void newerNoticeKeepsItsFullTime();
     void activationReloadsOnlyAfterAMinute();
+    void firstActivationDuringTheFirstLoadAsksNothingTwice();
     void newDayMovesTheAnchorAndReloads();
     void selectionAndSidebarAreSetByViews();
 };
@@ -250,6 +251,34 @@ void CalendarModelTest::activationReloadsOnlyAfterAMinute()
     const auto& requests = bed.google.requests();
     QVERIFY(std::none_of(requests.cbegin(), requests.cend(),
                          [](const FakeRequest& r) { return r.path.startsWith(u"/calendar"_s); }));
+}
+
+void CalendarModelTest::firstActivationDuringTheFirstLoadAsksNothingTwice()
+{
+    // Started with a saved sign-in, the window comes to the front while
+    // the first load is on its way (Google slow to list the calendars):
+    // every range is asked for once per calendar, the week, today's and
+    // the coming days' lists, and the weeks around alike.
+    ModelTestBed bed;
+    bed.google.script(ModelTestBed::calendarListPath(), {.delay = std::chrono::milliseconds(150)});
+    bed.model = std::make_unique<CalendarModel>(bed.clock);
+    CalendarModel& model = *bed.model;
+    QVERIFY(waitUntil([&] { return model.loading(); }));
+    activate();
+    QVERIFY(waitUntil([&] { return bed.calendarListRequests() == 1 && !model.loading(); }));
+    bed.settle();
+    activate();
+    bed.settle();
+
+    QCOMPARE(bed.calendarListRequests(), 1);
+    QMap<QString, int> asked; // calendar and range start
+    for (const FakeRequest& r : bed.eventRequests())
+        ++asked[r.path + u' ' + r.queryValue(u"timeMin"_s).value_or(QString())];
+    QVERIFY(!asked.isEmpty());
+    for (auto it = asked.cbegin(); it != asked.cend(); ++it)
+        QVERIFY2(it.value() == 1, qPrintable(it.key() + u" asked "_s + QString::number(it.value()) + u" times"_s));
+    // The week of both shown calendars is among them.
+    QCOMPARE(bed.eventRequests(model.weekRange().start).size(), 2);
 }
 
 void CalendarModelTest::newDayMovesTheAnchorAndReloads()

@@ -20,6 +20,20 @@ QJsonValue null()
     return QJsonValue(QJsonValue::Null);
 }
 
+// "定例" edited through the model (one undo step), then changed at Google
+// after it and read again.
+CalendarEvent editedThenChangedAtGoogle(ModelTestBed& bed, const QJsonObject& edit, const QJsonObject& later)
+{
+    CalendarModel& model = *bed.model;
+    const CalendarEvent event = shown(model, u"定例"_s);
+    test::await(model.sendEdit(event, edit, false));
+    bed.settle();
+    [&] { QCOMPARE(model.undoStack().size(), 1); }();
+    [&] { QVERIFY(bed.google.calendar().changeEvent(ModelTestBed::Primary, event.googleEventID(), later)); }();
+    bed.reload(false, true);
+    return event;
+}
+
 } // namespace
 
 class CalendarModelWritesTest : public QObject {
@@ -46,6 +60,9 @@ private Q_SLOTS:
     void furtherEditJoinsTheOpenQuestion();
     void editSentWithoutAskingLeavesTheQuestionOpen();
     void failedInlineEditShowsAProblem();
+    void undoGoesOnTopOfLaterChanges_data();
+    void undoGoesOnTopOfLaterChanges();
+    void undoOfAFieldChangedSinceIsRefused();
     void deleteAndItsUndo();
     void deleteSelected_data();
     void deleteSelected();
@@ -520,6 +537,76 @@ void CalendarModelWritesTest::failedInlineEditShowsAProblem()
     QVERIFY(model.undoStack().isEmpty());
     QVERIFY(!model.changeNotice());
     QVERIFY(isShown(model, u"定例"_s));
+}
+
+void CalendarModelWritesTest::undoGoesOnTopOfLaterChanges_data()
+{
+    // An edit, then a change made at Google after it (by a meeting, a move
+    // or another device): the undo puts back what the edit replaced and
+    // leaves the later change where it is.
+    QTest::addColumn<QJsonObject>("edit");
+    QTest::addColumn<QJsonObject>("later");
+    QTest::addColumn<QJsonObject>("expected"); // at Google after the undo
+    QTest::newRow("notes, a meeting's lines added after")
+        << QJsonObject{{u"description"_s, u"議題\nPC"_s}}
+        << QJsonObject{{u"description"_s, u"議題\nPC\n\nミーティング ID：123 4567 8901"_s},
+                       {u"location"_s, u"https://zoom.example/j/12345678901"_s}}
+        << QJsonObject{{u"description"_s, u"議題\n\nミーティング ID：123 4567 8901"_s},
+                       {u"location"_s, u"https://zoom.example/j/12345678901"_s}};
+    QTest::newRow("place, the title changed after")
+        << QJsonObject{{u"location"_s, u"本社"_s}} << QJsonObject{{u"summary"_s, u"定例（延長）"_s}}
+        << QJsonObject{{u"location"_s, u"会議室A"_s}, {u"summary"_s, u"定例（延長）"_s}};
+    QTest::newRow("title, the same title written again after")
+        << QJsonObject{{u"summary"_s, u"週次"_s}} << QJsonObject{{u"summary"_s, u"週次"_s}}
+        << QJsonObject{{u"summary"_s, u"定例"_s}, {u"location"_s, u"会議室A"_s}};
+}
+
+void CalendarModelWritesTest::undoGoesOnTopOfLaterChanges()
+{
+    QFETCH(QJsonObject, edit);
+    QFETCH(QJsonObject, later);
+    QFETCH(QJsonObject, expected);
+    ModelTestBed bed;
+    addEvent(bed, ModelTestBed::Primary, u"定例"_s, at(wednesday, 10), at(wednesday, 11),
+             {{u"location"_s, u"会議室A"_s}, {u"description"_s, u"議題"_s}});
+    CalendarModel& model = bed.makeModel();
+    const CalendarEvent event = editedThenChangedAtGoogle(bed, edit, later);
+    QVERIFY(!QTest::currentTestFailed());
+
+    test::await(model.undo());
+    bed.settle();
+    QVERIFY2(!model.problem(), qPrintable(model.problem() ? model.problem()->message : QString()));
+    const QJsonObject atGoogle = stored(bed, event);
+    for (auto it = expected.constBegin(); it != expected.constEnd(); ++it)
+        QCOMPARE(atGoogle.value(it.key()).toString(), it->toString());
+    // The times were not touched.
+    QCOMPARE(shown(model, atGoogle.value(u"summary"_s).toString()).start, at(wednesday, 10));
+    QVERIFY(model.undoStack().isEmpty());
+}
+
+void CalendarModelWritesTest::undoOfAFieldChangedSinceIsRefused()
+{
+    // The title edited, then changed again at Google: putting the old title
+    // back would write the later change away. The undo is refused, the user
+    // is told why, and nothing is sent.
+    ModelTestBed bed;
+    addEvent(bed, ModelTestBed::Primary, u"定例"_s, at(wednesday, 10), at(wednesday, 11));
+    CalendarModel& model = bed.makeModel();
+    const CalendarEvent event
+        = editedThenChangedAtGoogle(bed, {{u"summary"_s, u"週次"_s}}, {{u"summary"_s, u"月次"_s}});
+    QVERIFY(!QTest::currentTestFailed());
+    const qsizetype before = patches(bed, event).size();
+
+    test::await(model.undo());
+    bed.settle();
+    QCOMPARE(patches(bed, event).size(), before);
+    QCOMPARE(stored(bed, event).value(u"summary"_s).toString(), u"月次"_s);
+    QVERIFY(model.problem());
+    // It names the event and the field, and says that nothing went out.
+    const QString said = model.problem()->message;
+    QVERIFY2(said.contains(u"月次"_s) && said.contains(u"題名"_s), qPrintable(said));
+    QVERIFY(model.undoStack().isEmpty());
+    QVERIFY(isShown(model, u"月次"_s));
 }
 
 void CalendarModelWritesTest::deleteAndItsUndo()

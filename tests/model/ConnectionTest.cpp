@@ -282,6 +282,7 @@ void ConnectionTest::disconnectDropsQuestionsAndUndoSteps()
     ModelTestBed bed;
     addEvent(bed, ModelTestBed::Primary, u"定例"_s, at(wednesday, 10), at(wednesday, 11), attendees(true));
     addEvent(bed, ModelTestBed::Primary, u"面談"_s, at(wednesday, 13), at(wednesday, 14), attendees(true));
+    addEvent(bed, ModelTestBed::Primary, u"会食"_s, at(wednesday, 18), at(wednesday, 19), attendees(true));
     bed.addTimed(ModelTestBed::Primary, u"一人"_s, at(wednesday, 16), at(wednesday, 17));
     FakeBrowser browser;
     CalendarModel& model = bed.makeModel();
@@ -293,7 +294,7 @@ void ConnectionTest::disconnectDropsQuestionsAndUndoSteps()
     bed.clock.advance(CalendarModel::MoveDebounce);
     test::await(model.applyEdit(shown(model, u"面談"_s), {{u"summary"_s, u"面接"_s}}, true));
     // A question about another event waits its turn.
-    test::await(model.applyEdit(shown(model, u"定例"_s), {{u"location"_s, u"大会議室"_s}}, true));
+    test::await(model.applyEdit(shown(model, u"会食"_s), {{u"location"_s, u"大会議室"_s}}, true));
     model.setSelected(Selected(shown(model, u"面談"_s)));
     model.deleteSelected();
     QVERIFY(model.askNotify());

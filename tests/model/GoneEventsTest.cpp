@@ -56,6 +56,7 @@ private Q_SLOTS:
     void deletingAnEventDeletedElsewhereSucceeds_data();
     void deletingAnEventDeletedElsewhereSucceeds();
     void goneEventIsNotWrittenAgain();
+    void deletionAnswered404FailsAndTheEventStays();
 };
 
 void GoneEventsTest::reloadLetsAGoneSelectionGo()
@@ -339,6 +340,34 @@ void GoneEventsTest::goneEventIsNotWrittenAgain()
     bed.settle();
     QVERIFY(writesTo(bed, event).isEmpty());
     QVERIFY(model.undoStack().isEmpty());
+}
+
+void GoneEventsTest::deletionAnswered404FailsAndTheEventStays()
+{
+    // Google answers the DELETE 404 while a reload still lists the event:
+    // the deletion failed with Google's answer, and the event stays.
+    ModelTestBed bed;
+    addEvent(bed, ModelTestBed::Primary, u"定例"_s, at(wednesday, 10), at(wednesday, 11));
+    CalendarModel& model = bed.makeModel();
+    const CalendarEvent event = shown(model, u"定例"_s);
+    model.setSelected(Selected(event));
+    bed.google.script(eventPath(event), {.status = 404, .method = "DELETE"});
+
+    model.deleteSelected();
+    QVERIFY(waitUntil([&] { return model.problem().has_value(); }));
+    bed.settle();
+    QCOMPARE(model.problem()->message,
+             u"カレンダーが見つかりませんでした。Google カレンダーで、そのカレンダーが残っているか確かめてください。"_s);
+    QCOMPARE(writesTo(bed, event), QStringList{u"DELETE"_s});
+    QVERIFY(isShown(model, u"定例"_s));
+    QVERIFY(model.selected() && model.selected()->event() && model.selected()->event()->id == event.id);
+    QVERIFY(!model.isGone(event.id));
+    QVERIFY(model.undoStack().isEmpty());
+    QVERIFY(!model.changeNotice());
+
+    bed.reload(true, true);
+    QVERIFY(isShown(model, u"定例"_s));
+    QVERIFY(!model.isGone(event.id));
 }
 
 TESSALY_TEST_MAIN(GoneEventsTest)

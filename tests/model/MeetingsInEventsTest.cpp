@@ -5,6 +5,7 @@
 #include "fakes/TestMeetings.h"
 #include "meetings/MeetingService.h"
 #include "core/Detach.h"
+#include "model/WriteRefused.h"
 #include "meetings/ZoomError.h"
 #include "model/WriteHelpers.h"
 #include "support/TestHome.h"
@@ -60,6 +61,7 @@ private Q_SLOTS:
     void reissueReplacesLinkIdAndPasscode();
     void ownMeetingURL_data();
     void ownMeetingURL();
+    void ownURLIsNotWrittenOverAPlaceOfTheUsers();
     void nothingWithoutMeetingsModel();
     void reissueEndingInTheNextSessionWritesNothing();
     void meetingWaitingForAnEditEndsWithTheSession_data();
@@ -307,7 +309,8 @@ void MeetingsInEventsTest::ownMeetingURL_data()
     QTest::addColumn<QJsonObject>("extra");
     QTest::addColumn<QJsonObject>("body");
     QTest::newRow("no link, no place") << QJsonObject() << QJsonObject{{u"location"_s, newURL}};
-    QTest::newRow("no link, a place") << QJsonObject{{u"location"_s, u"本社"_s}} << QJsonObject();
+    QTest::newRow("no link, a place that is a URL")
+        << QJsonObject{{u"location"_s, u"https://meet.example.com/xyz"_s}} << QJsonObject{{u"location"_s, newURL}};
     QTest::newRow("link in the place")
         << QJsonObject{{u"location"_s, u"Zoom: "_s + oldURL}, {u"description"_s, u"memo"_s}}
         << QJsonObject{{u"location"_s, u"Zoom: "_s + newURL}};
@@ -350,10 +353,29 @@ void MeetingsInEventsTest::ownMeetingURL()
 
     test::await(model.replaceMeetingURL(event, newURL, std::nullopt));
     bed.settle();
-    // Sent even when empty, and the week is loaded again.
+    // Sent, and the week is loaded again.
     QCOMPARE(patches(bed, event), QList<QJsonObject>{body});
     QCOMPARE(bed.eventRequests(at(thisSunday())).size(), 2);
     QCOMPARE(model.selected()->event()->id, event.id);
+}
+
+void MeetingsInEventsTest::ownURLIsNotWrittenOverAPlaceOfTheUsers()
+{
+    // No meeting link, and a place that holds something else: the URL is
+    // not put in, and the user is told why; nothing is sent.
+    ModelTestBed bed;
+    addEvent(bed, ModelTestBed::Primary, u"定例"_s, at(wednesday, 10), at(wednesday, 11),
+             {{u"location"_s, u"本社 3F"_s}});
+    CalendarModel& model = bed.makeModel();
+    const CalendarEvent event = shown(model, u"定例"_s);
+    bed.google.clearRequests();
+    const auto refused = test::awaitError<WriteRefused>(model.replaceMeetingURL(event, newURL, std::nullopt));
+    QVERIFY(refused);
+    QCOMPARE(refused->message(), u"場所にほかの内容が入っているため、URL を入れませんでした。"
+                                 "場所を空にするか、そこに URL だけを入れてから、もう一度入れてください。"_s);
+    bed.settle();
+    QVERIFY(bed.google.requests().isEmpty());
+    QCOMPARE(stored(bed, event).value(u"location"_s).toString(), u"本社 3F"_s);
 }
 
 void MeetingsInEventsTest::nothingWithoutMeetingsModel()

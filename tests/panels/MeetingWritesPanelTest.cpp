@@ -21,6 +21,7 @@
 #include "panels/RightPanel.h"
 #include "panels/TitleField.h"
 #include "platform/Pasteboard.h"
+#include "support/AccessibleTree.h"
 #include "support/TestHome.h"
 #include "support/Typing.h"
 #include "week/DayChip.h"
@@ -180,6 +181,22 @@ struct MeetingPanelWorld {
 
     // "Zoom の URL を再発行する" from the menu.
     void startReissue() { pick(u"Zoom の URL を再発行する"_s); }
+
+    // A screen reader's press on "Zoom を足す", and on the menu's "Zoom の
+    // URL を再発行する": the control acts, and the keyboard focus stays
+    // where it was (in the field just typed into).
+    void pressAddZoom()
+    {
+        QVERIFY(meeting()->addZoomButton()->isVisible());
+        QVERIFY(doAccessibleAction(accessibleOf(meeting()->addZoomButton()), pressAction()));
+    }
+    void pressReissue()
+    {
+        QVERIFY(meeting()->menuButton()->isVisible());
+        QAccessibleInterface* item = findAccessible(accessibleOf(meeting()->menu()), u"Zoom の URL を再発行する"_s);
+        QVERIFY(item);
+        QVERIFY(doAccessibleAction(item, pressAction()));
+    }
     void reissue()
     {
         const qsizetype before = patches(bed, event()).size();
@@ -479,8 +496,18 @@ void MeetingWritesPanelTest::meetingGoesOnFromWhatTheUserTyped_data()
     const MeetingStep add = [](MeetingPanelWorld& w) { w.startAddZoom(); };
     const MeetingStep own = [](MeetingPanelWorld& w) { w.startOwnURL(ownURL); };
     const MeetingStep reissue = [](MeetingPanelWorld& w) { w.startReissue(); };
+    // Pressed by a screen reader, the field keeps the focus: only the
+    // editor's own commit sends what was typed before the meeting starts.
+    const MeetingStep pressAdd = [](MeetingPanelWorld& w) { w.pressAddZoom(); };
+    const MeetingStep pressReissue = [](MeetingPanelWorld& w) { w.pressReissue(); };
     for (const bool slow : {false, true}) {
         const char* speed = slow ? ", the edit held at Google" : "";
+        QTest::addRow("notes, Zoom added by a screen reader%s", speed)
+            << false << memo << pressAdd << slow << 1 << u"議題：予算 memo\n\n{1}"_s << u"{url1}"_s;
+        QTest::addRow("notes, re-issued by a screen reader%s", speed)
+            << true << memo << pressReissue << slow << 1 << u"議題：予算 memo\n\n{2}"_s << u"{url2}"_s;
+        QTest::addRow("place, re-issued by a screen reader%s", speed)
+            << true << floor << pressReissue << slow << 1 << u"議題：予算\n\n{2}"_s << u"{url2} 3F"_s;
         QTest::addRow("notes, Zoom added%s", speed)
             << false << memo << add << slow << 1 << u"議題：予算 memo\n\n{1}"_s << u"{url1}"_s;
         QTest::addRow("notes, own URL%s", speed)
