@@ -34,6 +34,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -42,7 +43,9 @@
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <poll.h>
+#include <sched.h>
 #include <time.h>
 
 namespace tessaly::bench {
@@ -72,6 +75,70 @@ inline double maximum(const std::vector<double>& runs)
     return runs.empty() ? 0 : *std::max_element(runs.begin(), runs.end());
 }
 
+// The processors this process could run on before pinToCores().
+inline const cpu_set_t& unpinnedCores()
+{
+    static cpu_set_t cores = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) != 0)
+            CPU_ZERO(&set);
+        return set;
+    }();
+    return cores;
+}
+
+// Pins this process to the first `cores` processors it may run on, as
+// `taskset` would pin the application: called first thing in main(), so
+// that Qt sizes its thread pools for them as on a machine of that many
+// processors. Every thread of the process, those made already too, and
+// the processes it starts follow, except the fakes (FakesProcess gives
+// them back every processor). Gives the processors as "0,1", or an empty
+// text when it could not.
+inline std::string pinToCores(int cores)
+{
+    const cpu_set_t allowed = unpinnedCores();
+    if (cores <= 0 || CPU_COUNT(&allowed) == 0)
+        return {};
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
+    std::string names;
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu) {
+        if (!CPU_ISSET(cpu, &allowed))
+            continue;
+        CPU_SET(cpu, &chosen);
+        names += (taken++ ? "," : "") + std::to_string(cpu);
+    }
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return {};
+    bool pinned = true;
+    while (const dirent* entry = readdir(tasks)) {
+        const int tid = std::atoi(entry->d_name);
+        if (tid > 0 && sched_setaffinity(tid, sizeof chosen, &chosen) != 0)
+            pinned = false;
+    }
+    closedir(tasks);
+    return pinned ? names : std::string();
+}
+
+// pinToCores() for `--cores N` among the program's arguments, before the
+// QApplication is made; prints what it did. False when it could not pin.
+inline bool pinAsAsked(int argc, char** argv, std::string& pinned)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) != "--cores")
+            continue;
+        const int cores = std::atoi(argv[i + 1]);
+        pinned = pinToCores(cores);
+        if (pinned.empty()) {
+            std::fprintf(stderr, "could not pin the application to %d processors\n", cores);
+            return false;
+        }
+    }
+    return true;
+}
+
 // The fakes in their own process, on free ports; their variables are set
 // in this process's environment, and so in its children's.
 class FakesProcess {
@@ -91,6 +158,12 @@ public:
         using namespace Qt::StringLiterals;
         const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(u"tessaly-fakes"_s);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Not pinned with the application.
+        m_process.setChildProcessModifier([] {
+            const cpu_set_t cores = unpinnedCores();
+            if (CPU_COUNT(&cores) > 0)
+                sched_setaffinity(0, sizeof cores, &cores);
+        });
         m_process.start(program, QStringList{u"--google-port"_s, u"0"_s, u"--github-port"_s, u"0"_s,
                                              u"--feedback-port"_s, u"0"_s, u"--zoom-port"_s, u"0"_s,
                                              u"--updates-port"_s, u"0"_s}

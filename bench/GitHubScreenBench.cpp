@@ -189,8 +189,26 @@ int main(int argc, char** argv)
         << QString::number(scope.median, 'f', 2) << " ms, worst " << QString::number(scope.worst, 'f', 2)
         << " ms\n";
 
-    // Typing in the search field on "すべて", then erasing.
+    // The first letter of a search on "すべて": the list filtered from all
+    // issues, with nothing of an earlier search kept.
     nav.setScope(GitHubScope::all());
+    std::vector<double> firsts;
+    for (int round = 0; round < 9; ++round) {
+        nav.setQuery(QString());
+        QCoreApplication::processEvents();
+        t.start();
+        nav.setQuery(u"o"_s);
+        firsts.push_back(ms(t));
+        QCoreApplication::processEvents();
+    }
+    nav.setQuery(QString());
+    QCoreApplication::processEvents();
+    const Figures first = figures(firsts);
+    out << "the first letter of a search: median " << QString::number(first.median, 'f', 2) << " ms, worst "
+        << QString::number(first.worst, 'f', 2) << " ms (target: under " << searchTargetMs << " ms) "
+        << verdict(first.median, searchTargetMs) << '\n';
+
+    // Typing in the search field on "すべて", then erasing.
     const QString query = u"org3 crash 12"_s;
     std::vector<double> typed;
     for (int round = 0; round < 3; ++round) {

@@ -12,8 +12,10 @@
 //                         step included (16 ms)
 //   list arrow            ↓ in the issue list: the next issue selected,
 //                         the list and the issue's detail painted (16 ms)
-//   search typing/erasing a letter typed in the search field, and erased
-//                         with Backspace (16 ms)
+//   search, first letter  the first letter typed into the empty search
+//                         field (10 ms at the median, its worst under 33)
+//   search typing/erasing the other letters typed in the search field, and
+//                         each erased with Backspace (16 ms)
 //   large issue           ↓ onto the issue with the 200 KB body: its first
 //                         frame (target 50 ms), then the longest event loop
 //                         pass until the whole body is shown (50 ms)
@@ -26,7 +28,13 @@
 //                         longest pass of the next second (50 ms each)
 //   next week, large open Ctrl+→ on the calendar tab with the large issue
 //                         open in the right panel (16 ms)
-// and the peak memory (target 48 MB). Then, as a new user meets it:
+// and the peak memory (target 48 MB) and the memory in use (resident, its
+// own part and the heap in use) after the start and after the parts (target
+// 80 MB). With `--drive MINUTES`, a drive of that long follows: the GitHub
+// tab, a search typed and erased, the large issue opened and left, the
+// calendar tab and three week steps (out over the twenty weeks ahead and
+// back), round after round, the memory in use after each (80 MB, and no
+// more at the end than after the first round). Then, as a new user meets it:
 //   sync landing          GitHub connected again (the cache gone with the
 //                         sign-out), letters typed in the issue list's search
 //                         field and erased, a key every 30 ms, while the
@@ -35,7 +43,11 @@
 //                         (50 ms), and the keys' frames meanwhile.
 // `--only WORD` runs only the parts whose names hold it (tabs, week, arrow,
 // search, large arrive, large editor, large week, landing), for profiling
-// one of them.
+// one of them. `--cores N` pins the application (the bench's process: every
+// thread, from the start, so that Qt sizes its pools as on a machine of N
+// processors) to N processors; the fakes keep every one. The first sync that
+// fills the cache runs in a process of its own, so that the memory is the
+// application's.
 #include "BenchScreen.h"
 
 #include "app/MainTab.h"
@@ -58,9 +70,15 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QUuid>
 
 #include <sys/resource.h>
+#include <unistd.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cstdio>
 
@@ -73,8 +91,62 @@ namespace {
 
 constexpr int Calendars = 22;
 constexpr double FrameTarget = 16;
+// The first letter of a search, at the median (its worst under 33 ms).
+constexpr double FirstLetterTarget = 10;
 constexpr double LargeTarget = 50;
 constexpr double MemoryTarget = 48;
+// In use (resident) at 10,000 issues, and no more after a long drive.
+constexpr double InUseTarget = 80;
+
+// The memory the process holds now: its resident pages, those of them
+// that are its own (anonymous: heaps, stacks, not files or shared images),
+// and the heap in use (glibc's arenas less what they hold free).
+struct Memory {
+    double resident = 0;
+    double anonymous = 0;
+    double heap = 0;
+};
+
+Memory memoryNow()
+{
+    Memory m;
+    QFile status(u"/proc/self/status"_s);
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& text : status.readAll().split('\n')) {
+            const QList<QByteArray> words = text.simplified().split(' ');
+            if (words.size() >= 2 && words[0] == "VmRSS:")
+                m.resident = words[1].toDouble() / 1024.0;
+            else if (words.size() >= 2 && words[0] == "RssAnon:")
+                m.anonymous = words[1].toDouble() / 1024.0;
+        }
+    }
+#if defined(__GLIBC__)
+    // Every arena's totals (mallinfo2() counts the main one only): the
+    // last "total" and "system" lines, after the arenas.
+    char* text = nullptr;
+    size_t size = 0;
+    if (FILE* out = open_memstream(&text, &size)) {
+        malloc_info(0, out);
+        std::fclose(out);
+        const QByteArray info(text, qsizetype(size));
+        std::free(text);
+        const qsizetype totals = info.lastIndexOf("</heap>");
+        const QByteArray tail = totals >= 0 ? info.mid(totals) : info;
+        const auto sizeOf = [&tail](const QByteArray& tag) {
+            const qsizetype at = tail.indexOf(tag);
+            if (at < 0)
+                return 0.0;
+            const qsizetype from = tail.indexOf("size=\"", at) + 6;
+            return tail.mid(from, tail.indexOf('"', from) - from).toDouble();
+        };
+        const double system = sizeOf("<system type=\"current\"");
+        const double free = sizeOf("<total type=\"fast\"") + sizeOf("<total type=\"rest\"");
+        const double mapped = sizeOf("<total type=\"mmap\"");
+        m.heap = (system - free + mapped) / (1024.0 * 1024.0);
+    }
+#endif
+    return m;
+}
 
 // The issue detail on screen (the one being freed after another goes is hidden).
 IssueDetail* shownDetail(QWidget* window)
@@ -101,8 +173,38 @@ void line(const char* what, const std::vector<double>& runs, double target, doub
 
 } // namespace
 
+// The first sync of the account, in a process of its own (run with
+// --fill-github-cache N, in the home and against the fakes of the program
+// that started it): signs in (the fake approves at the first poll, after
+// five seconds), syncs the N issues into the cache and prints the token.
+int fillGitHubCache(int argc, char** argv, int issues)
+{
+    QApplication qapp(argc, argv);
+    AppInfo::setForTesting({{u"TessalyGitHubClientID"_s, u"bench-github-client"_s}});
+    Keychain::setStore(std::make_unique<MemorySecretStore>());
+    GitHubModel github;
+    github.connect();
+    if (!settle([&] { return github.phase() == GitHubModel::Phase::Ready; }, std::chrono::seconds(60))
+        || !settle([&] { return !github.loading(); }, std::chrono::seconds(600)) || github.issues().size() < issues) {
+        std::fprintf(stderr, "GitHubTabBench: the first GitHub sync did not end\n");
+        return 1;
+    }
+    GitHubModel::waitForCacheWrites();
+    std::printf("token %s\n", qPrintable(Keychain::read(GitHubAuth::tokenAccount).value_or(QString())));
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--fill-github-cache") == 0)
+            return fillGitHubCache(argc, argv, std::atoi(argv[i + 1]));
+    }
+    // `--cores N`: the application on N processors (the fakes keep theirs).
+    unpinnedCores();
+    std::string pinned;
+    if (!pinAsAsked(argc, argv, pinned))
+        return 1;
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     const bool display = !qEnvironmentVariableIsEmpty("DISPLAY");
     TestHome home;
@@ -127,6 +229,11 @@ int main(int argc, char** argv)
         }
     }
 
+    // --drive MINUTES: the drive of the memory figures, that long.
+    double driveMinutes = 0;
+    if (const qsizetype at = arguments.indexOf(u"--drive"_s); at >= 0)
+        driveMinutes = arguments.value(at + 1).toDouble();
+
     const QString refreshToken = u"1//0gbench-"_s + QUuid::createUuid().toString(QUuid::Id128);
     FakesProcess fakes;
     if (!fakes.start({u"--bench-calendars"_s, QString::number(Calendars), u"--week"_s,
@@ -139,16 +246,28 @@ int main(int argc, char** argv)
     Keychain::setStore(std::make_unique<MemorySecretStore>());
     Keychain::write(QString::fromLatin1(GoogleAuth::RefreshTokenKey), refreshToken);
 
-    // Signed in to GitHub before, with the issues in the cache.
+    // Signed in to GitHub before, with the issues in the cache: the first
+    // sync in a process of its own, so that this process's memory is the
+    // application's alone.
     {
-        GitHubModel github;
-        github.connect(); // the fake approves at the first poll, after five seconds
-        if (!settle([&] { return github.phase() == GitHubModel::Phase::Ready; }, std::chrono::seconds(60))
-            || !settle([&] { return !github.loading(); }, std::chrono::seconds(600))
-            || github.issues().size() < issues) {
+        QProcess filler;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        filler.setProcessEnvironment(environment);
+        filler.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        filler.start(QCoreApplication::applicationFilePath(),
+                     {u"--fill-github-cache"_s, QString::number(issues)});
+        QString token;
+        if (filler.waitForFinished(700000) && filler.exitCode() == 0) {
+            for (const QString& text : QString::fromUtf8(filler.readAllStandardOutput()).split(u'\n'))
+                if (text.startsWith(u"token "_s))
+                    token = text.mid(6);
+        }
+        if (token.isEmpty()) {
             std::fprintf(stderr, "GitHubTabBench: the first GitHub sync did not end\n");
             return 1;
         }
+        Keychain::write(GitHubAuth::tokenAccount, token);
     }
 
     TessalyApp app;
@@ -167,11 +286,13 @@ int main(int argc, char** argv)
         return 1;
     }
     settle(1500);
+    const Memory afterStart = memoryNow();
 
     WindowKeys keys;
     QWindow* handle = window->windowHandle();
-    std::printf("GitHub tab, %d open issues, window %d × %d, platform %s, %s\n\n", issues, window->width(),
-                window->height(), qPrintable(QGuiApplication::platformName()), keys.path());
+    std::printf("GitHub tab, %d open issues, window %d × %d, platform %s, %s, %s%s\n\n", issues, window->width(),
+                window->height(), qPrintable(QGuiApplication::platformName()), keys.path(),
+                pinned.empty() ? "on every processor" : "the application on processors ", pinned.c_str());
     const double bare = bareKeyFrame(keys, window->size());
     window->activateWindow();
     if (!QTest::qWaitForWindowActive(window))
@@ -241,13 +362,14 @@ int main(int argc, char** argv)
     // Typing in the search field, and erasing.
     list->searchField()->setFocus();
     settle(200);
-    std::vector<double> typing, erasing;
+    std::vector<double> firstLetter, typing, erasing;
     const QString word = u"crash"_s;
-    for (int round = 0; round < 3 && wanted(u"search"_s); ++round) {
+    for (int round = 0; round < 8 && wanted(u"search"_s); ++round) {
         for (QChar c : word) {
             const qsizetype size = list->searchField()->text().size();
-            typing.push_back(timer.time([&] { keys.click(handle, Qt::Key_A + (c.unicode() - 'a')); },
-                                        [&] { return list->searchField()->text().size() > size; }));
+            const double ms = timer.time([&] { keys.click(handle, Qt::Key_A + (c.unicode() - 'a')); },
+                                         [&] { return list->searchField()->text().size() > size; });
+            (size == 0 ? firstLetter : typing).push_back(ms);
             settle(30);
         }
         for (qsizetype n = 0; n < word.size(); ++n) {
@@ -258,6 +380,7 @@ int main(int argc, char** argv)
         }
     }
     if (wanted(u"search"_s)) {
+        line("search, the first letter", firstLetter, FirstLetterTarget, bare);
         line("search keystroke, typing", typing, FrameTarget, bare);
         line("search keystroke, erasing", erasing, FrameTarget, bare);
     }
@@ -355,11 +478,102 @@ int main(int argc, char** argv)
             line("next week by key, large issue open", weeks, FrameTarget, bare);
     }
 
+    // The rows the bench took (copies of the store's issues) are not the
+    // application's memory.
+    // The row next to the large issue (above it, or below the first row),
+    // and the arrows onto it and away.
+    std::optional<GitHubNavigator::Item> besideLarge;
+    const Qt::Key ontoLarge = largeAt > 0 ? Qt::Key_Down : Qt::Key_Up;
+    const Qt::Key awayFromLarge = largeAt > 0 ? Qt::Key_Up : Qt::Key_Down;
+    if (largeAt >= 0 && items.size() >= 2)
+        besideLarge = items[largeAt > 0 ? largeAt - 1 : largeAt + 1];
+    items = {};
+    const Memory afterParts = memoryNow();
+    // The drive: the same steps again and again, as a user's day goes (the
+    // GitHub tab, a search typed and erased, the large issue opened and
+    // left, the calendar tab and its weeks), the memory in use after each
+    // round: it stays where it was.
+    std::vector<Memory> rounds;
+    std::vector<Memory> largeOpen; // with the large issue's body all shown
+    int weekAhead = 0;
+    int weekStep = 1;
+    const auto driveStart = Steady::now();
+    for (int round = 0; driveMinutes > 0 && msSince(driveStart) < driveMinutes * 60000.0; ++round) {
+        keys.click(handle, Qt::Key_2, Qt::ControlModifier);
+        settle(300);
+        nav->setScope(GitHubScope::all());
+        list->searchField()->setFocus();
+        settle(100);
+        for (int n = 0; n < 2 * word.size(); ++n) {
+            const bool typing = n < word.size();
+            keys.click(handle, typing ? Qt::Key_A + (word.at(n).unicode() - 'a') : Qt::Key_Backspace);
+            settle(60);
+        }
+        window->setFocus();
+        list->searchField()->clearFocus();
+        settle(200);
+        if (besideLarge) {
+            nav->select(*besideLarge, calendar);
+            settle(300);
+            keys.click(handle, ontoLarge);
+            settle([&] { return bodyComplete(window); }, std::chrono::seconds(30));
+            settle(300);
+            largeOpen.push_back(memoryNow());
+            keys.click(handle, awayFromLarge);
+            settle(300);
+        }
+        // The weeks, three at a time, out over the twenty weeks ahead and
+        // back again.
+        keys.click(handle, Qt::Key_1, Qt::ControlModifier);
+        settle(300);
+        for (int i = 0; i < 3; ++i) {
+            if (weekAhead + weekStep < 0 || weekAhead + weekStep > 20)
+                weekStep = -weekStep;
+            weekAhead += weekStep;
+            keys.click(handle, weekStep > 0 ? Qt::Key_Right : Qt::Key_Left, Qt::ControlModifier);
+            settle([&] { return !calendar.loading(); }, std::chrono::seconds(10));
+            settle(150);
+        }
+        settle(500);
+        rounds.push_back(memoryNow());
+        if (round % 10 == 0)
+            std::printf("  drive, round %3d at %5.1f min: %6.1f MB resident (%5.1f MB its own), %5.1f MB of heap in use\n",
+                        round + 1, msSince(driveStart) / 60000.0, rounds.back().resident, rounds.back().anonymous,
+                        rounds.back().heap);
+    }
+
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double peak = usage.ru_maxrss / 1024.0;
     std::printf("%-34s %8.1f MB  target %4.0f MB: %s\n", "peak memory", peak, MemoryTarget,
                 peak <= MemoryTarget ? "met" : "NOT met");
+    std::printf("%-34s %8.1f MB  resident (%5.1f MB its own, %5.1f MB of heap in use)  target %4.0f MB: %s\n",
+                "memory in use after the start", afterStart.resident, afterStart.anonymous, afterStart.heap, InUseTarget,
+                afterStart.resident <= InUseTarget ? "met" : "NOT met");
+    std::printf("%-34s %8.1f MB  resident (%5.1f MB its own, %5.1f MB of heap in use)  target %4.0f MB: %s\n",
+                "memory in use after the parts", afterParts.resident, afterParts.anonymous, afterParts.heap, InUseTarget,
+                afterParts.resident <= InUseTarget ? "met" : "NOT met");
+    const auto most = [](const std::vector<Memory>& samples) {
+        return *std::max_element(samples.begin(), samples.end(),
+                                 [](const Memory& a, const Memory& b) { return a.resident < b.resident; });
+    };
+    if (!largeOpen.empty()) {
+        std::printf("%-34s %8.1f MB  resident after the first of %zu rounds, %.1f MB after the last (most %.1f MB; "
+                    "heap in use %.1f → %.1f MB)  target %4.0f MB: %s\n",
+                    "in use, the 200 KB issue open", largeOpen.front().resident, largeOpen.size(),
+                    largeOpen.back().resident, most(largeOpen).resident, largeOpen.front().heap, largeOpen.back().heap,
+                    InUseTarget, most(largeOpen).resident <= InUseTarget ? "met" : "NOT met");
+    }
+    if (!rounds.empty()) {
+        std::printf("%-34s %8.1f MB  resident after the first of %zu rounds in %.1f min, %.1f MB after the last "
+                    "(most %.1f MB; heap in use %.1f → %.1f MB)  target %4.0f MB and flat: %s\n",
+                    "memory in use over the drive", rounds.front().resident, rounds.size(),
+                    msSince(driveStart) / 60000.0, rounds.back().resident, most(rounds).resident, rounds.front().heap,
+                    rounds.back().heap, InUseTarget,
+                    most(rounds).resident <= InUseTarget && rounds.back().resident <= rounds.front().resident + 2
+                        ? "met"
+                        : "NOT met");
+    }
     std::fflush(stdout);
 
     // A new user's first sync lands while they type in the search field:

@@ -22,6 +22,8 @@
 // Qt window's longest pass (its first paint: what any window of this size
 // pays for its first frame), each key to its frame (target 16 ms, the
 // median), and when the issues were shown.
+// With --cores N the application (this process, from its start, and the
+// bare windows it starts) runs on N processors; the fakes keep every one.
 // The fakes run in a process of their own (tessaly-fakes, beside this
 // program), so their memory is not counted as the application's. With a
 // display (DISPLAY set) the window goes to it (xcb, under Xvfb say);
@@ -99,6 +101,15 @@ protected:
 
 using bench::FakesProcess;
 using bench::settle;
+
+// The processors the application was pinned to (--cores), else empty.
+std::string pinnedProcessors;
+
+QString processorsText()
+{
+    return pinnedProcessors.empty() ? u"; on every processor"_s
+                                    : u"; the application on processors "_s + QString::fromStdString(pinnedProcessors);
+}
 
 // A bare Qt window's start in a process of its own (run with
 // --bare-window): from the QApplication's construction to the window mapped
@@ -255,7 +266,7 @@ int firstSyncStartup(PaintWatch& watch, qsizetype issues, const Bare& bare, doub
     }
     out << "platform: " << QGuiApplication::platformName() << " (" << keys.path() << "; frames "
         << (timer.throughX() ? "as the X server shows them" : "at the end of the pass that painted them")
-        << "); times from the QApplication's construction\n";
+        << ")" << processorsText() << "; times from the QApplication's construction\n";
     out << "start-up to first painted main window:  " << QString::number(appMs + msBetween(start, firstPaint), 'f', 1)
         << " ms\n";
     out << "the first sync's " << issues << " issues in:    " << QString::number(appMs + msBetween(start, *landed), 'f', 1)
@@ -331,7 +342,7 @@ int githubStartup(PaintWatch& watch, qsizetype issues, const Bare& bare, double 
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    out << "platform: " << QGuiApplication::platformName()
+    out << "platform: " << QGuiApplication::platformName() << processorsText()
         << "; the fakes in a process of their own; times from the QApplication's construction\n";
     out << "start-up to the window mapped:          "
         << beside(watch.mapped ? appMs + msBetween(start, *watch.mapped) : -1, bare.mapped, 1.3) << '\n';
@@ -360,6 +371,11 @@ int main(int argc, char** argv)
             return fillGitHubCache();
         }
     }
+    // `--cores N`: the application on N processors (its bare windows too,
+    // the fakes on every one).
+    bench::unpinnedCores();
+    if (!bench::pinAsAsked(argc, argv, pinnedProcessors))
+        return 1;
     // The home is a temporary one; the platform is the display's, if any.
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     const bool display = !qEnvironmentVariableIsEmpty("DISPLAY");
@@ -435,7 +451,7 @@ int main(int argc, char** argv)
     getrusage(RUSAGE_SELF, &usage);
 
     QTextStream out(stdout);
-    out << "platform: " << QGuiApplication::platformName()
+    out << "platform: " << QGuiApplication::platformName() << processorsText()
         << "; the fakes in a process of their own; times from the QApplication's construction\n";
     out << "QApplication construction:              " << QString::number(msBetween(beforeApp, afterApp), 'f', 1)
         << " ms\n";

@@ -3,6 +3,7 @@
 #include "app/QuitGuard.h"
 #include "app/RootView.h"
 #include "app/SettingsView.h"
+#include "core/FreedMemory.h"
 #include "core/Perf.h"
 #include "design/CloseKeys.h"
 #include "design/FocusWatch.h"
@@ -80,6 +81,7 @@ private:
 
 void TessalyApp::configure(QApplication& app)
 {
+    returnLargeBuffers();
     QApplication::setApplicationName(u"Tessaly"_s);
     QApplication::setApplicationDisplayName(u"TESSALY"_s);
     QApplication::setOrganizationDomain(u"tessaly.app"_s);

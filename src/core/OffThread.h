@@ -4,7 +4,8 @@
 #include <QCoro/QCoroTask>
 #include <QFuture>
 #include <QPromise>
-#include <QThreadPool>
+
+#include "core/WorkPool.h"
 
 #include <exception>
 #include <memory>
@@ -13,13 +14,15 @@
 
 namespace tessaly {
 
-// Runs `work` on a thread of the global pool and resumes the awaiting
-// coroutine on its own thread with the result, or rethrows there whatever
-// `work` threw. `work` must own what it reads (capture by value) and touch
-// nothing of the GUI thread; it runs to its end even when the awaiting side
-// has gone on meanwhile (check the cancel flag after the await).
+// Runs `work` on a thread of the application's own pool (workPool()) and
+// resumes the awaiting coroutine on its own thread with the result, or
+// rethrows there whatever `work` threw. `work` must own what it reads
+// (capture by value) and touch nothing of the GUI thread; it runs to its end
+// even when the awaiting side has gone on meanwhile (check the cancel flag
+// after the await).
+// `lane` says which threads (Lane::Text for a job that lays out text).
 template <typename F>
-QCoro::Task<std::invoke_result_t<F&>> offThread(F work)
+QCoro::Task<std::invoke_result_t<F&>> offThread(F work, Lane lane = Lane::Any)
 {
     using R = std::invoke_result_t<F&>;
     struct Outcome {
@@ -29,7 +32,7 @@ QCoro::Task<std::invoke_result_t<F&>> offThread(F work)
     auto promise = std::make_shared<QPromise<Outcome>>();
     QFuture<Outcome> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+    auto job = [promise, work = std::move(work)]() mutable {
         Outcome outcome;
         try {
             outcome.value.emplace(work());
@@ -38,7 +41,8 @@ QCoro::Task<std::invoke_result_t<F&>> offThread(F work)
         }
         promise->addResult(std::move(outcome));
         promise->finish();
-    });
+    };
+    runAside(std::move(job), lane);
     Outcome outcome = co_await future;
     promise.reset();
     if (outcome.error)

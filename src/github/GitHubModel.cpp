@@ -86,11 +86,16 @@ void GitHubModel::setIssues(QList<GitHubIssue> issues)
     setIssues(std::move(issues), std::nullopt);
 }
 
-void GitHubModel::setIssues(QList<GitHubIssue> issues, std::optional<DueMemo> dues)
+void GitHubModel::setIssues(QList<GitHubIssue> issues, std::optional<IssueMemos> memos)
 {
     m_issues = std::move(issues);
-    m_duesCache = std::move(dues);
     ++m_listChanges;
+    m_duesCache.reset();
+    m_searchCache.reset();
+    if (memos) {
+        m_duesCache = std::move(memos->dues);
+        m_searchCache = SearchMemo{std::move(memos->search), m_listChanges};
+    }
     Q_EMIT issuesChanged();
 }
 
@@ -103,7 +108,11 @@ void GitHubModel::setMilestones(QList<GitHubMilestone> milestones, std::optional
 {
     m_milestones = std::move(milestones);
     m_duesCache = std::move(dues);
+    // The issues' search texts stay theirs.
+    const bool searchKept = searchTextsCurrent();
     ++m_listChanges;
+    if (searchKept)
+        m_searchCache->change = m_listChanges;
     Q_EMIT milestonesChanged();
 }
 

@@ -12,6 +12,7 @@
 #include "github/GitHubIssue.h"
 #include "github/GitHubMilestone.h"
 #include "github/IssueDetailData.h"
+#include "github/IssueSearch.h"
 #include "github/LandedEdits.h"
 #include "github/PostedMemos.h"
 #include "github/RepoSummary.h"
@@ -109,6 +110,10 @@ public:
     // else one closed through close() in this session (closed true); none
     // when the store holds neither. Views that show an issue follow it here.
     std::optional<GitHubIssue> issue(const QString& id) const;
+    // The lower-cased texts the issue search looks in, beside issues(),
+    // index for index: made with each list a sync or the cache file brings,
+    // off the GUI thread, else when first asked for.
+    const IssueSearchTexts& searchTexts() const;
     // The open milestones of the active repositories.
     const QList<GitHubMilestone>& milestones() const { return m_milestones; }
     // True while a sync runs.
@@ -270,7 +275,12 @@ private:
     {
         change(m_issues[index]);
         m_duesCache.reset();
+        const bool searchKept = searchTextsCurrent();
         ++m_listChanges;
+        if (searchKept) {
+            m_searchCache->texts.update(index, m_issues[index]);
+            m_searchCache->change = m_listChanges;
+        }
         Q_EMIT issuesChanged();
     }
     template <typename F>
@@ -278,7 +288,10 @@ private:
     {
         change(m_milestones[index]);
         m_duesCache.reset();
+        const bool searchKept = searchTextsCurrent();
         ++m_listChanges;
+        if (searchKept)
+            m_searchCache->change = m_listChanges;
         Q_EMIT milestonesChanged();
     }
     void setLoading(bool loading);
@@ -404,15 +417,32 @@ private:
     mutable std::optional<DueMemo> m_duesCache;
     // computeDues() on a worker thread.
     static QCoro::Task<DueMemo> computeDuesAside(QList<GitHubIssue> issues, QList<GitHubMilestone> milestones);
-    // Publishes new lists with their due memo, made aside (none: made when
+    // What a new issue list brings: its due memo and its search texts.
+    struct IssueMemos {
+        DueMemo dues;
+        IssueSearchTexts search;
+    };
+    static IssueMemos computeIssueMemos(const QList<GitHubIssue>& issues, const QList<GitHubMilestone>& milestones);
+    // computeIssueMemos() on a worker thread.
+    static QCoro::Task<IssueMemos> computeIssueMemosAside(QList<GitHubIssue> issues,
+                                                         QList<GitHubMilestone> milestones);
+    // The search texts of the issue list, and the change of the lists
+    // (m_listChanges) they are for.
+    struct SearchMemo {
+        IssueSearchTexts texts;
+        quint64 change = 0;
+    };
+    mutable std::optional<SearchMemo> m_searchCache;
+    bool searchTextsCurrent() const { return m_searchCache && m_searchCache->change == m_listChanges; }
+    // Publishes new lists with their memos, made aside (none: made when
     // asked).
-    void setIssues(QList<GitHubIssue> issues, std::optional<DueMemo> dues);
+    void setIssues(QList<GitHubIssue> issues, std::optional<IssueMemos> memos);
     void setMilestones(QList<GitHubMilestone> milestones, std::optional<DueMemo> dues);
     // Counts the changes of the issue and milestone lists: a memo made
     // aside is only for the lists it was made from.
     quint64 m_listChanges = 0;
-    // Shows a cache file read at start, with the due memo made beside it.
-    void publishCache(Cache cache, DueMemo dues);
+    // Shows a cache file read at start, with the memos made beside it.
+    void publishCache(Cache cache, IssueMemos memos);
 
     // The edits that ended while a sync was on its way, which the sync
     // applies again to the lists it fetched before they ended.

@@ -1,8 +1,8 @@
 // GitHubModel: the cache file of the last complete sync.
 #include "github/GitHubModel.h"
 
-#include "core/FreedMemory.h"
 #include "core/Json.h"
+#include "core/WorkPool.h"
 #include "github/StoredForm.h"
 #include "platform/AppPaths.h"
 
@@ -16,8 +16,9 @@
 #include <QPromise>
 #include <QQueue>
 #include <QSet>
-#include <QThreadPool>
 #include <QWaitCondition>
+
+#include <atomic>
 
 #include <functional>
 #include <memory>
@@ -52,7 +53,7 @@ public:
         if (m_running)
             return;
         m_running = true;
-        QThreadPool::globalInstance()->start([this] { drain(); });
+        runAside([this] { drain(); });
     }
 
     // Waits until every job posted so far has ended.
@@ -63,8 +64,10 @@ public:
             m_idle.wait(&m_queue);
     }
 
-    QMutex file;          // held while the file is written or removed
-    quint64 removals = 0; // under `file`: sign-outs so far
+    QMutex file; // held while the file is written or removed
+    // Sign-outs so far: changed under `file`, read without it (a save asked
+    // for on the GUI thread does not wait for a write on its way).
+    std::atomic<quint64> removals = 0;
 
 private:
     void drain()
@@ -296,8 +299,9 @@ QCoro::Task<> GitHubModel::start(CancelFlag session)
     }
     // A large cache takes a while to read and decode: on a worker thread,
     // so that the window stays responsive meanwhile.
-    // The due list is made there too: with a large cache it is no small job.
-    using Read = std::optional<std::pair<Cache, DueMemo>>;
+    // The due list and the search texts are made there too: with a large
+    // cache they are no small job.
+    using Read = std::optional<std::pair<Cache, IssueMemos>>;
     auto promise = std::make_shared<QPromise<Read>>();
     QFuture<Read> reading = promise->future();
     promise->start();
@@ -307,8 +311,8 @@ QCoro::Task<> GitHubModel::start(CancelFlag session)
         try {
             Read read;
             if (std::optional<Cache> cache = readCacheFile(path)) {
-                DueMemo dues = computeDues(cache->issues, cache->milestones);
-                read.emplace(std::move(*cache), std::move(dues));
+                IssueMemos memos = computeIssueMemos(cache->issues, cache->milestones);
+                read.emplace(std::move(*cache), std::move(memos));
             }
             promise->addResult(std::move(read));
         } catch (...) {
@@ -332,7 +336,7 @@ QCoro::Task<> GitHubModel::start(CancelFlag session)
     co_await reload();
 }
 
-void GitHubModel::publishCache(Cache cache, DueMemo dues)
+void GitHubModel::publishCache(Cache cache, IssueMemos memos)
 {
     // Every field first, then the signals: a view that asks for the due
     // list on the first signal finds it made.
@@ -341,8 +345,9 @@ void GitHubModel::publishCache(Cache cache, DueMemo dues)
     m_syncedRepos = cache.syncedRepos;
     m_issues = cache.issues;
     m_milestones = cache.milestones;
-    m_duesCache = std::move(dues);
+    m_duesCache = std::move(memos.dues);
     ++m_listChanges;
+    m_searchCache = SearchMemo{std::move(memos.search), m_listChanges};
     m_saved = std::move(cache);
     Q_EMIT loginChanged();
     Q_EMIT issuesChanged();
@@ -365,11 +370,7 @@ void GitHubModel::saveCache()
     m_saved = cache;
     const quint64 number = ++m_saves;
     CacheFile& file = cacheFile();
-    quint64 removals = 0;
-    {
-        QMutexLocker lock(&file.file);
-        removals = file.removals;
-    }
+    const quint64 removals = file.removals;
     // The model waits for its writes when it goes, so it is there to be told.
     file.post([self = this, number, cache = std::move(cache), path, removals] {
         bool written = false;
@@ -382,7 +383,6 @@ void GitHubModel::saveCache()
         } catch (...) {
             // Out of memory: the file stays as it was.
         }
-        releaseFreedMemory();
         // A write that failed leaves the file as it was: the next save
         // writes again.
         if (!written)

@@ -1,7 +1,6 @@
 // GitHubModel: the due items and the sidebar's lists.
 #include "github/GitHubModel.h"
 
-#include "core/FreedMemory.h"
 #include "core/OffThread.h"
 #include "core/ScalarOrder.h"
 #include "github/DueMarker.h"
@@ -35,10 +34,29 @@ QCoro::Task<GitHubModel::DueMemo> GitHubModel::computeDuesAside(QList<GitHubIssu
                                                                  QList<GitHubMilestone> milestones)
 {
     return offThread([issues = std::move(issues), milestones = std::move(milestones)] {
-        DueMemo memo = computeDues(issues, milestones);
-        releaseFreedMemory();
-        return memo;
+        return computeDues(issues, milestones);
     });
+}
+
+GitHubModel::IssueMemos GitHubModel::computeIssueMemos(const QList<GitHubIssue>& issues,
+                                                     const QList<GitHubMilestone>& milestones)
+{
+    return {computeDues(issues, milestones), IssueSearchTexts(issues)};
+}
+
+QCoro::Task<GitHubModel::IssueMemos> GitHubModel::computeIssueMemosAside(QList<GitHubIssue> issues,
+                                                                         QList<GitHubMilestone> milestones)
+{
+    return offThread([issues = std::move(issues), milestones = std::move(milestones)] {
+        return computeIssueMemos(issues, milestones);
+    });
+}
+
+const IssueSearchTexts& GitHubModel::searchTexts() const
+{
+    if (!searchTextsCurrent())
+        m_searchCache = SearchMemo{IssueSearchTexts(m_issues), m_listChanges};
+    return m_searchCache->texts;
 }
 
 GitHubModel::DueMemo GitHubModel::computeDues(const QList<GitHubIssue>& issues,

@@ -171,11 +171,11 @@ QCoro::Task<> GitHubModel::reload()
         }
         // An unchanged list is left alone, and with it the due list.
         if (issues && *issues != m_issues) {
-            // Its due items are made on a worker thread first.
+            // Its due items and search texts are made on a worker thread first.
             const quint64 before = m_listChanges;
-            std::optional<DueMemo> dues;
+            std::optional<IssueMemos> memos;
             try {
-                dues = co_await computeDuesAside(*issues, m_milestones);
+                memos = co_await computeIssueMemosAside(*issues, m_milestones);
             } catch (...) {
                 // Made when asked.
             }
@@ -185,15 +185,15 @@ QCoro::Task<> GitHubModel::reload()
             const bool editedMeanwhile = m_listChanges != before;
             if (editedMeanwhile) {
                 // Merged again into the list as it stands now, its due items
-                // made when asked.
-                dues.reset();
+                // and search texts made when asked.
+                memos.reset();
                 if (incremental)
                     issues = merged(m_issues, changes);
                 if (issues)
                     m_landed.apply(mark, *issues);
             }
             if (issues && (!editedMeanwhile || *issues != m_issues))
-                setIssues(std::move(*issues), std::move(dues));
+                setIssues(std::move(*issues), std::move(memos));
         }
         changes = {};
 

@@ -35,25 +35,6 @@ bool isClosed(const GitHubIssue& issue)
     return issue.closed.value_or(false);
 }
 
-// The text the search looks in, lower-cased.
-QString loweredText(const GitHubIssue& issue)
-{
-    QString text;
-    text.append(issue.repo).append(u'#').append(QString::number(issue.number)).append(u' ').append(issue.title);
-    return std::move(text).toLower();
-}
-
-// The words of a query, lower-cased: views into `lowered`.
-QList<QStringView> queryWords(const QString& lowered)
-{
-    return QStringView(lowered).split(u' ', Qt::SkipEmptyParts);
-}
-
-bool holdsAll(const QString& text, const QList<QStringView>& words)
-{
-    return std::all_of(words.begin(), words.end(), [&](QStringView word) { return text.contains(word); });
-}
-
 // repo + "\n" + milestone title: how a milestone is known within its repository.
 QString milestoneKey(const QString& repo, const QString& title)
 {
@@ -69,6 +50,7 @@ GitHubNavigator::Source GitHubNavigator::Source::of(const GitHubModel& github)
     source.login = github.login();
     source.issues = github.issues();
     source.milestones = github.milestones();
+    source.searchTexts = github.searchTexts();
     source.store = &github;
     source.now = github.clock().now();
     const GitHubModel* store = &github;
@@ -125,7 +107,7 @@ void GitHubNavigator::setQuery(QString query)
     if (query == m_query)
         return;
     m_query = std::move(query);
-    // The search's texts are kept while a search goes on.
+    // Texts made here are kept while a search goes on.
     if (m_query.isEmpty())
         m_searchTexts.reset();
     Q_EMIT queryChanged();
@@ -219,11 +201,8 @@ QList<GitHubIssue> GitHubNavigator::issues(const Source& source) const
         }
         return matching(out);
     }
-    if (m_scope.kind() == GitHubScope::Kind::All) {
-        const QString lowered = m_query.toLower();
-        if (queryWords(lowered).isEmpty())
-            return source.issues;
-    }
+    if (m_scope.kind() == GitHubScope::Kind::All && IssueSearch(m_query).isEmpty())
+        return source.issues;
     QList<GitHubIssue> out;
     for (const GitHubIssue* issue : issueRefs(source))
         out.append(*issue);
@@ -234,11 +213,12 @@ std::vector<const GitHubIssue*> GitHubNavigator::issueRefs(const Source& source)
 {
     Q_ASSERT(m_scope.kind() != GitHubScope::Kind::Milestone);
     const QString& payload = m_scope.payload();
-    const QString lowered = m_query.toLower();
-    const QList<QStringView> words = queryWords(lowered);
-    // The scope and the query in one pass over the store's issues.
+    const IssueSearch search(m_query);
+    // The scope and the query in one pass over the store's issues, in the
+    // texts made for them.
     std::vector<const GitHubIssue*> out;
     const QList<GitHubIssue>& all = source.issues;
+    const IssueSearchTexts* texts = search.isEmpty() ? nullptr : &searchTexts(source);
     for (qsizetype i = 0; i < all.size(); ++i) {
         const GitHubIssue& issue = all.at(i);
         bool inScope = true;
@@ -256,23 +236,22 @@ std::vector<const GitHubIssue*> GitHubNavigator::issueRefs(const Source& source)
         case GitHubScope::Kind::Milestone:
             break;
         }
-        if (inScope && (words.isEmpty() || holdsAll(searchText(all, i), words)))
+        if (inScope && (!texts || search.matches(issue, *texts, i)))
             out.push_back(&issue);
     }
     return out;
 }
 
-const QString& GitHubNavigator::searchText(const QList<GitHubIssue>& issues, qsizetype index) const
+const IssueSearchTexts& GitHubNavigator::searchTexts(const Source& source) const
 {
-    if (!m_searchTexts || m_searchTexts->issues.constData() != issues.constData()
-        || m_searchTexts->issues.size() != issues.size())
-        m_searchTexts = SearchTexts{issues, QStringList(issues.size())};
-    // Made the first time a search looks at the issue: a scope holds a
-    // part of the store's issues.
-    QString& text = m_searchTexts->texts[index];
-    if (text.isNull())
-        text = loweredText(issues[index]);
-    return text;
+    if (source.searchTexts.size() == source.issues.size())
+        return source.searchTexts;
+    // A source made without the store's (tests, benchmarks): made here once
+    // for its list.
+    if (!m_searchTexts || m_searchTexts->issues.constData() != source.issues.constData()
+        || m_searchTexts->issues.size() != source.issues.size())
+        m_searchTexts = SearchTexts{source.issues, IssueSearchTexts(source.issues)};
+    return m_searchTexts->texts;
 }
 
 std::optional<GitHubMilestone> GitHubNavigator::milestone(const QString& id, const Source& source)
@@ -286,13 +265,12 @@ std::optional<GitHubMilestone> GitHubNavigator::milestone(const QString& id, con
 
 QList<GitHubIssue> GitHubNavigator::matching(const QList<GitHubIssue>& issues) const
 {
-    const QString lowered = m_query.toLower();
-    const QList<QStringView> words = queryWords(lowered);
-    if (words.isEmpty())
+    const IssueSearch search(m_query);
+    if (search.isEmpty())
         return issues;
     QList<GitHubIssue> out;
     for (const GitHubIssue& issue : issues) {
-        if (holdsAll(loweredText(issue), words))
+        if (search.matches(issue))
             out.append(issue);
     }
     return out;
@@ -390,12 +368,12 @@ std::vector<std::vector<const GitHubIssue*>> GitHubNavigator::groupRefs(const st
     return out;
 }
 
-const GitHubNavigator::SortedIssues& GitHubNavigator::sortedIssues(const QList<GitHubIssue>& issues) const
+GitHubNavigator::SortedIssues& GitHubNavigator::sortedIssues(const QList<GitHubIssue>& issues) const
 {
     if (m_sorted && m_sorted->issues.constData() == issues.constData() && m_sorted->issues.size() == issues.size())
         return *m_sorted;
     // As groupRefs() sorts, stably: a part of the list keeps this order.
-    SortedIssues sorted{issues, {}, {}};
+    SortedIssues sorted{issues, {}, {}, {}, {}};
     std::vector<qint64> updated;
     for (qsizetype i = 0; i < issues.size(); ++i)
         (issues[i].due ? sorted.dated : sorted.undated).push_back(i);
@@ -416,16 +394,31 @@ std::vector<std::vector<const GitHubIssue*>> GitHubNavigator::scopeGroupRefs(con
 {
     const std::vector<const GitHubIssue*> scoped = issueRefs(source);
     const QList<GitHubIssue>& all = source.issues;
-    const SortedIssues& sorted = sortedIssues(all);
+    SortedIssues& sorted = sortedIssues(all);
     std::vector<char> in(size_t(all.size()), 0);
     for (const GitHubIssue* issue : scoped)
         in[size_t(issue - all.constData())] = 1;
+    // The dated issues run by day: each group is a stretch of them, found
+    // once a day.
     const QString today = DayFormatter::local().format(source.now);
-    const QString week = DayFormatter::local().format(source.now.toLocalTime().addDays(7));
+    if (sorted.today != today) {
+        const QString week = DayFormatter::local().format(source.now.toLocalTime().addDays(7));
+        sorted.today = today;
+        size_t at = 0;
+        for (size_t group = 1; group < 4; ++group) {
+            while (at < sorted.dated.size() && dueGroup(all[sorted.dated[at]], today, week) < group)
+                ++at;
+            sorted.groupStarts[group - 1] = at;
+        }
+    }
     std::vector<std::vector<const GitHubIssue*>> out(5);
-    for (qsizetype i : sorted.dated)
+    for (size_t at = 0, group = 0; at < sorted.dated.size(); ++at) {
+        while (group < 3 && at >= sorted.groupStarts[group])
+            ++group;
+        const qsizetype i = sorted.dated[at];
         if (in[size_t(i)])
-            out[dueGroup(all[i], today, week)].push_back(&all[i]);
+            out[group].push_back(&all[i]);
+    }
     for (qsizetype i : sorted.undated)
         if (in[size_t(i)])
             out[4].push_back(&all[i]);
@@ -528,6 +521,13 @@ QList<GitHubNavigator::Item> GitHubNavigator::items(const Source& source) const
     for (qsizetype i = 0; i < all.size(); ++i)
         out.append(all.item(i));
     return out;
+}
+
+void GitHubNavigator::letGoOfLists()
+{
+    m_sorted.reset();
+    m_kept.reset();
+    m_searchTexts.reset();
 }
 
 // Selection and keys -------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "github/GitHubIssue.h"
 #include "github/GitHubMilestone.h"
 #include "github/GitHubModel.h"
+#include "github/IssueSearch.h"
 #include "github/RepoSummary.h"
 
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <QSet>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <variant>
@@ -109,6 +111,9 @@ public:
         QList<GitHubMilestone> milestones;
         QList<RepoSummary> activeRepos;
         QList<GitHubModel::Project> projects;
+        // The search's texts of `issues`, index for index (the store's);
+        // made when needed when they are not for `issues`.
+        IssueSearchTexts searchTexts;
         // The issues of a milestone as last fetched, by milestone id.
         std::function<std::optional<QList<GitHubIssue>>(const QString&)> milestoneIssues;
         QDateTime now;
@@ -216,6 +221,11 @@ public:
     // milestone), or none.
     static std::optional<QString> selectionID(const CalendarModel& model);
 
+    // Lets go of the store's lists that the rules keep between calls (the
+    // sorted issues, the kept rows, search texts made here); the next call
+    // makes them again.
+    void letGoOfLists();
+
 Q_SIGNALS:
     void scopeChanged();
     void columnChanged();
@@ -243,14 +253,12 @@ private:
     Rows rows(const Source& source) const;
     Rows makeRows(const Source& source) const;
 
-    // The lower-cased "repo#number title" of the issue at `index` of
-    // `issues`, the text the search looks in; kept while the store's list
-    // stays the same (it is held, like the kept rows' list), so that a
-    // keystroke lowers no text.
-    const QString& searchText(const QList<GitHubIssue>& issues, qsizetype index) const;
+    // The search's texts of the source's issues: its own, or made here for
+    // its list and kept (with the list) while a search goes on.
+    const IssueSearchTexts& searchTexts(const Source& source) const;
     struct SearchTexts {
         QList<GitHubIssue> issues;
-        QStringList texts;
+        IssueSearchTexts texts;
     };
     mutable std::optional<SearchTexts> m_searchTexts;
 
@@ -261,8 +269,12 @@ private:
         QList<GitHubIssue> issues;
         std::vector<qsizetype> dated;
         std::vector<qsizetype> undated;
+        // Where in `dated` each due group after the first starts, for the
+        // local day `today`.
+        QString today;
+        std::array<size_t, 3> groupStarts{};
     };
-    const SortedIssues& sortedIssues(const QList<GitHubIssue>& issues) const;
+    SortedIssues& sortedIssues(const QList<GitHubIssue>& issues) const;
     mutable std::optional<SortedIssues> m_sorted;
 
     // The last rows made in a scope that keeps them, and what they were

@@ -183,7 +183,16 @@ IssueListView::IssueListView(CalendarModel& model, GitHubModel& github, GitHubNa
             [this] { m_rows->setFocused(m_nav.column() == GitHubNavigator::Column::List); });
     // A new list of the store's issues is shown in a pass after the one
     // that published it, where every other view makes its rows afresh too.
-    connect(&m_github, &GitHubModel::issuesChanged, this, &IssueListView::refreshSoon);
+    // Hidden, the rows and the navigator let the store's old list go at once
+    // (they are made again before the list shows), so that a tab out of
+    // sight all day keeps no second list after each sync.
+    connect(&m_github, &GitHubModel::issuesChanged, this, [this] {
+        if (m_dormancy.dormant()) {
+            m_rows->setEntries({}, {});
+            m_nav.letGoOfLists();
+        }
+        refreshSoon();
+    });
     // The rows of the scopes of all issues, of those with a due day and of a
     // repository are the issues alone; the busy mark is only there while the
     // store has no issues. A sync that ends, or that brings the milestones
@@ -377,32 +386,40 @@ void IssueListView::refresh()
         m_count->setText(countText());
     const GitHubNavigator::Source source = GitHubNavigator::Source::of(m_github);
     QList<IssueRows::Entry> entries;
+    // The lists the rows point into, held with them.
+    IssueRows::Lists lists;
     bool busy = false;
     int busyPadding = 30;
     std::optional<QString> failure;
     std::optional<GitHubMilestone> headerFor;
 
-    // Each list handed in is this function's own: its issues move into the rows.
-    const auto addRows = [&entries](QList<GitHubIssue>& issues) {
-        for (GitHubIssue& issue : issues)
-            entries.append(IssueRows::Entry::of(std::move(issue)));
+    // Rows of the groups' issues, each a pointer into a list held above.
+    const auto addGroups = [&entries](const std::vector<std::vector<const GitHubIssue*>>& groups,
+                                      const QString& prefix) {
+        for (size_t g = 0; g < groups.size(); ++g) {
+            if (groups[g].empty())
+                continue;
+            const QString& name = GitHubNavigator::groupNames()[qsizetype(g)];
+            entries.append(IssueRows::Entry::header(prefix + counted(name, qsizetype(groups[g].size())),
+                                                    name == GitHubNavigator::overdueGroup()));
+            for (const GitHubIssue* issue : groups[g])
+                entries.append(IssueRows::Entry::of(*issue));
+        }
     };
 
     switch (scope.kind()) {
     case GitHubScope::Kind::Project: {
-        const QList<GitHubMilestone> ms = GitHubNavigator::projectMilestones(scope.payload(), source);
+        lists.milestones = GitHubNavigator::projectMilestones(scope.payload(), source);
+        const QList<GitHubMilestone>& ms = lists.milestones;
         if (!ms.isEmpty()) {
             entries.append(IssueRows::Entry::header(counted(u"マイルストーン"_s, ms.size()), false));
             for (const GitHubMilestone& m : ms)
                 entries.append(IssueRows::Entry::of(m));
         }
         const QString prefix = ms.isEmpty() ? QString() : u"マイルストーンなし・"_s;
-        const QList<GitHubIssue> loose = m_nav.projectLooseIssues(scope.payload(), source);
-        for (GitHubNavigator::DueGroup& group : GitHubNavigator::groups(loose, source.now)) {
-            entries.append(IssueRows::Entry::header(prefix + counted(group.name, group.issues.size()),
-                                                    group.name == GitHubNavigator::overdueGroup()));
-            addRows(group.issues);
-        }
+        lists.issues.append(m_nav.projectLooseIssues(scope.payload(), source));
+        const QList<GitHubIssue>& loose = lists.issues.constFirst();
+        addGroups(GitHubNavigator::groupRefs(loose, source.now), prefix);
         if (ms.isEmpty() && loose.isEmpty())
             entries.append(IssueRows::Entry::note(emptyText()));
         break;
@@ -415,7 +432,8 @@ void IssueListView::refresh()
         }
         headerFor = m;
         if (m_milestoneIssues) {
-            QList<GitHubIssue> list = GitHubNavigator::milestoneOrder(m_nav.matching(*m_milestoneIssues));
+            lists.issues.append(GitHubNavigator::milestoneOrder(m_nav.matching(*m_milestoneIssues)));
+            const QList<GitHubIssue>& list = lists.issues.constFirst();
             if (list.isEmpty()) {
                 entries.append(IssueRows::Entry::note(emptyText()));
             } else {
@@ -425,7 +443,8 @@ void IssueListView::refresh()
                 entries.append(IssueRows::Entry::header(u"イシュー（開いている "_s + QString::number(list.size() - closed)
                                                             + u"・閉じた "_s + QString::number(closed) + u"）"_s,
                                                         false));
-                addRows(list);
+                for (const GitHubIssue& issue : list)
+                    entries.append(IssueRows::Entry::of(issue));
             }
         } else if (m_loadFailure) {
             failure = m_loadFailure;
@@ -444,7 +463,8 @@ void IssueListView::refresh()
             break;
         }
         // The scope's issues and their groups as pointers into the store's
-        // list: each issue is copied once, into its row.
+        // list, which the rows hold: no issue is copied.
+        lists.issues.append(source.issues);
         const std::vector<std::vector<const GitHubIssue*>> groups = m_nav.scopeGroupRefs(source);
         size_t scoped = 0;
         for (const std::vector<const GitHubIssue*>& group : groups)
@@ -453,15 +473,7 @@ void IssueListView::refresh()
         entries.reserve(qsizetype(scoped + groups.size()) + 1);
         if (scoped == 0)
             entries.append(IssueRows::Entry::note(emptyText()));
-        for (size_t g = 0; g < groups.size(); ++g) {
-            if (groups[g].empty())
-                continue;
-            const QString& name = GitHubNavigator::groupNames()[qsizetype(g)];
-            entries.append(IssueRows::Entry::header(counted(name, qsizetype(groups[g].size())),
-                                                    name == GitHubNavigator::overdueGroup()));
-            for (const GitHubIssue* issue : groups[g])
-                entries.append(IssueRows::Entry::of(*issue));
-        }
+        addGroups(groups, QString());
         break;
     }
     }
@@ -489,7 +501,7 @@ void IssueListView::refresh()
         }
     }
 
-    m_rows->setEntries(std::move(entries));
+    m_rows->setEntries(std::move(entries), std::move(lists));
     m_rows->setSelectionID(GitHubNavigator::selectionID(m_model));
     m_progressBox->layout()->setContentsMargins(busyPadding, busyPadding, busyPadding, busyPadding);
     m_progressBox->setVisible(busy);

@@ -122,19 +122,19 @@ IssueRows::Entry IssueRows::Entry::note(QString text)
     return e;
 }
 
-IssueRows::Entry IssueRows::Entry::of(GitHubIssue issue)
+IssueRows::Entry IssueRows::Entry::of(const GitHubIssue& issue)
 {
     Entry e;
     e.kind = Kind::Issue;
-    e.issue = std::move(issue);
+    e.issue = &issue;
     return e;
 }
 
-IssueRows::Entry IssueRows::Entry::of(GitHubMilestone milestone)
+IssueRows::Entry IssueRows::Entry::of(const GitHubMilestone& milestone)
 {
     Entry e;
     e.kind = Kind::Milestone;
-    e.milestone = std::move(milestone);
+    e.milestone = &milestone;
     return e;
 }
 
@@ -237,25 +237,36 @@ std::optional<QString> IssueRows::monthDay(const std::optional<QString>& day)
     return japanese.toString(date->date(), u"M/d"_s);
 }
 
-void IssueRows::setEntries(QList<Entry> entries)
+void IssueRows::setEntries(QList<Entry> entries, Lists lists)
 {
     const qsizetype selectedAt = indexOf(m_selection);
+    // The widths measured for a list held before and handed in again stay.
+    std::vector<std::vector<float>> advances(size_t(lists.issues.size()));
+    for (qsizetype l = 0; l < lists.issues.size(); ++l) {
+        const QList<GitHubIssue>& list = lists.issues[l];
+        for (qsizetype k = 0; k < m_lists.issues.size(); ++k) {
+            if (m_lists.issues[k].constData() == list.constData() && m_lists.issues[k].size() == list.size()) {
+                advances[size_t(l)] = std::move(m_issueAdvances[size_t(k)]);
+                break;
+            }
+        }
+        advances[size_t(l)].resize(size_t(list.size()), -1.0f);
+    }
     m_entries = std::move(entries);
-    m_index.clear();
-    m_index.reserve(m_entries.size());
+    m_lists = std::move(lists);
+    m_issueAdvances = std::move(advances);
+    m_index.reset();
     m_titleAdvance.resize(m_entries.size());
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         const Entry& e = m_entries[i];
-        if (e.issue) {
-            m_index.insert(e.issue->id, i);
-            m_titleAdvance[i] = titleAdvance(e.issue->title);
-        } else if (e.milestone) {
-            m_index.insert(e.milestone->id, i);
-            m_titleAdvance[i] = titleAdvance(u"⚑ "_s + e.milestone->title);
-        } else {
+        if (e.issue)
+            m_titleAdvance[i] = float(issueAdvance(e.issue));
+        else if (e.milestone)
+            m_titleAdvance[i] = float(titleAdvance(u"⚑ "_s + e.milestone->title));
+        else
             m_titleAdvance[i] = 0;
-        }
     }
+    m_selectedEntry = m_selection ? findEntry(*m_selection) : -1;
     m_pressed = -1;
     m_itemStarts.reset();
     layOut();
@@ -308,10 +319,24 @@ void IssueRows::selectInPlaceOf(qsizetype index)
         Qt::QueuedConnection);
 }
 
+qreal IssueRows::issueAdvance(const GitHubIssue* issue)
+{
+    for (qsizetype l = 0; l < m_lists.issues.size(); ++l) {
+        const QList<GitHubIssue>& list = m_lists.issues[l];
+        if (issue < list.constData() || issue >= list.constData() + list.size())
+            continue;
+        float& advance = m_issueAdvances[size_t(l)][size_t(issue - list.constData())];
+        if (advance < 0)
+            advance = float(titleAdvance(issue->title));
+        return advance;
+    }
+    return titleAdvance(issue->title);
+}
+
 qreal IssueRows::titleAdvance(const QString& title)
 {
     if (m_charWidths.empty())
-        m_charWidths.assign(0x10000, -1.0f);
+        m_charWidths.resize(0x100);
     static const QFontMetricsF metrics(titleFont(false));
     qreal sum = 0;
     for (qsizetype i = 0; i < title.size(); ++i) {
@@ -321,7 +346,12 @@ qreal IssueRows::titleAdvance(const QString& title)
             ++i;
             continue;
         }
-        float& width = m_charWidths[unit];
+        // A page of 256 units is made when a title first uses one of them:
+        // a few pages (Latin, kana, the kanji in use), not all 65,536.
+        std::vector<float>& page = m_charWidths[unit >> 8];
+        if (page.empty())
+            page.assign(0x100, -1.0f);
+        float& width = page[unit & 0xff];
         if (width < 0)
             width = float(metrics.horizontalAdvance(QChar(unit)));
         sum += width;
@@ -333,9 +363,10 @@ void IssueRows::setSelectionID(std::optional<QString> id)
 {
     if (id == m_selection)
         return;
-    const qsizetype before = indexOf(m_selection);
+    const qsizetype before = m_selectedEntry;
     m_selection = std::move(id);
-    const qsizetype after = indexOf(m_selection);
+    m_selectedEntry = m_selection ? findEntry(*m_selection) : -1;
+    const qsizetype after = m_selectedEntry;
     if (after >= 0)
         m_goneAt = -1;
     refit({before, after});
@@ -432,7 +463,31 @@ qsizetype IssueRows::indexOf(const std::optional<QString>& id) const
 {
     if (!id)
         return -1;
-    return m_index.value(*id, -1);
+    if (id == m_selection)
+        return m_selectedEntry;
+    if (!m_index) {
+        QHash<QString, qsizetype> index;
+        index.reserve(m_entries.size());
+        for (qsizetype i = 0; i < m_entries.size(); ++i) {
+            const Entry& e = m_entries[i];
+            if (e.issue || e.milestone)
+                index.insert(e.issue ? e.issue->id : e.milestone->id, i);
+        }
+        m_index = std::move(index);
+    }
+    return m_index->value(*id, -1);
+}
+
+qsizetype IssueRows::findEntry(const QString& id) const
+{
+    // One pass of id comparisons, without a table of thousands made for
+    // one lookup.
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        const Entry& e = m_entries[i];
+        if ((e.issue && e.issue->id == id) || (e.milestone && e.milestone->id == id))
+            return i;
+    }
+    return -1;
 }
 
 QRect IssueRows::entryRect(qsizetype index) const
@@ -562,7 +617,7 @@ int IssueRows::trailingWidth(qsizetype index) const
     const Entry& e = m_entries[index];
     if (e.milestone)
         return enterWidth();
-    if (!e.issue || !m_selection || e.issue->id != *m_selection)
+    if (!e.issue || index != m_selectedEntry)
         return 0;
     int w = m_link->sizeHint().width() + spacing + m_scrivel->sizeHint().width();
     if (!closedIssue(*e.issue))
@@ -685,7 +740,7 @@ void IssueRows::resizeEvent(QResizeEvent* event)
 void IssueRows::placeButtons()
 {
     const qsizetype i = indexOf(m_selection);
-    const bool show = i >= 0 && m_entries[i].issue.has_value();
+    const bool show = i >= 0 && m_entries[i].issue;
     m_linkShown = show;
     if (!show) {
         m_chipKey->hide();

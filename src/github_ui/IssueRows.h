@@ -53,20 +53,29 @@ class ScrivelButton;
 class IssueRows : public QWidget, public AccessibleItems {
     Q_OBJECT
 public:
+    // One row. A row of an issue or a milestone points into the lists
+    // handed in with the entries (Lists), which the rows hold, unchanged,
+    // until the next entries: a list of thousands of issues is not copied
+    // for its rows.
     struct Entry {
         enum class Kind { Header, Issue, Milestone, Note };
         Kind kind = Kind::Issue;
         QString text;  // a header's or note's text
         bool warn = false; // a header in red
-        std::optional<GitHubIssue> issue;
-        std::optional<GitHubMilestone> milestone;
+        const GitHubIssue* issue = nullptr;
+        const GitHubMilestone* milestone = nullptr;
 
         static Entry header(QString text, bool warn);
         static Entry note(QString text);
-        static Entry of(GitHubIssue issue);
-        static Entry of(GitHubMilestone milestone);
+        static Entry of(const GitHubIssue& issue);
+        static Entry of(const GitHubMilestone& milestone);
         // The id of the row's issue or milestone; empty for the others.
         QString id() const;
+    };
+    // What the entries' issues and milestones stand in.
+    struct Lists {
+        QList<QList<GitHubIssue>> issues;
+        QList<GitHubMilestone> milestones;
     };
 
     struct Actions {
@@ -83,7 +92,7 @@ public:
     // `clock` gives today and must outlive the rows.
     IssueRows(const Clock& clock, Actions actions, QWidget* parent = nullptr);
 
-    void setEntries(QList<Entry> entries);
+    void setEntries(QList<Entry> entries, Lists lists);
     const QList<Entry>& entries() const { return m_entries; }
     void setSelectionID(std::optional<QString> id);
     const std::optional<QString>& selectionID() const { return m_selection; }
@@ -197,6 +206,8 @@ private:
     void paintRow(QPainter& painter, qsizetype index, const QRect& r) const;
     void paintChip(QPainter& painter, qsizetype index, const QRect& chip) const;
     qsizetype indexOf(const std::optional<QString>& id) const;
+    // The entry of the issue or milestone with this id, looked at row by row.
+    qsizetype findEntry(const QString& id) const;
     // Screen readers: the first item of each entry (a row and its chip or
     // "中を見る" are two), made when first asked for after a change.
     const QList<int>& itemStarts() const;
@@ -207,13 +218,26 @@ private:
     // (measured once each): close enough to tell one line from two without
     // shaping thousands of titles.
     qreal titleAdvance(const QString& title);
+    // The same for the issue of an entry: kept for each issue of the lists
+    // held, so that new entries in the same lists (a key typed into the
+    // search) measure nothing again.
+    qreal issueAdvance(const GitHubIssue* issue);
 
     const Clock& m_clock;
     Actions m_actions;
     QList<Entry> m_entries;
-    QHash<QString, qsizetype> m_index;
-    QList<qreal> m_titleAdvance; // one-line width of each row's title
-    std::vector<float> m_charWidths; // by UTF-16 unit; negative while unmeasured
+    Lists m_lists;
+    // The title widths of the issues of m_lists.issues, list for list;
+    // negative while unmeasured.
+    std::vector<std::vector<float>> m_issueAdvances;
+    // The selected row's entry, or -1.
+    qsizetype m_selectedEntry = -1;
+    // By id, the rows of issues and milestones: made when first asked for
+    // an id other than the selection's (a screen reader's lookups).
+    mutable std::optional<QHash<QString, qsizetype>> m_index;
+    QList<float> m_titleAdvance; // one-line width of each row's title
+    // By UTF-16 unit, in pages of 256; negative while unmeasured.
+    std::vector<std::vector<float>> m_charWidths;
     QList<int> m_tops;
     QList<int> m_heights;
     int m_layoutWidth = -1;

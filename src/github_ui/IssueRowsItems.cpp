@@ -92,7 +92,7 @@ int IssueRows::accessibleItemIndex(const QString& key) const
         }
         return -1;
     }
-    const qsizetype entry = m_index.value(rest, -1);
+    const qsizetype entry = indexOf(rest);
     if (entry < 0)
         return -1;
     const Entry& e = m_entries[entry];

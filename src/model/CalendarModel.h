@@ -549,6 +549,10 @@ private:
         QList<CalendarEvent> events;
         QDateTime loadedAt;
     };
+    // Puts a loaded week in the cache, which keeps only the weeks near the
+    // shown one (its neighbours are fetched ahead): a cache of every week
+    // stepped through grew all day.
+    void cacheWeek(const QDateTime& start, QList<CalendarEvent> events);
 
     // Setters of the published fields: store and signal. The three event
     // lists also bring a selected event up to date (followSelection()).

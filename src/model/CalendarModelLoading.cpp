@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 
 using namespace Qt::StringLiterals;
 
@@ -242,7 +243,7 @@ QCoro::Task<> CalendarModel::loadWeek(DateInterval range, bool refreshCalendars,
         if (!self)
             co_return;
         session.check();
-        m_weekCache.insert(cacheKey(range.start), {events, m_clock.now()});
+        cacheWeek(range.start, events);
         if (weekRange() != range) {
             // The user has moved on: the week waits in the cache.
             setLoading(false);
@@ -396,7 +397,17 @@ QCoro::Task<> CalendarModel::prefetchWeek(GoogleCalendarAPI api, QDateTime start
         co_return;
     m_prefetching.remove(cacheKey(start));
     if (fetched)
-        m_weekCache.insert(cacheKey(start), {std::move(events), m_clock.now()});
+        cacheWeek(start, std::move(events));
+}
+
+void CalendarModel::cacheWeek(const QDateTime& start, QList<CalendarEvent> events)
+{
+    m_weekCache.insert(cacheKey(start), {std::move(events), m_clock.now()});
+    // The shown week and two on each side; a day's margin for a change of
+    // daylight saving time between them.
+    constexpr qint64 nearMs = (2 * 7 + 1) * 24 * 3600 * qint64(1000);
+    const qint64 shown = cacheKey(weekRange().start);
+    m_weekCache.removeIf([&](const auto& cached) { return std::abs(cached.key() - shown) > nearMs; });
 }
 
 QCoro::Task<> CalendarModel::runBench()

@@ -154,6 +154,10 @@ private:
     void fillEditor(const QString& text);
     // Makes the editor's text for a long body ready on a worker thread.
     void prepareEditorText();
+    // The editor closed: a long text it holds (laid out for its width,
+    // twice the text's memory again) goes, and the next opening's text is
+    // made ready aside.
+    void releaseEditorText();
 
     static QCoro::Task<> loadInto(QPointer<IssueDetail> self, QPointer<GitHubModel> github, GitHubIssue issue,
                                   int ownSaves);

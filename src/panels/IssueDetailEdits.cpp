@@ -5,7 +5,6 @@
 
 #include "core/Cancel.h"
 #include "core/Detach.h"
-#include "core/FreedMemory.h"
 #include "core/OffThread.h"
 #include "core/Problem.h"
 #include "design/FocusWatch.h"
@@ -50,7 +49,7 @@ bool isChangedElsewhere(const std::exception_ptr& error)
 QCoro::Task<QTextDocument*> plainDocumentAside(QString text, QFont font)
 {
     QThread* gui = QCoreApplication::instance()->thread();
-    return offThread([gui, text = std::move(text), font = std::move(font)]() -> QTextDocument* {
+    auto make = [gui, text = std::move(text), font = std::move(font)]() -> QTextDocument* {
         QTextDocument* document = nullptr;
         try {
             document = new QTextDocument;
@@ -62,9 +61,11 @@ QCoro::Task<QTextDocument*> plainDocumentAside(QString text, QFont font)
             delete document;
             document = nullptr;
         }
-        releaseFreedMemory();
         return document;
-    });
+    };
+    // On the one thread that lays out text: Qt loads the fonts for each
+    // thread that does.
+    return offThread(std::move(make), Lane::Text);
 }
 
 bool isCancelled(const std::exception_ptr& error)
@@ -219,6 +220,7 @@ void IssueDetail::commitBody()
     const QString text = untouched && m_editorFilled == m_original ? m_original : normalised(typed);
     if (text == m_original) {
         refresh();
+        releaseEditorText();
         return;
     }
     const QString base = m_original;
@@ -227,7 +229,23 @@ void IssueDetail::commitBody()
     ++m_bodyWrites;
     m_failure.reset();
     refresh();
+    releaseEditorText();
     detach(saveBody(this, m_github, current(), typed, base));
+}
+
+void IssueDetail::releaseEditorText()
+{
+    if (m_editing || m_editorFilled.size() < readAsideChars)
+        return;
+    QTextDocument* const shown = m_editor->document();
+    // The editor deletes a document it made itself; one made here goes here.
+    const bool ours = shown->parent() == this;
+    m_editor->setDocument(nullptr);
+    if (ours)
+        delete shown;
+    m_editorFilled.clear();
+    m_editorTouched = false;
+    prepareEditorText();
 }
 
 QCoro::Task<> IssueDetail::saveBody(QPointer<IssueDetail> self, QPointer<GitHubModel> github, GitHubIssue issue,

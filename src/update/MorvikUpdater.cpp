@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "core/Detach.h"
 #include "core/Http.h"
+#include "core/WorkPool.h"
 #include "platform/AppInfo.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
@@ -206,6 +207,7 @@ QCoro::Task<> MorvikUpdater::removeInBackground(QString application, QStringList
     // A whole application may be in a stage folder: removed off the GUI
     // thread.
     std::unique_ptr<QThread> worker(QThread::create([application, folders, stages] {
+        lowerThreadPriority();
         for (const QString& folder : folders)
             FolderSwap::removeTree(folder);
         if (stages.isEmpty())
@@ -419,6 +421,7 @@ QCoro::Task<> MorvikUpdater::runDownload(QPointer<MorvikUpdater> self, QUrl url,
     // Hashing and unpacking run on a thread of their own.
     auto result = std::make_shared<UpdateStager::Result>();
     std::unique_ptr<QThread> worker(QThread::create([input, result] {
+        lowerThreadPriority();
         *result = UpdateStager::stage(input);
         QFile::remove(input.archive);
     }));

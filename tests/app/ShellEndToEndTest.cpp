@@ -394,7 +394,14 @@ void ShellEndToEndTest::githubTabWithTheKeyboard()
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     QVERIFY(waitUntil([&] { return !editor; }));
     QCOMPARE(DueMarker::read(github.issue(openID)->body), std::optional(newDay.toString(Qt::ISODate)));
-    QVERIFY(waitUntil([&] { return rows->chipText(row) != u"＋ 期日"_s || rows->entries()[row].issue->id != openID; }));
+    // Its row (wherever the list has put it now, if it still shows it)
+    // shows the day.
+    QVERIFY(waitUntil([&] {
+        for (qsizetype i = 0; i < rows->entries().size(); ++i)
+            if (rows->entries()[i].issue && rows->entries()[i].issue->id == openID)
+                return rows->chipText(i) != u"＋ 期日"_s;
+        return true;
+    }));
 
     // Back on the calendar tab, the week's due band holds it on that day.
     UserDefaults::standard().setValue(u"mainTab"_s, u"calendar"_s);

@@ -6,6 +6,7 @@
 #include "fakes/FakeGitHub.h"
 #include "github/GitHubAuth.h"
 #include "github/GitHubModel.h"
+#include "core/WorkPool.h"
 #include "platform/AppInfo.h"
 #include "platform/Keychain.h"
 #include "support/Await.h"
@@ -22,14 +23,14 @@
 
 namespace tessaly::test {
 
-// Keeps every thread of the global pool busy until release(), so that the
-// cache file writes asked for meanwhile wait: what happens before they run
+// Keeps every thread of the application's pool busy until release(), so
+// that the cache file writes asked for meanwhile wait: what happens before they run
 // is then seen for sure.
 class HeldWorkers {
 public:
     HeldWorkers()
     {
-        QThreadPool* pool = QThreadPool::globalInstance();
+        QThreadPool* pool = &workPool();
         m_count = pool->maxThreadCount();
         for (int i = 0; i < m_count; ++i)
             pool->start([this] {

@@ -1,4 +1,5 @@
 #include "GitHubModelHarness.h"
+#include "core/WorkPool.h"
 
 #include "github/GitHubError.h"
 #include "platform/Pasteboard.h"
@@ -8,7 +9,6 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QSignalSpy>
-#include <QThreadPool>
 #include <QtTest>
 
 using namespace tessaly;
@@ -326,7 +326,7 @@ void GitHubModelStateTest::heldCacheIsShownAfterTheRelease()
     m->holdCacheRead();
     QSignalSpy issues(m.get(), &GitHubModel::issuesChanged);
     QTest::qWait(300);
-    QThreadPool::globalInstance()->waitForDone();
+    workPool().waitForDone();
     QTest::qWait(50);
     QCOMPARE(issues.size(), 0);
     QVERIFY(m->issues().isEmpty());
@@ -367,7 +367,7 @@ void GitHubModelStateTest::sessionEndedWhileTheCacheIsReadShowsNothing()
     const int issueSignals = issues.size();
     const int loginSignals = logins.size();
     // The read ends on its thread; its end reaches the event loop after.
-    QThreadPool::globalInstance()->waitForDone();
+    workPool().waitForDone();
     QTest::qWait(100);
     if (m) {
         QVERIFY(m->issues().isEmpty());

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QJsonArray>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -167,6 +168,7 @@ private Q_SLOTS:
     void searchWithinTheScope_data();
     void searchWithinTheScope();
     void searchFollowsTheStore();
+    void searchAgreesWithTheRuleOverRandomLists();
     void rowsKeepTheGroupOrderAsTheStoreChanges();
     void projectRows();
     void milestoneRowsOpenFirst();
@@ -363,6 +365,56 @@ void GitHubNavigatorTest::searchFollowsTheStore()
     QCOMPARE(ids(nav.issues(s)), (QStringList{u"C"_s, u"N"_s}));
     nav.setQuery(u"crash app"_s);
     QCOMPARE(ids(nav.issues(s)), (QStringList{u"C"_s, u"N"_s}));
+}
+
+// Random issues and queries of letters that lowering changes in every way
+// (capitals, one that lowers to two characters, letters beyond the first
+// plane, the sign and digits of the number): the search with the store's
+// texts, and with texts the navigator makes, keeps exactly the issues whose
+// "repo#number title", lower-cased, holds every word.
+void GitHubNavigatorTest::searchAgreesWithTheRuleOverRandomLists()
+{
+    const QStringList pieces{u"a"_s, u"B"_s, u"ß"_s, u"İ"_s, u"i"_s, u"Σ"_s, u"σ"_s, u"#"_s, u"1"_s, u"2"_s,
+                             u"𐐀"_s, u"𐐨"_s, u"時"_s, u"/"_s, u" "_s, u"Ä"_s, u"ä"_s};
+    for (quint32 seed = 1; seed <= 40; ++seed) {
+        QRandomGenerator random(seed);
+        const auto text = [&](int most) {
+            QString out;
+            for (int n = random.bounded(1, most); n > 0; --n)
+                out += pieces[random.bounded(int(pieces.size()))];
+            return out;
+        };
+        GitHubNavigator::Source s;
+        s.now = now;
+        for (int i = 0; i < 30; ++i)
+            s.issues.append(navIssue(QString::number(i), text(5).remove(u' ') + u"/"_s + text(4).remove(u' '),
+                                     random.bounded(1, 130), text(8), std::nullopt));
+        GitHubNavigator::Source withTexts = s;
+        withTexts.searchTexts = IssueSearchTexts(s.issues);
+        for (int q = 0; q < 20; ++q) {
+            QString query = text(5);
+            if (q % 2) { // a piece of an issue's text, in capitals
+                const GitHubIssue& issue = s.issues[random.bounded(int(s.issues.size()))];
+                const QString whole = issue.repo + u"#"_s + QString::number(issue.number) + u" "_s + issue.title;
+                const int from = random.bounded(int(whole.size()));
+                query = whole.mid(from, random.bounded(1, 6)).toUpper();
+            }
+            const QStringList words = query.toLower().split(u' ', Qt::SkipEmptyParts);
+            QStringList expected;
+            for (const GitHubIssue& issue : s.issues) {
+                const QString whole
+                    = (issue.repo + u"#"_s + QString::number(issue.number) + u" "_s + issue.title).toLower();
+                if (std::all_of(words.begin(), words.end(), [&](const QString& w) { return whole.contains(w); }))
+                    expected.append(issue.id);
+            }
+            GitHubNavigator nav;
+            nav.setScope(GitHubScope::all());
+            nav.setQuery(query);
+            const QString where = u"seed %1, query \"%2\""_s.arg(seed).arg(query);
+            QVERIFY2(ids(nav.issues(withTexts)) == expected, qPrintable(where));
+            QVERIFY2(ids(nav.issues(s)) == expected, qPrintable(where));
+        }
+    }
 }
 
 void GitHubNavigatorTest::rowsKeepTheGroupOrderAsTheStoreChanges()

@@ -15,6 +15,7 @@
 #include "support/TestHome.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -137,6 +138,10 @@ private Q_SLOTS:
     void countFollowsTheTitle();
     void dueGroups();
     void searchThatFindsNothing();
+    void searchKeepsWhatTheRuleNames_data();
+    void searchKeepsWhatTheRuleNames();
+    void hiddenListLetsTheOldIssuesGo_data();
+    void hiddenListLetsTheOldIssuesGo();
     void progressWhileTheFirstSyncRuns();
     void projectListsItsMilestonesFirst();
     void milestoneScopeLoadsItsIssues();
@@ -254,6 +259,158 @@ void IssueListViewTest::searchThatFindsNothing()
     // Another scope empties the search, and the field with it.
     w.nav.setScope(GitHubScope::all());
     QCOMPARE(w.view->searchField()->text(), QString());
+}
+
+void IssueListViewTest::searchKeepsWhatTheRuleNames_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("capitals match small letters") << u"CRASH"_s;
+    QTest::newRow("a number as a prefix") << u"#12"_s;
+    QTest::newRow("repository, sign and number") << u"s#12"_s;
+    QTest::newRow("owner written in capitals") << u"BETA/lib#4"_s;
+    QTest::newRow("every word, anywhere") << u"app slow"_s;
+    QTest::newRow("no word spans number and title") << u"12crash"_s;
+    QTest::newRow("accented capitals") << u"ÄRGER"_s;
+    QTest::newRow("Greek capitals") << u"ΣΦΑΛΜΑ"_s;
+    QTest::newRow("a capital that lowers to two characters") << u"İST"_s;
+    QTest::newRow("beyond the first plane") << u"𐐀"_s;
+    QTest::newRow("Japanese") << u"時刻"_s;
+    QTest::newRow("a word through the sign") << u"app#"_s;
+    QTest::newRow("spaces around") << u"  notes  "_s;
+}
+
+// Typed into the search field, a query leaves exactly the issues whose
+// repo + "#" + number + " " + title, lower-cased, holds every word of it
+// lower-cased (split at spaces): after the sync, after an edit of one of
+// them, and after a sync that retitled one.
+void IssueListViewTest::searchKeepsWhatTheRuleNames()
+{
+    QFETCH(QString, typed);
+    FakeGitHub& f = *h.fake;
+    for (const QString& repo : {u"zed/app"_s, u"mika/notes"_s, u"Beta/Lib"_s, u"ISTANBUL/İst"_s})
+        f.addRepo(repo, f.now.addDays(-1));
+    const QStringList titles{u"Crash on start"_s, u"Slow scroll"_s, u"Ärger mit Übersetzung"_s, u"ΣΦΑΛΜΑ"_s,
+                             u"İstanbul office"_s, u"𐐀𐐁 letters"_s, u"通知の時刻がずれる"_s, u"Same day"_s,
+                             u"crash again"_s, u"API design"_s, u"Fix login"_s, u"12crash"_s, u"Docs"_s};
+    // Thirteen titles over four repositories: each title in each of them.
+    for (int i = 0; i < 60; ++i) {
+        const QString repo = QStringList{u"zed/app"_s, u"mika/notes"_s, u"Beta/Lib"_s, u"ISTANBUL/İst"_s}[i % 4];
+        f.addIssue(repo, titles[i % titles.size()] + (i >= titles.size() ? u" "_s + QString::number(i) : QString()),
+                   i % 3 ? QString() : u"<!-- tessaly-due: 2026-12-1%1 -->"_s.arg(i % 10));
+    }
+    h.signIn();
+    auto github = h.model();
+    QVERIFY(GitHubModelHarness::settle(*github));
+    QCOMPARE(github->issues().size(), 60);
+    CalendarModel model(*h.clock);
+    GitHubNavigator nav;
+    nav.setScope(GitHubScope::all());
+    IssueListView view(model, *github, nav);
+    view.resize(760, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    const auto expected = [&] {
+        const QStringList words = typed.toLower().split(u' ', Qt::SkipEmptyParts);
+        QStringList ids;
+        for (const GitHubIssue& issue : github->issues()) {
+            const QString text = (issue.repo + u"#"_s + QString::number(issue.number) + u" "_s + issue.title).toLower();
+            if (std::all_of(words.begin(), words.end(), [&](const QString& w) { return text.contains(w); }))
+                ids.append(issue.id);
+        }
+        ids.sort();
+        return ids;
+    };
+    const auto shown = [&] {
+        QStringList ids;
+        for (const IssueRows::Entry& e : view.rows()->entries())
+            if (e.issue)
+                ids.append(e.issue->id);
+        ids.sort();
+        return ids;
+    };
+    const auto typeIt = [&] {
+        view.searchField()->clear();
+        view.searchField()->setFocus();
+        // Keys for what a keyboard types, an input method's commit for
+        // the rest, as a user's input method hands it over.
+        for (const QChar c : typed) {
+            if (c.unicode() < 0x80) {
+                QTest::keyClicks(view.searchField(), QString(c));
+            } else {
+                QInputMethodEvent commit;
+                commit.setCommitString(QString(c));
+                QApplication::sendEvent(view.searchField(), &commit);
+            }
+        }
+        QCOMPARE(nav.query(), typed);
+    };
+
+    typeIt();
+    QVERIFY(!expected().isEmpty());
+    QCOMPARE(shown(), expected());
+
+    // An edit of one of the issues (its due day) changes the store's list.
+    test::await(github->setDue(github->issues()[5], QDateTime(QDate(2026, 12, 20), QTime(12, 0))));
+    QTRY_COMPARE(shown(), expected());
+    typeIt();
+    QCOMPARE(shown(), expected());
+
+    // A later sync retitles one and closes another.
+    h.pass(std::chrono::seconds(600));
+    f.issue(github->issues()[2].id)->title = u"CRASH and Ärger, #12"_s;
+    f.issue(github->issues()[2].id)->updatedAt = f.now;
+    f.issue(github->issues()[7].id)->closed = true;
+    f.issue(github->issues()[7].id)->updatedAt = f.now;
+    test::await(github->reload());
+    QCOMPARE(github->issues().size(), 59);
+    QTRY_COMPARE(shown(), expected());
+    typeIt();
+    QCOMPARE(shown(), expected());
+}
+
+void IssueListViewTest::hiddenListLetsTheOldIssuesGo_data()
+{
+    QTest::addColumn<GitHubScope>("scope");
+    QTest::addColumn<QString>("query");
+    QTest::newRow("due") << GitHubScope::due() << QString();
+    QTest::newRow("all, searched") << GitHubScope::all() << u"o"_s;
+    QTest::newRow("a repository") << GitHubScope::repo(u"acme/widgets"_s) << QString();
+}
+
+// A list hidden with its tab holds nothing of the store's issues once a
+// sync has replaced them: the rows and the navigator's kept lists let the
+// old list go at once, not when the tab is shown again.
+void IssueListViewTest::hiddenListLetsTheOldIssuesGo()
+{
+    QFETCH(GitHubScope, scope);
+    QFETCH(QString, query);
+    World w(h);
+    w.nav.setScope(scope);
+    w.show();
+    if (!query.isEmpty())
+        QTest::keyClicks(w.view->searchField(), query);
+    // The arrows walk the kept rows.
+    w.nav.setColumn(GitHubNavigator::Column::List);
+    w.nav.handle(GitHubNavigator::Key::Down, *w.github, *w.model);
+    QVERIFY(!w.rows()->entries().isEmpty());
+    const QString retitled = w.rows()->entries().constLast().issue->id;
+
+    w.view->setDormant(true);
+    w.view->hide();
+    QList<GitHubIssue> old = w.github->issues();
+    QVERIFY(!old.isDetached());
+    h.pass(std::chrono::seconds(600));
+    h.fake->issue(retitled)->title = u"Renamed while hidden"_s;
+    h.fake->issue(retitled)->updatedAt = h.fake->now;
+    test::await(w.github->reload());
+    QVERIFY(GitHubModelHarness::settle(*w.github));
+    QTRY_VERIFY(old.isDetached());
+    old = {};
+
+    w.view->setDormant(false);
+    w.view->show();
+    QVERIFY(w.titles().contains(u"Renamed while hidden"_s) || !query.isEmpty());
 }
 
 void IssueListViewTest::progressWhileTheFirstSyncRuns()

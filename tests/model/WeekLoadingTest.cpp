@@ -83,6 +83,7 @@ private Q_SLOTS:
     void titlesCompareByNormalisedScalars();
     void weekOfThirtySecondsComesFromTheCache();
     void weekOfSixtyOneSecondsIsShownThenReloaded();
+    void cacheKeepsTheWeeksNearTheShownOne();
     void lateLoadIsCachedButNotShown();
     void weekStepsWhileTheCalendarListLoadsAskForItOnce();
     void todayIsCutFromTheWeekOrFetched();
@@ -192,6 +193,35 @@ void WeekLoadingTest::weekOfThirtySecondsComesFromTheCache()
     QCOMPARE(bed.eventRequests(at(thisSunday())).size(), 0);
     QCOMPARE(bed.calendarListRequests(), 0);
     QVERIFY(!model.loading());
+}
+
+// Weeks stepped through one after the other are not all kept for the day:
+// the weeks near the shown one come from the cache, a fresh week far behind
+// is fetched again.
+void WeekLoadingTest::cacheKeepsTheWeeksNearTheShownOne()
+{
+    ModelTestBed bed;
+    bed.addTimed(ModelTestBed::Primary, u"朝会"_s, at(wednesday, 10), at(wednesday, 10, 30));
+    CalendarModel& model = bed.makeModel();
+    bed.settle();
+    for (int step = 0; step < 10; ++step) {
+        bed.clock.advance(std::chrono::seconds(1));
+        model.move(1);
+        bed.settle();
+    }
+    QCOMPARE(model.weekRange().start, at(thisSunday().addDays(70)));
+    bed.google.clearRequests();
+
+    model.move(-1);
+    bed.settle();
+    QCOMPARE(bed.eventRequests(at(thisSunday().addDays(63))).size(), 0);
+    QCOMPARE(bed.eventRequests(at(thisSunday().addDays(56))).size(), 0);
+
+    model.move(-9);
+    bed.settle();
+    QCOMPARE(model.weekRange().start, at(thisSunday()));
+    QCOMPARE(bed.eventRequests(at(thisSunday())).size(), 2);
+    QCOMPARE(ModelTestBed::titles(model.weekEvents()), QStringList{u"朝会"_s});
 }
 
 void WeekLoadingTest::weekOfSixtyOneSecondsIsShownThenReloaded()

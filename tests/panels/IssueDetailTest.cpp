@@ -404,6 +404,8 @@ void IssueDetailTest::longBodyShowsAndEditsAsAShortOne()
         QCOMPARE(v->editor()->textCursor().position(), 0);
         host.elsewhere->setFocus();
         QVERIFY(!v->editing());
+        // Closed, the editor keeps no copy of the long text laid out.
+        QVERIFY(v->editor()->document()->characterCount() < 100);
     }
     QTest::qWait(100);
     QCOMPARE(h.fake->requestCount(u"/graphql"_s), 0);

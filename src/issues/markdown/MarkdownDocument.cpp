@@ -4,7 +4,6 @@
 #include "issues/markdown/MarkdownChars.h"
 #include "issues/markdown/MarkdownClean.h"
 
-#include "core/FreedMemory.h"
 #include "core/OffThread.h"
 
 
@@ -90,11 +89,7 @@ QList<Block> build(const QString& text, const std::optional<QString>& repo, cons
 
 QCoro::Task<QList<Block>> buildAside(QString text, std::optional<QString> repo)
 {
-    return offThread([text = std::move(text), repo = std::move(repo)] {
-        QList<Block> blocks = build(text, repo);
-        releaseFreedMemory();
-        return blocks;
-    });
+    return offThread([text = std::move(text), repo = std::move(repo)] { return build(text, repo); });
 }
 
 int quoteDepth(const QList<Block>& blocks)
