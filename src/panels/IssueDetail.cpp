@@ -20,6 +20,7 @@
 #include "panels/IssueBodyArea.h"
 #include "platform/UrlOpener.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -339,12 +340,19 @@ void IssueDetail::showBody()
     m_loading->setVisible(!loaded && !m_loadFailure);
     m_loadFailureLabel->setVisible(!loaded && m_loadFailure);
     m_loadFailureLabel->setText(m_loadFailure.value_or(QString()));
-    // The one that comes first, then the one that goes (its focus goes to
-    // the one that came: see the next place).
     if (loaded && !m_editing) {
-        m_bodyArea->setVisible(true);
+        // The editor goes before the body comes: shown beside the editor of
+        // its own text, a long body took seconds and hundreds of megabytes
+        // to come. The focus the editor had goes to the body.
+        const QWidget* focus = QApplication::focusWidget();
+        const bool hadFocus = focus && (focus == m_editBox || m_editBox->isAncestorOf(focus));
         m_editBox->setVisible(false);
+        m_bodyArea->setVisible(true);
+        if (hadFocus)
+            FocusPlaces::handTo(m_bodyArea);
     } else {
+        // The one that comes first, then the one that goes (its focus goes
+        // to the one that came: see the next place).
         m_editBox->setVisible(loaded && m_editing);
         m_bodyArea->setVisible(false);
     }
