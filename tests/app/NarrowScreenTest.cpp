@@ -401,9 +401,16 @@ void NarrowScreenTest::secondClickOfAClosingWindowPressesNothing()
 
     // "閉じる" over the week's hours, where a double click makes an event.
     const QPoint target = globalRect(w.week()->scrollArea()->viewport()).center();
-    window->move(window->pos() + (target - globalRect(form->closeButton()).center()));
-    QTRY_COMPARE(globalRect(form->closeButton()).center(), target);
-    restPointerAt(window, target);
+    // The window takes the sent state's size while the pointer is away
+    // from it (a slow machine may lay it out only now): placed again until
+    // the pointer rests on 閉じる, after which it keeps its size.
+    QTRY_VERIFY([&] {
+        const QPoint offset = globalRect(form->closeButton()).center() - window->pos();
+        if (window->pos() != target - offset)
+            window->move(target - offset);
+        restPointerAt(window, target);
+        return globalRect(form->closeButton()).center() == target && window->underMouse();
+    }());
 
     // A double click on it: the first click closes the window, the second
     // lands on the week behind and makes nothing.
