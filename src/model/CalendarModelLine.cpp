@@ -163,12 +163,9 @@ std::optional<CalendarEvent> CalendarModel::known(const QString& id) const
 
 CalendarEvent CalendarModel::newest(const CalendarEvent& event) const
 {
-    CalendarEvent found = current(event);
-    if (const auto origin = unsentMoveOrigin(event.id)) {
-        found.start = origin->start;
-        found.end = origin->end;
-    }
-    return found;
+    const CalendarEvent found = current(event);
+    const std::optional<DateInterval> origin = unsentMoveOrigin(event.id);
+    return origin ? at(found, *origin) : found;
 }
 
 std::optional<DateInterval> CalendarModel::unsentMoveOrigin(const QString& id) const
