@@ -137,12 +137,8 @@ CalendarEvent CalendarModel::current(const CalendarEvent& event) const
             return *found;
     }
     if (const auto answered = m_answers.constFind(event.id); answered != m_answers.cend()) {
-        CalendarEvent shown = *answered;
-        if (const auto moved = unansweredMove(event.id)) {
-            shown.start = moved->start;
-            shown.end = moved->end;
-        }
-        return shown;
+        const std::optional<DateInterval> moved = unansweredMove(event.id);
+        return moved ? at(*answered, *moved) : *answered;
     }
     if (m_selected) {
         if (const CalendarEvent* selected = m_selected->event(); selected && selected->id == event.id)
@@ -225,12 +221,8 @@ std::optional<CalendarEvent> CalendarModel::adoptAnswer(const CalendarEvent& wri
     m_answers.insert(written.id, *answered);
     // Shown at once; a move the user made meanwhile keeps its place until
     // it reaches Google.
-    CalendarEvent shown = *answered;
-    if (const auto moved = unansweredMove(written.id)) {
-        shown.start = moved->start;
-        shown.end = moved->end;
-    }
-    replace(shown);
+    const std::optional<DateInterval> moved = unansweredMove(written.id);
+    replace(moved ? at(*answered, *moved) : *answered);
     // Weeks kept from before it would show the event without it.
     m_weekCache.clear();
     return answered;

@@ -129,11 +129,8 @@ void CalendarModel::askEdit(PendingEdit edit)
     same->event = std::move(edit.event);
     if (moveOrigin) {
         // The joined move's new times stay the event's.
-        const auto times = unansweredMove(same->id());
-        if (times) {
-            same->event.start = times->start;
-            same->event.end = times->end;
-        }
+        if (const auto times = unansweredMove(same->id()))
+            same->event = at(same->event, *times);
     }
     same->body = std::move(body);
     if (same == m_editQuestions.begin())
