@@ -16,6 +16,16 @@ using namespace Qt::StringLiterals;
 
 namespace tessaly {
 
+namespace {
+
+// The questions asked when the writes did not all go out.
+const QString quitFailedTitle = u"送れなかった変更があります"_s;
+const QString quitUnansweredTitle = u"まだ送り終わっていません"_s;
+const QString quitUnansweredText
+    = u"Google カレンダーから返事がありません。このまま終了すると、送っている変更が失われることがあります。"_s;
+
+} // namespace
+
 QuitGuard::QuitGuard(CalendarModel& model, QWidget* window)
     : QObject(window)
     , m_model(model)
@@ -86,7 +96,7 @@ void QuitGuard::follow()
     if (!m_draining || m_answer)
         return;
     if (m_model.failedWrites() > m_failedBefore) {
-        ask(u"送れなかった変更があります"_s, failureText());
+        ask(quitFailedTitle, failureText());
         return;
     }
     if (!m_model.writesPending()) {
@@ -139,8 +149,7 @@ QCoro::Task<> QuitGuard::limitLater(CancelFlag flag)
     co_await m_model.clock().sleep(std::chrono::duration_cast<std::chrono::milliseconds>(Limit), flag);
     if (!self || flag.isCancelled() || !m_draining || m_answer)
         co_return;
-    ask(u"まだ送り終わっていません"_s,
-        u"Google カレンダーから返事がありません。このまま終了すると、送っている変更が失われることがあります。"_s);
+    ask(quitUnansweredTitle, quitUnansweredText);
 }
 
 void QuitGuard::showNotice()
@@ -180,12 +189,8 @@ void QuitGuard::ask(const QString& title, const QString& message)
 
 void QuitGuard::finish()
 {
-    m_draining = false;
-    stopLimit();
-    hideNotice();
-    if (m_answer)
-        m_answer->closeQuietly();
-    m_answer = nullptr;
+    // The notice and any question go first, as when the user stays.
+    stay();
     m_closing = true;
     if (m_ending == Ending::Everything)
         QApplication::closeAllWindows();
@@ -219,8 +224,8 @@ bool QuitGuard::endsWithWindow() const
 bool QuitGuard::sessionEnding(const std::function<bool()>& mayAsk)
 {
     stay();
-    m_failedBefore = m_model.failedWrites();
-    m_model.sendEverythingNow();
+    if (sendNow())
+        return true;
     if (m_model.writesPending()) {
         // Waited for here: the session ends when this returns.
         QEventLoop loop;
@@ -245,8 +250,6 @@ bool QuitGuard::sessionEnding(const std::function<bool()>& mayAsk)
         disconnect(changed);
         if (m_model.failedWrites() == m_failedBefore && !timedOut)
             return true;
-    } else if (m_model.failedWrites() == m_failedBefore) {
-        return true;
     }
     // The session lets the application ask (asked only now: asking may
     // hold up the others).
@@ -256,10 +259,8 @@ bool QuitGuard::sessionEnding(const std::function<bool()>& mayAsk)
     bool leave = true;
     QEventLoop answer;
     ConfirmDialog* dialog = new ConfirmDialog(
-        m_model.failedWrites() > m_failedBefore ? u"送れなかった変更があります"_s : u"まだ送り終わっていません"_s,
-        m_model.failedWrites() > m_failedBefore
-            ? failureText()
-            : u"Google カレンダーから返事がありません。このまま終了すると、送っている変更が失われることがあります。"_s,
+        m_model.failedWrites() > m_failedBefore ? quitFailedTitle : quitUnansweredTitle,
+        m_model.failedWrites() > m_failedBefore ? failureText() : quitUnansweredText,
         {
             {u"終了する"_s, ConfirmDialog::Role::Destructive, [&] { answer.quit(); }},
             {u"戻る"_s, ConfirmDialog::Role::Cancel,

@@ -25,4 +25,14 @@ inline void returnLargeBuffers()
 #endif
 }
 
+// Hands what the heaps hold free back to the system now. For a process's
+// own main thread after a large job of its own (the reminder agent's), never
+// for a worker (see above).
+inline void releaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 } // namespace tessaly

@@ -746,6 +746,11 @@ private:
     // The move waiting out its debounce goes on at once.
     void flushWaitingMove();
     void clearMoveOrigin(QString id);
+    // The event with the times `times`, all else as it is.
+    static CalendarEvent at(CalendarEvent event, const DateInterval& times);
+    // A move of the event that did not go through: it is shown back at
+    // `origin`, where it stood before.
+    void moveBack(const CalendarEvent& event, const DateInterval& origin);
     // Takes the event's move out of the line of questions.
     void dropQuestion(QString id);
 

@@ -137,12 +137,8 @@ CalendarEvent CalendarModel::current(const CalendarEvent& event) const
             return *found;
     }
     if (const auto answered = m_answers.constFind(event.id); answered != m_answers.cend()) {
-        CalendarEvent shown = *answered;
-        if (const auto moved = unansweredMove(event.id)) {
-            shown.start = moved->start;
-            shown.end = moved->end;
-        }
-        return shown;
+        const std::optional<DateInterval> moved = unansweredMove(event.id);
+        return moved ? at(*answered, *moved) : *answered;
     }
     if (m_selected) {
         if (const CalendarEvent* selected = m_selected->event(); selected && selected->id == event.id)
@@ -163,12 +159,9 @@ std::optional<CalendarEvent> CalendarModel::known(const QString& id) const
 
 CalendarEvent CalendarModel::newest(const CalendarEvent& event) const
 {
-    CalendarEvent found = current(event);
-    if (const auto origin = unsentMoveOrigin(event.id)) {
-        found.start = origin->start;
-        found.end = origin->end;
-    }
-    return found;
+    const CalendarEvent found = current(event);
+    const std::optional<DateInterval> origin = unsentMoveOrigin(event.id);
+    return origin ? at(found, *origin) : found;
 }
 
 std::optional<DateInterval> CalendarModel::unsentMoveOrigin(const QString& id) const
@@ -228,12 +221,8 @@ std::optional<CalendarEvent> CalendarModel::adoptAnswer(const CalendarEvent& wri
     m_answers.insert(written.id, *answered);
     // Shown at once; a move the user made meanwhile keeps its place until
     // it reaches Google.
-    CalendarEvent shown = *answered;
-    if (const auto moved = unansweredMove(written.id)) {
-        shown.start = moved->start;
-        shown.end = moved->end;
-    }
-    replace(shown);
+    const std::optional<DateInterval> moved = unansweredMove(written.id);
+    replace(moved ? at(*answered, *moved) : *answered);
     // Weeks kept from before it would show the event without it.
     m_weekCache.clear();
     return answered;

@@ -16,13 +16,6 @@ namespace tessaly {
 
 namespace {
 
-CalendarEvent at(CalendarEvent event, const DateInterval& times)
-{
-    event.start = times.start;
-    event.end = times.end;
-    return event;
-}
-
 // "12月9日(水) 10:00"; all-day events without the time.
 QString movedTo(const CalendarEvent& event)
 {
@@ -167,6 +160,19 @@ void CalendarModel::clearMoveOrigin(QString id)
         m_moveOrigin.reset();
 }
 
+CalendarEvent CalendarModel::at(CalendarEvent event, const DateInterval& times)
+{
+    event.start = times.start;
+    event.end = times.end;
+    return event;
+}
+
+void CalendarModel::moveBack(const CalendarEvent& event, const DateInterval& origin)
+{
+    clearMoveOrigin(event.id);
+    replace(at(current(event), origin));
+}
+
 bool CalendarModel::isAsked(const PendingMove& move) const
 {
     return m_questions.contains(move);
@@ -258,8 +264,7 @@ void CalendarModel::cancelMove(PendingMove move)
     if (!isAsked(move))
         return;
     dropQuestion(move.id());
-    clearMoveOrigin(move.id());
-    replace(at(current(move.event), move.original));
+    moveBack(move.event, move.original);
 }
 
 bool CalendarModel::layMovesOver(QList<CalendarEvent>& events, const DateInterval& range) const

@@ -129,11 +129,8 @@ void CalendarModel::askEdit(PendingEdit edit)
     same->event = std::move(edit.event);
     if (moveOrigin) {
         // The joined move's new times stay the event's.
-        const auto times = unansweredMove(same->id());
-        if (times) {
-            same->event.start = times->start;
-            same->event.end = times->end;
-        }
+        if (const auto times = unansweredMove(same->id()))
+            same->event = at(same->event, *times);
     }
     same->body = std::move(body);
     if (same == m_editQuestions.begin())
@@ -397,13 +394,8 @@ void CalendarModel::cancelEdit(PendingEdit edit)
                                     [&](const PendingEdit& e) { return e.id() == edit.id(); });
     const std::optional<DateInterval> origin = asked != m_editQuestions.cend() ? asked->moveOrigin : std::nullopt;
     dropEditQuestion(edit.id());
-    if (origin) {
-        clearMoveOrigin(edit.id());
-        CalendarEvent back = current(edit.event);
-        back.start = origin->start;
-        back.end = origin->end;
-        replace(back);
-    }
+    if (origin)
+        moveBack(edit.event, *origin);
     Q_EMIT editCancelled(edit.event, edit.body);
 }
 
@@ -442,13 +434,8 @@ QCoro::Task<> CalendarModel::sendEdit(CalendarEvent event, QJsonObject body, boo
     // A failure: the move that joined goes back, and the change is handed
     // back to whoever holds what was typed.
     const auto failed = [&](const std::exception_ptr& failure) {
-        if (moveOrigin) {
-            clearMoveOrigin(event.id);
-            CalendarEvent back = current(event);
-            back.start = moveOrigin->start;
-            back.end = moveOrigin->end;
-            replace(back);
-        }
+        if (moveOrigin)
+            moveBack(event, *moveOrigin);
         ++m_failedWrites;
         noteEditFailed(event.id, failure);
         Q_EMIT editFailed(event, body);
@@ -505,13 +492,10 @@ QCoro::Task<> CalendarModel::sendEdit(CalendarEvent event, QJsonObject body, boo
         co_return;
     }
     noteWritten(event.id);
-    CalendarEvent undone = before;
-    if (moveOrigin) {
-        // Put back, the joined move returns to where it stood.
-        undone.start = moveOrigin->start;
-        undone.end = moveOrigin->end;
+    // Put back, the joined move returns to where it stood.
+    const CalendarEvent undone = moveOrigin ? at(before, *moveOrigin) : before;
+    if (moveOrigin)
         clearMoveOrigin(event.id);
-    }
     const std::optional<CalendarEvent> after = adoptAnswer(before, reply);
     turn.release();
     const QString label = edited(before.title);

@@ -1,11 +1,11 @@
 #include "notify/ReminderAgent.h"
 
 #include "core/Detach.h"
+#include "core/FreedMemory.h"
 #include "notify/PendingSet.h"
 #include "notify/ReminderResponse.h"
 #include "platform/AppPaths.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <optional>
 #include <utility>
-#include <malloc.h>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -178,8 +177,7 @@ void ReminderAgent::readSet()
     m_lookedAt = missing ? std::nullopt : stamp;
     // The folder changes at every delivery (the delivered list is written
     // there): the set is decoded only when its bytes changed.
-    const QByteArray digest
-        = bytes && !missing ? QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256) : QByteArray();
+    const QString digest = bytes && !missing ? PendingSet::digest(*bytes) : QString();
     if (!digest.isEmpty() && digest == m_readDigest) {
         check();
         return;
@@ -193,7 +191,7 @@ void ReminderAgent::readSet()
     const bool large = bytes && bytes->size() >= 64 * 1024;
     bytes.reset();
     if (large)
-        ::malloc_trim(0);
+        releaseFreedMemory();
     // While it is missing, what was read last stays the last read; a file
     // refused before its bytes were read is read again next time.
     if (!missing)
@@ -212,19 +210,17 @@ void ReminderAgent::readSet()
         return;
     }
     setRefusal({});
-    if (m_hasLoaded && digest == m_takenDigest)
+    if (m_hasLoaded && digest == m_held)
         return;
     // What came due under the old set is shown before the new one replaces it.
     check();
     m_hasLoaded = true;
-    m_takenDigest = digest;
     m_pending = *read;
     m_leftOut = leftOut;
     m_leftOutTold = false;
-    const QString held = digest.isEmpty() ? QString() : QString::fromLatin1(digest.toHex());
-    if (held != m_held) {
-        m_held = held;
-        Q_EMIT heldChanged(held);
+    if (digest != m_held) {
+        m_held = digest;
+        Q_EMIT heldChanged(digest);
     }
     check();
 }

@@ -144,11 +144,11 @@ private:
     std::optional<std::pair<quint64, quint64>> m_followedParent;
     std::function<void()> m_activate;
     ReminderResponse::HandOff m_handOff;
-    // Digests of the bytes last read (taken or refused) and of the set last
-    // taken, to tell a change of the set from a change of something else in
-    // its folder, and a new set from the same one written again.
-    QByteArray m_readDigest;
-    QByteArray m_takenDigest;
+    // Digests (PendingSet::digest()) of the bytes last read (taken or
+    // refused) and of the set last taken (held()), to tell a change of the
+    // set from a change of something else in its folder, and a new set from
+    // the same one written again.
+    QString m_readDigest;
     QString m_held;
     // The file last looked at (read, or refused): the same one is not read
     // again.

@@ -1,11 +1,11 @@
 #include "notify/ReminderAgentService.h"
 
+#include "core/FreedMemory.h"
 #include "notify/ReminderAgent.h"
 
 #include <QDBusConnection>
 
 #include <utility>
-#include <malloc.h>
 
 namespace tessaly {
 
@@ -21,7 +21,7 @@ ReminderAgentService::ReminderAgentService(ReminderAgent& agent, QObject* parent
     m_trim.setTimerType(Qt::CoarseTimer);
     connect(&m_trim, &QTimer::timeout, this, [this] {
         m_calls = 0;
-        ::malloc_trim(0);
+        releaseFreedMemory();
     });
 }
 
