@@ -8,6 +8,7 @@
 
 #include "app/ConfirmationDialogs.h"
 #include "app/MainView.h"
+#include "app/WritesWindow.h"
 #include "design/ConfirmDialog.h"
 #include "fakes/FakeZoom.h"
 #include "github/GitHubModel.h"
@@ -20,10 +21,11 @@
 #include "panels/MeetingSection.h"
 #include "panels/RightPanel.h"
 #include "panels/TitleField.h"
-#include "platform/AppInfo.h"
-#include "platform/Keychain.h"
+#include "support/FakeZoomSignedIn.h"
+#include "support/MenuKeys.h"
 #include "support/TestHome.h"
 #include "support/Typing.h"
+#include "support/ZoomMeetingText.h"
 #include "week/HourArea.h"
 #include "week/WeekGrid.h"
 
@@ -47,13 +49,7 @@ const QString otherTitle = u"昼会"_s;
 
 // "定例" on Wednesday 10:00 to 11:00 with the given notes (and a guest, when
 // asked for), "昼会" at noon; the fake Zoom signed in; the main window.
-struct WritesScene {
-    ModelTestBed bed;
-    FakeZoom zoomServer;
-    std::unique_ptr<ZoomModel> zoom;
-    GitHubModel github{bed.clock};
-    QWidget window;
-    MainView* view = nullptr;
+struct WritesScene : WritesWindow {
     QString id;
 
     explicit WritesScene(const QString& notes = {}, bool guests = false, const QString& location = {})
@@ -67,21 +63,8 @@ struct WritesScene {
             = addEvent(bed, ModelTestBed::Primary, meetingTitle, at(wednesday, 10), at(wednesday, 11), extra);
         id = ModelTestBed::Primary + u'/' + added.value(u"id"_s).toString();
         addEvent(bed, ModelTestBed::Primary, otherTitle, at(wednesday, 12), at(wednesday, 13));
-        QVERIFY(zoomServer.listen());
-        zoomServer.exportEnvironment();
-        QJsonObject info = AppInfo::all();
-        info.insert(u"TessalyZoomClientID"_s, zoomServer.oauth().clientID());
-        AppInfo::setForTesting(info);
-        Keychain::write(u"zoom-refresh-token"_s, zoomServer.oauth().issueRefreshToken());
-        bed.makeModel();
-        zoom = std::make_unique<ZoomModel>(bed.clock, 0);
-        bed.model->setZoom(zoom.get());
-        view = new MainView(*bed.model, github, &window);
-        window.resize(1180, 760);
-        view->resize(window.size());
-        window.show();
-        QApplication::setActiveWindow(&window);
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(signInToFakeZoom(zoomServer));
+        openWindow();
     }
     ~WritesScene()
     {
@@ -168,44 +151,36 @@ struct WritesScene {
         }
         commitText(field, text);
     }
-    void typeIntoTitle(const QString& text)
-    {
-        TitleField* title = detail()->titleField();
-        QTest::mouseClick(title, Qt::LeftButton);
-        QVERIFY(title->hasFocus());
-        QTest::keyClick(title, Qt::Key_End);
-        commitText(title, text);
-    }
+    void typeIntoTitle(const QString& text) { commitAtEnd(detail()->titleField(), text); }
 
     // An entry of the "⋯" menu, picked with the keys.
     void pick(const QString& entry)
     {
-        QToolButton* button = meeting()->menuButton();
-        QVERIFY(button->isVisible());
-        bool picked = false;
-        QTimer::singleShot(0, [&] {
-            QMenu* menu = meeting()->menu();
-            QVERIFY(QTest::qWaitForWindowExposed(menu));
-            for (QAction* action : menu->actions()) {
-                if (!action->isVisible() || action->isSeparator())
-                    continue;
-                QTest::keyClick(menu, Qt::Key_Down);
-                if (action->text() == entry) {
-                    QTest::keyClick(menu, Qt::Key_Return);
-                    picked = true;
-                    return;
-                }
-            }
-            menu->close();
-        });
-        QTest::mouseClick(button, Qt::LeftButton);
-        QVERIFY(picked);
+        pickFromMenu(meeting()->menuButton(), meeting()->menu(), entry);
     }
     void clickAddZoom()
     {
         QPushButton* add = meeting()->addZoomButton();
         QVERIFY(add->isVisible());
         QTest::mouseClick(add, Qt::LeftButton);
+    }
+
+    // The event selected; to re-issue, it first gets a Zoom meeting.
+    void selectForMeeting(bool reissue)
+    {
+        select();
+        if (reissue) {
+            clickAddZoom();
+            settle();
+        }
+    }
+    // "Zoom の URL を再発行する" from the menu, else "Zoom を足す".
+    void makeMeeting(bool reissue)
+    {
+        if (reissue)
+            pick(u"Zoom の URL を再発行する"_s);
+        else
+            clickAddZoom();
     }
 
     // Waits until the writes are over: nothing busy, nothing asked for a while.
@@ -238,14 +213,13 @@ struct WritesScene {
     }
 };
 
-// The meeting text the app writes for a meeting made by the fake Zoom.
-QString textOf(const FakeZoom::Meeting& made)
+// The rows of a test of a meeting made: by "Zoom を足す" on an event without
+// one, or re-issued.
+void addMeetingRows()
 {
-    QString text = u"Zoom ミーティングに参加\n"_s + made.joinUrl + u"\nミーティング ID："_s
-        + ZoomMeeting::spaced(made.id);
-    if (!made.password.isEmpty())
-        text += u"\nパスコード："_s + made.password;
-    return text;
+    QTest::addColumn<bool>("reissue");
+    QTest::newRow("Zoom added") << false;
+    QTest::newRow("re-issued") << true;
 }
 
 } // namespace
@@ -275,7 +249,7 @@ void EventWritesWindowTest::notesBeginningWithASpaceFollowTheMeeting()
     s.settle();
     QCOMPARE(s.zoomServer.meetings().size(), 1);
     const FakeZoom::Meeting made = s.zoomServer.meetings().first();
-    QCOMPARE(s.notesAtGoogle(), u" 搬入\n\n"_s + textOf(made));
+    QCOMPARE(s.notesAtGoogle(), u" 搬入\n\n"_s + meetingTextOf(made));
     s.showsWhatGoogleHas();
 
     // "は午後" after "搬入", then the field is left.
@@ -286,7 +260,7 @@ void EventWritesWindowTest::notesBeginningWithASpaceFollowTheMeeting()
     commitText(field, u"は午後"_s);
     QTest::mouseClick(s.detail()->titleField(), Qt::LeftButton);
     s.settle();
-    QCOMPARE(s.notesAtGoogle(), u" 搬入は午後\n\n"_s + textOf(made));
+    QCOMPARE(s.notesAtGoogle(), u" 搬入は午後\n\n"_s + meetingTextOf(made));
     QCOMPARE(s.placeAtGoogle(), made.joinUrl);
     s.showsWhatGoogleHas();
     const QString invitation = s.meeting()->inviteBox()->text();
@@ -321,28 +295,19 @@ void EventWritesWindowTest::notesEndingWithALineBreakAreSentOnce()
 
 void EventWritesWindowTest::meetingWithinAMovesPauseIsShown_data()
 {
-    QTest::addColumn<bool>("reissue"); // else "Zoom を足す" on an event without a meeting
-    QTest::newRow("Zoom added") << false;
-    QTest::newRow("re-issued") << true;
+    addMeetingRows();
 }
 
 void EventWritesWindowTest::meetingWithinAMovesPauseIsShown()
 {
     QFETCH(bool, reissue);
     WritesScene s(u"議題"_s);
-    s.select();
-    if (reissue) {
-        s.clickAddZoom();
-        s.settle();
-    }
+    s.selectForMeeting(reissue);
     const qsizetype before = s.sent().size();
 
     // Alt+Down, and the meeting before the move's pause is over.
     s.key(Qt::Key_Down, Qt::AltModifier);
-    if (reissue)
-        s.pick(u"Zoom の URL を再発行する"_s);
-    else
-        s.clickAddZoom();
+    s.makeMeeting(reissue);
     QVERIFY(waitUntil([&] { return s.zoomServer.meetings().size() == (reissue ? 2 : 1); }));
     s.settle();
     // What the week and the detail show is Google's, also before the pause is over.
@@ -352,7 +317,7 @@ void EventWritesWindowTest::meetingWithinAMovesPauseIsShown()
     QCOMPARE(s.sent().size(), before + 2);
 
     const FakeZoom::Meeting made = s.zoomServer.meetings().last();
-    QCOMPARE(s.notesAtGoogle(), u"議題\n\n"_s + textOf(made));
+    QCOMPARE(s.notesAtGoogle(), u"議題\n\n"_s + meetingTextOf(made));
     QCOMPARE(s.placeAtGoogle(), made.joinUrl);
     QCOMPARE(QDateTime::fromString(s.atGoogle().value(u"start"_s).toObject().value(u"dateTime"_s).toString(),
                                    Qt::ISODate),
@@ -365,7 +330,7 @@ void EventWritesWindowTest::meetingWithinAMovesPauseIsShown()
     s.typeIntoNotes(u"。"_s);
     QTest::mouseClick(s.detail()->titleField(), Qt::LeftButton);
     s.settle();
-    QCOMPARE(s.notesAtGoogle(), u"議題\n\n"_s + textOf(made) + u"。"_s);
+    QCOMPARE(s.notesAtGoogle(), u"議題\n\n"_s + meetingTextOf(made) + u"。"_s);
     QCOMPARE(s.placeAtGoogle(), made.joinUrl);
     s.showsWhatGoogleHas();
 }
@@ -439,26 +404,17 @@ void EventWritesWindowTest::titleWithinAMovesPauseIsOneChange()
 
 void EventWritesWindowTest::notesTypedWhileZoomIsSlowStay_data()
 {
-    QTest::addColumn<bool>("reissue");
-    QTest::newRow("Zoom added") << false;
-    QTest::newRow("re-issued") << true;
+    addMeetingRows();
 }
 
 void EventWritesWindowTest::notesTypedWhileZoomIsSlowStay()
 {
     QFETCH(bool, reissue);
     WritesScene s(u"議題"_s);
-    s.select();
-    if (reissue) {
-        s.clickAddZoom();
-        s.settle();
-    }
+    s.selectForMeeting(reissue);
     // Zoom is slow to make the meeting; meanwhile a line goes into the notes.
     s.zoomServer.script(FakeZoom::MeetingsPath, {.hold = true});
-    if (reissue)
-        s.pick(u"Zoom の URL を再発行する"_s);
-    else
-        s.clickAddZoom();
+    s.makeMeeting(reissue);
     QVERIFY(waitUntil([&] { return s.zoomServer.heldAnswers() == 1; }));
     s.typeIntoNotes(u"\n持ち物：名刺"_s);
     QTest::keyClick(s.notes(), Qt::Key_Tab);
@@ -470,7 +426,7 @@ void EventWritesWindowTest::notesTypedWhileZoomIsSlowStay()
     const FakeZoom::Meeting made = s.zoomServer.meetings().last();
     const QString notes = s.notesAtGoogle();
     QVERIFY2(notes.contains(u"持ち物：名刺"_s), qPrintable(notes));
-    QVERIFY2(notes.contains(textOf(made)), qPrintable(notes));
+    QVERIFY2(notes.contains(meetingTextOf(made)), qPrintable(notes));
     QCOMPARE(s.placeAtGoogle(), made.joinUrl);
     if (reissue)
         QVERIFY2(!notes.contains(s.zoomServer.meetings().first().joinUrl), qPrintable(notes));
@@ -526,7 +482,7 @@ void EventWritesWindowTest::undoAfterNotesAndAMeetingKeepsTheMeeting()
     s.clickAddZoom();
     s.settle();
     const FakeZoom::Meeting made = s.zoomServer.meetings().first();
-    QCOMPARE(s.notesAtGoogle(), u"PC\n\n"_s + textOf(made));
+    QCOMPARE(s.notesAtGoogle(), u"PC\n\n"_s + meetingTextOf(made));
     const qsizetype before = s.sent().size();
 
     // Ctrl+Z, with the focus out of the text fields.
@@ -535,10 +491,11 @@ void EventWritesWindowTest::undoAfterNotesAndAMeetingKeepsTheMeeting()
     s.settle();
     // The meeting written after the notes stays whole, place and notes alike.
     const QString notes = s.notesAtGoogle();
-    QVERIFY2(notes.contains(textOf(made)), qPrintable(notes));
+    QVERIFY2(notes.contains(meetingTextOf(made)), qPrintable(notes));
     QCOMPARE(s.placeAtGoogle(), made.joinUrl);
     for (const QJsonObject& body : s.sent().mid(before))
-        QVERIFY2(body.value(u"description"_s).toString().contains(textOf(made)), qPrintable(QJsonDocument(body).toJson()));
+        QVERIFY2(body.value(u"description"_s).toString().contains(meetingTextOf(made)),
+                 qPrintable(QJsonDocument(body).toJson()));
     if (s.sent().size() > before) {
         // Put back on top of the meeting: the notes typed before it went.
         QVERIFY2(!notes.contains(u"PC"_s), qPrintable(notes));

@@ -49,6 +49,8 @@
 #include <QScrollBar>
 #include <QtTest>
 
+#include <optional>
+
 using namespace tessaly;
 using namespace tessaly::test;
 using namespace Qt::StringLiterals;
@@ -111,6 +113,30 @@ struct NarrowWindow : MainWindowScene {
     {
         QWidget* row = view->changeNotice();
         return row ? row->findChild<ChangeNoticeBar*>() : nullptr;
+    }
+};
+
+// The narrow window on the calendar and, in front of it, the feedback form
+// with a report typed into it.
+struct TypedFeedback {
+    FeedbackWorld feedback;
+    NarrowWindow w;
+    std::optional<MorvikFeedbackWindows> windows;
+    QWidget* window = nullptr;
+    MorvikFeedbackForm* form = nullptr;
+
+    void open()
+    {
+        QVERIFY(feedback.listening);
+        QVERIFY(w.open(u"calendar"_s));
+        windows.emplace(feedback.client());
+        feedback.client().showForm();
+        window = windows->form().window();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        form = qobject_cast<MorvikFeedbackForm*>(window);
+        QVERIFY(form);
+        form->textEditor()->setFocus();
+        QTest::keyClicks(form->textEditor(), u"The week freezes after a drag"_s);
     }
 };
 
@@ -344,18 +370,11 @@ void NarrowScreenTest::selectedIssueKeepsItsTitleReadable()
 
 void NarrowScreenTest::sentFeedbackKeepsTheWindowUnderThePointer()
 {
-    FeedbackWorld feedback;
-    QVERIFY(feedback.listening);
-    NarrowWindow w;
-    QVERIFY(w.open(u"calendar"_s));
-    MorvikFeedbackWindows windows(feedback.client());
-    feedback.client().showForm();
-    QWidget* window = windows.form().window();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    auto* form = qobject_cast<MorvikFeedbackForm*>(window);
-    QVERIFY(form);
-    form->textEditor()->setFocus();
-    QTest::keyClicks(form->textEditor(), u"The week freezes after a drag"_s);
+    TypedFeedback typed;
+    typed.open();
+    QVERIFY(!QTest::currentTestFailed());
+    QWidget* window = typed.window;
+    MorvikFeedbackForm* form = typed.form;
     QVERIFY(form->sendButton()->isEnabled());
     const QSize size = window->size();
     const QPoint send = globalRect(form->sendButton()).center();
@@ -375,32 +394,26 @@ void NarrowScreenTest::sentFeedbackKeepsTheWindowUnderThePointer()
     clickAt(window, send);
     QVERIFY(window->isVisible());
     QVERIFY(form->closeButton()->isVisible());
-    QVERIFY(!w.model().draft());
+    QVERIFY(!typed.w.model().draft());
 
     // Once the pointer has left, the window takes the thanks' size.
-    restPointerAt(&w.window, globalRect(w.week()->scrollArea()->viewport()).bottomLeft() + QPoint(80, -20));
+    restPointerAt(&typed.w.window, globalRect(typed.w.week()->scrollArea()->viewport()).bottomLeft() + QPoint(80, -20));
     QTRY_VERIFY(window->height() < size.height());
     QVERIFY(window->height() >= window->sizeHint().height());
 }
 
 void NarrowScreenTest::secondClickOfAClosingWindowPressesNothing()
 {
-    FeedbackWorld feedback;
-    QVERIFY(feedback.listening);
-    NarrowWindow w;
-    QVERIFY(w.open(u"calendar"_s));
-    MorvikFeedbackWindows windows(feedback.client());
-    feedback.client().showForm();
-    QWidget* window = windows.form().window();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    auto* form = qobject_cast<MorvikFeedbackForm*>(window);
-    form->textEditor()->setFocus();
-    QTest::keyClicks(form->textEditor(), u"The week freezes after a drag"_s);
+    TypedFeedback typed;
+    typed.open();
+    QVERIFY(!QTest::currentTestFailed());
+    QWidget* window = typed.window;
+    MorvikFeedbackForm* form = typed.form;
     form->sendButton()->click();
     QTRY_VERIFY(form->closeButton()->isVisible());
 
     // "閉じる" over the week's hours, where a double click makes an event.
-    const QPoint target = globalRect(w.week()->scrollArea()->viewport()).center();
+    const QPoint target = globalRect(typed.w.week()->scrollArea()->viewport()).center();
     // The window takes the sent state's size while the pointer is away
     // from it (a slow machine may lay it out only now): placed again until
     // the pointer rests on 閉じる, after which it keeps its size.
@@ -417,12 +430,12 @@ void NarrowScreenTest::secondClickOfAClosingWindowPressesNothing()
     clickAt(window, target);
     QVERIFY(!window->isVisible());
     soonAfter(80);
-    clickAt(&w.window, target);
-    QVERIFY(!w.model().draft());
+    clickAt(&typed.w.window, target);
+    QVERIFY(!typed.w.model().draft());
 
     // A double click of its own there, later, does what it does.
-    QTest::mouseDClick(w.window.windowHandle(), Qt::LeftButton, {}, w.window.mapFromGlobal(target));
-    QTRY_VERIFY(w.model().draft());
+    QTest::mouseDClick(typed.w.window.windowHandle(), Qt::LeftButton, {}, typed.w.window.mapFromGlobal(target));
+    QTRY_VERIFY(typed.w.model().draft());
 }
 
 void NarrowScreenTest::updateSectionKeepsTheButtonsBelowInPlace()

@@ -31,10 +31,9 @@
 #include "panels/EventDetail.h"
 #include "panels/MeetingSection.h"
 #include "panels/RightPanel.h"
-#include "platform/AppInfo.h"
-#include "platform/Keychain.h"
 #include "platform/UserDefaults.h"
 #include "support/Await.h"
+#include "support/FakeZoomSignedIn.h"
 #include "support/FocusTruth.h"
 #include "support/KeyboardWalk.h"
 #include "support/TestHome.h"
@@ -155,12 +154,7 @@ void ScreenReaderTruthTest::onlyTheFocusedObjectIsToldAsFocused()
     if (action == u"zoom"_s) {
         // Signed in to a Zoom that makes the meeting.
         FakeZoom zoomServer;
-        QVERIFY(zoomServer.listen());
-        zoomServer.exportEnvironment();
-        QJsonObject info = AppInfo::all();
-        info.insert(u"TessalyZoomClientID"_s, zoomServer.oauth().clientID());
-        AppInfo::setForTesting(info);
-        Keychain::write(u"zoom-refresh-token"_s, zoomServer.oauth().issueRefreshToken());
+        QVERIFY(signInToFakeZoom(zoomServer));
         ZoomModel zoom(w.bed->clock, 0);
         w.model().setZoom(&zoom);
         const auto noZoom = qScopeGuard([&] { w.model().setZoom(nullptr); });

@@ -19,6 +19,7 @@
 
 #include "app/ConfirmationDialogs.h"
 #include "app/MainView.h"
+#include "app/WritesWindow.h"
 #include "core/Detach.h"
 #include "core/Json.h"
 #include "design/ConfirmDialog.h"
@@ -35,9 +36,8 @@
 #include "panels/MeetingSection.h"
 #include "panels/RightPanel.h"
 #include "panels/TitleField.h"
-#include "platform/AppInfo.h"
-#include "platform/Keychain.h"
 #include "support/AccessibleTree.h"
+#include "support/FakeZoomSignedIn.h"
 #include "support/TestHome.h"
 #include "support/Typing.h"
 
@@ -66,13 +66,7 @@ struct Typed {
     int step = 0;
 };
 
-struct Sequences {
-    ModelTestBed bed;
-    FakeZoom zoomServer;
-    std::unique_ptr<ZoomModel> zoom;
-    GitHubModel github{bed.clock};
-    QWidget window;
-    MainView* view = nullptr;
+struct Sequences : WritesWindow {
     QStringList ids;
     QRandomGenerator random;
     quint32 seed;
@@ -114,25 +108,12 @@ struct Sequences {
         allDay.insert(u"end"_s, QJsonObject{{u"date"_s, wednesday.addDays(3).toString(Qt::ISODate)}});
         ids.append(ModelTestBed::Primary + u'/'
                    + bed.google.calendar().addEvent(ModelTestBed::Primary, allDay).value(u"id"_s).toString());
-        QVERIFY(zoomServer.listen());
-        zoomServer.exportEnvironment();
-        QJsonObject info = AppInfo::all();
-        info.insert(u"TessalyZoomClientID"_s, zoomServer.oauth().clientID());
-        AppInfo::setForTesting(info);
-        Keychain::write(u"zoom-refresh-token"_s, zoomServer.oauth().issueRefreshToken());
+        QVERIFY(signInToFakeZoom(zoomServer));
         if (pick(3) == 0) {
             focus = pick(int(ids.size()));
             log.append(u"one event only: "_s + ids.at(focus));
         }
-        bed.makeModel();
-        zoom = std::make_unique<ZoomModel>(bed.clock, 0);
-        bed.model->setZoom(zoom.get());
-        view = new MainView(*bed.model, github, &window);
-        window.resize(1180, 760);
-        view->resize(window.size());
-        window.show();
-        QApplication::setActiveWindow(&window);
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        openWindow();
 
         QObject::connect(bed.model.get(), &CalendarModel::problemChanged, &window, [this] {
             if (bed.model->problem()) {

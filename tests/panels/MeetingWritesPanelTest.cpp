@@ -22,8 +22,11 @@
 #include "panels/TitleField.h"
 #include "platform/Pasteboard.h"
 #include "support/AccessibleTree.h"
+#include "support/FakeZoomSignedIn.h"
+#include "support/MenuKeys.h"
 #include "support/TestHome.h"
 #include "support/Typing.h"
+#include "support/ZoomMeetingText.h"
 #include "week/DayChip.h"
 #include "week/MonthPicker.h"
 #include "week/TimeChip.h"
@@ -67,12 +70,7 @@ struct MeetingPanelWorld {
         QJsonObject extra = attendees(guests);
         extra.insert(u"description"_s, u"議題：予算"_s);
         addEvent(bed, ModelTestBed::Primary, meetingTitle, at(wednesday, 10), at(wednesday, 11), extra);
-        QVERIFY(zoomServer.listen());
-        zoomServer.exportEnvironment();
-        QJsonObject info = AppInfo::all();
-        info.insert(u"TessalyZoomClientID"_s, zoomServer.oauth().clientID());
-        AppInfo::setForTesting(info);
-        Keychain::write(u"zoom-refresh-token"_s, zoomServer.oauth().issueRefreshToken());
+        QVERIFY(signInToFakeZoom(zoomServer));
         model = &bed.makeModel();
         zoom = std::make_unique<ZoomModel>(bed.clock, 0);
         model->setZoom(zoom.get());
@@ -140,26 +138,7 @@ struct MeetingPanelWorld {
     // An entry of the "⋯" menu, picked with the keys from the open menu.
     void pick(const QString& entry)
     {
-        QToolButton* button = meeting()->menuButton();
-        QVERIFY(button->isVisible());
-        bool picked = false;
-        QTimer::singleShot(0, [&] {
-            QMenu* menu = meeting()->menu();
-            QVERIFY(QTest::qWaitForWindowExposed(menu));
-            for (QAction* action : menu->actions()) {
-                if (!action->isVisible() || action->isSeparator())
-                    continue;
-                QTest::keyClick(menu, Qt::Key_Down);
-                if (action->text() == entry) {
-                    QTest::keyClick(menu, Qt::Key_Return);
-                    picked = true;
-                    return;
-                }
-            }
-            menu->close();
-        });
-        QTest::mouseClick(button, Qt::LeftButton);
-        QVERIFY(picked);
+        pickFromMenu(meeting()->menuButton(), meeting()->menu(), entry);
     }
 
     // "別の URL を入れる…" from the menu, the URL typed, Return.
@@ -242,14 +221,7 @@ struct MeetingPanelWorld {
 
     // `text` typed at the end of the title (as an input method commits
     // Japanese); the title keeps the focus.
-    void typeTitle(const QString& text)
-    {
-        TitleField* title = detail()->titleField();
-        QTest::mouseClick(title, Qt::LeftButton);
-        QVERIFY(title->hasFocus());
-        QTest::keyClick(title, Qt::Key_End);
-        commitText(title, text);
-    }
+    void typeTitle(const QString& text) { commitAtEnd(detail()->titleField(), text); }
 
     // The sendUpdates value of each PATCH of the event, oldest first.
     QStringList notices()
@@ -314,17 +286,6 @@ struct MeetingPanelWorld {
 
 using MeetingStep = std::function<void(MeetingPanelWorld&)>;
 
-// The lines of a meeting text as the app writes it (without a passcode line
-// when the meeting has none).
-QString textOf(const FakeZoom::Meeting& made)
-{
-    QString text = u"Zoom ミーティングに参加\n"_s + made.joinUrl + u"\nミーティング ID："_s
-        + ZoomMeeting::spaced(made.id);
-    if (!made.password.isEmpty())
-        text += u"\nパスコード："_s + made.password;
-    return text;
-}
-
 // `text` with "{1}" and "{2}" replaced by the texts of the first and second
 // meeting made, "{url1}" and "{url2}" by their join URLs.
 QString withMeetings(QString text, const FakeZoom& zoom)
@@ -332,7 +293,7 @@ QString withMeetings(QString text, const FakeZoom& zoom)
     for (qsizetype i = 0; i < zoom.meetings().size(); ++i) {
         const FakeZoom::Meeting& made = zoom.meetings().at(i);
         const QString n = QString::number(i + 1);
-        text.replace(u"{"_s + n + u"}"_s, textOf(made)).replace(u"{url"_s + n + u"}"_s, made.joinUrl);
+        text.replace(u"{"_s + n + u"}"_s, meetingTextOf(made)).replace(u"{url"_s + n + u"}"_s, made.joinUrl);
     }
     return text;
 }
@@ -398,7 +359,7 @@ void MeetingWritesPanelTest::notesShowWhatWasWrittenAndTheNextEditGoesOnFromTher
     MeetingPanelWorld w;
     w.addZoom();
     const FakeZoom::Meeting first = w.zoomServer.meetings().value(0);
-    QCOMPARE(w.notes()->toPlainText(), u"議題：予算\n\n"_s + textOf(first));
+    QCOMPARE(w.notes()->toPlainText(), u"議題：予算\n\n"_s + meetingTextOf(first));
 
     step(w);
     // The meeting the step made, if any.
@@ -406,7 +367,7 @@ void MeetingWritesPanelTest::notesShowWhatWasWrittenAndTheNextEditGoesOnFromTher
         if (w.zoomServer.meetings().size() < 2)
             return text;
         const FakeZoom::Meeting second = w.zoomServer.meetings().at(1);
-        return text.replace(u"{2}"_s, textOf(second)).replace(u"{url2}"_s, second.joinUrl);
+        return text.replace(u"{2}"_s, meetingTextOf(second)).replace(u"{url2}"_s, second.joinUrl);
     };
     const QString written = expand(notes);
     const QString place = expand(location);
@@ -458,7 +419,7 @@ void MeetingWritesPanelTest::ownURLThenAMeetingNamesOneMeeting()
 
     // The notes: the user's own line, the own URL put in, the new meeting.
     const QString notes = w.atGoogle().value(u"description"_s).toString();
-    QCOMPARE(notes, u"議題：予算\n\n"_s + ownURL + u"\n\n"_s + textOf(second));
+    QCOMPARE(notes, u"議題：予算\n\n"_s + ownURL + u"\n\n"_s + meetingTextOf(second));
     QCOMPARE(w.notes()->toPlainText(), notes);
 }
 
@@ -802,7 +763,7 @@ void MeetingWritesPanelTest::meetingGoesOnFromTheTimeJustChanged()
     QCOMPARE(made.timezone, u"Asia/Tokyo"_s);
     QCOMPARE(made.duration, duration);
     QCOMPARE(atGoogle.value(u"location"_s).toString(), made.joinUrl);
-    QCOMPARE(atGoogle.value(u"description"_s).toString(), u"議題：予算\n\n"_s + textOf(made));
+    QCOMPARE(atGoogle.value(u"description"_s).toString(), u"議題：予算\n\n"_s + meetingTextOf(made));
     // The panel shows them, and the invitation names them.
     QCOMPARE(w.detail()->allDaySwitch()->isChecked(), w.event().isAllDay);
     if (w.event().isAllDay)

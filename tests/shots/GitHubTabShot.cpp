@@ -7,20 +7,19 @@
 //
 // The models run against a fake Google and a fake GitHub in this process, on
 // a clock stopped at Wednesday 9 December 2026, 10:40 (Asia/Tokyo).
+#include "ShotApp.h"
 #include "ShotDemo.h"
 #include "ShotPalette.h"
 
 #include "app/MainView.h"
 #include "app/RootView.h"
 #include "design/OrbanaAppearance.h"
-#include "design/OrbanaToolsDesign.h"
 #include "github/GitHubModel.h"
 #include "github_ui/GitHubNavigator.h"
 #include "github_ui/IssueListView.h"
 #include "model/CalendarModel.h"
 #include "platform/UserDefaults.h"
 #include "support/Await.h"
-#include "support/TestHome.h"
 
 #include <QApplication>
 #include <QDir>
@@ -45,14 +44,7 @@ bool save(QWidget& widget, const QString& path)
 
 int main(int argc, char** argv)
 {
-    TestHome home;
-    if (qEnvironmentVariableIsSet("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication::setAttribute(Qt::AA_Use96Dpi, true);
-    QApplication app(argc, argv);
-    QApplication::setStyle(u"Fusion"_s);
-    OrbanaToolsDesign::useInterfaceFont();
-    OrbanaToolsDesign::useInterfacePalette();
+    TESSALY_FUSION_SHOT_APPLICATION(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"docs/screenshots"_s;
     QDir().mkpath(folder);
 

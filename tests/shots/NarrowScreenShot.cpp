@@ -5,17 +5,16 @@
 // narrow-issue.png, the GitHub tab with an issue selected;
 // narrow-editor.png, the week with a new event's editor. Run under Xvfb.
 
+#include "ShotApp.h"
 #include "ShotDemo.h"
 #include "ShotPalette.h"
 
 #include "app/MainView.h"
 #include "design/OrbanaAppearance.h"
-#include "design/OrbanaToolsDesign.h"
 #include "github/GitHubModel.h"
 #include "github_ui/GitHubNavigator.h"
 #include "model/CalendarModel.h"
 #include "platform/UserDefaults.h"
-#include "support/TestHome.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,14 +26,7 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char** argv)
 {
-    TestHome home;
-    if (qEnvironmentVariableIsSet("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    QApplication::setAttribute(Qt::AA_Use96Dpi, true);
-    QApplication app(argc, argv);
-    QApplication::setStyle(u"Fusion"_s);
-    OrbanaToolsDesign::useInterfaceFont();
-    OrbanaToolsDesign::useInterfacePalette();
+    TESSALY_FUSION_SHOT_APPLICATION(argc, argv);
     OrbanaAppearance::instance()->setForced(OrbanaAppearance::Mode::Light);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"docs/screenshots"_s;
     QDir().mkpath(folder);

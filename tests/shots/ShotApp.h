@@ -16,3 +16,15 @@
     app.setAttribute(Qt::AA_Use96Dpi, true);          \
     tessaly::OrbanaToolsDesign::useInterfaceFont();   \
     tessaly::OrbanaToolsDesign::useInterfacePalette()
+
+// The same in Qt's Fusion style, with 96 dpi asked for before the
+// application exists: for the shots of the main window in its own style.
+#define TESSALY_FUSION_SHOT_APPLICATION(argc, argv)                  \
+    tessaly::test::TestHome home;                                    \
+    if (qEnvironmentVariableIsSet("DISPLAY"))                        \
+        qputenv("QT_QPA_PLATFORM", "xcb");                           \
+    QApplication::setAttribute(Qt::AA_Use96Dpi, true);               \
+    QApplication app(argc, argv);                                    \
+    QApplication::setStyle(QStringLiteral("Fusion"));                \
+    tessaly::OrbanaToolsDesign::useInterfaceFont();                  \
+    tessaly::OrbanaToolsDesign::useInterfacePalette()
