@@ -384,6 +384,9 @@ void NarrowScreenTest::sentFeedbackKeepsTheWindowUnderThePointer()
     restPointerAt(window, send);
     clickAt(window, send);
     QTRY_VERIFY(form->closeButton()->isVisible());
+    // Laid out, as it is before the next input reaches it (the page that
+    // came may not have its place yet in the moment it is shown).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCOMPARE(window->size(), size);
     QCOMPARE(globalRect(window).topLeft(), window->mapToGlobal(QPoint(0, 0)));
     QVERIFY(!qobject_cast<QAbstractButton*>(window->childAt(window->mapFromGlobal(send))));
