@@ -30,11 +30,14 @@
 //                         open in the right panel (16 ms)
 // and the peak memory (target 48 MB) and the memory in use (resident, its
 // own part and the heap in use) after the start and after the parts (target
-// 80 MB). With `--drive MINUTES`, a drive of that long follows: the GitHub
-// tab, a search typed and erased, the large issue opened and left, the
-// calendar tab and three week steps (out over the twenty weeks ahead and
-// back), round after round, the memory in use after each (80 MB, and no
-// more at the end than after the first round). Then, as a new user meets it:
+// 80 MB), read when the user has paused two seconds (and, for information,
+// at the parts' last key). With `--drive MINUTES`, a drive of that long
+// follows: the GitHub tab, a search typed and erased, the large issue opened
+// and left, the calendar tab and three week steps (out over the twenty weeks
+// ahead and back), round after round, the memory in use after each and with
+// the large issue open, each after such a pause (80 MB, and no more at the
+// end than after the first round). `--smaps FILE` writes the mappings and
+// the heaps' account after the parts; `--stop-after-parts` ends there. Then, as a new user meets it:
 //   sync landing          GitHub connected again (the cache gone with the
 //                         sign-out), letters typed in the issue list's search
 //                         field and erased, a key every 30 ms, while the
@@ -97,6 +100,9 @@ constexpr double LargeTarget = 50;
 constexpr double MemoryTarget = 48;
 // In use (resident) at 10,000 issues, and no more after a long drive.
 constexpr double InUseTarget = 80;
+// The user's pause before the memory is read: the application gives the
+// heaps' free memory back once it has been quiet 1.5 s.
+constexpr int PauseMs = 2000;
 
 // The memory the process holds now: its resident pages, those of them
 // that are its own (anonymous: heaps, stacks, not files or shared images),
@@ -192,6 +198,30 @@ int fillGitHubCache(int argc, char** argv, int issues)
     GitHubModel::waitForCacheWrites();
     std::printf("token %s\n", qPrintable(Keychain::read(GitHubAuth::tokenAccount).value_or(QString())));
     return 0;
+}
+
+// The mappings (/proc/self/smaps) and glibc's account of its heaps, one
+// after the other, into one file.
+void writeMappings(const QString& path)
+{
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "GitHubTabBench: cannot write %s\n", qPrintable(path));
+        return;
+    }
+    QFile maps(u"/proc/self/smaps"_s);
+    if (maps.open(QIODevice::ReadOnly))
+        out.write(maps.readAll());
+#if defined(__GLIBC__)
+    char* text = nullptr;
+    size_t size = 0;
+    if (FILE* info = open_memstream(&text, &size)) {
+        malloc_info(0, info);
+        std::fclose(info);
+        out.write(text, qsizetype(size));
+        std::free(text);
+    }
+#endif
 }
 
 int main(int argc, char** argv)
@@ -488,7 +518,21 @@ int main(int argc, char** argv)
     if (largeAt >= 0 && items.size() >= 2)
         besideLarge = items[largeAt > 0 ? largeAt - 1 : largeAt + 1];
     items = {};
+    // Right after the last key, and once the user has paused (the
+    // application gives the heaps' free memory back after 1.5 s of quiet).
+    const Memory afterPartsBusy = memoryNow();
+    settle(PauseMs);
     const Memory afterParts = memoryNow();
+    // --smaps FILE: the process's mappings and the heaps' own account at
+    // this point, to see what holds the memory.
+    if (const qsizetype at = arguments.indexOf(u"--smaps"_s); at >= 0)
+        writeMappings(arguments.value(at + 1));
+    // --stop-after-parts: ends here, what is in use still held (for a heap
+    // profiler's account of the memory at this point).
+    if (arguments.contains(u"--stop-after-parts"_s)) {
+        std::fflush(stdout);
+        std::exit(0);
+    }
     // The drive: the same steps again and again, as a user's day goes (the
     // GitHub tab, a search typed and erased, the large issue opened and
     // left, the calendar tab and its weeks), the memory in use after each
@@ -517,7 +561,7 @@ int main(int argc, char** argv)
             settle(300);
             keys.click(handle, ontoLarge);
             settle([&] { return bodyComplete(window); }, std::chrono::seconds(30));
-            settle(300);
+            settle(PauseMs);
             largeOpen.push_back(memoryNow());
             keys.click(handle, awayFromLarge);
             settle(300);
@@ -534,7 +578,7 @@ int main(int argc, char** argv)
             settle([&] { return !calendar.loading(); }, std::chrono::seconds(10));
             settle(150);
         }
-        settle(500);
+        settle(PauseMs);
         rounds.push_back(memoryNow());
         if (round % 10 == 0)
             std::printf("  drive, round %3d at %5.1f min: %6.1f MB resident (%5.1f MB its own), %5.1f MB of heap in use\n",
@@ -550,6 +594,8 @@ int main(int argc, char** argv)
     std::printf("%-34s %8.1f MB  resident (%5.1f MB its own, %5.1f MB of heap in use)  target %4.0f MB: %s\n",
                 "memory in use after the start", afterStart.resident, afterStart.anonymous, afterStart.heap, InUseTarget,
                 afterStart.resident <= InUseTarget ? "met" : "NOT met");
+    std::printf("%-34s %8.1f MB  resident (%5.1f MB its own, %5.1f MB of heap in use)  for information\n",
+                "  at the parts' last key", afterPartsBusy.resident, afterPartsBusy.anonymous, afterPartsBusy.heap);
     std::printf("%-34s %8.1f MB  resident (%5.1f MB its own, %5.1f MB of heap in use)  target %4.0f MB: %s\n",
                 "memory in use after the parts", afterParts.resident, afterParts.anonymous, afterParts.heap, InUseTarget,
                 afterParts.resident <= InUseTarget ? "met" : "NOT met");

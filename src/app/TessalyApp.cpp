@@ -4,6 +4,7 @@
 #include "app/RootView.h"
 #include "app/SettingsView.h"
 #include "core/FreedMemory.h"
+#include "core/IdleHeapTrim.h"
 #include "core/Perf.h"
 #include "design/CloseKeys.h"
 #include "design/FocusWatch.h"
@@ -82,6 +83,7 @@ private:
 void TessalyApp::configure(QApplication& app)
 {
     returnLargeBuffers();
+    IdleHeapTrim::install();
     QApplication::setApplicationName(u"Tessaly"_s);
     QApplication::setApplicationDisplayName(u"TESSALY"_s);
     QApplication::setOrganizationDomain(u"tessaly.app"_s);

@@ -26,8 +26,9 @@ inline void returnLargeBuffers()
 }
 
 // Hands what the heaps hold free back to the system now. For a process's
-// own main thread after a large job of its own (the reminder agent's), never
-// for a worker (see above).
+// own main thread after a large job of its own (the reminder agent's), or
+// while the application is quiet (IdleHeapTrim), never for a worker (see
+// above).
 inline void releaseFreedMemory()
 {
 #if defined(__GLIBC__)

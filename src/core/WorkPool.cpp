@@ -1,5 +1,7 @@
 #include "core/WorkPool.h"
 
+#include "core/IdleHeapTrim.h"
+
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -74,6 +76,9 @@ void runAside(std::function<void()> job, Lane lane)
     pool.start([job = std::move(job)] {
         lowerThreadPriority();
         job();
+        // What the job freed, and what its result replaces once it is taken,
+        // goes back at the next quiet moment.
+        IdleHeapTrim::noteWork();
     });
 }
 
