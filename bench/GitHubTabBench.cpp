@@ -37,7 +37,8 @@
 // ahead and back), round after round, the memory in use after each and with
 // the large issue open, each after such a pause (80 MB, and no more at the
 // end than after the first round). `--smaps FILE` writes the mappings and
-// the heaps' account after the parts; `--stop-after-parts` ends there. Then, as a new user meets it:
+// the heaps' account after the parts (and FILE.start after the start); `--stop-after-parts` ends there,
+// `--stop-after-drive` after the drive (for a heap profiler's account). Then, as a new user meets it:
 //   sync landing          GitHub connected again (the cache gone with the
 //                         sign-out), letters typed in the issue list's search
 //                         field and erased, a key every 30 ms, while the
@@ -317,6 +318,8 @@ int main(int argc, char** argv)
     }
     settle(1500);
     const Memory afterStart = memoryNow();
+    if (const qsizetype at = arguments.indexOf(u"--smaps"_s); at >= 0)
+        writeMappings(arguments.value(at + 1) + u".start"_s);
 
     WindowKeys keys;
     QWindow* handle = window->windowHandle();
@@ -621,6 +624,9 @@ int main(int argc, char** argv)
                         : "NOT met");
     }
     std::fflush(stdout);
+    // --stop-after-drive: as --stop-after-parts, after the drive.
+    if (arguments.contains(u"--stop-after-drive"_s))
+        std::exit(0);
 
     // A new user's first sync lands while they type in the search field:
     // signed out (which forgets the issues and the cache) and connected

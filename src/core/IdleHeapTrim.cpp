@@ -11,7 +11,8 @@ namespace tessaly {
 
 namespace {
 
-Q_LOGGING_CATEGORY(heapLog, "tessaly.heap")
+// Debug lines (every trim and its time) only when asked for.
+Q_LOGGING_CATEGORY(heapLog, "tessaly.heap", QtInfoMsg)
 
 IdleHeapTrim* s_instance = nullptr;
 std::atomic<bool> s_installed = false;
