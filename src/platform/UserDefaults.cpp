@@ -1,17 +1,47 @@
 #include "platform/UserDefaults.h"
 
 #include "core/JsonBudget.h"
+#include "core/WorkPool.h"
 #include "platform/AppPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMutex>
 #include <QStandardPaths>
+#include <QWaitCondition>
 
 namespace tessaly {
+
+// The writes of one file: the newest bytes not yet taken, and whether a
+// worker is writing (it takes the newest bytes until there are none).
+struct UserDefaults::Writes {
+    QString path;
+    QMutex mutex;
+    QWaitCondition idle;
+    std::optional<QByteArray> next;
+    bool running = false;
+
+    // One line of writes a file, shared by every object that reads and
+    // writes it in this process: one that reads the file again reads it
+    // after every change made through any of them.
+    static std::shared_ptr<Writes> of(const QString& path)
+    {
+        static QMutex mutex;
+        static QHash<QString, std::weak_ptr<Writes>> lines;
+        QMutexLocker lock(&mutex);
+        if (std::shared_ptr<Writes> line = lines.value(path).lock())
+            return line;
+        auto line = std::make_shared<Writes>();
+        line->path = path;
+        lines.insert(path, line);
+        return line;
+    }
+};
 
 UserDefaults& UserDefaults::standard()
 {
@@ -26,6 +56,7 @@ UserDefaults& UserDefaults::standard()
 UserDefaults::UserDefaults(QString filePath, QObject* parent)
     : QObject(parent)
     , m_path(std::move(filePath))
+    , m_writes(Writes::of(m_path))
 {
     m_saveSoon.setSingleShot(true);
     m_saveSoon.setInterval(SaveSoonMs);
@@ -45,10 +76,11 @@ UserDefaults::~UserDefaults()
 
 void UserDefaults::flush()
 {
-    if (!m_saveSoon.isActive())
-        return;
-    m_saveSoon.stop();
-    write(encode(m_values));
+    if (m_saveSoon.isActive()) {
+        m_saveSoon.stop();
+        write(encode(m_values));
+    }
+    waitForWrites();
 }
 
 void UserDefaults::reload()
@@ -191,9 +223,39 @@ void UserDefaults::write(const QByteArray& bytes)
 {
     // Whatever was waiting is in these bytes too.
     m_saveSoon.stop();
-    const QFileInfo info(m_path);
-    AppPaths::ensurePrivateFolder(info.absolutePath());
-    AppPaths::writeAtomically(m_path, bytes);
+    {
+        QMutexLocker lock(&m_writes->mutex);
+        m_writes->next = bytes;
+        if (m_writes->running)
+            return; // the worker takes them after the write it is in
+        m_writes->running = true;
+    }
+    runAside([writes = m_writes] {
+        for (;;) {
+            QByteArray newest;
+            {
+                QMutexLocker lock(&writes->mutex);
+                if (!writes->next) {
+                    writes->running = false;
+                    writes->idle.wakeAll();
+                    return;
+                }
+                newest = std::move(*writes->next);
+                writes->next.reset();
+            }
+            const QFileInfo info(writes->path);
+            AppPaths::ensurePrivateFolder(info.absolutePath());
+            if (!AppPaths::writeAtomically(writes->path, newest))
+                qWarning("tessaly: the settings file %s could not be written", qPrintable(writes->path));
+        }
+    });
+}
+
+void UserDefaults::waitForWrites()
+{
+    QMutexLocker lock(&m_writes->mutex);
+    while (m_writes->running)
+        m_writes->idle.wait(&m_writes->mutex);
 }
 
 } // namespace tessaly

@@ -8,18 +8,27 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include <memory>
 #include <optional>
 
 namespace tessaly {
 
 // The user's settings: a JSON file under the configuration folder, so
 // integers, booleans, texts, lists and maps come back with the type they were
-// stored with. Every change is signalled at once and written atomically:
-// at once by default, or, for a change made on a key press that must not
-// wait for the disk (the shown tab), within SaveSoonMs with every other such
-// change since (Save::Soon). What is still unwritten is written by the next
-// change saved at once, by flush(), when the application quits and when the
-// object goes; a crash loses at most the last SaveSoonMs of such changes.
+// stored with. Every change is signalled at once, read back at once (the
+// values live here) and written atomically: at once by default, or, for a
+// change made on a key press that must not wait for the disk (the shown
+// tab), within SaveSoonMs with every other such change since (Save::Soon).
+// What is still unwritten is written by the next change saved at once, by
+// flush(), when the application quits and when the object goes; a crash
+// loses at most the last SaveSoonMs of such changes.
+//
+// The file is written on a worker thread, never on the thread that changes a
+// value: a write ends with an fsync, which on a busy disk held the click
+// that changed the setting for over 100 ms. The writes go one at a time in
+// the order of the changes, and a write that has not started when a newer
+// one comes is left out (the newer holds all it held). flush() waits until
+// the file holds every change made before it.
 //
 // A file that cannot be read as settings (damaged, not a JSON object, larger
 // than MaxFileBytes) is renamed to "<file>.broken" when it is read, replacing
@@ -61,8 +70,10 @@ public:
     // Reads the file again (for tests that simulate a restart), after
     // writing what is still unwritten.
     void reload();
-    // Writes a change saved with Save::Soon now, if one is still unwritten.
+    // Writes a change saved with Save::Soon now, if one is still unwritten,
+    // and waits until the file holds every change made so far.
     void flush();
+    // A change saved with Save::Soon waits for its write to start.
     bool hasUnwrittenChanges() const { return m_saveSoon.isActive(); }
 
 Q_SIGNALS:
@@ -71,9 +82,12 @@ Q_SIGNALS:
 private:
     static QByteArray encode(const QJsonObject& values);
     void write(const QByteArray& bytes);
+    void waitForWrites();
     void keepAside();
 
+    struct Writes;
     QString m_path;
+    std::shared_ptr<Writes> m_writes;
     QJsonObject m_values;
     QTimer m_saveSoon;
 };

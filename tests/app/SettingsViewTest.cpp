@@ -15,6 +15,8 @@
 #include "support/Await.h"
 #include "meetings/InviteTemplate.h"
 #include "model/ModelTestBed.h"
+#include "platform/AppPaths.h"
+#include "platform/UserDefaults.h"
 #include "support/TestHome.h"
 #include "update/UpdateWorld.h"
 #include "week/TimeField.h"
@@ -28,6 +30,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -95,6 +100,7 @@ private Q_SLOTS:
     void firstStartShowsTheDefaults();
     void defaultTemplateIsTheNineLines();
     void switchesStoreAndHideTheirCards();
+    void switchesAnswerOnASlowDisk();
     void pickersStoreTheirValues();
     void typedTimeIsKeptAsTyped_data();
     void typedTimeIsKeptAsTyped();
@@ -196,6 +202,42 @@ void SettingsViewTest::switchesStoreAndHideTheirCards()
     // A value of the wrong type reads as the default.
     defaults().setValue(u"notifyDues"_s, u"yes"_s);
     QVERIFY(view.notifyDuesSwitch()->isChecked());
+}
+
+// A disk that takes half a second for each write.
+std::atomic<int> slowDiskWrites = 0;
+void slowDisk(const QString&)
+{
+    ++slowDiskWrites;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+}
+
+void SettingsViewTest::switchesAnswerOnASlowDisk()
+{
+    ModelTestBed bed(ModelTestBed::Start::NotConfigured);
+    CalendarModel& model = bed.makeModel();
+    SettingsView view(model);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    slowDiskWrites = 0;
+    AppPaths::setFolderHook(&slowDisk);
+    const auto restore = qScopeGuard([] { AppPaths::setFolderHook(nullptr); });
+
+    // Each click comes back within a frame, its card already hidden or shown.
+    for (SwitchToggle* toggle : {view.notifyEventsSwitch(), view.notifyDuesSwitch(), view.notifyDuesSwitch()}) {
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QVERIFY2(clock.elapsed() < 100, qPrintable(u"a click took %1 ms"_s.arg(clock.elapsed())));
+    }
+    QVERIFY(!view.minutesCard()->isVisible());
+    QVERIFY(view.dueTimeCard()->isVisible());
+    // And the file holds the last of them once written, as at quit.
+    defaults().flush();
+    QVERIFY(slowDiskWrites >= 1);
+    UserDefaults restarted(defaults().filePath());
+    QCOMPARE(restarted.boolean(u"notifyEvents"_s), std::optional(false));
+    QCOMPARE(restarted.boolean(u"notifyDues"_s), std::optional(true));
 }
 
 void SettingsViewTest::pickersStoreTheirValues()

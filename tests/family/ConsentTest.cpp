@@ -174,6 +174,7 @@ void ConsentTest::damagedSettingsFileMeansNoConsent()
 {
     test::ManualClock clock;
     MorvikConsent::save(*m_defaults, clock);
+    m_defaults->flush(); // in the file before it is damaged
     QFile file(path());
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(R"({"MorvikConsent": {"version": 1, "at": 17)");

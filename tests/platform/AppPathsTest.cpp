@@ -133,6 +133,7 @@ void AppPathsTest::settingsFileThatIsALinkLeavesItsTargetAlone()
     UserDefaults defaults(path);
     QCOMPARE(defaults.string(u"theme"_s), std::optional(u"mine"_s)); // reading through it is fine
     defaults.setValue(u"firstWeekday"_s, 2);
+    defaults.flush(); // written on a worker
     QCOMPARE(contents(target), R"({"theme":"mine"})"_ba);
     QCOMPARE(permissionsOf(target), shared);
     QVERIFY(!QFileInfo(path).isSymLink());

@@ -1,6 +1,7 @@
 // The settings file: types kept across a restart, and a file that cannot be
 // read kept aside rather than overwritten by the next change.
 
+#include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
 #include "support/TestHome.h"
 
@@ -14,6 +15,9 @@
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 using namespace tessaly;
 using namespace Qt::StringLiterals;
@@ -32,6 +36,15 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
+// A disk that takes 400 ms for each write (a busy one, or one spun down),
+// and the writes it was given.
+std::atomic<int> slowWrites = 0;
+void slowDisk(const QString&)
+{
+    ++slowWrites;
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+}
+
 } // namespace
 
 class UserDefaultsTest : public QObject {
@@ -48,12 +61,60 @@ private Q_SLOTS:
     void changeSavedSoonIsWrittenAfterTheFrame();
     void changeSavedSoonIsNeverLostOnACleanEnd_data();
     void changeSavedSoonIsNeverLostOnACleanEnd();
+    void changeNeverWaitsForTheDisk_data();
+    void changeNeverWaitsForTheDisk();
 
 private:
     QString path() const { return m_dir->filePath(u"Tessaly/settings.json"_s); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
+
+void UserDefaultsTest::changeNeverWaitsForTheDisk_data()
+{
+    QTest::addColumn<int>("changes");
+    QTest::addColumn<bool>("removeLast");
+    QTest::newRow("one change") << 1 << false;
+    QTest::newRow("a burst of twenty") << 20 << false;
+    QTest::newRow("changes, then a removal") << 5 << true;
+}
+
+void UserDefaultsTest::changeNeverWaitsForTheDisk()
+{
+    QFETCH(int, changes);
+    QFETCH(bool, removeLast);
+    {
+        UserDefaults earlier(path());
+        earlier.setValue(u"theme"_s, u"dark"_s);
+        earlier.setValue(u"gone"_s, true);
+    }
+    slowWrites = 0;
+    AppPaths::setFolderHook(&slowDisk);
+    const auto restore = qScopeGuard([] { AppPaths::setFolderHook(nullptr); });
+
+    UserDefaults defaults(path());
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < changes; ++i)
+        defaults.setValue(u"weekStart"_s, i);
+    if (removeLast)
+        defaults.remove(u"gone"_s);
+    // The changes came back at once, none of them waiting for the disk.
+    QVERIFY2(clock.elapsed() < 200, qPrintable(u"the changes took %1 ms"_s.arg(clock.elapsed())));
+    QCOMPARE(defaults.integer(u"weekStart"_s), changes - 1);
+    QCOMPARE(defaults.contains(u"gone"_s), !removeLast);
+
+    // flush() waits until the file holds the last of them.
+    defaults.flush();
+    QVERIFY(clock.elapsed() >= 400);
+    // The one under way when the others came, and the newest: a change
+    // overtaken before its write started is not written on its own.
+    QVERIFY2(slowWrites <= 2, qPrintable(u"%1 writes"_s.arg(slowWrites.load())));
+    UserDefaults restarted(path());
+    QCOMPARE(restarted.integer(u"weekStart"_s), changes - 1);
+    QCOMPARE(restarted.string(u"theme"_s), std::optional(u"dark"_s));
+    QCOMPARE(restarted.contains(u"gone"_s), !removeLast);
+}
 
 void UserDefaultsTest::init()
 {
