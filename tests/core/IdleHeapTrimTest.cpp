@@ -81,10 +81,17 @@ void IdleHeapTrimTest::memoryAWorkerFreedGoesBackOnceQuiet()
 #if !defined(__GLIBC__)
     QSKIP("the heaps' free memory is glibc's");
 #endif
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer's allocator keeps what is freed aside and has no glibc heaps to trim");
+#endif
     // A job aside makes 64 MB of small blocks in its thread's heap and frees
     // all but one in 32: what it freed lies between blocks that stay, as a
     // replaced list's strings do, so the heap cannot give it back by itself.
     auto kept = std::make_shared<std::vector<void*>>();
+    const auto freeKept = qScopeGuard([kept] {
+        for (void* block : *kept)
+            std::free(block);
+    });
     const double before = ownResidentMB();
     {
         auto job = offThread([kept] {
@@ -116,8 +123,6 @@ void IdleHeapTrimTest::memoryAWorkerFreedGoesBackOnceQuiet()
     // Given back once quiet.
     QTRY_VERIFY2_WITH_TIMEOUT(ownResidentMB() - before < 15,
                               qPrintable(u"still %1 MB over the start"_s.arg(ownResidentMB() - before)), 5000);
-    for (void* block : *kept)
-        std::free(block);
 }
 
 void IdleHeapTrimTest::keysKeepTheTrimWaiting()
