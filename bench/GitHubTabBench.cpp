@@ -114,6 +114,23 @@ struct Memory {
     double heap = 0;
 };
 
+// glibc's account of its heaps (malloc_info's XML), empty elsewhere.
+QByteArray heapsAccount()
+{
+    QByteArray info;
+#if defined(__GLIBC__)
+    char* text = nullptr;
+    size_t size = 0;
+    if (FILE* out = open_memstream(&text, &size)) {
+        malloc_info(0, out);
+        std::fclose(out);
+        info = QByteArray(text, qsizetype(size));
+        std::free(text);
+    }
+#endif
+    return info;
+}
+
 Memory memoryNow()
 {
     Memory m;
@@ -130,13 +147,7 @@ Memory memoryNow()
 #if defined(__GLIBC__)
     // Every arena's totals (mallinfo2() counts the main one only): the
     // last "total" and "system" lines, after the arenas.
-    char* text = nullptr;
-    size_t size = 0;
-    if (FILE* out = open_memstream(&text, &size)) {
-        malloc_info(0, out);
-        std::fclose(out);
-        const QByteArray info(text, qsizetype(size));
-        std::free(text);
+    if (const QByteArray info = heapsAccount(); !info.isEmpty()) {
         const qsizetype totals = info.lastIndexOf("</heap>");
         const QByteArray tail = totals >= 0 ? info.mid(totals) : info;
         const auto sizeOf = [&tail](const QByteArray& tag) {
@@ -213,16 +224,7 @@ void writeMappings(const QString& path)
     QFile maps(u"/proc/self/smaps"_s);
     if (maps.open(QIODevice::ReadOnly))
         out.write(maps.readAll());
-#if defined(__GLIBC__)
-    char* text = nullptr;
-    size_t size = 0;
-    if (FILE* info = open_memstream(&text, &size)) {
-        malloc_info(0, info);
-        std::fclose(info);
-        out.write(text, qsizetype(size));
-        std::free(text);
-    }
-#endif
+    out.write(heapsAccount());
 }
 
 int main(int argc, char** argv)

@@ -7,6 +7,8 @@
 #include <QLoggingCategory>
 #include <QThread>
 
+#include <atomic>
+
 namespace tessaly {
 
 namespace {
@@ -16,6 +18,9 @@ Q_LOGGING_CATEGORY(heapLog, "tessaly.heap", QtInfoMsg)
 
 IdleHeapTrim* s_instance = nullptr;
 std::atomic<bool> s_installed = false;
+// A note from a worker on its way to the GUI thread: the notes of many jobs
+// that end together make one event, not one each.
+std::atomic<bool> s_notePosted = false;
 
 bool isInput(QEvent::Type type)
 {
@@ -46,11 +51,6 @@ IdleHeapTrim::IdleHeapTrim()
     m_sinceActivity.start();
 }
 
-IdleHeapTrim* IdleHeapTrim::instance()
-{
-    return s_instance;
-}
-
 void IdleHeapTrim::install()
 {
     QCoreApplication* app = QCoreApplication::instance();
@@ -78,15 +78,13 @@ void IdleHeapTrim::noteWork()
             s_instance->activity();
         return;
     }
+    if (s_notePosted.exchange(true))
+        return;
     QMetaObject::invokeMethod(app, [] {
+        s_notePosted = false;
         if (s_instance)
             s_instance->activity();
     }, Qt::QueuedConnection);
-}
-
-int IdleHeapTrim::trims()
-{
-    return s_instance ? s_instance->m_trims : 0;
 }
 
 void IdleHeapTrim::setTrimForTesting(std::function<void()> trim)
@@ -122,7 +120,6 @@ void IdleHeapTrim::quietOrNot()
         return;
     }
     m_due = false;
-    ++m_trims;
     QElapsedTimer took;
     took.start();
     if (m_trim)

@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QTimer>
 
-#include <atomic>
 #include <functional>
 
 namespace tessaly {
@@ -19,7 +18,7 @@ namespace tessaly {
 // free pages in them. It holds each heap's lock while it walks it, so it
 // runs only on the GUI thread (a worker trimming would hold the window's
 // allocations behind a thread of low priority) and only when no input has
-// come for `quiet` and some work has ended since the last trim: after a
+// come for quietMs and some work has ended since the last trim: after a
 // burst of keys, clicks or answers, once. A trim takes a few milliseconds
 // when it runs that often.
 class IdleHeapTrim : public QObject {
@@ -36,9 +35,6 @@ public:
     // quiet moment trims. From any thread.
     static void noteWork();
 
-    // The trims run so far (for the log and the tests).
-    static int trims();
-
     // What a trim calls: malloc_trim(0), or `trim` in its place (the tests
     // count with it); an empty function puts the heap's own back.
     static void setTrimForTesting(std::function<void()> trim);
@@ -48,14 +44,12 @@ protected:
 
 private:
     IdleHeapTrim();
-    static IdleHeapTrim* instance();
     void activity();
     void quietOrNot();
 
     QTimer m_timer;
     QElapsedTimer m_sinceActivity;
     bool m_due = false;
-    int m_trims = 0;
     std::function<void()> m_trim;
 };
 

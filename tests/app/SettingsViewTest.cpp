@@ -15,8 +15,8 @@
 #include "support/Await.h"
 #include "meetings/InviteTemplate.h"
 #include "model/ModelTestBed.h"
-#include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
+#include "support/SlowDisk.h"
 #include "support/TestHome.h"
 #include "update/UpdateWorld.h"
 #include "week/TimeField.h"
@@ -30,9 +30,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
-
-#include <atomic>
-#include <thread>
 
 using namespace tessaly;
 using namespace tessaly::test;
@@ -204,14 +201,6 @@ void SettingsViewTest::switchesStoreAndHideTheirCards()
     QVERIFY(view.notifyDuesSwitch()->isChecked());
 }
 
-// A disk that takes half a second for each write.
-std::atomic<int> slowDiskWrites = 0;
-void slowDisk(const QString&)
-{
-    ++slowDiskWrites;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-}
-
 void SettingsViewTest::switchesAnswerOnASlowDisk()
 {
     ModelTestBed bed(ModelTestBed::Start::NotConfigured);
@@ -219,9 +208,7 @@ void SettingsViewTest::switchesAnswerOnASlowDisk()
     SettingsView view(model);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    slowDiskWrites = 0;
-    AppPaths::setFolderHook(&slowDisk);
-    const auto restore = qScopeGuard([] { AppPaths::setFolderHook(nullptr); });
+    const test::SlowDisk disk(std::chrono::milliseconds(500));
 
     // Each click comes back within a frame, its card already hidden or shown.
     for (SwitchToggle* toggle : {view.notifyEventsSwitch(), view.notifyDuesSwitch(), view.notifyDuesSwitch()}) {
@@ -234,7 +221,7 @@ void SettingsViewTest::switchesAnswerOnASlowDisk()
     QVERIFY(view.dueTimeCard()->isVisible());
     // And the file holds the last of them once written, as at quit.
     defaults().flush();
-    QVERIFY(slowDiskWrites >= 1);
+    QVERIFY(disk.writes() >= 1);
     UserDefaults restarted(defaults().filePath());
     QCOMPARE(restarted.boolean(u"notifyEvents"_s), std::optional(false));
     QCOMPARE(restarted.boolean(u"notifyDues"_s), std::optional(true));

@@ -1,8 +1,8 @@
 // The settings file: types kept across a restart, and a file that cannot be
 // read kept aside rather than overwritten by the next change.
 
-#include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
+#include "support/SlowDisk.h"
 #include "support/TestHome.h"
 
 #include <QApplication>
@@ -15,9 +15,6 @@
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <atomic>
-#include <thread>
 
 using namespace tessaly;
 using namespace Qt::StringLiterals;
@@ -34,15 +31,6 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-// A disk that takes 400 ms for each write (a busy one, or one spun down),
-// and the writes it was given.
-std::atomic<int> slowWrites = 0;
-void slowDisk(const QString&)
-{
-    ++slowWrites;
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
 }
 
 } // namespace
@@ -88,9 +76,7 @@ void UserDefaultsTest::changeNeverWaitsForTheDisk()
         earlier.setValue(u"theme"_s, u"dark"_s);
         earlier.setValue(u"gone"_s, true);
     }
-    slowWrites = 0;
-    AppPaths::setFolderHook(&slowDisk);
-    const auto restore = qScopeGuard([] { AppPaths::setFolderHook(nullptr); });
+    const test::SlowDisk disk(std::chrono::milliseconds(400));
 
     UserDefaults defaults(path());
     QElapsedTimer clock;
@@ -109,7 +95,7 @@ void UserDefaultsTest::changeNeverWaitsForTheDisk()
     QVERIFY(clock.elapsed() >= 400);
     // The one under way when the others came, and the newest: a change
     // overtaken before its write started is not written on its own.
-    QVERIFY2(slowWrites <= 2, qPrintable(u"%1 writes"_s.arg(slowWrites.load())));
+    QVERIFY2(disk.writes() <= 2, qPrintable(u"%1 writes"_s.arg(disk.writes())));
     UserDefaults restarted(path());
     QCOMPARE(restarted.integer(u"weekStart"_s), changes - 1);
     QCOMPARE(restarted.string(u"theme"_s), std::optional(u"dark"_s));
