@@ -57,7 +57,7 @@ void QuitGuard::quit()
 
 bool QuitGuard::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_window || event->type() != QEvent::Close || m_closing)
+    if (watched != m_window || event->type() != QEvent::Close || m_closing || m_ended)
         return QObject::eventFilter(watched, event);
     if (m_draining) {
         // Closed again while the writes go out: the window stays till then.
@@ -191,6 +191,9 @@ void QuitGuard::finish()
 {
     // The notice and any question go first, as when the user stays.
     stay();
+    // What was still on its way stays so: the end of the event loop that
+    // follows does not wait for it again.
+    m_ended = m_ending == Ending::Everything || endsWithWindow();
     m_closing = true;
     if (m_ending == Ending::Everything)
         QApplication::closeAllWindows();
@@ -221,8 +224,19 @@ bool QuitGuard::endsWithWindow() const
     });
 }
 
+void QuitGuard::terminate()
+{
+    sessionEnding(false);
+    m_ended = true;
+    QCoreApplication::quit();
+}
+
 bool QuitGuard::sessionEnding(const std::function<bool()>& mayAsk)
 {
+    if (m_ended) {
+        m_model.sendEverythingNow();
+        return true;
+    }
     stay();
     if (sendNow())
         return true;

@@ -51,6 +51,10 @@ public:
     // `mayAsk`, a write that failed or answers that did not come are said
     // and the user may stay: false then.
     bool sessionEnding(const std::function<bool()>& mayAsk);
+    // A termination signal: what waits is sent, its answers awaited as at
+    // the session's end, and then the application ends, its windows closing
+    // without another wait.
+    void terminate();
     bool sessionEnding(bool mayAsk)
     {
         return sessionEnding([mayAsk] { return mayAsk; });
@@ -93,6 +97,9 @@ private:
     QPointer<QWidget> m_window;
     bool m_draining = false;
     bool m_closing = false;
+    // The application is ending (the user chose to end with what was still
+    // on its way, or a termination signal came): no more waiting for it.
+    bool m_ended = false;
     Ending m_ending = Ending::Window;
     quint64 m_failedBefore = 0;
     std::optional<CancelFlag> m_limit;

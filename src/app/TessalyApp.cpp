@@ -154,8 +154,9 @@ void TessalyApp::start(ConsentGate* consent, MorvikFeedback* feedback, MorvikUpd
     auto* termination = new TerminationSignal(this);
     connect(termination, &TerminationSignal::received, this, [this] {
         if (m_quitGuard)
-            m_quitGuard->sessionEnding(false);
-        QCoreApplication::quit();
+            m_quitGuard->terminate();
+        else
+            QCoreApplication::quit();
     });
     m_window->show();
     // The tool family's windows stand above the main window.

@@ -80,7 +80,6 @@ public:
     // reached Google (QuitGuard), as at the main window's close, the
     // session's end and a termination signal.
     void quit();
-    QuitGuard* quitGuard() const { return m_quitGuard; }
 
     // Brings the main window to the front: shown again when it was closed
     // while another window kept the application running, restored when

@@ -170,6 +170,7 @@ private Q_SLOTS:
     void failedWriteIsSaidAndTheUserMayStay_data();
     void failedWriteIsSaidAndTheUserMayStay();
     void answersThatDoNotComeAreSaid();
+    void endingWithoutTheAnswersWaitsNoMore();
     void sessionEndSendsWhatWaits();
     // Last: the application is told to quit.
     void terminationSignalSendsWhatWaits_data();
@@ -279,6 +280,29 @@ void QuitTest::answersThatDoNotComeAreSaid()
     s.bed.google.releaseAnswers();
     s.bed.settle();
     QCOMPARE(stored(s.bed, s.event()).value(u"description"_s).toString(), u"議題"_s);
+}
+
+void QuitTest::endingWithoutTheAnswersWaitsNoMore()
+{
+    GuardScene s;
+    s.bed.google.script(eventPath(s.event()), {.method = "PATCH", .hold = true});
+    s.typeNotes(u"議題"_s);
+    s.window.close();
+    QVERIFY(waitUntil([&] { return s.bed.google.heldAnswers() == 1; }));
+    s.bed.clock.advance(QuitGuard::Limit);
+    QVERIFY(waitUntil([&] { return s.guard->answerDialog() != nullptr; }));
+    s.guard->answerDialog()->button(u"終了する"_s)->click();
+    QVERIFY(waitUntil([&] { return !s.window.isVisible(); }));
+    // The event loop ends (aboutToQuit): the user chose not to wait, so no
+    // second wait of Limit, with no window left to say it in. (Should it
+    // wait, the clock's Limit passes after two seconds.)
+    QTimer::singleShot(2000, [&] { s.bed.clock.advance(QuitGuard::Limit); });
+    QElapsedTimer took;
+    took.start();
+    QVERIFY(s.guard->sessionEnding(false));
+    QVERIFY2(took.elapsed() < 1000, qPrintable(u"the end waited %1 ms"_s.arg(took.elapsed())));
+    s.bed.google.releaseAnswers();
+    s.bed.settle();
 }
 
 void QuitTest::sessionEndSendsWhatWaits()
