@@ -20,7 +20,6 @@
 #include "design/FocusRing.h"
 #include "design/IconButton.h"
 #include "design/FocusWatch.h"
-#include "design/IconButton.h"
 #include "design/OrbanaToolsDesign.h"
 #include "family/ConsentGate.h"
 #include "family/FeedbackWorld.h"

@@ -317,9 +317,6 @@ void ScreenReaderTruthTest::controlsAreNamedByWhatTheyAre()
         QVERIFY2(name.contains(u"マイルストーン"_s), qPrintable(name));
 
     // The close sheet is a dialog, named by its title.
-    UserDefaults::standard().setValue(u"mainTab"_s, MainTab::github());
-    auto* list = qobject_cast<IssueListView*>(w.view->centre());
-    QVERIFY(waitUntil([&] { return (list = qobject_cast<IssueListView*>(w.view->centre())) != nullptr; }));
     GitHubIssue open;
     for (const GitHubIssue& i : w.github->issues())
         if (!i.closed.value_or(false))

@@ -297,6 +297,8 @@ void ZoomInTheWindowTest::joinWithAFailingOpenerSaysSo()
     const CalendarEvent event = shown(s.model(), u"定例"_s);
     QVERIFY(event.meetingURL);
     std::optional<StandInXdgOpen> xdgOpen;
+    // Put back even when a check fails, for the rows after.
+    const auto restoreOpener = qScopeGuard([] { UrlOpener::setHandlerForTesting({}); });
     if (noOpener) {
         UrlOpener::setHandlerForTesting([](const QUrl&) { return false; });
     } else {
@@ -329,7 +331,6 @@ void ZoomInTheWindowTest::joinWithAFailingOpenerSaysSo()
     }
     if (xdgOpen)
         QCOMPARE(xdgOpen->opened(), QList<QUrl>{*event.meetingURL});
-    UrlOpener::setHandlerForTesting({});
 }
 
 void ZoomInTheWindowTest::cancellingTheSignInShowsNothing()
